@@ -1,0 +1,35 @@
+# One interface target carries the language standard, the warnings, Qt's strictness defines and
+# the sanitizers; every target of the project links it.
+add_library(tramidoc_options INTERFACE)
+target_compile_features(tramidoc_options INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(tramidoc_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+target_compile_definitions(tramidoc_options INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_FOREACH
+  QT_USE_QSTRINGBUILDER
+  QT_STRICT_ITERATORS
+  QT_DISABLE_DEPRECATED_UP_TO=0x060400
+  TRAMIDOC_VERSION="${PROJECT_VERSION}")
+if(TRAMIDOC_SANITIZE)
+  target_compile_options(tramidoc_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(tramidoc_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# A subsystem's static library: every .cpp of its folder, the folder's parent on the include
+# path so that code includes "common/notifier.h" and the like.
+function(tramidoc_add_subsystem name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC tramidoc_options ${ARG_LIBS})
+endfunction()

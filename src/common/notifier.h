@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tramidoc {
+
+// How the core talks to the person in front of it: message boxes in the desktop program,
+// standard error in the command line, a recorder in the tests. The core never opens a window.
+class Notifier {
+public:
+    enum class Button { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel };
+
+    Notifier() = default;
+    Notifier(const Notifier&) = delete;
+    Notifier& operator=(const Notifier&) = delete;
+    Notifier(Notifier&&) = delete;
+    Notifier& operator=(Notifier&&) = delete;
+    virtual ~Notifier() = default;
+
+    virtual void error(const QString& text) = 0;
+    virtual void information(const QString& text) = 0;
+    virtual void warning(const QString& text) = 0;
+    virtual Button question(const QString& text, Buttons buttons) = 0;
+    // Empty when the person cancels. A secret input is never echoed.
+    virtual std::optional<QString> inputText(const QString& caption, const QString& prompt,
+                                             const QString& initial, bool secret) = 0;
+};
+
+// The process-wide notifier; standard error until a program installs its own.
+Notifier& notifier();
+// Installs `replacement` (not owned); nullptr goes back to standard error.
+void setNotifier(Notifier* replacement);
+
+// Writes messages to standard error and answers questions from standard input when it is a
+// terminal; otherwise it answers with the cautious button (No, Cancel) and no input.
+class ConsoleNotifier final : public Notifier {
+public:
+    void error(const QString& text) override;
+    void information(const QString& text) override;
+    void warning(const QString& text) override;
+    Button question(const QString& text, Buttons buttons) override;
+    std::optional<QString> inputText(const QString& caption, const QString& prompt,
+                                     const QString& initial, bool secret) override;
+};
+
+} // namespace tramidoc
+
+namespace tramidoc {
+
+// The standard error box with one OK button; carriage returns in the text break lines.
+inline void mensaje_error(const QString& text)
+{
+    notifier().error(text);
+}
+
+} // namespace tramidoc

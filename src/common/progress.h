@@ -1,0 +1,21 @@
+#pragma once
+
+namespace tramidoc {
+
+// What long work reports its progress to: a progress bar in the windows, a line in the terminal.
+class ProgressBar {
+public:
+    ProgressBar() = default;
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+    ProgressBar(ProgressBar&&) = delete;
+    ProgressBar& operator=(ProgressBar&&) = delete;
+    virtual ~ProgressBar() = default;
+
+    [[nodiscard]] virtual int maximum() const { return 100; }
+    virtual void setValue(int value) = 0;
+    // Shows the new value at once, since the caller keeps the thread busy.
+    virtual void refresh() {}
+};
+
+} // namespace tramidoc

@@ -1,0 +1,208 @@
+#include "common/text_routines.h"
+
+#include "common/error.h"
+#include "common/formats.h"
+#include "common/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace tramidoc {
+
+namespace {
+
+QString reference(QChar ch)
+{
+    return QStringLiteral("&#") + QString::number(ch.unicode()) + QLatin1Char(';');
+}
+
+// Blanks and control characters, as the trim of the original system takes them.
+QString trimControls(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start).unicode() <= 0x20) {
+        ++start;
+    }
+    while (end > start && text.at(end - 1).unicode() <= 0x20) {
+        --end;
+    }
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+QString doy_campo(const QString& texto, int n, QChar separador, bool recortar)
+{
+    if (texto.isEmpty() || n < 1) {
+        return {};
+    }
+    QStringList fields;
+    QString current;
+    bool quoted = false;
+    for (const QChar ch : texto) {
+        if (ch == u'"') {
+            quoted = !quoted;
+            continue; // quotes group, then go
+        }
+        if (ch == separador && !quoted) {
+            fields.append(current);
+            current.clear();
+            continue;
+        }
+        current.append(ch);
+    }
+    fields.append(current);
+    if (fields.size() < n) {
+        return {};
+    }
+    const QString field = fields.at(n - 1);
+    return recortar ? field.trimmed() : field;
+}
+
+QString texto_a_html(const QString& texto)
+{
+    // Every replacement yields ASCII, so one pass gives what the ordered replacements give.
+    QString out;
+    out.reserve(texto.size());
+    for (const QChar ch : texto) {
+        const char16_t code = ch.unicode();
+        if (code == u'$') {
+            out += QStringLiteral("&#036;");
+        } else if (code >= 0xA0 && code <= 0xFF && code != 0xAD) {
+            out += reference(ch);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+QString acentos_a_html(const QString& texto)
+{
+    static const QString accented = QStringLiteral("áéíóúÁÉÍÓÚÑñ");
+    QString out;
+    out.reserve(texto.size());
+    for (const QChar ch : texto) {
+        if (ch == u'&') {
+            out += QStringLiteral("&amp;");
+        } else if (accented.contains(ch)) {
+            out += reference(ch);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+QString texto_a_xml(const QString& texto)
+{
+    QString out;
+    out.reserve(texto.size());
+    for (const QChar ch : texto) {
+        switch (ch.unicode()) {
+        case u'&': out += QStringLiteral("&amp;"); break;
+        case u'"': out += QStringLiteral("&quot;"); break;
+        case u'<': out += QStringLiteral("&lt;"); break;
+        case u'>': out += QStringLiteral("&gt;"); break;
+        case u'\'': out += QStringLiteral("&apos;"); break;
+        case u'\r':
+        case u'\n': break;
+        default: out += ch;
+        }
+    }
+    return trimControls(out);
+}
+
+QString texto_limpio(const QString& texto, int maximo)
+{
+    QString out = texto;
+    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    out.remove(QLatin1Char('<'));
+    out.remove(QLatin1Char('>'));
+
+    static const QString from = QStringLiteral("ÁÉÍÓÚáéíóúÑñ");
+    static const QString to = QStringLiteral("AEIOUaeiouNn");
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        out.replace(from.at(i), to.at(i));
+    }
+    // UTF-8 read as single bytes, for the letters that come up in practice.
+    out.replace(QStringLiteral(u"\u00C3\u00B1"), QStringLiteral("n"));
+    out.replace(QStringLiteral(u"\u00C3\u00B3"), QStringLiteral("o"));
+    out.replace(QStringLiteral(u"\u00C3\u00AD"), QStringLiteral("i"));
+    out.replace(QStringLiteral(u"\u00C3\u2018"), QStringLiteral("N"));
+    out.remove(QLatin1Char('\n'));
+    out.remove(QLatin1Char('\r'));
+    out.replace(QChar(0xC3), QLatin1Char('A'));
+    out.remove(QLatin1Char('?'));
+    out.remove(QChar(0x81));
+
+    QString kept;
+    kept.reserve(out.size());
+    for (const QChar ch : out) {
+        if (ch.unicode() < 0x8B || ch.unicode() > 0xFF) {
+            kept += ch;
+        }
+    }
+    if (maximo > 0 && kept.size() > maximo) {
+        kept.truncate(maximo);
+    }
+    return kept;
+}
+
+QString fecha_de_aaaammdd(const QString& texto, const QString& formato)
+{
+    const QDate date = formats::parseShortDate(texto.mid(6, 2) + QLatin1Char('/') + texto.mid(4, 2)
+                                               + QLatin1Char('/') + texto.mid(0, 4));
+    if (!date.isValid() || date <= QDate(1899, 12, 30)) {
+        return {};
+    }
+    return formats::formatMoment(QDateTime(date, QTime(0, 0)), formato);
+}
+
+QString espacios_a_ceros(const QString& texto)
+{
+    QString out = texto;
+    out.replace(QLatin1Char(' '), QLatin1Char('0'));
+    return out;
+}
+
+QString archivo_temporal(const QString& sufijo)
+{
+    QString dir = doy_directorio_temp();
+    if (dir.isEmpty()) {
+        dir = QDir::tempPath();
+    }
+    static constexpr int kExtensionLength = 4;
+    QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/GESXXXXXX.tmp"));
+    const int fd = mkstemps(tmpl.data(), kExtensionLength);
+    if (fd < 0) {
+        throw Error(QStringLiteral("No se pudo crear un archivo temporal en ") + dir
+                    + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ::close(fd);
+    return QFile::decodeName(tmpl) + sufijo;
+}
+
+void avanzo_barra(int posicion, int total, ProgressBar* barra)
+{
+    if (barra == nullptr) {
+        return;
+    }
+    if (total < posicion || total == 0) {
+        barra->setValue(barra->maximum());
+    } else {
+        const double percent = static_cast<double>(posicion) / total * 100.0;
+        barra->setValue(static_cast<int>(std::lround(percent)));
+    }
+    barra->refresh();
+}
+
+} // namespace tramidoc

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/progress.h"
+
+#include <QChar>
+#include <QString>
+
+namespace tramidoc {
+
+// Field `n` (from 1) of `texto` split at `separador`; double quotes group and are removed.
+QString doy_campo(const QString& texto, int n, QChar separador, bool recortar);
+
+// "$" and U+00A0..U+00FF (but the soft hyphen) as numeric character references.
+QString texto_a_html(const QString& texto);
+// "&" and the Spanish accented letters as references.
+QString acentos_a_html(const QString& texto);
+// Escaped for XML, without line breaks, trimmed.
+QString texto_a_xml(const QString& texto);
+// Reduced to the plain text customs messages take; cut to `maximo` characters when above 0.
+QString texto_limpio(const QString& texto, int maximo);
+// A yyyymmdd text written with `formato` (the original system's date patterns); empty when it is
+// not a date after 30 December 1899.
+QString fecha_de_aaaammdd(const QString& texto, const QString& formato);
+QString espacios_a_ceros(const QString& texto);
+// A new empty file "GES….tmp" in the temporary folder; its name with `sufijo` appended.
+QString archivo_temporal(const QString& sufijo);
+// Moves `barra` (may be null) to position/total as a percentage, or to its maximum.
+void avanzo_barra(int posicion, int total, ProgressBar* barra);
+
+} // namespace tramidoc

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tramidoc {
+
+// The per-user store that stands for the registry of the current user: keys written as
+// backslash paths ("Software\Norvalia\..."), each holding named string or integer values, compared
+// without regard to case. One JSON file readable by its owner only; every write replaces the
+// file whole (a temporary file renamed over it) under a lock, so two programs never tear it.
+class UserRegistry {
+public:
+    // $XDG_CONFIG_HOME/Norvalia/registro.json
+    static QString defaultFilePath();
+
+    explicit UserRegistry(QString filePath = defaultFilePath());
+
+    [[nodiscard]] bool keyExists(const QString& key) const;
+    // False when the store cannot be written.
+    bool createKey(const QString& key);
+    [[nodiscard]] bool valueExists(const QString& key, const QString& name) const;
+    // Missing key or value, or a value of the other type: nullopt.
+    [[nodiscard]] std::optional<QString> readString(const QString& key, const QString& name) const;
+    [[nodiscard]] std::optional<qint64> readInteger(const QString& key, const QString& name) const;
+    bool writeString(const QString& key, const QString& name, const QString& value);
+    bool writeInteger(const QString& key, const QString& name, qint64 value);
+
+    [[nodiscard]] const QString& filePath() const { return filePath_; }
+
+private:
+    [[nodiscard]] QJsonObject load() const;
+    bool update(const std::function<void(QJsonObject&)>& change);
+    bool writeValue(const QString& key, const QString& name, const QJsonValue& value);
+
+    QString filePath_;
+};
+
+} // namespace tramidoc

@@ -1,0 +1,68 @@
+#include "common/error.h"
+#include "common/program_identity.h"
+#include "ctl/command_registry.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+void printHelp(QTextStream& out)
+{
+    out << "Usage: tramidocctl COMMAND [ARGUMENTS]\n"
+           "The command-line companion of Tramidoc: set-up and everyday work in scripts.\n\n"
+           "Options:\n"
+           "  --help      show this text\n"
+           "  --version   show the version\n";
+    auto sorted = tramidoc::ctl::commands();
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    if (!sorted.empty()) {
+        out << "\nCommands:\n";
+    }
+    for (const auto& command : sorted) {
+        out << "  " << command.usage << "\n      " << command.summary << '\n';
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tramidoc"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Norvalia"));
+    // Shares the desktop program's settings.
+    tramidoc::program::setExecutableFileName(QStringLiteral("tramidoc"));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help")
+        || args.first() == QLatin1String("-h") || args.first() == QLatin1String("help")) {
+        printHelp(out);
+        return args.isEmpty() ? 2 : 0;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        out << "tramidocctl " << tramidoc::program::versionText() << '\n';
+        return 0;
+    }
+    const QString name = args.takeFirst();
+    for (const auto& command : tramidoc::ctl::commands()) {
+        if (command.name == name) {
+            try {
+                return command.run(args);
+            } catch (const tramidoc::Error& e) {
+                err << "error: " << e.message() << '\n';
+            } catch (const std::exception& e) {
+                err << "error: " << QString::fromLocal8Bit(e.what()) << '\n';
+            }
+            return 1;
+        }
+    }
+    err << "tramidocctl: unknown command \"" << name << "\"; see tramidocctl --help\n";
+    return 2;
+}
