@@ -33,20 +33,19 @@ qsizetype runLength(const QString& text, qsizetype pos, QChar ch)
 
 const QStringList& spanishMonths()
 {
-    static const QStringList names{QStringLiteral("enero"),      QStringLiteral("febrero"),
-                                   QStringLiteral("marzo"),      QStringLiteral("abril"),
-                                   QStringLiteral("mayo"),       QStringLiteral("junio"),
-                                   QStringLiteral("julio"),      QStringLiteral("agosto"),
-                                   QStringLiteral("septiembre"), QStringLiteral("octubre"),
-                                   QStringLiteral("noviembre"),  QStringLiteral("diciembre")};
+    static const QStringList names{
+        QStringLiteral("enero"),   QStringLiteral("febrero"),   QStringLiteral("marzo"),
+        QStringLiteral("abril"),   QStringLiteral("mayo"),      QStringLiteral("junio"),
+        QStringLiteral("julio"),   QStringLiteral("agosto"),    QStringLiteral("septiembre"),
+        QStringLiteral("octubre"), QStringLiteral("noviembre"), QStringLiteral("diciembre")};
     return names;
 }
 
 const QStringList& spanishDays()
 {
-    static const QStringList names{QStringLiteral("lunes"),  QStringLiteral("martes"),
+    static const QStringList names{QStringLiteral("lunes"),     QStringLiteral("martes"),
                                    QStringLiteral("miércoles"), QStringLiteral("jueves"),
-                                   QStringLiteral("viernes"), QStringLiteral("sábado"),
+                                   QStringLiteral("viernes"),   QStringLiteral("sábado"),
                                    QStringLiteral("domingo")};
     return names;
 }
@@ -123,9 +122,7 @@ QString formatMoment(const QDateTime& moment, const QString& pattern)
         }
         const qsizetype n = runLength(pattern, i, ch);
         switch (ch.unicode()) {
-        case u'y':
-            out += n <= 2 ? padded(date.year() % 100, 2) : padded(date.year(), 4);
-            break;
+        case u'y': out += n <= 2 ? padded(date.year() % 100, 2) : padded(date.year(), 4); break;
         case u'm':
             if (afterHour && n <= 2) {
                 out += n == 1 ? QString::number(time.minute()) : padded(time.minute(), 2);
@@ -154,15 +151,9 @@ QString formatMoment(const QDateTime& moment, const QString& pattern)
             afterHour = true;
             i += n;
             continue;
-        case u'n':
-            out += n == 1 ? QString::number(time.minute()) : padded(time.minute(), 2);
-            break;
-        case u's':
-            out += n == 1 ? QString::number(time.second()) : padded(time.second(), 2);
-            break;
-        case u'z':
-            out += n >= 3 ? padded(time.msec(), 3) : QString::number(time.msec());
-            break;
+        case u'n': out += n == 1 ? QString::number(time.minute()) : padded(time.minute(), 2); break;
+        case u's': out += n == 1 ? QString::number(time.second()) : padded(time.second(), 2); break;
+        case u'z': out += n >= 3 ? padded(time.msec(), 3) : QString::number(time.msec()); break;
         default:
             out += pattern.mid(i, n);
             i += n;

@@ -2,9 +2,10 @@
 
 #include <QTextStream>
 
-#include <cstdio>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace tramidoc {
 
@@ -99,7 +100,7 @@ Notifier::Button ConsoleNotifier::question(const QString& text, Buttons buttons)
                    : cautious;
     }
     return answer.startsWith(QLatin1Char('a')) || answer.startsWith(QLatin1Char('o')) ? Button::Ok
-                                                                                         : cautious;
+                                                                                      : cautious;
 }
 
 std::optional<QString> ConsoleNotifier::inputText(const QString& caption, const QString& prompt,

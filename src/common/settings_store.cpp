@@ -21,8 +21,8 @@ const QString kMaker = QStringLiteral("Software\\Norvalia");
 // The program's name as the INI routines take it: the file name without its last extension.
 QString iniProgramName(const QString& archivo)
 {
-    const QString name = archivo.isEmpty() ? program::executableFileName()
-                                           : QFileInfo(archivo).fileName();
+    const QString name =
+        archivo.isEmpty() ? program::executableFileName() : QFileInfo(archivo).fileName();
     return QFileInfo(name).completeBaseName();
 }
 
@@ -53,8 +53,7 @@ QString decodeIni(const QByteArray& bytes)
     return QString::fromLatin1(bytes);
 }
 
-std::optional<QString> searchIni(const QString& path, const QString& seccion,
-                                 const QString& clave)
+std::optional<QString> searchIni(const QString& path, const QString& seccion, const QString& clave)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -87,13 +86,13 @@ namespace settings {
 
 QString iniFilePath(const QString& archivo)
 {
-    const QString name = archivo.isEmpty()
-                             ? iniProgramName(QString()) + QStringLiteral(".ini")
-                             : archivo;
+    const QString name =
+        archivo.isEmpty() ? iniProgramName(QString()) + QStringLiteral(".ini") : archivo;
     if (QFileInfo::exists(name)) {
         return QFileInfo(name).absoluteFilePath();
     }
-    const QString fallback = doy_directorio_windows() + QLatin1Char('/') + QFileInfo(name).fileName();
+    const QString fallback =
+        doy_directorio_windows() + QLatin1Char('/') + QFileInfo(name).fileName();
     return QFileInfo::exists(fallback) ? fallback : QString();
 }
 
@@ -104,8 +103,8 @@ QString programKey()
 
 QString iniKey(const QString& archivo, const QString& seccion)
 {
-    return kMaker + QLatin1Char('\\') + iniProgramName(archivo) + QStringLiteral("\\Ini\\")
-           + seccion;
+    return kMaker + QLatin1Char('\\') + iniProgramName(archivo) + QStringLiteral("\\Ini\\") +
+           seccion;
 }
 
 } // namespace settings

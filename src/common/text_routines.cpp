@@ -8,11 +8,12 @@
 #include <QFile>
 #include <QStringList>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace tramidoc {
 
@@ -159,8 +160,8 @@ QString texto_limpio(const QString& texto, int maximo)
 
 QString fecha_de_aaaammdd(const QString& texto, const QString& formato)
 {
-    const QDate date = formats::parseShortDate(texto.mid(6, 2) + QLatin1Char('/') + texto.mid(4, 2)
-                                               + QLatin1Char('/') + texto.mid(0, 4));
+    const QDate date = formats::parseShortDate(
+        texto.mid(6, 2) + QLatin1Char('/') + texto.mid(4, 2) + QLatin1Char('/') + texto.mid(0, 4));
     if (!date.isValid() || date <= QDate(1899, 12, 30)) {
         return {};
     }
@@ -184,8 +185,8 @@ QString archivo_temporal(const QString& sufijo)
     QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/GESXXXXXX.tmp"));
     const int fd = mkstemps(tmpl.data(), kExtensionLength);
     if (fd < 0) {
-        throw Error(QStringLiteral("No se pudo crear un archivo temporal en ") + dir
-                    + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+        throw Error(QStringLiteral("No se pudo crear un archivo temporal en ") + dir +
+                    QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
     }
     ::close(fd);
     return QFile::decodeName(tmpl) + sufijo;

@@ -7,11 +7,12 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace tramidoc {
 
@@ -49,8 +50,8 @@ bool writeAtomically(const QString& path, const QByteArray& data)
     }
     qsizetype written = 0;
     while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written,
-                                  static_cast<size_t>(data.size() - written));
+        const ssize_t n =
+            ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -74,11 +75,13 @@ bool writeAtomically(const QString& path, const QByteArray& data)
 
 QString UserRegistry::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Norvalia/registro.json");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Norvalia/registro.json");
 }
 
-UserRegistry::UserRegistry(QString filePath) : filePath_(std::move(filePath)) {}
+UserRegistry::UserRegistry(QString filePath) : filePath_(std::move(filePath))
+{
+}
 
 QJsonObject UserRegistry::load() const
 {

@@ -98,8 +98,8 @@ void MessageBoxNotifier::warning(const QString& text)
 Notifier::Button MessageBoxNotifier::question(const QString& text, Buttons buttons)
 {
     const NormalCursor cursor;
-    return fromStandard(QMessageBox::question(QApplication::activeWindow(), caption(),
-                                              lines(text), standardButtons(buttons)));
+    return fromStandard(QMessageBox::question(QApplication::activeWindow(), caption(), lines(text),
+                                              standardButtons(buttons)));
 }
 
 std::optional<QString> MessageBoxNotifier::inputText(const QString& caption, const QString& prompt,
@@ -107,9 +107,9 @@ std::optional<QString> MessageBoxNotifier::inputText(const QString& caption, con
 {
     const NormalCursor cursor;
     bool ok = false;
-    QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                         secret ? QLineEdit::Password : QLineEdit::Normal,
-                                         initial, &ok);
+    QString text =
+        QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                              secret ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
     if (!ok) {
         return std::nullopt;
     }

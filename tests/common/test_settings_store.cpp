@@ -24,8 +24,8 @@ private slots:
 
     void seedsFromIniOnceAndKeepsIt()
     {
-        const QString ini = env_->writeFile(QStringLiteral("work/tramidoc.ini"),
-                                            "[CONFIGURACION]\r\nICONOS=1\r\n");
+        const QString ini =
+            env_->writeFile(QStringLiteral("work/tramidoc.ini"), "[CONFIGURACION]\r\nICONOS=1\r\n");
         QCOMPARE(leo_ini({}, QStringLiteral("CONFIGURACION"), QStringLiteral("ICONOS")),
                  QStringLiteral("1"));
         QFile::remove(ini);
@@ -44,28 +44,38 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("plain") << QByteArray("[CONFIGURACION]\nUSERFTP=guest\n")
-                               << "CONFIGURACION" << "USERFTP" << "guest";
+        QTest::newRow("plain") << QByteArray("[CONFIGURACION]\nUSERFTP=guest\n") << "CONFIGURACION"
+                               << "USERFTP"
+                               << "guest";
         QTest::newRow("case-insensitive section and key")
-            << QByteArray("[configuracion]\nuserftp=Guest \n") << "Configuracion" << "UserFtp"
+            << QByteArray("[configuracion]\nuserftp=Guest \n") << "Configuracion"
+            << "UserFtp"
             << "Guest ";
         QTest::newRow("found in a later section")
-            << QByteArray("[CONFIGURACION]\nICONOS=0\n[OTRA]\nUSERFTP=guest\n")
-            << "CONFIGURACION" << "USERFTP" << "guest";
+            << QByteArray("[CONFIGURACION]\nICONOS=0\n[OTRA]\nUSERFTP=guest\n") << "CONFIGURACION"
+            << "USERFTP"
+            << "guest";
         QTest::newRow("only before the section")
             << QByteArray("USERFTP=early\n[CONFIGURACION]\nICONOS=0\n") << "CONFIGURACION"
-            << "USERFTP" << "";
+            << "USERFTP"
+            << "";
         QTest::newRow("header with a leading blank")
-            << QByteArray(" [CONFIGURACION]\nUSERFTP=guest\n") << "CONFIGURACION" << "USERFTP"
+            << QByteArray(" [CONFIGURACION]\nUSERFTP=guest\n") << "CONFIGURACION"
+            << "USERFTP"
             << "";
         QTest::newRow("blanks around the equals sign")
-            << QByteArray("[CONFIGURACION]\nICONOS = 1\n") << "CONFIGURACION" << "ICONOS" << "";
-        QTest::newRow("first occurrence wins")
-            << QByteArray("[A]\nK=one\nK=two\n") << "A" << "K" << "one";
-        QTest::newRow("utf-8 with byte-order mark")
-            << QByteArray("\xEF\xBB\xBF[A]\nK=Año\n") << "A" << "K" << "Año";
-        QTest::newRow("latin-1 without mark")
-            << QByteArray("[A]\nK=A\xF1o\n") << "A" << "K" << "Año";
+            << QByteArray("[CONFIGURACION]\nICONOS = 1\n") << "CONFIGURACION"
+            << "ICONOS"
+            << "";
+        QTest::newRow("first occurrence wins") << QByteArray("[A]\nK=one\nK=two\n") << "A"
+                                               << "K"
+                                               << "one";
+        QTest::newRow("utf-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF[A]\nK=Año\n") << "A"
+                                                    << "K"
+                                                    << "Año";
+        QTest::newRow("latin-1 without mark") << QByteArray("[A]\nK=A\xF1o\n") << "A"
+                                              << "K"
+                                              << "Año";
     }
 
     void iniLookup()
@@ -80,8 +90,7 @@ private slots:
 
     void emptyIniValueIsNeverCopied()
     {
-        const QString ini =
-            env_->writeFile(QStringLiteral("work/tramidoc.ini"), "[A]\nK=\n");
+        const QString ini = env_->writeFile(QStringLiteral("work/tramidoc.ini"), "[A]\nK=\n");
         QCOMPARE(leo_ini({}, QStringLiteral("A"), QStringLiteral("K")), QString());
         // Read again from the file while the stored value stays empty.
         env_->writeFile(QStringLiteral("work/tramidoc.ini"), "[A]\nK=later\n");

@@ -55,26 +55,41 @@ private slots:
         QTest::addColumn<QString>("routine");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("html: accent and dollar") << "html" << "Año $5" << "A&#241;o &#036;5";
+        QTest::newRow("html: accent and dollar") << "html"
+                                                 << "Año $5"
+                                                 << "A&#241;o &#036;5";
         QTest::newRow("html: soft hyphen passes")
             << "html" << QStringLiteral(u"a\u00ADb") << QStringLiteral(u"a\u00ADb");
         QTest::newRow("html: no-break space and markup untouched")
             << "html" << QStringLiteral(u"<a\u00A0&\u00FF>") << "<a&#160;&&#255;>";
-        QTest::newRow("accents") << "acentos" << "Ñandú & más ü"
+        QTest::newRow("accents") << "acentos"
+                                 << "Ñandú & más ü"
                                  << "&#209;and&#250; &amp; m&#225;s ü";
         QTest::newRow("xml: all five and line breaks")
-            << "xml" << "  a&b \"c\" <d> 'e'\r\n  " << "a&amp;b &quot;c&quot; &lt;d&gt; &apos;e&apos;";
-        QTest::newRow("xml: inner line break removed") << "xml" << "uno\ndos\t" << "unodos";
-        QTest::newRow("limpio: accents, ampersand, markup")
-            << "limpio" << "Ñandú & <b>" << "Nandu &amp; b";
-        QTest::newRow("limpio: diaeresis dropped") << "limpio" << "Pingüino" << "Pingino";
-        QTest::newRow("limpio: question marks") << "limpio" << "¿Qué?" << "Que";
+            << "xml"
+            << "  a&b \"c\" <d> 'e'\r\n  "
+            << "a&amp;b &quot;c&quot; &lt;d&gt; &apos;e&apos;";
+        QTest::newRow("xml: inner line break removed") << "xml"
+                                                       << "uno\ndos\t"
+                                                       << "unodos";
+        QTest::newRow("limpio: accents, ampersand, markup") << "limpio"
+                                                            << "Ñandú & <b>"
+                                                            << "Nandu &amp; b";
+        QTest::newRow("limpio: diaeresis dropped") << "limpio"
+                                                   << "Pingüino"
+                                                   << "Pingino";
+        QTest::newRow("limpio: question marks") << "limpio"
+                                                << "¿Qué?"
+                                                << "Que";
         QTest::newRow("limpio: mis-decoded UTF-8")
-            << "limpio" << QStringLiteral(u"Espa\u00C3\u00B1a, Le\u00C3\u00B3n, \u00C3\u2018u, \u00C3x")
+            << "limpio"
+            << QStringLiteral(u"Espa\u00C3\u00B1a, Le\u00C3\u00B3n, \u00C3\u2018u, \u00C3x")
             << "Espana, Leon, Nu, Ax";
         QTest::newRow("limpio: line breaks and U+0081")
             << "limpio" << QStringLiteral(u"a\r\nb\u0081c") << "abc";
-        QTest::newRow("ceros") << "ceros" << " 12 3 " << "012030";
+        QTest::newRow("ceros") << "ceros"
+                               << " 12 3 "
+                               << "012030";
     }
 
     void escaping()
@@ -110,14 +125,30 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("day/month/year") << "20210315" << "dd/mm/yyyy" << "15/03/2021";
-        QTest::newRow("compact") << "20210315" << "yyyymmdd" << "20210315";
-        QTest::newRow("named month") << "20210315" << "d 'de' mmmm" << "15 de marzo";
-        QTest::newRow("year alone") << "2021" << "dd/mm/yyyy" << "";
-        QTest::newRow("letters") << "abcdefgh" << "dd/mm/yyyy" << "";
-        QTest::newRow("impossible day") << "20210230" << "dd/mm/yyyy" << "";
-        QTest::newRow("the zero date") << "18991230" << "dd/mm/yyyy" << "";
-        QTest::newRow("the day after") << "18991231" << "dd/mm/yyyy" << "31/12/1899";
+        QTest::newRow("day/month/year") << "20210315"
+                                        << "dd/mm/yyyy"
+                                        << "15/03/2021";
+        QTest::newRow("compact") << "20210315"
+                                 << "yyyymmdd"
+                                 << "20210315";
+        QTest::newRow("named month") << "20210315"
+                                     << "d 'de' mmmm"
+                                     << "15 de marzo";
+        QTest::newRow("year alone") << "2021"
+                                    << "dd/mm/yyyy"
+                                    << "";
+        QTest::newRow("letters") << "abcdefgh"
+                                 << "dd/mm/yyyy"
+                                 << "";
+        QTest::newRow("impossible day") << "20210230"
+                                        << "dd/mm/yyyy"
+                                        << "";
+        QTest::newRow("the zero date") << "18991230"
+                                       << "dd/mm/yyyy"
+                                       << "";
+        QTest::newRow("the day after") << "18991231"
+                                       << "dd/mm/yyyy"
+                                       << "31/12/1899";
     }
 
     void fecha()
@@ -135,8 +166,7 @@ private slots:
                  QStringLiteral("07:08:09"));
         QCOMPARE(formats::formatMoment(moment, QStringLiteral("yyyymmddhhnnsszzz")),
                  QStringLiteral("20240305070809045"));
-        QCOMPARE(formats::formatMoment(moment, QStringLiteral("d/m/yy")),
-                 QStringLiteral("5/3/24"));
+        QCOMPARE(formats::formatMoment(moment, QStringLiteral("d/m/yy")), QStringLiteral("5/3/24"));
     }
 
     void numbersUseTheProcessSeparators()

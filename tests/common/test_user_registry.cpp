@@ -6,8 +6,9 @@
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
 #include <sys/stat.h>
+
+#include <atomic>
 
 using namespace tramidoc;
 

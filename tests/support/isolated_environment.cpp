@@ -35,9 +35,8 @@ void IsolatedEnvironment::setVariable(const char* name, const std::optional<QByt
 {
     const QByteArray key(name);
     if (saved_.find(key) == saved_.end()) {
-        saved_[key] = qEnvironmentVariableIsSet(name)
-                          ? std::optional<QByteArray>(qgetenv(name))
-                          : std::nullopt;
+        saved_[key] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                      : std::nullopt;
     }
     if (value) {
         qputenv(name, *value);

@@ -44,7 +44,7 @@ Notifier::Button RecordingNotifier::question(const QString& text, Buttons button
     if (buttons_.empty()) {
         ++unanswered_;
         return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Button::No
-                                                                             : Button::Cancel;
+                                                                            : Button::Cancel;
     }
     const Button button = buttons_.front();
     buttons_.pop_front();
