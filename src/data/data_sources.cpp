@@ -1,0 +1,111 @@
+#include "data/data_sources.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <array>
+#include <utility>
+
+namespace tramidoc::data_sources {
+
+namespace {
+
+std::vector<DataSource> list(SQLUSMALLINT first)
+{
+    // A private environment: the driver manager reads the lists afresh for it, so data
+    // sources written while the program runs are seen.
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+        return {};
+    }
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                  reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_OV_ODBC3)), 0);
+    std::vector<DataSource> sources;
+    SQLUSMALLINT direction = first;
+    for (;;) {
+        std::array<SQLCHAR, SQL_MAX_DSN_LENGTH + 1> name{};
+        std::array<SQLCHAR, 1024> description{};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT descriptionLength = 0;
+        const SQLRETURN rc = SQLDataSources(
+            env, direction, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
+            description.data(), static_cast<SQLSMALLINT>(description.size()),
+            &descriptionLength);
+        if (!SQL_SUCCEEDED(rc)) {
+            break;
+        }
+        sources.push_back({QString::fromUtf8(reinterpret_cast<const char*>(name.data())),
+                           QString::fromUtf8(reinterpret_cast<const char*>(description.data()))});
+        direction = SQL_FETCH_NEXT;
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return sources;
+}
+
+std::optional<QString> find(const std::vector<DataSource>& sources, const QString& alias)
+{
+    for (const DataSource& source : sources) {
+        if (source.name.compare(alias, Qt::CaseInsensitive) == 0) {
+            return source.description;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<DataSource> user()
+{
+    return list(SQL_FETCH_FIRST_USER);
+}
+
+std::vector<DataSource> system()
+{
+    return list(SQL_FETCH_FIRST_SYSTEM);
+}
+
+std::optional<QString> driverDescription(const QString& alias)
+{
+    if (alias.isEmpty()) {
+        return std::nullopt;
+    }
+    if (auto found = find(user(), alias)) {
+        return found;
+    }
+    return find(system(), alias);
+}
+
+QString productFromDescription(const QString& description)
+{
+    // The drivers of this platform follow the original rows; later rows win.
+    static const std::array<std::pair<QLatin1StringView, QLatin1StringView>, 12> rows{{
+        {QLatin1StringView("ACCESS"), QLatin1StringView("ACCESS")},
+        {QLatin1StringView("INTERBASE"), QLatin1StringView("INTERBASE")},
+        {QLatin1StringView("ADAPTIVE"), QLatin1StringView("SYBASE")},
+        {QLatin1StringView("IB7"), QLatin1StringView("INTERBASE")},
+        {QLatin1StringView("SQL SERVER"), QLatin1StringView("SQLSERVER")},
+        {QLatin1StringView("ORACLE"), QLatin1StringView("ORACLE")},
+        {QLatin1StringView("MYSQL"), QLatin1StringView("MYSQL")},
+        {QLatin1StringView("DBASE"), QLatin1StringView("DBF")},
+        {QLatin1StringView("SQLITE"), QLatin1StringView("SQLITE")},
+        {QLatin1StringView("POSTGRES"), QLatin1StringView("POSTGRESQL")},
+        {QLatin1StringView("MARIADB"), QLatin1StringView("MYSQL")},
+        {QLatin1StringView("MDBTOOLS"), QLatin1StringView("ACCESS")},
+    }};
+    const QString upper = description.toUpper();
+    QString product;
+    for (const auto& [text, name] : rows) {
+        if (upper.contains(text)) {
+            product = name;
+        }
+    }
+    return product;
+}
+
+QString productOfAlias(const QString& alias)
+{
+    const auto description = driverDescription(alias.toUpper());
+    return description ? productFromDescription(*description) : QString();
+}
+
+} // namespace tramidoc::data_sources

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tramidoc {
+
+namespace odbc {
+class Connection;
+}
+
+// The access kinds of a connection; the system opens only BDAdo.
+enum class TDBAccess { BDAdo, BDSqlConn, BDFireDac, BDParadox, BDBDE, BDUnDefined, BdWebData };
+
+// What a connection is opened from: a data source (Alias) or a database file (Path, which
+// wins), with the account to use.
+struct TDBParameters {
+    QString Alias;
+    QString Username;
+    QString Password;
+    TDBAccess Tipo = TDBAccess::BDAdo;
+    QString Server;
+    QString Path;
+    bool UniDirectional = false;
+};
+
+// One open connection to one database, with the name of the product behind it; every
+// statement of the system runs on one of these through TImpQuery.
+class DBConn {
+public:
+    DBConn();
+    ~DBConn();
+    DBConn(const DBConn&) = delete;
+    DBConn& operator=(const DBConn&) = delete;
+    DBConn(DBConn&&) = delete;
+    DBConn& operator=(DBConn&&) = delete;
+
+    // Opens what `parameters` describe, closing an earlier connection of this object first.
+    // Answers false, without raising, when the database refuses or the kind is one the
+    // system never opens. The descriptive fields describe this attempt either way.
+    bool Connect(const TDBParameters& parameters, const QString& dbName = {});
+    [[nodiscard]] bool IsConnected() const;
+    void DeConnect();
+    void GetTableNames(QStringList& list) const;
+
+    // Statements between these two form one transaction; RollbackTransaction abandons it.
+    void BeginTransaction();
+    void EndTransaction();
+    void RollbackTransaction();
+
+    [[nodiscard]] const QString& TipoMotor() const { return tipoMotor_; }
+    [[nodiscard]] const QString& Alias() const { return alias_; }
+    [[nodiscard]] const QString& Usuario() const { return usuario_; }
+    [[nodiscard]] const QString& _usuario() const { return usuario_; }
+    [[nodiscard]] const QString& Path() const { return path_; }
+    [[nodiscard]] TDBAccess tipo() const { return tipo_; }
+    [[nodiscard]] bool UniDirectional() const { return uniDirectional_; }
+    [[nodiscard]] int version() const { return 0; }
+    // The name the handle was given: dbName, or "_" + alias.
+    [[nodiscard]] const QString& name() const { return name_; }
+    // The engine's own name, as its driver reports it once open.
+    [[nodiscard]] QString dbmsName() const;
+
+    // The connection handle of kind BDAdo; null before the first Connect of that kind.
+    [[nodiscard]] odbc::Connection* ADODB() const { return adodb_.get(); }
+
+private:
+    std::unique_ptr<odbc::Connection> adodb_;
+    QString usuario_;
+    QString password_;
+    QString alias_;
+    QString path_;
+    QString tipoMotor_;
+    QString name_;
+    TDBAccess tipo_ = TDBAccess::BDFireDac;
+    bool uniDirectional_ = false;
+};
+
+} // namespace tramidoc

@@ -1,0 +1,386 @@
+#include "data/imp_query.h"
+
+#include "common/clock.h"
+#include "common/error.h"
+#include "common/formats.h"
+
+#include <optional>
+
+namespace tramidoc {
+
+namespace {
+
+const QString kStampTable = QStringLiteral("TABLESUPDATE");
+
+QString now17()
+{
+    return formats::yyyymmddhhnnsszzz(Clock::now());
+}
+
+} // namespace
+
+TImpQuery::TImpQuery(DBConn& Db, bool UniDirectional)
+    : database_(&Db), tipo_(Db.tipo()), driver_(Db.TipoMotor()), uniDirectional_(UniDirectional)
+{
+}
+
+odbc::Connection& TImpQuery::connection() const
+{
+    odbc::Connection* handle = database_->ADODB();
+    if (tipo_ != TDBAccess::BDAdo || handle == nullptr || !handle->isOpen()) {
+        throw Error(QStringLiteral("La conexion a la base de datos no esta abierta"));
+    }
+    return *handle;
+}
+
+void TImpQuery::setActive(bool active)
+{
+    if (!active) {
+        Close();
+        return;
+    }
+    substituteParameters();
+    result_ = connection().execute(statementText());
+    row_ = 0;
+    active_ = true;
+}
+
+void TImpQuery::Close()
+{
+    params_.clear();
+    result_ = {};
+    row_ = 0;
+    active_ = false;
+}
+
+bool TImpQuery::Eof() const
+{
+    return !active_ || row_ >= result_.rows.size();
+}
+
+void TImpQuery::Next()
+{
+    if (!Eof()) {
+        ++row_;
+    }
+}
+
+void TImpQuery::Last()
+{
+    if (active_ && !result_.rows.empty()) {
+        row_ = result_.rows.size() - 1;
+    }
+}
+
+int TImpQuery::RecordCount() const
+{
+    return active_ ? static_cast<int>(result_.rows.size()) : 0;
+}
+
+QString TImpQuery::FieldName(const QString& name) const
+{
+    // dBase keeps ten characters of a column name.
+    return driver_ == QLatin1String("DBF") ? name.left(10) : name;
+}
+
+int TImpQuery::columnIndex(const QString& name) const
+{
+    const QString wanted = FieldName(name);
+    for (size_t i = 0; i < result_.columns.size(); ++i) {
+        // Engines disagree on the case of unquoted names (PostgreSQL folds to lower case).
+        if (result_.columns[i].name.compare(wanted, Qt::CaseInsensitive) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+QueryField TImpQuery::fieldAt(int index) const
+{
+    const odbc::Column& column = result_.columns.at(static_cast<size_t>(index));
+    FieldDef def{column.name, fieldTypeOfSql(column.sqlType), column.sqlType, column.size,
+                 column.decimals, !column.nullable};
+    std::optional<QString> value;
+    if (!Eof()) {
+        value = result_.rows[row_].at(static_cast<size_t>(index));
+    }
+    return {std::move(def), std::move(value)};
+}
+
+QueryField TImpQuery::FieldByName(const QString& name) const
+{
+    const int index = columnIndex(name);
+    if (index < 0) {
+        throw Error(QStringLiteral("Field '%1' not found").arg(FieldName(name)));
+    }
+    return fieldAt(index);
+}
+
+QueryField TImpQuery::Fields(int index) const
+{
+    if (index < 0 || index >= FieldCount()) {
+        throw Error(QStringLiteral("Field index out of range: %1").arg(index));
+    }
+    return fieldAt(index);
+}
+
+void TImpQuery::GetFieldNames(QStringList& list) const
+{
+    list.clear();
+    for (const odbc::Column& column : result_.columns) {
+        list << column.name;
+    }
+}
+
+std::vector<FieldDef> TImpQuery::FieldDefs() const
+{
+    std::vector<FieldDef> defs;
+    defs.reserve(result_.columns.size());
+    for (const odbc::Column& column : result_.columns) {
+        defs.push_back({column.name, fieldTypeOfSql(column.sqlType), column.sqlType,
+                        column.size, column.decimals, !column.nullable});
+    }
+    return defs;
+}
+
+void TImpQuery::ParamByName(const QString& param, const QString& value)
+{
+    params_ << param + QLatin1Char('=') + value;
+}
+
+void TImpQuery::substituteParameters()
+{
+    struct Param {
+        QString marker;
+        QString literal;
+    };
+    std::vector<Param> params;
+    for (const QString& entry : std::as_const(params_)) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        const QString name = entry.left(eq);
+        if (eq <= 0) {
+            continue;
+        }
+        params.push_back({QLatin1Char(':') + name, StrQuoted(entry.mid(eq + 1))});
+    }
+    if (params.empty()) {
+        return;
+    }
+    // One pass over each line: a value is never searched again, so a value that holds
+    // ":other" cannot pull a second value inside its quotes.
+    for (QString& line : sql_) {
+        QString out;
+        qsizetype i = 0;
+        while (i < line.size()) {
+            bool replaced = false;
+            if (line.at(i) == QLatin1Char(':')) {
+                for (const Param& p : params) {
+                    if (QStringView(line).mid(i).startsWith(p.marker, Qt::CaseInsensitive)) {
+                        out += p.literal;
+                        i += p.marker.size();
+                        replaced = true;
+                        break;
+                    }
+                }
+            }
+            if (!replaced) {
+                out += line.at(i);
+                ++i;
+            }
+        }
+        line = out;
+    }
+}
+
+void TImpQuery::execText(const QString& text)
+{
+    rowsAffected_ = connection().execute(text).rowsAffected;
+}
+
+QString TImpQuery::ExecSQL()
+{
+    const QString text = statementText();
+    execText(text);
+    if (validarUpdate_) {
+        Seteo_Vigencia(changedTable(text));
+    }
+    return {};
+}
+
+QString TImpQuery::StrQuoted(const QString& s, bool ReplaceQuote, bool btrim) const
+{
+    Q_UNUSED(ReplaceQuote)
+    Q_UNUSED(btrim)
+    // A NUL would cut the statement short in the drivers' C strings, and no engine keeps it
+    // in a text column.
+    QString text = s;
+    text.remove(QChar(u'\0'));
+    if (text.isEmpty() && driver_ == QLatin1String("ACCESS")) {
+        text = QStringLiteral(" ");
+    }
+    text.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QDate TImpQuery::strYYYYMMDDtodate(const QString& s)
+{
+    bool ok = s.size() >= 8;
+    for (qsizetype i = 0; ok && i < 8; ++i) {
+        ok = s.at(i).isDigit() && s.at(i).unicode() < 128;
+    }
+    if (!ok) {
+        return zeroDate();
+    }
+    const QDate date(s.mid(0, 4).toInt(), s.mid(4, 2).toInt(), s.mid(6, 2).toInt());
+    return date.isValid() ? date : zeroDate();
+}
+
+int TImpQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString& nombre_clave)
+{
+    Close();
+    sql_.clear();
+    sql_ << QStringLiteral("SELECT MAX(") + nombre_clave + QStringLiteral(") AS MaxCodigo From ")
+                + Tabla;
+    setActive(true);
+    qint64 candidate = FieldByName(QStringLiteral("MaxCodigo")).AsInteger() + 1;
+
+    const QString insert = QStringLiteral("INSERT INTO ") + Tabla + QStringLiteral(" (")
+                           + nombre_clave + QStringLiteral(") Values (");
+    if (ValorID != 0) {
+        Close();
+        sql_.clear();
+        sql_ << QStringLiteral("delete from ") + Tabla
+             << QStringLiteral("where ") + nombre_clave + QStringLiteral(" = ")
+                    + formats::integer(ValorID);
+        ExecSQL();
+        sql_.clear();
+        sql_ << insert << formats::integer(ValorID) + QLatin1Char(')');
+        ExecSQL();
+        Close();
+        sql_.clear();
+        return ValorID;
+    }
+    // A taken key moves to the next number; any other refusal would repeat for ever, so the
+    // attempts are bounded and the last refusal is raised.
+    std::optional<Error> last;
+    for (int attempt = 0; attempt < kMaxReserveAttempts; ++attempt) {
+        Close();
+        sql_.clear();
+        sql_ << insert << formats::integer(candidate) + QLatin1Char(')');
+        try {
+            ExecSQL();
+            return static_cast<int>(candidate);
+        } catch (const Error& e) {
+            last = e;
+            ++candidate;
+        }
+    }
+    throw *last;
+}
+
+QString TImpQuery::changedTable(const QString& statement)
+{
+    QString text = statement;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    while (text.contains(QLatin1String("  "))) {
+        text.replace(QLatin1String("  "), QLatin1String(" "));
+    }
+    text = text.trimmed().toUpper();
+
+    QStringList words;
+    QString word;
+    bool quoted = false;
+    for (const QChar c : std::as_const(text)) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            words << word;
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    words << word;
+    const QString first = words.value(0);
+    if (first == QLatin1String("UPDATE")) {
+        return words.value(1);
+    }
+    if (first == QLatin1String("DELETE") || first == QLatin1String("INSERT")) {
+        return words.value(2);
+    }
+    return {};
+}
+
+void TImpQuery::Seteo_Vigencia(const QString& tabla, const QString& Vigencia)
+{
+    // An empty name (a statement that changes no table) has nothing to stamp.
+    if (!validarUpdate_ || tabla.isEmpty() || tabla.toUpper() == kStampTable) {
+        return;
+    }
+    const QString stamp = Vigencia.isEmpty() ? now17() : Vigencia;
+    Close();
+    sql_.clear();
+    sql_ << QStringLiteral("insert into TABLESUPDATE (tabla) values (") + StrQuoted(tabla)
+                + QLatin1Char(')');
+    try {
+        ExecSQL();
+    } catch (const Error&) {
+        // The row is usually there already.
+    }
+    Close();
+    sql_.clear();
+    sql_ << QStringLiteral("update TABLESUPDATE set vigencia=") + StrQuoted(stamp)
+         << QStringLiteral("where tabla=") + StrQuoted(tabla);
+    ExecSQL();
+}
+
+bool TImpQuery::Datos_Vigentes(const QString& tabla)
+{
+    if (!validarUpdate_) {
+        return true;
+    }
+    if (tabla.isEmpty()) {
+        return false;
+    }
+    Close();
+    sql_.clear();
+    sql_ << QStringLiteral("select vigencia from TABLESUPDATE")
+         << QStringLiteral("where tabla=") + StrQuoted(tabla);
+    bool opened = false;
+    try {
+        setActive(true);
+        opened = true;
+    } catch (const Error&) {
+        // No stamp table yet.
+    }
+    QString stamp;
+    if (opened && !Eof()) {
+        stamp = FieldByName(QStringLiteral("vigencia")).AsString();
+    } else if (opened) {
+        stamp = now17();
+        Seteo_Vigencia(tabla, stamp);
+    } else {
+        for (const QString& statement :
+             {QStringLiteral("create table TABLESUPDATE (tabla varchar(100), vigencia varchar(20))"),
+              QStringLiteral("create unique index TABLESUPDATEpx on TABLESUPDATE (tabla)")}) {
+            Close();
+            sql_.clear();
+            sql_ << statement;
+            try {
+                ExecSQL();
+            } catch (const Error&) {
+                // Another program may have created it meanwhile.
+            }
+        }
+        stamp = now17();
+    }
+    if (stamp.compare(lastUpdate_) <= 0) {
+        return true;
+    }
+    lastUpdate_ = stamp;
+    return false;
+}
+
+} // namespace tramidoc

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "data/db_conn.h"
+#include "data/odbc_connection.h"
+#include "data/query_field.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace tramidoc {
+
+// Runs SQL on a DBConn: the statement lines, the rows of an open result, quoting for the
+// database product, key reservation and the validity stamps of cached tables.
+class TImpQuery {
+public:
+    explicit TImpQuery(DBConn& Db, bool UniDirectional = true);
+
+    // The statement, one clause per line.
+    QStringList& SQL() { return sql_; }
+    [[nodiscard]] const QStringList& SQL() const { return sql_; }
+
+    // true: substitutes the text parameters and opens the result; false: closes it and
+    // empties the text parameters. Engine errors raise Error.
+    void setActive(bool active);
+    [[nodiscard]] bool Active() const { return active_; }
+    void Open() { setActive(true); }
+    void Close();
+    void Disconnect() { Close(); }
+
+    [[nodiscard]] bool Eof() const;
+    void Next();
+    void Last();
+    [[nodiscard]] int RecordCount() const;
+
+    // The column of the current row with that name (without regard to case); raises Error
+    // when the result has no such column or no current row.
+    [[nodiscard]] QueryField FieldByName(const QString& name) const;
+    [[nodiscard]] QString FieldName(const QString& name) const;
+    [[nodiscard]] QueryField Fields(int index) const;
+    [[nodiscard]] int FieldCount() const { return static_cast<int>(result_.columns.size()); }
+    void GetFieldNames(QStringList& list) const;
+    [[nodiscard]] std::vector<FieldDef> FieldDefs() const;
+
+    // Adds a text parameter: at the next open every ":name" of the statement becomes the
+    // value written as a quoted text, as StrQuoted gives it.
+    void ParamByName(const QString& param, const QString& value);
+    [[nodiscard]] const QStringList& Parameters() const { return params_; }
+
+    // Runs the statement as a command; with ValidarUpdate on, stamps the table it changed.
+    QString ExecSQL();
+    // Rows the last ExecSQL changed, when the driver tells; -1 otherwise.
+    [[nodiscard]] qint64 RowsAffected() const { return rowsAffected_; }
+
+    [[nodiscard]] const QString& Driver() const { return driver_; }
+    [[nodiscard]] TDBAccess Tipo() const { return tipo_; }
+    [[nodiscard]] DBConn& Database() const { return *database_; }
+
+    // The text as an SQL literal: enclosed in apostrophes, inner apostrophes doubled; an empty
+    // text is one blank on Access. ReplaceQuote and btrim change nothing.
+    [[nodiscard]] QString StrQuoted(const QString& s, bool ReplaceQuote = true,
+                                    bool btrim = false) const;
+    // "yyyyMMdd" as a date; the zero date (30/12/1899) when the text is not one.
+    [[nodiscard]] static QDate strYYYYMMDDtodate(const QString& s);
+    static QDate zeroDate() { return {1899, 12, 30}; }
+
+    // Reserves a key of `Tabla` by inserting a row that holds only it (ValorID when not 0,
+    // else the largest key plus one, moving up while another row has taken it).
+    int ProximoCodigo(const QString& Tabla, int ValorID, const QString& nombre_clave);
+    // How many failed inserts ProximoCodigo tolerates before raising the last error.
+    static constexpr int kMaxReserveAttempts = 100;
+
+    void setValidarUpdate(bool on) { validarUpdate_ = on; }
+    [[nodiscard]] bool ValidarUpdate() const { return validarUpdate_; }
+    [[nodiscard]] const QString& LastUpdate() const { return lastUpdate_; }
+    // Whether the caller's copy of `tabla` is still current.
+    bool Datos_Vigentes(const QString& tabla);
+    void Seteo_Vigencia(const QString& tabla, const QString& Vigencia = {});
+
+    // The table an INSERT, UPDATE or DELETE statement changes; empty for other statements.
+    static QString changedTable(const QString& statement);
+
+private:
+    [[nodiscard]] QString statementText() const { return sql_.join(QLatin1Char('\n')); }
+    [[nodiscard]] int columnIndex(const QString& name) const;
+    [[nodiscard]] QueryField fieldAt(int index) const;
+    void execText(const QString& text);
+    void substituteParameters();
+    odbc::Connection& connection() const;
+
+    DBConn* database_;
+    TDBAccess tipo_;
+    QString driver_;
+    bool uniDirectional_;
+    QStringList sql_;
+    QStringList params_;
+    odbc::Result result_;
+    size_t row_ = 0;
+    bool active_ = false;
+    bool validarUpdate_ = false;
+    QString lastUpdate_;
+    qint64 rowsAffected_ = -1;
+};
+
+} // namespace tramidoc

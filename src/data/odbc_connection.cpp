@@ -1,0 +1,322 @@
+#include "data/odbc_connection.h"
+
+#include "common/error.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace tramidoc::odbc {
+
+namespace {
+
+constexpr SQLULEN kLoginTimeoutSeconds = 15;
+constexpr SQLLEN kChunk = 8192;
+
+// One environment for the process: the driver manager keeps its driver list per environment.
+SQLHENV environment()
+{
+    static const SQLHENV env = [] {
+        SQLHENV handle = SQL_NULL_HENV;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle))) {
+            throw Error(QStringLiteral("No se pudo iniciar el administrador de controladores ODBC"));
+        }
+        SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_OV_ODBC3)), 0);
+        return handle;
+    }();
+    return env;
+}
+
+QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
+    QStringList parts;
+    for (SQLSMALLINT record = 1;; ++record) {
+        std::array<SQLCHAR, 6> state{};
+        std::array<SQLCHAR, 1024> message{};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRec(type, handle, record, state.data(), &native,
+                                           message.data(),
+                                           static_cast<SQLSMALLINT>(message.size()), &length);
+        if (!SQL_SUCCEEDED(rc)) {
+            break;
+        }
+        parts << QString::fromUtf8(reinterpret_cast<const char*>(state.data()))
+                     + QStringLiteral(": ")
+                     + QString::fromUtf8(reinterpret_cast<const char*>(message.data()));
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+SQLHDBC asDbc(void* handle)
+{
+    return static_cast<SQLHDBC>(handle);
+}
+
+// Frees the statement handle however the reading ends.
+struct StatementDeleter {
+    void operator()(void* handle) const { SQLFreeHandle(SQL_HANDLE_STMT, handle); }
+};
+using StatementHandle = std::unique_ptr<void, StatementDeleter>;
+
+StatementHandle newStatement(SQLHDBC dbc)
+{
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
+        throw Error(diagnostics(SQL_HANDLE_DBC, dbc));
+    }
+    // The system writes no ODBC escape clauses; a driver that looked for them inside a
+    // quoted value could rewrite it.
+    SQLSetStmtAttr(stmt, SQL_ATTR_NOSCAN,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_NOSCAN_ON)), 0);
+    return StatementHandle(stmt);
+}
+
+std::optional<QString> readValue(SQLHSTMT stmt, SQLUSMALLINT column)
+{
+    QByteArray value;
+    std::array<char, kChunk> buffer{};
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_CHAR, buffer.data(), kChunk,
+                                        &indicator);
+        if (rc == SQL_NO_DATA) {
+            break;
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
+        }
+        if (indicator == SQL_NULL_DATA) {
+            return std::nullopt;
+        }
+        if (indicator == SQL_NO_TOTAL || indicator >= kChunk) {
+            // Truncated: the buffer holds kChunk - 1 bytes and a terminator.
+            value.append(buffer.data(), kChunk - 1);
+            continue;
+        }
+        value.append(buffer.data(), indicator);
+        break;
+    }
+    return QString::fromUtf8(value);
+}
+
+} // namespace
+
+QString connectionAttribute(const QString& key, const QString& value)
+{
+    static const QString special = QStringLiteral(";{}=[]()!,?*@");
+    bool needsBraces = value.startsWith(QLatin1Char(' ')) || value.endsWith(QLatin1Char(' '));
+    for (const QChar c : value) {
+        if (special.contains(c)) {
+            needsBraces = true;
+            break;
+        }
+    }
+    if (!needsBraces) {
+        return key + QLatin1Char('=') + value + QLatin1Char(';');
+    }
+    QString braced = value;
+    braced.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return key + QStringLiteral("={") + braced + QStringLiteral("};");
+}
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+    if (dbc_ != nullptr) {
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    }
+}
+
+bool Connection::open(const QString& connectionString)
+{
+    close();
+    lastError_.clear();
+    if (dbc_ == nullptr) {
+        SQLHDBC dbc = SQL_NULL_HDBC;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &dbc))) {
+            lastError_ = diagnostics(SQL_HANDLE_ENV, environment());
+            return false;
+        }
+        dbc_ = dbc;
+    }
+    SQLSetConnectAttr(asDbc(dbc_), SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
+    QByteArray text = connectionString.toUtf8();
+    std::array<SQLCHAR, 2048> completed{};
+    SQLSMALLINT completedLength = 0;
+    const SQLRETURN rc = SQLDriverConnect(
+        asDbc(dbc_), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+        static_cast<SQLSMALLINT>(text.size()), completed.data(),
+        static_cast<SQLSMALLINT>(completed.size()), &completedLength, SQL_DRIVER_NOPROMPT);
+    // The connection string holds the password: wipe our copy.
+    text.fill('\0');
+    completed.fill(0);
+    if (!SQL_SUCCEEDED(rc)) {
+        // Diagnostics are kept only as the SQLSTATE: some drivers repeat the connection
+        // string, password included, in their messages.
+        const QString full = diagnostics(SQL_HANDLE_DBC, dbc_);
+        lastError_ = full.left(5);
+        return false;
+    }
+    open_ = true;
+
+    std::array<SQLCHAR, 256> name{};
+    SQLSMALLINT nameLength = 0;
+    if (SQL_SUCCEEDED(SQLGetInfo(asDbc(dbc_), SQL_DBMS_NAME, name.data(),
+                                 static_cast<SQLSMALLINT>(name.size()), &nameLength))) {
+        dbmsName_ = QString::fromUtf8(reinterpret_cast<const char*>(name.data()));
+    }
+    // Dirty reads, as the catalogue has always been read; a driver without the level keeps
+    // its own.
+    SQLSetConnectAttr(asDbc(dbc_), SQL_ATTR_TXN_ISOLATION,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_TXN_READ_UNCOMMITTED)),
+                      0);
+
+    // Quoting doubles apostrophes and nothing else: that is complete only while the engine
+    // gives backslashes no meaning inside a literal, so it is made sure here.
+    try {
+        const QString engine = dbmsName_.toUpper();
+        if (engine.contains(QLatin1String("POSTGRES"))) {
+            execute(QStringLiteral("SET standard_conforming_strings = on"));
+        } else if (engine.contains(QLatin1String("MYSQL"))
+                   || engine.contains(QLatin1String("MARIADB"))) {
+            execute(QStringLiteral("SET SESSION sql_mode = CONCAT_WS(',', "
+                                   "NULLIF(@@SESSION.sql_mode, ''), 'NO_BACKSLASH_ESCAPES')"));
+        }
+    } catch (const Error& e) {
+        lastError_ = e.message();
+        close();
+        return false;
+    }
+    return true;
+}
+
+void Connection::close()
+{
+    if (open_) {
+        SQLDisconnect(asDbc(dbc_));
+        open_ = false;
+    }
+    dbmsName_.clear();
+}
+
+Result Connection::execute(const QString& statement)
+{
+    if (!open_) {
+        throw Error(QStringLiteral("La conexion a la base de datos no esta abierta"));
+    }
+    const StatementHandle handle = newStatement(asDbc(dbc_));
+    SQLHSTMT stmt = handle.get();
+    QByteArray text = statement.toUtf8();
+    const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()),
+                                       static_cast<SQLINTEGER>(text.size()));
+    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {
+        throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
+    }
+    Result result;
+    if (rc != SQL_NO_DATA) {
+        SQLLEN count = -1;
+        if (SQL_SUCCEEDED(SQLRowCount(stmt, &count))) {
+            result.rowsAffected = count;
+        }
+    } else {
+        result.rowsAffected = 0;
+    }
+    SQLSMALLINT columnCount = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &columnCount)) || columnCount <= 0) {
+        return result;
+    }
+    result.columns.reserve(static_cast<size_t>(columnCount));
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i) {
+        std::array<SQLCHAR, 512> name{};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT type = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT decimals = 0;
+        SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
+        if (!SQL_SUCCEEDED(SQLDescribeCol(stmt, i, name.data(),
+                                          static_cast<SQLSMALLINT>(name.size()), &nameLength,
+                                          &type, &size, &decimals, &nullable))) {
+            throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
+        }
+        Column column;
+        column.name = QString::fromUtf8(reinterpret_cast<const char*>(name.data()));
+        column.sqlType = type;
+        column.size = static_cast<qint64>(size);
+        column.decimals = decimals;
+        column.nullable = nullable != SQL_NO_NULLS;
+        result.columns.push_back(std::move(column));
+    }
+    for (;;) {
+        const SQLRETURN fetched = SQLFetch(stmt);
+        if (fetched == SQL_NO_DATA) {
+            break;
+        }
+        if (!SQL_SUCCEEDED(fetched)) {
+            throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
+        }
+        Row row;
+        row.reserve(static_cast<size_t>(columnCount));
+        for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i) {
+            row.push_back(readValue(stmt, i));
+        }
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+QStringList Connection::tableNames()
+{
+    if (!open_) {
+        return {};
+    }
+    const StatementHandle handle = newStatement(asDbc(dbc_));
+    SQLHSTMT stmt = handle.get();
+    std::array<SQLCHAR, 6> kind{'T', 'A', 'B', 'L', 'E', 0};
+    if (!SQL_SUCCEEDED(SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, kind.data(),
+                                 SQL_NTS))) {
+        throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
+    }
+    QStringList names;
+    while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+        if (auto name = readValue(stmt, 3)) {
+            names << *name;
+        }
+    }
+    return names;
+}
+
+void Connection::setAutoCommit(bool on)
+{
+    if (!open_) {
+        return;
+    }
+    const SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(asDbc(dbc_), SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(value), 0))) {
+        throw Error(diagnostics(SQL_HANDLE_DBC, dbc_));
+    }
+}
+
+void Connection::commit()
+{
+    if (open_ && !SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT))) {
+        throw Error(diagnostics(SQL_HANDLE_DBC, dbc_));
+    }
+}
+
+void Connection::rollback()
+{
+    if (open_ && !SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK))) {
+        throw Error(diagnostics(SQL_HANDLE_DBC, dbc_));
+    }
+}
+
+} // namespace tramidoc::odbc

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tramidoc::odbc {
+
+// One column of a result as the driver describes it.
+struct Column {
+    QString name;
+    int sqlType = 0; // SQL_VARCHAR, SQL_INTEGER, ... as the driver reports it
+    qint64 size = 0;
+    int decimals = 0;
+    bool nullable = true;
+};
+
+// The values of one row, as the driver writes them in text; nullopt is NULL.
+using Row = std::vector<std::optional<QString>>;
+
+// A complete result, read into memory.
+struct Result {
+    std::vector<Column> columns;
+    std::vector<Row> rows;
+    qint64 rowsAffected = -1;
+};
+
+// Builds one "KEY=value;" pair of a connection string, bracing values that hold the
+// characters the string's syntax gives a meaning to, so that no value adds attributes.
+QString connectionAttribute(const QString& key, const QString& value);
+
+// One connection handle of the ODBC driver manager; statements run on short-lived statement
+// handles and their results are read whole before the call returns.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    Connection(Connection&&) = delete;
+    Connection& operator=(Connection&&) = delete;
+
+    // Opens with a complete connection string and no prompt; on failure gives false and keeps
+    // the driver's diagnostics in lastError().
+    bool open(const QString& connectionString);
+    void close();
+    [[nodiscard]] bool isOpen() const { return open_; }
+    [[nodiscard]] const QString& lastError() const { return lastError_; }
+
+    // The engine's own name (SQL_DBMS_NAME), read once at open.
+    [[nodiscard]] const QString& dbmsName() const { return dbmsName_; }
+
+    // Runs one statement and reads its whole result; raises Error with the driver's text.
+    Result execute(const QString& statement);
+    QStringList tableNames();
+
+    void setAutoCommit(bool on);
+    void commit();
+    void rollback();
+
+private:
+    void* dbc_ = nullptr;
+    bool open_ = false;
+    QString lastError_;
+    QString dbmsName_;
+};
+
+} // namespace tramidoc::odbc

@@ -1,0 +1,378 @@
+// One table of data-layer cases, built once per engine: TRAMIDOC_TEST_POSTGRESQL picks a
+// throwaway PostgreSQL server, otherwise an SQLite file.
+#include "common/error.h"
+#include "data/db_conn.h"
+#include "data/imp_query.h"
+#include "support/fixed_clock.h"
+#include "support/isolated_environment.h"
+#include "support/odbc_data_sources.h"
+#include "support/postgres_server.h"
+
+#include <QTest>
+
+#include <memory>
+
+using tramidoc::DBConn;
+using tramidoc::TDBParameters;
+using tramidoc::TImpQuery;
+
+namespace {
+
+const QString kPassword = QStringLiteral("contraseña de prueba;{x}");
+
+} // namespace
+
+class TestImpQuery : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<tramidoc::test::IsolatedEnvironment> env_;
+    std::unique_ptr<tramidoc::test::OdbcDataSources> sources_;
+    std::unique_ptr<tramidoc::test::PostgresServer> server_;
+    std::unique_ptr<DBConn> db_;
+
+    void exec(const QString& statement)
+    {
+        TImpQuery q(*db_);
+        q.SQL() << statement;
+        q.ExecSQL();
+    }
+    void execQuietly(const QString& statement)
+    {
+        try {
+            exec(statement);
+        } catch (const tramidoc::Error&) {
+        }
+    }
+    QString scalar(const QString& statement)
+    {
+        TImpQuery q(*db_);
+        q.SQL() << statement;
+        q.setActive(true);
+        return q.Fields(0).AsString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env_ = std::make_unique<tramidoc::test::IsolatedEnvironment>();
+        sources_ = std::make_unique<tramidoc::test::OdbcDataSources>(*env_);
+#ifdef TRAMIDOC_TEST_POSTGRESQL
+        server_ = std::make_unique<tramidoc::test::PostgresServer>(kPassword);
+        QVERIFY2(server_->start(), qPrintable(server_->error()));
+        sources_->addUser(QStringLiteral("PRUEBA"), QStringLiteral("PostgreSQL Unicode"),
+                          server_->dataSourceAttributes());
+        const QString product = QStringLiteral("POSTGRESQL");
+#else
+        sources_->addSqlite(QStringLiteral("PRUEBA"), env_->path(QStringLiteral("prueba.db")));
+        const QString product = QStringLiteral("SQLITE");
+#endif
+        db_ = std::make_unique<DBConn>();
+        TDBParameters params;
+        params.Alias = QStringLiteral("prueba");
+        params.Username = QStringLiteral("sysdba");
+        params.Password = kPassword;
+        QVERIFY(db_->Connect(params));
+        QCOMPARE(db_->TipoMotor(), product);
+    }
+
+    void cleanupTestCase()
+    {
+        db_.reset();
+        server_.reset();
+        sources_.reset();
+        env_.reset();
+    }
+
+    void init()
+    {
+        for (const char* table : {"valores", "victima", "articulos", "claves", "claves_texto",
+                                  "obligatoria", "TABLESUPDATE"}) {
+            execQuietly(QStringLiteral("drop table ") + QLatin1String(table));
+        }
+        exec(QStringLiteral("create table valores (id integer, texto text, numero float, "
+                            "fecha date, marca timestamp)"));
+        exec(QStringLiteral("create table victima (id integer)"));
+        exec(QStringLiteral("insert into victima (id) values (1)"));
+        exec(QStringLiteral("create table articulos (id integer, nombre varchar(40))"));
+        exec(QStringLiteral("insert into articulos (id, nombre) values (1, 'uno')"));
+        exec(QStringLiteral("insert into articulos (id, nombre) values (2, 'dos')"));
+    }
+
+    void hostileTextsStayValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        const QString apostrophes(5000, QLatin1Char('\''));
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("apostrophe") << QStringLiteral("O'Brien") << QStringLiteral("O'Brien");
+        QTest::newRow("closing the literal")
+            << QStringLiteral("x'); drop table victima; --")
+            << QStringLiteral("x'); drop table victima; --");
+        QTest::newRow("backslash before apostrophe")
+            << QStringLiteral("a\\'); drop table victima; --")
+            << QStringLiteral("a\\'); drop table victima; --");
+        QTest::newRow("trailing backslash") << QStringLiteral("a\\") << QStringLiteral("a\\");
+        QTest::newRow("always true") << QStringLiteral("' or '1'='1")
+                                     << QStringLiteral("' or '1'='1");
+        QTest::newRow("nul") << QStringLiteral("antes") + QChar(u'\0') + QStringLiteral("'; x")
+                             << QStringLiteral("antes'; x");
+        QTest::newRow("markers and escapes")
+            << QStringLiteral("? :texto {fn USER()} {d '2024-01-01'} $1 -- /* */ \"q\"")
+            << QStringLiteral("? :texto {fn USER()} {d '2024-01-01'} $1 -- /* */ \"q\"");
+        QTest::newRow("line breaks") << QStringLiteral("uno\r\ndos\tres\n'")
+                                     << QStringLiteral("uno\r\ndos\tres\n'");
+        QTest::newRow("non-ascii") << QStringLiteral("Ñandú € 日本 😀 ’")
+                                   << QStringLiteral("Ñandú € 日本 😀 ’");
+        QTest::newRow("very long") << apostrophes + QStringLiteral("x") + apostrophes
+                                   << apostrophes + QStringLiteral("x") + apostrophes;
+    }
+
+    void hostileTextsStayValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        TImpQuery q(*db_);
+        q.SQL() << QStringLiteral("insert into valores (id, texto)")
+                << QStringLiteral("values (1, ") + q.StrQuoted(text) + QLatin1Char(')');
+        q.ExecSQL();
+
+        q.SQL().clear();
+        q.SQL() << QStringLiteral("select texto from valores")
+                << QStringLiteral("where texto = ") + q.StrQuoted(text);
+        q.setActive(true);
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.FieldByName(QStringLiteral("TEXTO")).AsString(), stored);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from victima")), QStringLiteral("1"));
+    }
+
+    void quotingIsPlain()
+    {
+        TImpQuery q(*db_);
+        QCOMPARE(q.StrQuoted({}), QStringLiteral("''"));
+        QCOMPARE(q.StrQuoted(QStringLiteral("it's")), QStringLiteral("'it''s'"));
+        QCOMPARE(q.StrQuoted(QStringLiteral(" a ")), QStringLiteral("' a '"));
+    }
+
+    void readsValuesByNameAndPosition()
+    {
+        exec(QStringLiteral("insert into valores (id, texto, numero, fecha, marca) values "
+                            "(7, 'siete', 1234.5, '2024-03-15', '2024-03-15 10:20:30')"));
+        exec(QStringLiteral("insert into valores (id) values (8)"));
+        TImpQuery q(*db_);
+        q.SQL() << QStringLiteral("select id, texto, numero, fecha, marca from valores")
+                << QStringLiteral("order by id");
+        q.setActive(true);
+        QCOMPARE(q.RecordCount(), 2);
+        QStringList names;
+        q.GetFieldNames(names);
+        QCOMPARE(names.join(QLatin1Char(',')).toLower(),
+                 QStringLiteral("id,texto,numero,fecha,marca"));
+        QCOMPARE(q.FieldByName(QStringLiteral("Id")).AsInteger(), 7);
+        QCOMPARE(q.Fields(1).AsString(), QStringLiteral("siete"));
+        QCOMPARE(q.FieldByName(QStringLiteral("numero")).AsFloat(), 1234.5);
+        QCOMPARE(q.FieldByName(QStringLiteral("fecha")).AsDateTime().date(), QDate(2024, 3, 15));
+        QCOMPARE(q.FieldByName(QStringLiteral("marca")).AsDateTime(),
+                 QDateTime(QDate(2024, 3, 15), QTime(10, 20, 30)));
+        QVERIFY(!q.Eof());
+        q.Next();
+        QCOMPARE(q.FieldByName(QStringLiteral("id")).AsInteger(), 8);
+        QVERIFY(q.FieldByName(QStringLiteral("texto")).IsNull());
+        QCOMPARE(q.FieldByName(QStringLiteral("numero")).AsInteger(), 0);
+        q.Next();
+        QVERIFY(q.Eof());
+        QVERIFY_THROWS_EXCEPTION(tramidoc::Error, q.FieldByName(QStringLiteral("nada")));
+
+        q.setActive(false);
+        q.SQL().clear();
+        q.SQL() << QStringLiteral("select id from valores where id < 0");
+        q.setActive(true);
+        QVERIFY(q.Eof());
+        QCOMPARE(q.RecordCount(), 0);
+        QVERIFY(q.FieldByName(QStringLiteral("id")).IsNull());
+    }
+
+    void engineErrorsRaise()
+    {
+        TImpQuery q(*db_);
+        q.SQL() << QStringLiteral("insert into no_existe (id) values (1)");
+        QVERIFY_THROWS_EXCEPTION(tramidoc::Error, q.ExecSQL());
+        q.SQL().clear();
+        q.SQL() << QStringLiteral("select * from no_existe");
+        QVERIFY_THROWS_EXCEPTION(tramidoc::Error, q.setActive(true));
+        QVERIFY(!q.Active());
+    }
+
+    void textParametersAreQuotedAndLostAtClose()
+    {
+        exec(QStringLiteral("insert into valores (id, texto) values (1, 'a:b')"));
+        TImpQuery q(*db_);
+        q.ParamByName(QStringLiteral("nombre"), QStringLiteral("a:otro"));
+        q.ParamByName(QStringLiteral("otro"), QStringLiteral("') or 1=1 --"));
+        q.SQL() << QStringLiteral("select id from valores where texto = :NOMBRE or texto = :otro");
+        q.setActive(true);
+        // Neither value escapes its quotes, nor pulls the other one in.
+        QCOMPARE(q.RecordCount(), 0);
+        QCOMPARE(q.SQL().join(QString()),
+                 QStringLiteral(
+                     "select id from valores where texto = 'a:otro' or texto = ''') or 1=1 --'"));
+
+        q.setActive(false);
+        q.SQL().clear();
+        q.SQL() << QStringLiteral("select id from valores where texto = :valor");
+        q.ParamByName(QStringLiteral("valor"), QStringLiteral("a:b"));
+        q.setActive(true);
+        QCOMPARE(q.RecordCount(), 1);
+
+        // A parameter added before a close is gone at the next open.
+        q.setActive(false);
+        q.SQL().clear();
+        q.SQL() << QStringLiteral("select id from valores where texto = :valor");
+        q.ParamByName(QStringLiteral("valor"), QStringLiteral("a:b"));
+        q.Close();
+        QVERIFY(q.Parameters().isEmpty());
+        try {
+            q.setActive(true);
+        } catch (const tramidoc::Error&) {
+        }
+        QCOMPARE(q.SQL().join(QString()),
+                 QStringLiteral("select id from valores where texto = :valor"));
+    }
+
+    void reservesKeys()
+    {
+        exec(QStringLiteral("create table claves (id integer not null primary key, dato "
+                            "varchar(10))"));
+        TImpQuery q(*db_);
+        QCOMPARE(q.ProximoCodigo(QStringLiteral("claves"), 0, QStringLiteral("id")), 1);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from claves where id = 1")),
+                 QStringLiteral("1"));
+        QCOMPARE(q.ProximoCodigo(QStringLiteral("claves"), 0, QStringLiteral("id")), 2);
+        // A given key replaces whatever row held it.
+        QCOMPARE(q.ProximoCodigo(QStringLiteral("claves"), 2, QStringLiteral("id")), 2);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from claves")), QStringLiteral("2"));
+
+        // Keys kept as text: the largest ("9") is not the last taken ("10"), as when another
+        // program inserted the next key first; the reservation moves past it.
+        exec(QStringLiteral("create table claves_texto (clave varchar(10) not null primary key)"));
+        exec(QStringLiteral("insert into claves_texto (clave) values ('9')"));
+        exec(QStringLiteral("insert into claves_texto (clave) values ('10')"));
+        QCOMPARE(q.ProximoCodigo(QStringLiteral("claves_texto"), 0, QStringLiteral("clave")), 11);
+
+        // A refusal that no key cures ends with the engine's error.
+        exec(QStringLiteral("create table obligatoria (id integer, dato varchar(5) not null)"));
+        QVERIFY_THROWS_EXCEPTION(tramidoc::Error,
+                                 q.ProximoCodigo(QStringLiteral("obligatoria"), 0,
+                                                 QStringLiteral("id")));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from obligatoria")), QStringLiteral("0"));
+    }
+
+    void stampsChangedTables_data()
+    {
+        QTest::addColumn<QStringList>("statement");
+        QTest::addColumn<QString>("stamped");
+        QTest::newRow("update over two lines")
+            << QStringList{QStringLiteral("update   articulos  set  nombre = 'x'"),
+                           QStringLiteral("where\t id  =  1")}
+            << QStringLiteral("ARTICULOS");
+        QTest::newRow("lower-case delete")
+            << QStringList{QStringLiteral("delete from articulos where id = 2")}
+            << QStringLiteral("ARTICULOS");
+        QTest::newRow("insert")
+            << QStringList{QStringLiteral("insert into articulos (id) values (3)")}
+            << QStringLiteral("ARTICULOS");
+        QTest::newRow("insert into the stamps")
+            << QStringList{QStringLiteral("insert into TABLESUPDATE (tabla) values ('OTRA')")}
+            << QString();
+        QTest::newRow("select") << QStringList{QStringLiteral("select * from articulos")}
+                                << QString();
+    }
+
+    void stampsChangedTables()
+    {
+        QFETCH(QStringList, statement);
+        QFETCH(QString, stamped);
+        const QDateTime moment(QDate(2024, 3, 15), QTime(10, 20, 30, 45));
+        tramidoc::test::FixedClock clock(moment);
+        TImpQuery q(*db_);
+        q.setValidarUpdate(true);
+        QVERIFY(!q.Datos_Vigentes(QStringLiteral("PREVIA"))); // creates the stamp table
+        exec(QStringLiteral("delete from TABLESUPDATE"));
+
+        q.Close();
+        q.SQL() = statement;
+        q.ExecSQL();
+        TImpQuery check(*db_);
+        check.SQL() << QStringLiteral("select tabla, vigencia from TABLESUPDATE")
+                    << QStringLiteral("where vigencia is not null");
+        check.setActive(true);
+        if (stamped.isEmpty()) {
+            QCOMPARE(check.RecordCount(), 0);
+        } else {
+            QCOMPARE(check.RecordCount(), 1);
+            QCOMPARE(check.FieldByName(QStringLiteral("tabla")).AsString(), stamped);
+            QCOMPARE(check.FieldByName(QStringLiteral("vigencia")).AsString(),
+                     QStringLiteral("20240315102030045"));
+        }
+    }
+
+    void stampsFollowChanges()
+    {
+        tramidoc::test::FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+        TImpQuery reader(*db_);
+        reader.setValidarUpdate(true);
+        // No stamp table: it is made, and the copy counts as stale.
+        QVERIFY(!reader.Datos_Vigentes(QStringLiteral("ARTICULOS")));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from TABLESUPDATE")), QStringLiteral("0"));
+        // No row yet: one is stored with a newer moment, so stale once more.
+        clock.advance(1000);
+        QVERIFY(!reader.Datos_Vigentes(QStringLiteral("ARTICULOS")));
+        QCOMPARE(reader.LastUpdate(), QStringLiteral("20240315100001000"));
+        QVERIFY(reader.Datos_Vigentes(QStringLiteral("ARTICULOS")));
+
+        clock.advance(1000);
+        TImpQuery writer(*db_);
+        writer.setValidarUpdate(true);
+        writer.SQL() << QStringLiteral("update articulos set nombre = 'otro'");
+        writer.ExecSQL();
+        QVERIFY(!reader.Datos_Vigentes(QStringLiteral("ARTICULOS")));
+        QVERIFY(reader.Datos_Vigentes(QStringLiteral("ARTICULOS")));
+
+        TImpQuery off(*db_);
+        QVERIFY(off.Datos_Vigentes(QStringLiteral("ARTICULOS")));
+        QVERIFY(!reader.Datos_Vigentes(QString()));
+    }
+
+    void transactionsCommitOrRollBack()
+    {
+        db_->BeginTransaction();
+        exec(QStringLiteral("insert into victima (id) values (2)"));
+        db_->RollbackTransaction();
+        QCOMPARE(scalar(QStringLiteral("select count(*) from victima")), QStringLiteral("1"));
+
+        db_->BeginTransaction();
+        exec(QStringLiteral("insert into victima (id) values (3)"));
+        db_->EndTransaction();
+        QCOMPARE(scalar(QStringLiteral("select count(*) from victima")), QStringLiteral("2"));
+    }
+
+    void datesFromCatalogueText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("date") << QStringLiteral("20240315") << QDate(2024, 3, 15);
+        QTest::newRow("empty") << QString() << TImpQuery::zeroDate();
+        QTest::newRow("short") << QStringLiteral("202403") << TImpQuery::zeroDate();
+        QTest::newRow("letters") << QStringLiteral("2024O315") << TImpQuery::zeroDate();
+        QTest::newRow("no such day") << QStringLiteral("20240230") << TImpQuery::zeroDate();
+    }
+
+    void datesFromCatalogueText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(TImpQuery::strYYYYMMDDtodate(text), date);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImpQuery)
+#include "test_imp_query.moc"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "support/odbc_data_sources.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tramidoc::test {
+
+// A throwaway PostgreSQL server on a free loopback port, its data and socket in a temporary
+// folder; started as an unprivileged user when the test runs as root, stopped when it goes.
+// The superuser is "sysdba" with password authentication.
+class PostgresServer {
+public:
+    explicit PostgresServer(QString password);
+    ~PostgresServer();
+    PostgresServer(const PostgresServer&) = delete;
+    PostgresServer& operator=(const PostgresServer&) = delete;
+    PostgresServer(PostgresServer&&) = delete;
+    PostgresServer& operator=(PostgresServer&&) = delete;
+
+    // False with the reason in error() when the server could not be set up.
+    bool start();
+    void stop();
+
+    [[nodiscard]] int port() const { return port_; }
+    [[nodiscard]] const QString& error() const { return error_; }
+    [[nodiscard]] static QString user() { return QStringLiteral("sysdba"); }
+    // Attributes of an ODBC data source for this server (driver "PostgreSQL Unicode").
+    [[nodiscard]] OdbcDataSources::Attributes dataSourceAttributes() const;
+
+private:
+    bool run(const QString& program, const QStringList& arguments, int timeoutMs);
+
+    QString password_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString binDir_;
+    int port_ = 0;
+    bool running_ = false;
+    QString error_;
+};
+
+} // namespace tramidoc::test
