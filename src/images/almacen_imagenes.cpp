@@ -1,0 +1,104 @@
+#include "images/almacen_imagenes.h"
+
+#include "common/error.h"
+#include "common/notifier.h"
+#include "images/captura_archivo.h"
+#include "images/cliente_ftp.h"
+#include "images/tiff_codec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tramidoc {
+
+QString nombre_archivo_imagen(qint64 id)
+{
+    return QStringLiteral("%1.img").arg(id, 8, 10, QLatin1Char('0'));
+}
+
+QString nombre_archivo_miniatura(qint64 id)
+{
+    return QStringLiteral("%1.imt").arg(id, 8, 10, QLatin1Char('0'));
+}
+
+void salvar_en_ftp(FtpClient& ftp, qint64 id, const QByteArray& tiff)
+{
+    try {
+        ftp.store(nombre_archivo_imagen(id), tiff);
+    } catch (const Error& e) {
+        mensaje_error(QStringLiteral("Error: ") + e.message());
+    }
+}
+
+bool cargar_de_ftp(FtpClient& ftp, qint64 id, TPaginasImagen& paginas)
+{
+    paginas.clear();
+    const QString nombre = nombre_archivo_imagen(id);
+    bool leido = false;
+    try {
+        if (!ftp.connected()) {
+            ftp.connect();
+        }
+        leido = cargar_de_datos(paginas, ftp.retrieve(nombre), nombre);
+    } catch (const Error&) {
+        leido = false;
+    }
+    if (!leido) {
+        paginas.clear();
+        ftp.disconnect();
+        ftp.connect();
+    }
+    return leido;
+}
+
+void borrar_de_ftp(FtpClient& ftp, qint64 id)
+{
+    ftp.remove(nombre_archivo_imagen(id));
+    ftp.remove(nombre_archivo_miniatura(id));
+}
+
+QString ruta_en_directorio(const QString& directorio, const QString& nombre)
+{
+    return directorio + QLatin1Char('/') + nombre;
+}
+
+void salvar_en_directorio(const QString& directorio, qint64 id, const QByteArray& tiff)
+{
+    const QString ruta = ruta_en_directorio(directorio, nombre_archivo_imagen(id));
+    // Written beside and renamed over: a failed write keeps the former image.
+    QSaveFile archivo(ruta);
+    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(tiff) != tiff.size() ||
+        !archivo.commit()) {
+        throw Error(QStringLiteral("No se pudo grabar la imagen \"") + ruta +
+                    QStringLiteral("\": ") + archivo.errorString());
+    }
+}
+
+bool cargar_de_directorio(const QString& directorio, qint64 id, TPaginasImagen& paginas)
+{
+    const QString ruta = ruta_en_directorio(directorio, nombre_archivo_imagen(id));
+    if (!QFileInfo::exists(ruta)) {
+        paginas.clear();
+        return false;
+    }
+    return cargar_de_archivo(paginas, ruta, false, {}, nullptr);
+}
+
+void borrar_de_directorio(const QString& directorio, qint64 id)
+{
+    QFile::remove(ruta_en_directorio(directorio, nombre_archivo_imagen(id)));
+    QFile::remove(ruta_en_directorio(directorio, nombre_archivo_miniatura(id)));
+}
+
+bool salvar_archivo(const TPaginasImagen& paginas, const QString& FileName)
+{
+    const QString extension = QFileInfo(FileName).suffix().toLower();
+    if (extension != QStringLiteral("tif") && extension != QStringLiteral("tiff")) {
+        return false;
+    }
+    tiff::escribir_conservando(paginas, FileName);
+    return true;
+}
+
+} // namespace tramidoc

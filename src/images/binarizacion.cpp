@@ -1,0 +1,170 @@
+#include "images/binarizacion.h"
+
+#include "images/pagina_imagen.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tramidoc::binarizacion {
+
+namespace {
+
+QImage monoVacio(QSize tamano)
+{
+    QImage mono(tamano, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.fill(0);
+    return mono;
+}
+
+inline void marcarTinta(uchar* linea, int x)
+{
+    linea[x >> 3] = static_cast<uchar>(linea[x >> 3] | (0x80U >> (x & 7)));
+}
+
+} // namespace
+
+QImage a_grises(const QImage& imagen)
+{
+    if (imagen.format() == QImage::Format_Grayscale8) {
+        return imagen;
+    }
+    if (imagen.format() == QImage::Format_Mono || imagen.format() == QImage::Format_MonoLSB) {
+        // Qt's own conversion of a mono raster honours its palette.
+        return imagen.convertToFormat(QImage::Format_Grayscale8);
+    }
+    return normalizar_raster(imagen).convertToFormat(QImage::Format_Grayscale8);
+}
+
+int umbral_otsu(const QImage& gris)
+{
+    std::array<quint64, 256> histograma{};
+    for (int y = 0; y < gris.height(); ++y) {
+        const uchar* linea = gris.constScanLine(y);
+        for (int x = 0; x < gris.width(); ++x) {
+            ++histograma[linea[x]];
+        }
+    }
+    const double total = static_cast<double>(gris.width()) * gris.height();
+    double sumaTotal = 0;
+    for (int i = 0; i < 256; ++i) {
+        sumaTotal += i * static_cast<double>(histograma[static_cast<std::size_t>(i)]);
+    }
+    double pesoFondo = 0;
+    double sumaFondo = 0;
+    double mejor = -1;
+    int umbral = 127;
+    for (int t = 0; t < 256; ++t) {
+        pesoFondo += static_cast<double>(histograma[static_cast<std::size_t>(t)]);
+        if (pesoFondo == 0) {
+            continue;
+        }
+        const double pesoFrente = total - pesoFondo;
+        if (pesoFrente == 0) {
+            break;
+        }
+        sumaFondo += t * static_cast<double>(histograma[static_cast<std::size_t>(t)]);
+        const double media0 = sumaFondo / pesoFondo;
+        const double media1 = (sumaTotal - sumaFondo) / pesoFrente;
+        const double entre = pesoFondo * pesoFrente * (media0 - media1) * (media0 - media1);
+        if (entre > mejor) {
+            mejor = entre;
+            umbral = t;
+        }
+    }
+    return umbral;
+}
+
+QImage otsu(const QImage& gris)
+{
+    const int umbral = umbral_otsu(gris);
+    QImage mono = monoVacio(gris.size());
+    for (int y = 0; y < gris.height(); ++y) {
+        const uchar* linea = gris.constScanLine(y);
+        uchar* salida = mono.scanLine(y);
+        for (int x = 0; x < gris.width(); ++x) {
+            if (linea[x] <= umbral) {
+                marcarTinta(salida, x);
+            }
+        }
+    }
+    return mono;
+}
+
+QImage sauvola(const QImage& gris, int ventana, double k)
+{
+    const int ancho = gris.width();
+    const int alto = gris.height();
+    QImage mono = monoVacio(gris.size());
+    if (ancho == 0 || alto == 0) {
+        return mono;
+    }
+    const int radio = std::max(1, ventana / 2);
+    constexpr double kRango = 128.0;
+    // Running sums per column over the rows of the window: memory grows with the width only.
+    std::vector<qint64> sumaColumna(static_cast<std::size_t>(ancho), 0);
+    std::vector<qint64> cuadradoColumna(static_cast<std::size_t>(ancho), 0);
+    auto sumarFila = [&](int y, int signo) {
+        const uchar* linea = gris.constScanLine(y);
+        for (int x = 0; x < ancho; ++x) {
+            const qint64 v = linea[x];
+            sumaColumna[static_cast<std::size_t>(x)] += signo * v;
+            cuadradoColumna[static_cast<std::size_t>(x)] += signo * v * v;
+        }
+    };
+    for (int y = 0; y < std::min(radio, alto); ++y) {
+        sumarFila(y, 1);
+    }
+    for (int y = 0; y < alto; ++y) {
+        if (y + radio < alto) {
+            sumarFila(y + radio, 1);
+        }
+        if (y - radio - 1 >= 0) {
+            sumarFila(y - radio - 1, -1);
+        }
+        const int filas = std::min(alto - 1, y + radio) - std::max(0, y - radio) + 1;
+        qint64 suma = 0;
+        qint64 cuadrados = 0;
+        for (int x = 0; x < std::min(radio, ancho); ++x) {
+            suma += sumaColumna[static_cast<std::size_t>(x)];
+            cuadrados += cuadradoColumna[static_cast<std::size_t>(x)];
+        }
+        const uchar* linea = gris.constScanLine(y);
+        uchar* salida = mono.scanLine(y);
+        for (int x = 0; x < ancho; ++x) {
+            if (x + radio < ancho) {
+                suma += sumaColumna[static_cast<std::size_t>(x + radio)];
+                cuadrados += cuadradoColumna[static_cast<std::size_t>(x + radio)];
+            }
+            if (x - radio - 1 >= 0) {
+                suma -= sumaColumna[static_cast<std::size_t>(x - radio - 1)];
+                cuadrados -= cuadradoColumna[static_cast<std::size_t>(x - radio - 1)];
+            }
+            const int columnas = std::min(ancho - 1, x + radio) - std::max(0, x - radio) + 1;
+            const double n = static_cast<double>(filas) * columnas;
+            const double media = static_cast<double>(suma) / n;
+            const double varianza = static_cast<double>(cuadrados) / n - media * media;
+            const double desvio = varianza > 0 ? std::sqrt(varianza) : 0.0;
+            const double umbral = media * (1.0 + k * (desvio / kRango - 1.0));
+            if (linea[x] < umbral) {
+                marcarTinta(salida, x);
+            }
+        }
+    }
+    return mono;
+}
+
+QImage a_blanco_y_negro(const QImage& imagen)
+{
+    if (imagen.isNull()) {
+        return imagen;
+    }
+    if (imagen.format() == QImage::Format_Mono || imagen.format() == QImage::Format_MonoLSB) {
+        return normalizar_raster(imagen);
+    }
+    return sauvola(a_grises(imagen), 31, 0.2);
+}
+
+} // namespace tramidoc::binarizacion

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+
+namespace tramidoc {
+
+// Reduction of scanned pages to black and white.
+//
+// Documents are thresholded, never dithered: dithering turns shaded paper into dot patterns that
+// Group 4 compresses badly and that make text harder to read.
+namespace binarizacion {
+
+// Any raster shape to Format_Grayscale8 (luminance); 1-bit pages give 0 and 255.
+QImage a_grises(const QImage& imagen);
+
+// Otsu's global threshold of an 8-bit gray raster: the gray level that best splits its histogram
+// in two classes; pixels at or below it are ink.
+int umbral_otsu(const QImage& gris);
+QImage otsu(const QImage& gris);
+
+// Sauvola's adaptive threshold: each pixel against the mean and spread of a square window
+// around it, so shading, stains and coloured paper do not turn into black areas.
+QImage sauvola(const QImage& gris, int ventana, double k);
+
+// The reduction the program uses for every page (Sauvola, window and k chosen by measurement:
+// see bench/bench_images.cpp). A page already 1 bit is returned as it is.
+QImage a_blanco_y_negro(const QImage& imagen);
+
+} // namespace binarizacion
+
+} // namespace tramidoc

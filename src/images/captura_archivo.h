@@ -1,0 +1,23 @@
+#pragma once
+
+#include "images/pagina_imagen.h"
+#include "images/transformaciones.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tramidoc {
+
+class ProgressBar;
+
+// Replaces `paginas` with every image of the file. For a new document (`alta`) the import rules
+// are applied page by page as the file is read and `barra` (may be null) follows the reading;
+// otherwise neither. Answers true when the file gave at least one page; a file that cannot be
+// read leaves no page and its reason goes to the notifier.
+bool cargar_de_archivo(TPaginasImagen& paginas, const QString& archivo, bool alta,
+                       const ReglasImportacion& reglas, ProgressBar* barra);
+
+// The same for a stored document's bytes (never a new document: no rules, no progress).
+bool cargar_de_datos(TPaginasImagen& paginas, const QByteArray& datos, const QString& nombre);
+
+} // namespace tramidoc

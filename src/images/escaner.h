@@ -1,0 +1,20 @@
+#pragma once
+
+#include "images/pagina_imagen.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tramidoc {
+
+// The names of every scanner SANE finds, in its order (empty when there is none); a name is what
+// CONFIG/ESCANER keeps and what `escanear` takes.
+QStringList cargo_combo_escaners();
+
+// Replaces `paginas` with the pages the named scanner delivers: every page of its feeder when it
+// has one, else one page. It asks for 200 dpi, black and white and an A4 area; a value the
+// scanner refuses keeps the scanner's own, and pages that come in gray or colour are thresholded.
+// A failed or cancelled scan leaves no page, says why through the notifier and answers false.
+bool escanear(const QString& Escaner, TPaginasImagen& paginas);
+
+} // namespace tramidoc

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "images/pagina_imagen.h"
+
+#include <functional>
+
+namespace tramidoc {
+
+// Where a reader hands each page as soon as it is decoded, with its number (from 1) and the
+// document's page count; the receiver may transform it at once so that a long colour document
+// never sits in memory at full depth.
+using ReceptorPaginas = std::function<void(TPaginaImagen pagina, int numero, int total)>;
+
+// Limits against hostile or broken files: more pages or a bigger raster are refused with a
+// message instead of exhausting memory.
+inline constexpr int kMaximoPaginas = 1000;
+inline constexpr qint64 kMaximoBytesRaster = qint64{512} * 1024 * 1024;
+
+} // namespace tramidoc

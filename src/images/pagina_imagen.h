@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+
+#include <vector>
+
+namespace tramidoc {
+
+// TIFF compression codes as the page parameters keep them (the values of the TIFF tag).
+namespace compresion {
+inline constexpr int kNinguna = 1;
+inline constexpr int kCcittG3 = 3;
+inline constexpr int kCcittG4 = 4;
+inline constexpr int kLzw = 5;
+inline constexpr int kJpeg = 7;
+inline constexpr int kDeflate = 8;
+inline constexpr int kPackBits = 32773;
+} // namespace compresion
+
+// The input/output parameters of a page: what the reader or the scanner said about it.
+struct TParametrosPagina {
+    int DpiX = 0; // 0: the source gave no resolution
+    int DpiY = 0;
+    int BitsPerSample = 8;
+    int SamplesPerPixel = 1;
+    int Compression = compresion::kNinguna;
+};
+
+// One page of a document: its raster and its parameters.
+//
+// Rasters come in four shapes only, so that every consumer handles the same few:
+// Format_Mono with index 0 white and 1 black (the bits of a min-is-white TIFF row as they are),
+// Format_Grayscale8, Format_RGB888 for colour, and the null image of an empty page.
+struct TPaginaImagen {
+    QImage Img;
+    TParametrosPagina Params;
+};
+
+// The bits per pixel of the raster, as the black-and-white check reads them: 1, 8, 24...
+int bits_por_pixel(const TPaginaImagen& pagina);
+
+// Brings any QImage to one of the raster shapes above (transparency over white paper).
+QImage normalizar_raster(QImage imagen);
+
+// The pages of a document, in document order.
+class TPaginasImagen {
+public:
+    TPaginaImagen& add();
+    TPaginaImagen& add(TPaginaImagen pagina);
+    TPaginaImagen& get_item(int i) { return paginas_.at(static_cast<std::size_t>(i)); }
+    [[nodiscard]] const TPaginaImagen& get_item(int i) const
+    {
+        return paginas_.at(static_cast<std::size_t>(i));
+    }
+    void clear() { paginas_.clear(); }
+    void remove(int i) { paginas_.erase(paginas_.begin() + i); }
+    [[nodiscard]] int count() const { return static_cast<int>(paginas_.size()); }
+    [[nodiscard]] bool empty() const { return paginas_.empty(); }
+
+    auto begin() { return paginas_.begin(); }
+    auto end() { return paginas_.end(); }
+    [[nodiscard]] auto begin() const { return paginas_.begin(); }
+    [[nodiscard]] auto end() const { return paginas_.end(); }
+
+private:
+    std::vector<TPaginaImagen> paginas_;
+};
+
+} // namespace tramidoc

@@ -1,0 +1,291 @@
+#include "common/error.h"
+#include "common/progress.h"
+#include "images/almacen_imagenes.h"
+#include "images/captura_archivo.h"
+#include "images/lector_imagenes.h"
+#include "images/tiff_codec.h"
+#include "image_fixtures.h"
+#include "support/isolated_environment.h"
+#include "support/recording_notifier.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTest>
+
+using namespace tramidoc;
+
+class TestImageReaders : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::IsolatedEnvironment> env_;
+
+    QString pdfDePaginas(int paginas) const
+    {
+        const QString ruta = env_->path(QStringLiteral("doc.pdf"));
+        QPdfWriter pdf(ruta);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setResolution(300);
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter pintor(&pdf);
+        for (int i = 0; i < paginas; ++i) {
+            if (i > 0) {
+                pdf.newPage();
+            }
+            pintor.fillRect(QRect(0, 0, 600, 400), Qt::black);
+            pintor.drawText(QPoint(100, 1000), QStringLiteral("Factura %1").arg(i + 1));
+        }
+        pintor.end();
+        return ruta;
+    }
+
+private slots:
+    void init() { env_ = std::make_unique<test::IsolatedEnvironment>(); }
+    void cleanup() { env_.reset(); }
+
+    void readsEveryFormatFromContent_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QList<int>>("dpis");
+        QTest::addColumn<int>("bits");
+
+        const QStringList inch{QStringLiteral("-units"), QStringLiteral("PixelsPerInch")};
+        auto o = [](const char* text) { return QString::fromLatin1(text).split(u' '); };
+        QTest::newRow("tiff g3 own x and y resolution")
+            << inch + o("-density 150x300 -monochrome -compress Fax") << "tif"
+            << QList<int>{150, 300} << 1;
+        QTest::newRow("tiff g4 tiled") << inch + o("-density 200 -monochrome -compress Group4 "
+                                                   "-define tiff:tile-geometry=32x32")
+                                       << "tif" << QList<int>{200, 200} << 1;
+        QTest::newRow("tiff 1 bit min-is-black")
+            << inch + o("-density 200 -monochrome -depth 1 -compress None "
+                        "-define quantum:polarity=min-is-black")
+            << "tif" << QList<int>{200, 200} << 1;
+        QTest::newRow("tiff lzw gray") << inch + o("-density 100 -type Grayscale -compress LZW")
+                                       << "tif" << QList<int>{100, 100} << 8;
+        QTest::newRow("tiff 16 bit gray")
+            << inch + o("-density 100 -type Grayscale -depth 16 -compress Zip") << "tif"
+            << QList<int>{100, 100} << 8;
+        QTest::newRow("tiff jpeg rgb") << inch + o("-density 300 -type TrueColor -compress JPEG")
+                                       << "tif" << QList<int>{300, 300} << 24;
+        QTest::newRow("tiff packbits palette")
+            << inch + o("-density 300 -type Palette -compress RLE") << "tif"
+            << QList<int>{300, 300} << 24;
+        QTest::newRow("tiff cmyk") << inch + o("-density 300 -colorspace CMYK -depth 8 -alpha off -compress LZW")
+                                   << "tif" << QList<int>{300, 300} << 24;
+        QTest::newRow("tiff centimetres")
+            << o("-units PixelsPerCentimeter -density 78.74 -type TrueColor -compress Zip")
+            << "tif" << QList<int>{200, 200} << 24;
+        QTest::newRow("jpeg") << inch + o("-density 300") << "jpg" << QList<int>{300, 300} << 24;
+        QTest::newRow("bmp") << inch + o("-density 200 -type TrueColor") << "bmp"
+                             << QList<int>{200, 200} << 24;
+        // GIF keeps no resolution: Qt's default.
+        QTest::newRow("gif") << QStringList() << "gif" << QList<int>{96, 96} << 24;
+    }
+
+    void readsEveryFormatFromContent()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, format);
+        QFETCH(QList<int>, dpis);
+        QFETCH(int, bits);
+
+        const QString origen = env_->path(QStringLiteral("fixture.") + format);
+        QVERIFY(test::convert(QStringList{QStringLiteral("-size"), QStringLiteral("64x48"),
+                                          QStringLiteral("xc:white"), QStringLiteral("-fill"),
+                                          QStringLiteral("black"), QStringLiteral("-draw"),
+                                          QStringLiteral("rectangle 0,0 31,23"),
+                                          QStringLiteral("-fill"), QStringLiteral("red"),
+                                          QStringLiteral("-draw"),
+                                          QStringLiteral("rectangle 32,24 63,47")} +
+                              options + QStringList{origen}));
+        // The extension says nothing: the content decides.
+        const QString archivo = env_->path(QStringLiteral("fixture.bin"));
+        QVERIFY(QFile::rename(origen, archivo));
+
+        test::RecordingNotifier notifier;
+        TPaginasImagen paginas;
+        QVERIFY(cargar_de_archivo(paginas, archivo, false, {}, nullptr));
+        QCOMPARE(paginas.count(), 1);
+        const TPaginaImagen& p = paginas.get_item(0);
+        QCOMPARE(p.Img.size(), QSize(64, 48));
+        QCOMPARE(p.Params.DpiX, dpis[0]);
+        QCOMPARE(p.Params.DpiY, dpis[1]);
+        if (bits == 24 && format == QStringLiteral("tif")) {
+            // Palette and CMYK pages may come back as whatever holds their colours best.
+            QVERIFY(bits_por_pixel(p) >= 8);
+        } else {
+            QCOMPARE(bits_por_pixel(p), bits);
+        }
+        QVERIFY(qGray(p.Img.pixel(2, 2)) < 64);
+        QVERIFY(qGray(p.Img.pixel(60, 2)) > 192);
+        QVERIFY(notifier.errors().isEmpty());
+    }
+
+    void readsEveryPageOfMultiPageFiles()
+    {
+        // Pages of their own resolution and size, joined by libtiff's own tool.
+        QStringList partes;
+        for (const int dpi : {100, 200, 300}) {
+            partes << env_->path(QStringLiteral("p%1.tif").arg(dpi));
+            QVERIFY(test::convert(
+                QStringList{QStringLiteral("-size"), QStringLiteral("%1x20").arg(dpi / 10 + 20),
+                            QStringLiteral("xc:gray"), QStringLiteral("-units"),
+                            QStringLiteral("PixelsPerInch"), QStringLiteral("-density"),
+                            QString::number(dpi), QStringLiteral("-compress"),
+                            QStringLiteral("LZW"), partes.last()}));
+        }
+        const QString tif = env_->path(QStringLiteral("tres.tif"));
+        QProcess tiffcp;
+        tiffcp.start(QStringLiteral("tiffcp"), partes + QStringList{tif});
+        QVERIFY(tiffcp.waitForFinished());
+        QCOMPARE(tiffcp.exitCode(), 0);
+        const QString gif = env_->path(QStringLiteral("tres.gif"));
+        QVERIFY(test::convert(
+            QString::fromLatin1("-size 30x20 xc:white -size 30x20 xc:black -size 30x20 xc:red")
+                .split(u' ') +
+            QStringList{gif}));
+
+        TPaginasImagen paginas;
+        QVERIFY(cargar_de_archivo(paginas, tif, false, {}, nullptr));
+        QCOMPARE(paginas.count(), 3);
+        QCOMPARE(paginas.get_item(0).Img.width(), 30);
+        QCOMPARE(paginas.get_item(1).Img.width(), 40);
+        QCOMPARE(paginas.get_item(2).Img.width(), 50);
+        QCOMPARE(paginas.get_item(0).Params.DpiX, 100);
+        QCOMPARE(paginas.get_item(1).Params.DpiX, 200);
+        QCOMPARE(paginas.get_item(2).Params.DpiX, 300);
+
+        QVERIFY(cargar_de_archivo(paginas, gif, false, {}, nullptr));
+        QCOMPARE(paginas.count(), 3);
+        QVERIFY(qGray(paginas.get_item(0).Img.pixel(5, 5)) > 192);
+        QVERIFY(qGray(paginas.get_item(1).Img.pixel(5, 5)) < 64);
+        QCOMPARE(QColor(paginas.get_item(2).Img.pixel(5, 5)), QColor(Qt::red));
+
+        QVERIFY(cargar_de_archivo(paginas, pdfDePaginas(3), false, {}, nullptr));
+        QCOMPARE(paginas.count(), 3);
+        for (const TPaginaImagen& p : paginas) {
+            QCOMPARE(p.Params.DpiX, 200);
+            QCOMPARE(p.Params.DpiY, 200);
+            QCOMPARE(bits_por_pixel(p), 8);
+            QVERIFY(qAbs(p.Img.width() - 1654) <= 1);
+            QVERIFY(qAbs(p.Img.height() - 2339) <= 1);
+            QVERIFY(qGray(p.Img.pixel(10, 10)) < 64);
+            QVERIFY(qGray(p.Img.pixel(1000, 2000)) > 192);
+        }
+    }
+
+    void importRulesApplyOnlyToNewDocuments()
+    {
+        const QString jpg = env_->path(QStringLiteral("color.jpg"));
+        QVERIFY(test::convert(
+            QString::fromLatin1("-size 90x70 xc:white -fill navy -draw").split(u' ') +
+            QStringList{QStringLiteral("rectangle 0,0 40,30")} +
+            QString::fromLatin1("-units PixelsPerInch -density 300").split(u' ') +
+            QStringList{jpg}));
+
+        struct Barra final : ProgressBar {
+            QList<int> valores;
+            void setValue(int v) override { valores << v; }
+        } barra;
+        TPaginasImagen paginas;
+        QVERIFY(cargar_de_archivo(paginas, jpg, true, ReglasImportacion{2, 1}, &barra));
+        QCOMPARE(paginas.count(), 1);
+        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 1);
+        QCOMPARE(paginas.get_item(0).Img.size(), QSize(90, 70));
+        QCOMPARE(paginas.get_item(0).Params.DpiX, 200);
+        QCOMPARE(barra.valores.last(), 100);
+
+        barra.valores.clear();
+        QVERIFY(cargar_de_archivo(paginas, jpg, false, ReglasImportacion{2, 1}, &barra));
+        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 24);
+        QCOMPARE(paginas.get_item(0).Params.DpiX, 300);
+        QVERIFY(barra.valores.isEmpty());
+    }
+
+    void badInputGivesAMessageAndNoPages_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("missing file") << "missing" << "No se pudo abrir archivo";
+        QTest::newRow("empty file") << "empty" << "no es una imagen de un formato conocido";
+        QTest::newRow("text file") << "text" << "no es una imagen de un formato conocido";
+        QTest::newRow("truncated tiff") << "truncated-tiff" << "dañado";
+        QTest::newRow("truncated jpeg") << "truncated-jpeg" << "dañado";
+        QTest::newRow("corrupt pdf") << "corrupt-pdf" << "dañado";
+        QTest::newRow("password pdf") << "password-pdf" << "contraseña";
+        QTest::newRow("thousands of pages") << "many-pages" << "el máximo por documento es 1000";
+    }
+
+    void badInputGivesAMessageAndNoPages()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+
+        QString archivo = env_->path(QStringLiteral("bad.bin"));
+        if (kind == QStringLiteral("empty")) {
+            env_->writeFile(QStringLiteral("bad.bin"), {});
+        } else if (kind == QStringLiteral("text")) {
+            env_->writeFile(QStringLiteral("bad.bin"), "Factura 12\nTotal 100\n");
+        } else if (kind == QStringLiteral("truncated-tiff")) {
+            TPaginasImagen grande;
+            TPaginaImagen p = test::paginaConBloque(QImage::Format_Grayscale8, 200, 200);
+            p.Img = p.Img.scaled(800, 1000);
+            for (int y = 0; y < p.Img.height(); y += 7) {
+                p.Img.setPixel(y % 800, y, 0);
+            }
+            grande.add(p);
+            TPaginasImagen copia = grande;
+            copia.get_item(0).Params.Compression = compresion::kNinguna;
+            QVERIFY(salvar_archivo(copia, env_->path(QStringLiteral("whole.tif"))));
+            QFile whole(env_->path(QStringLiteral("whole.tif")));
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            env_->writeFile(QStringLiteral("bad.bin"), whole.readAll().left(whole.size() / 2));
+        } else if (kind == QStringLiteral("truncated-jpeg")) {
+            const QString jpg = env_->path(QStringLiteral("a.jpg"));
+            QVERIFY(test::convert({QStringLiteral("-size"), QStringLiteral("200x200"),
+                                   QStringLiteral("plasma:"), jpg}));
+            QFile f(jpg);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            env_->writeFile(QStringLiteral("bad.bin"), f.read(120));
+        } else if (kind == QStringLiteral("corrupt-pdf")) {
+            env_->writeFile(QStringLiteral("bad.bin"), "%PDF-1.4\n1 0 obj garbage\n%%EOF\n");
+        } else if (kind == QStringLiteral("password-pdf")) {
+            const QString pdf = pdfDePaginas(1);
+            QProcess gs;
+            gs.start(QStringLiteral("gs"),
+                     {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                      QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-sOwnerPassword=own"),
+                      QStringLiteral("-sUserPassword=secreto"),
+                      QStringLiteral("-sOutputFile=") + archivo, pdf});
+            QVERIFY(gs.waitForFinished(120000));
+            QCOMPARE(gs.exitCode(), 0);
+        } else if (kind == QStringLiteral("many-pages")) {
+            TPaginasImagen muchas;
+            TPaginaImagen p;
+            p.Img = QImage(8, 8, QImage::Format_Mono);
+            p.Img.fill(0);
+            for (int i = 0; i < 1001; ++i) {
+                muchas.add(p);
+            }
+            env_->writeFile(QStringLiteral("bad.bin"), tiff::escribir_g4(muchas));
+        } else {
+            archivo = env_->path(QStringLiteral("does-not-exist.tif"));
+        }
+
+        test::RecordingNotifier notifier;
+        TPaginasImagen paginas;
+        paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
+        QVERIFY(!cargar_de_archivo(paginas, archivo, true, {}, nullptr));
+        QCOMPARE(paginas.count(), 0);
+        QCOMPARE(notifier.errors().size(), 1);
+        QVERIFY2(notifier.errors().first().contains(message),
+                 qPrintable(notifier.errors().first()));
+    }
+};
+
+QTEST_MAIN(TestImageReaders)
+#include "test_image_readers.moc"

@@ -1,0 +1,53 @@
+#include "support/ftp_server.h"
+
+namespace tramidoc::test {
+
+namespace {
+
+// Debian's interpreter: the one on PATH may lack Debian's modules.
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+const char* const kScript = R"(
+import logging, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+logging.disable(logging.CRITICAL)
+root, user, password = sys.argv[1:4]
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm="elradfmw")
+authorizer.add_anonymous(root, perm="elradfmw")
+handler = FTPHandler
+handler.authorizer = authorizer
+server = FTPServer(("127.0.0.1", 0), handler)
+print(server.address[1], flush=True)
+server.serve_forever()
+)";
+
+} // namespace
+
+FtpServer::FtpServer(const QString& root, const QString& user, const QString& password)
+{
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start(kPython, {QStringLiteral("-c"), QString::fromUtf8(kScript), root, user,
+                             password});
+    if (!process_.waitForStarted()) {
+        error_ = process_.errorString();
+        return;
+    }
+    while (!process_.canReadLine() && process_.state() == QProcess::Running) {
+        process_.waitForReadyRead(1000);
+    }
+    port_ = process_.readLine().trimmed().toInt();
+    if (port_ <= 0) {
+        error_ = QString::fromUtf8(process_.readAllStandardError());
+    }
+}
+
+FtpServer::~FtpServer()
+{
+    process_.kill();
+    process_.waitForFinished();
+}
+
+} // namespace tramidoc::test
