@@ -11,6 +11,8 @@ class IsolatedEnvironment;
 
 // Private ODBC lists for one test: ODBCSYSINI points at a folder with the installed drivers
 // and a system data-source list, ODBCINI at a user list, both inside the isolated folder.
+// The driver manager keeps the first ODBCSYSINI of the process and caches each data source's
+// entries for 20 seconds: make one per test process and give every case names of its own.
 class OdbcDataSources {
 public:
     using Attributes = std::vector<std::pair<QString, QString>>;
