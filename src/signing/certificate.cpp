@@ -3,7 +3,6 @@
 #include "common/clock.h"
 #include "signing/distinguished_name.h"
 
-
 #include <openssl/asn1.h>
 #include <openssl/bn.h>
 #include <openssl/err.h>
@@ -50,7 +49,8 @@ bool hasUsableKey(const StoreEntry& entry)
     if (!entry.privateKey) {
         return false;
     }
-    const bool usable = X509_check_private_key(entry.certificate.get(), entry.privateKey.get()) == 1;
+    const bool usable =
+        X509_check_private_key(entry.certificate.get(), entry.privateKey.get()) == 1;
     ERR_clear_error();
     return usable;
 }
@@ -59,7 +59,9 @@ bool hasUsableKey(const StoreEntry& entry)
 
 TX509Certificate::TX509Certificate() = default;
 
-TX509Certificate::TX509Certificate(PersonalStore store) : store_(std::move(store)) {}
+TX509Certificate::TX509Certificate(PersonalStore store) : store_(std::move(store))
+{
+}
 
 bool TX509Certificate::LoadByCommonName(const QString& CommonName)
 {

@@ -67,8 +67,8 @@ QString distinguishedNameText(const X509_NAME* name)
     const int count = X509_NAME_entry_count(name);
     for (int i = 0; i < count; ++i) {
         const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
-        text += QLatin1Char('/') + shortName(X509_NAME_ENTRY_get_object(entry)) +
-                QLatin1Char('=') + entryValue(entry);
+        text += QLatin1Char('/') + shortName(X509_NAME_ENTRY_get_object(entry)) + QLatin1Char('=') +
+                entryValue(entry);
     }
     return text;
 }

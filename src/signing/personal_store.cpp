@@ -23,8 +23,8 @@ bool isPkcs12Name(const QString& name)
 void makePrivateFolder(const QString& folder)
 {
     if (!QDir().mkpath(folder)) {
-        throw Error(QStringLiteral("No se pudo crear la carpeta de certificados \"%1\".")
-                        .arg(folder));
+        throw Error(
+            QStringLiteral("No se pudo crear la carpeta de certificados \"%1\".").arg(folder));
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -37,7 +37,9 @@ PersonalStore::PersonalStore()
 {
 }
 
-PersonalStore::PersonalStore(QString folder) : folder_(std::move(folder)) {}
+PersonalStore::PersonalStore(QString folder) : folder_(std::move(folder))
+{
+}
 
 QStringList PersonalStore::files() const
 {
@@ -63,7 +65,8 @@ std::vector<StoreEntry> PersonalStore::entries(QStringList* problems) const
             if (!contents) {
                 if (problems != nullptr) {
                     problems->append(
-                        QStringLiteral("El certificado \"%1\" quedó sin abrir: falta su contraseña.")
+                        QStringLiteral(
+                            "El certificado \"%1\" quedó sin abrir: falta su contraseña.")
                             .arg(QFileInfo(path).fileName()));
                 }
                 continue;
@@ -103,11 +106,10 @@ QString PersonalStore::importFile(const QString& source) const
     // NewOnly creates the file with owner-only permissions from the start and never overwrites.
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                   QFile::ReadOwner | QFile::WriteOwner)) {
-        throw Error(QFileInfo::exists(target)
-                        ? QStringLiteral("Ya hay un certificado \"%1\" en el almacén.")
-                              .arg(info.fileName())
-                        : QStringLiteral("No se pudo escribir \"%1\": %2")
-                              .arg(target, out.errorString()));
+        throw Error(
+            QFileInfo::exists(target)
+                ? QStringLiteral("Ya hay un certificado \"%1\" en el almacén.").arg(info.fileName())
+                : QStringLiteral("No se pudo escribir \"%1\": %2").arg(target, out.errorString()));
     }
     if (out.write(content) != content.size() || !out.flush()) {
         const QString reason = out.errorString();

@@ -90,8 +90,8 @@ std::optional<Pkcs12Contents> openWith(PKCS12* p12, const QString& password,
             // Without an integrity code a wrong password shows only as a failed decryption.
             return std::nullopt;
         }
-        throw Error(QStringLiteral("No se pudo leer el certificado \"%1\": %2")
-                        .arg(fileName, reason));
+        throw Error(
+            QStringLiteral("No se pudo leer el certificado \"%1\": %2").arg(fileName, reason));
     }
     Pkcs12Contents contents;
     contents.privateKey.reset(key);
@@ -107,8 +107,7 @@ std::optional<Pkcs12Contents> openWith(PKCS12* p12, const QString& password,
     int length = 0;
     const unsigned char* alias = X509_alias_get0(contents.certificate.get(), &length);
     if (alias != nullptr && length > 0) {
-        contents.friendlyName =
-            QString::fromUtf8(reinterpret_cast<const char*>(alias), length);
+        contents.friendlyName = QString::fromUtf8(reinterpret_cast<const char*>(alias), length);
     }
     return contents;
 }
@@ -117,14 +116,26 @@ std::optional<Pkcs12Contents> openWith(PKCS12* p12, const QString& password,
 
 void ensureCryptoProviders()
 {
-    static const bool loaded = [] {
-        // Loading any provider by hand stops the automatic "default": name both.
-        OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        ERR_clear_error();
-        return true;
-    }();
-    (void)loaded;
+    // Loading any provider by hand stops the automatic "default": name both.
+    struct Providers {
+        OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
+        OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        Providers() { ERR_clear_error(); }
+        ~Providers()
+        {
+            if (legacy != nullptr) {
+                OSSL_PROVIDER_unload(legacy);
+            }
+            if (standard != nullptr) {
+                OSSL_PROVIDER_unload(standard);
+            }
+        }
+        Providers(const Providers&) = delete;
+        Providers& operator=(const Providers&) = delete;
+        Providers(Providers&&) = delete;
+        Providers& operator=(Providers&&) = delete;
+    };
+    static const Providers providers;
 }
 
 std::optional<Pkcs12Contents> readPkcs12(const QString& path)

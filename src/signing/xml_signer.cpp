@@ -66,7 +66,8 @@ XmlDocPtr parse(const QByteArray& bytes, const char* encoding)
     xmlResetLastError();
     // No network, no external entities; white space kept as it is.
     XmlDocPtr doc(xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr,
-                                encoding, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                                encoding,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
         const xmlError* error = xmlGetLastError();
         QString reason = error != nullptr && error->message != nullptr
@@ -218,8 +219,8 @@ xmlNode* addSignatureTemplate(xmlDoc* doc, xmlNode* root, bool includeCert,
         return nullptr;
     }
     xmlAddChild(root, signature);
-    xmlNode* reference = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id,
-                                                         nullptr, xmlText(""), nullptr);
+    xmlNode* reference = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr,
+                                                         xmlText(""), nullptr);
     if (reference == nullptr ||
         xmlSecTmplReferenceAddTransform(reference, xmlSecTransformEnvelopedId) == nullptr) {
         return nullptr;
@@ -413,21 +414,20 @@ void TX509Signer::warnIfExpiring() const
         warnedCertificates().insert(fingerprint);
     }
     const QString when = formats::shortDate(validTo_.date());
-    notifier().warning(now >= validTo_
-                           ? QStringLiteral("El certificado \"%1\" venció el %2.")
-                                 .arg(commonName_, when)
-                           : QStringLiteral("El certificado \"%1\" vence el %2; renuévelo a "
-                                            "tiempo.")
-                                 .arg(commonName_, when));
+    notifier().warning(
+        now >= validTo_
+            ? QStringLiteral("El certificado \"%1\" venció el %2.").arg(commonName_, when)
+            : QStringLiteral("El certificado \"%1\" vence el %2; renuévelo a "
+                             "tiempo.")
+                  .arg(commonName_, when));
 }
 
 QString TX509Signer::create_ENV_RADE(const QString& source)
 {
-    return QStringLiteral(
-               "<SOAP-ENV:Envelope "
-               "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-               "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"") +
+    return QStringLiteral("<SOAP-ENV:Envelope "
+                          "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"") +
            QStringLiteral(
                " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body "
                "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><NS1:Add "

@@ -10,7 +10,6 @@
 #include <xmlsec/errors.h>
 #include <xmlsec/xmlsec.h>
 
-
 namespace tramidoc {
 
 namespace {

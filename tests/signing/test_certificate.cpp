@@ -116,26 +116,25 @@ private slots:
     {
         test::IsolatedEnvironment env;
         test::FixedClock clock(fixedMoment());
-        writeStore(env, {
-                            {QStringLiteral("1.p12"), QStringLiteral("Zeta"), 1, -kDay, kDay},
-                            {QStringLiteral("2.p12"), QStringLiteral("alfa"), 2, -kDay, kDay},
-                            {QStringLiteral("3.p12"), QStringLiteral("Beta"), 3, -kDay, kDay,
-                             false},
-                            {QStringLiteral("4.p12"), QStringLiteral("Gamma"), 4, 2 * kHour, kDay},
-                            {QStringLiteral("5.p12"), QStringLiteral("Delta"), 5, -kDay, 2 * kHour},
-                            {QStringLiteral("6.p12"), QStringLiteral("Epsilon"), 6, 4 * kHour,
-                             kDay},
-                            {QStringLiteral("7.p12"), QStringLiteral("alfa"), 7, -kDay, kDay},
-                        });
+        writeStore(env,
+                   {
+                       {QStringLiteral("1.p12"), QStringLiteral("Zeta"), 1, -kDay, kDay},
+                       {QStringLiteral("2.p12"), QStringLiteral("alfa"), 2, -kDay, kDay},
+                       {QStringLiteral("3.p12"), QStringLiteral("Beta"), 3, -kDay, kDay, false},
+                       {QStringLiteral("4.p12"), QStringLiteral("Gamma"), 4, 2 * kHour, kDay},
+                       {QStringLiteral("5.p12"), QStringLiteral("Delta"), 5, -kDay, 2 * kHour},
+                       {QStringLiteral("6.p12"), QStringLiteral("Epsilon"), 6, 4 * kHour, kDay},
+                       {QStringLiteral("7.p12"), QStringLiteral("alfa"), 7, -kDay, kDay},
+                   });
         const TX509Certificate certificate;
         QCOMPARE(certificate.cargo_combo_certificados(true, true),
                  (QStringList{QStringLiteral("alfa"), QStringLiteral("alfa"),
                               QStringLiteral("Gamma"), QStringLiteral("Zeta")}));
-        QCOMPARE(certificate.cargo_combo_certificados(false, false),
-                 (QStringList{QStringLiteral("alfa"), QStringLiteral("alfa"),
-                              QStringLiteral("Beta"), QStringLiteral("Delta"),
-                              QStringLiteral("Epsilon"), QStringLiteral("Gamma"),
-                              QStringLiteral("Zeta")}));
+        QCOMPARE(
+            certificate.cargo_combo_certificados(false, false),
+            (QStringList{QStringLiteral("alfa"), QStringLiteral("alfa"), QStringLiteral("Beta"),
+                         QStringLiteral("Delta"), QStringLiteral("Epsilon"),
+                         QStringLiteral("Gamma"), QStringLiteral("Zeta")}));
     }
 
     void cargo_datos_data()
@@ -158,9 +157,9 @@ private slots:
             << QStringLiteral("0123456789ABCDEF0123456789")
             << QStringLiteral("90144042682896311822508713865") << QString()
             << QStringLiteral("CN=CA,O=Correo,C=UY");
-        QTest::newRow("serial zero") << plain << ca << QByteArray(1, '\0') << QStringLiteral("00")
-                                     << QStringLiteral("0") << QString()
-                                     << QStringLiteral("CN=CA,O=Correo,C=UY");
+        QTest::newRow("serial zero")
+            << plain << ca << QByteArray(1, '\0') << QStringLiteral("00") << QStringLiteral("0")
+            << QString() << QStringLiteral("CN=CA,O=Correo,C=UY");
         QTest::newRow("RUT after /SN=RUC")
             << QStringLiteral("/C=UY/CN=Ana/serialNumber=RUC2112345600189") << ca
             << QByteArray(1, 5) << QStringLiteral("05") << QStringLiteral("5")
@@ -191,9 +190,9 @@ private slots:
         const QDateTime from(now.date().addDays(-1), QTime(8, 30), Qt::LocalTime);
         const QDateTime to(now.date().addDays(300), QTime(17, 45, 10), Qt::LocalTime);
         auto cert = TestCertificates::make({subject, issuer, serial, from, to});
-        env.writeFile(QStringLiteral("data/Norvalia/certificados/a.p12"),
-                      TestCertificates::pkcs12(cert.get(), true, QString(),
-                                               QStringLiteral("Mi firma")));
+        env.writeFile(
+            QStringLiteral("data/Norvalia/certificados/a.p12"),
+            TestCertificates::pkcs12(cert.get(), true, QString(), QStringLiteral("Mi firma")));
 
         TX509Certificate certificate;
         QVERIFY(certificate.LoadByCommonName(QStringLiteral("Ana")));
@@ -244,9 +243,11 @@ private slots:
         TX509Certificate certificate;
         QCOMPARE(certificate.LoadByCommonName(QStringLiteral("Protegido")), loads);
         const QStringList wrong = notes.errors();
-        QCOMPARE(wrong.size(), answers.size() - (loads ? 1 : 0) - (answers.contains(QString()) ? 1 : 0));
+        QCOMPARE(wrong.size(),
+                 answers.size() - (loads ? 1 : 0) - (answers.contains(QString()) ? 1 : 0));
         for (const QString& text : wrong) {
-            QCOMPARE(text, QStringLiteral("La contraseña del certificado \"p.p12\" no es correcta."));
+            QCOMPARE(text,
+                     QStringLiteral("La contraseña del certificado \"p.p12\" no es correcta."));
         }
         if (loads) {
             QVERIFY(certificate.privateKey() != nullptr);
@@ -263,9 +264,9 @@ private slots:
         RecordingNotifier notes;
         notes.answerInput(QStringLiteral("secreto"));
         auto cert = TestCertificates::make(QStringLiteral("Importado"));
-        const QString source = env.writeFile(
-            QStringLiteral("descargas/firma.pfx"),
-            TestCertificates::pkcs12(cert.get(), true, QStringLiteral("secreto")));
+        const QString source =
+            env.writeFile(QStringLiteral("descargas/firma.pfx"),
+                          TestCertificates::pkcs12(cert.get(), true, QStringLiteral("secreto")));
 
         const PersonalStore store;
         const QString stored = store.importFile(source);

@@ -11,7 +11,7 @@ namespace tramidoc::test {
 // What a test certificate looks like; names are "/K=V/K=V" texts with OpenSSL's field names.
 struct CertificateSpec {
     QString subject;
-    QString issuer; // empty: the subject (self-signed)
+    QString issuer;    // empty: the subject (self-signed)
     QByteArray serial; // big-endian bytes; empty: random
     QDateTime notBefore;
     QDateTime notAfter;

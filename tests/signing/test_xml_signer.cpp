@@ -44,12 +44,12 @@ struct Signing {
     // Runs `xmlsec1 --verify` on the text, trusting only the test certificate.
     bool toolVerifies(const QString& signedText) const
     {
-        const QString pem = env.writeFile(QStringLiteral("tool/firma.pem"),
-                                          TestCertificates::pem(cert.get()));
-        const QString file = env.writeFile(
-            QStringLiteral("tool/firmado.xml"),
-            QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n") +
-                signedText.toLatin1());
+        const QString pem =
+            env.writeFile(QStringLiteral("tool/firma.pem"), TestCertificates::pem(cert.get()));
+        const QString file =
+            env.writeFile(QStringLiteral("tool/firmado.xml"),
+                          QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n") +
+                              signedText.toLatin1());
         QProcess tool;
         // The signature appended last, whatever signatures the document had before.
         tool.start(QStringLiteral("xmlsec1"),
@@ -86,8 +86,8 @@ private slots:
         const QString prefixed = QStringLiteral(
             "<DAE><Numero>1</Numero><ds:Signature "
             "xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">previa</ds:Signature></DAE>");
-        QTest::newRow("as signed") << kDocument << false << QString() << QString() << true
-                                   << qsizetype(1);
+        QTest::newRow("as signed")
+            << kDocument << false << QString() << QString() << true << qsizetype(1);
         QTest::newRow("one character of content changed")
             << kDocument << false << QStringLiteral("12345") << QStringLiteral("12346") << false
             << qsizetype(1);
@@ -130,7 +130,8 @@ private slots:
         Signing signing;
         const QString signedText = signing.signer.SignXml(kDocument);
         QVERIFY(signedText.startsWith(QLatin1String("<DAE-RADE version=\"1.0\">\n  <Numero>")));
-        QVERIFY(signedText.contains(QStringLiteral("Peñarol &amp; Cía\">Ñandú</Declarante><Vacio/>")));
+        QVERIFY(
+            signedText.contains(QStringLiteral("Peñarol &amp; Cía\">Ñandú</Declarante><Vacio/>")));
 
         static const QRegularExpression profile(QStringLiteral(
             "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
@@ -191,10 +192,10 @@ private slots:
         QTest::newRow("not well-formed")
             << QStringLiteral("<DAE><Numero></DAE>") << QStringLiteral("assigned")
             << QStringLiteral("no es XML válido");
-        QTest::newRow("no document") << QString() << QStringLiteral("assigned")
-                                     << QStringLiteral("no es XML válido");
-        QTest::newRow("no certificate assigned") << kDocument << QStringLiteral("none")
-                                                 << QStringLiteral("No hay certificado");
+        QTest::newRow("no document")
+            << QString() << QStringLiteral("assigned") << QStringLiteral("no es XML válido");
+        QTest::newRow("no certificate assigned")
+            << kDocument << QStringLiteral("none") << QStringLiteral("No hay certificado");
         QTest::newRow("certificate without private key")
             << kDocument << QStringLiteral("keyless") << QStringLiteral("no tiene clave privada");
     }
@@ -239,8 +240,7 @@ private slots:
                      "</Data></NS1:Add></SOAP-ENV:Body></SOAP-ENV:Envelope>"));
 
         Signing signing;
-        const QString envelope =
-            TX509Signer::create_ENV_RADE(signing.signer.SignXml(kDocument));
+        const QString envelope = TX509Signer::create_ENV_RADE(signing.signer.SignXml(kDocument));
         QVERIFY(!envelope.contains(QLatin1Char('\r')));
         QXmlStreamReader reader(envelope);
         QStringList dataChildren;
