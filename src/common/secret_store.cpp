@@ -1,0 +1,223 @@
+#include "common/secret_store.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QStandardPaths>
+
+// Qt's "signals" keyword clashes with a field of the GLib headers.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+namespace tramidoc::secret_store {
+
+namespace {
+
+constexpr int kLockTimeoutMs = 5000;
+
+const SecretSchema* schema()
+{
+    static const SecretSchema value = [] {
+        SecretSchema s{};
+        s.name = "com.norvalia.Tramidoc.Secret";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0].name = "service";
+        s.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
+        s.attributes[1].name = "name";
+        s.attributes[1].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
+        return s;
+    }();
+    return &value;
+}
+
+// Only a bus that exists is asked: with none, GLib would try to launch one.
+bool sessionBusPresent()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+void clearError(GError*& error)
+{
+    if (error != nullptr) {
+        g_error_free(error);
+        error = nullptr;
+    }
+}
+
+QJsonObject loadFile()
+{
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    return doc.isObject() ? doc.object() : QJsonObject{};
+}
+
+bool writeAtomically(const QString& path, QByteArray data)
+{
+    QByteArray name = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(name.data()); // created 0600
+    bool ok = fd >= 0;
+    qsizetype written = 0;
+    while (ok && written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written,
+                                  static_cast<size_t>(data.size() - written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        written += n > 0 ? n : 0;
+    }
+    data.fill('\0');
+    if (fd >= 0) {
+        ok = ::fsync(fd) == 0 && ok;
+        ::close(fd);
+    }
+    if (ok) {
+        ok = ::rename(name.constData(), QFile::encodeName(path).constData()) == 0;
+    }
+    if (!ok && fd >= 0) {
+        ::unlink(name.constData());
+    }
+    return ok;
+}
+
+bool updateFile(const std::function<void(QJsonObject&)>& change)
+{
+    const QString path = filePath();
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir) || ::chmod(QFile::encodeName(dir).constData(), S_IRWXU) != 0) {
+        return false;
+    }
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockTimeoutMs)) {
+        return false;
+    }
+    QJsonObject root = loadFile();
+    change(root);
+    return writeAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+} // namespace
+
+QString filePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Norvalia/secretos.json");
+}
+
+bool keyringAvailable()
+{
+    if (!sessionBusPresent()) {
+        return false;
+    }
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    clearError(error);
+    if (service == nullptr) {
+        return false;
+    }
+    g_object_unref(service);
+    return true;
+}
+
+bool store(const QString& service, const QString& name, const QString& secret)
+{
+    if (keyringAvailable()) {
+        const QByteArray s = service.toUtf8();
+        const QByteArray n = name.toUtf8();
+        QByteArray value = secret.toUtf8();
+        const QByteArray label = QStringLiteral("%1 %2").arg(service, name).toUtf8();
+        GError* error = nullptr;
+        const gboolean stored = secret_password_store_sync(
+            schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.constData(), nullptr,
+            &error, "service", s.constData(), "name", n.constData(), nullptr);
+        value.fill('\0');
+        clearError(error);
+        if (stored != 0) {
+            // A copy left in the file from a time without keyring would linger: drop it.
+            if (loadFile().value(service).toObject().contains(name)) {
+                updateFile([&](QJsonObject& root) {
+                QJsonObject names = root.value(service).toObject();
+                    names.remove(name);
+                    root.insert(service, names);
+                });
+            }
+            return true;
+        }
+        return false;
+    }
+    return updateFile([&](QJsonObject& root) {
+        QJsonObject names = root.value(service).toObject();
+        names.insert(name, secret);
+        root.insert(service, names);
+    });
+}
+
+std::optional<QString> lookup(const QString& service, const QString& name)
+{
+    if (keyringAvailable()) {
+        const QByteArray s = service.toUtf8();
+        const QByteArray n = name.toUtf8();
+        GError* error = nullptr;
+        gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "service",
+                                                   s.constData(), "name", n.constData(), nullptr);
+        clearError(error);
+        if (found != nullptr) {
+            QString value = QString::fromUtf8(found);
+            secret_password_free(found);
+            return value;
+        }
+    }
+    const QJsonValue value = loadFile().value(service).toObject().value(name);
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+bool remove(const QString& service, const QString& name)
+{
+    bool removed = true;
+    if (keyringAvailable()) {
+        const QByteArray s = service.toUtf8();
+        const QByteArray n = name.toUtf8();
+        GError* error = nullptr;
+        secret_password_clear_sync(schema(), nullptr, &error, "service", s.constData(), "name",
+                                   n.constData(), nullptr);
+        removed = error == nullptr;
+        clearError(error);
+    }
+    if (!loadFile().value(service).toObject().contains(name)) {
+        return removed;
+    }
+    return updateFile([&](QJsonObject& root) {
+        QJsonObject names = root.value(service).toObject();
+        names.remove(name);
+        if (names.isEmpty()) {
+            root.remove(service);
+        } else {
+            root.insert(service, names);
+        }
+    }) && removed;
+}
+
+} // namespace tramidoc::secret_store

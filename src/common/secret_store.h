@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tramidoc {
+
+// Secrets by (service, name): the system keyring when a Secret Service answers on the session
+// bus, else a file of the user's own ($XDG_CONFIG_HOME/Norvalia/secretos.json, 0600 in a 0700
+// folder). Secrets are never written to the settings file nor to any log.
+namespace secret_store {
+
+// False when neither the keyring nor the file could take it.
+bool store(const QString& service, const QString& name, const QString& secret);
+// nullopt when no secret is kept under that name.
+std::optional<QString> lookup(const QString& service, const QString& name);
+// True when nothing is kept under that name any more.
+bool remove(const QString& service, const QString& name);
+
+// Where the fallback file lives.
+QString filePath();
+// Whether a Secret Service answers now.
+bool keyringAvailable();
+
+} // namespace secret_store
+
+} // namespace tramidoc
