@@ -148,7 +148,7 @@ QImage sauvola(const QImage& gris, int ventana, double k)
             const double varianza = static_cast<double>(cuadrados) / n - media * media;
             const double desvio = varianza > 0 ? std::sqrt(varianza) : 0.0;
             const double umbral = media * (1.0 + k * (desvio / kRango - 1.0));
-            if (linea[x] < umbral) {
+            if (linea[x] <= umbral) {
                 marcarTinta(salida, x);
             }
         }
