@@ -1,0 +1,291 @@
+#include "customs/https_client.h"
+
+#include "common/error.h"
+#include "common/settings_store.h"
+#include "common/user_registry.h"
+
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace tramidoc {
+
+namespace {
+
+const QString kProxyKey = QStringLiteral("Software\\Norvalia\\Proxy");
+const QString kSection = QStringLiteral("WEBSERVICES");
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t collect(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+// Libcurl copies every string option, so the temporaries may go right after the call.
+void setText(CURL* curl, CURLoption option, const QString& value)
+{
+    curl_easy_setopt(curl, option, value.toUtf8().constData());
+}
+
+// The address as it may be shown: never with the user information it might carry.
+QString shownUrl(const QString& url)
+{
+    return QUrl(url).toString(QUrl::RemoveUserInfo);
+}
+
+bool namesHeader(const QString& line, QLatin1String name)
+{
+    return line.section(QLatin1Char(':'), 0, 0).trimmed().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+long curlTlsVersion(const QString& minimo)
+{
+    if (minimo == QLatin1String("1.0")) {
+        return CURL_SSLVERSION_TLSv1_0;
+    }
+    if (minimo == QLatin1String("1.1")) {
+        return CURL_SSLVERSION_TLSv1_1;
+    }
+    if (minimo == QLatin1String("1.3")) {
+        return CURL_SSLVERSION_TLSv1_3;
+    }
+    return CURL_SSLVERSION_TLSv1_2;
+}
+
+QString readProxyString(UserRegistry& registry, const QString& name)
+{
+    if (auto value = registry.readString(kProxyKey, name)) {
+        return *value;
+    }
+    if (!registry.valueExists(kProxyKey, name)) {
+        registry.writeString(kProxyKey, name, QString());
+    }
+    return {};
+}
+
+qint64 readProxyInteger(UserRegistry& registry, const QString& name)
+{
+    if (auto value = registry.readInteger(kProxyKey, name)) {
+        return *value;
+    }
+    if (!registry.valueExists(kProxyKey, name)) {
+        registry.writeInteger(kProxyKey, name, 0);
+    }
+    return 0;
+}
+
+} // namespace
+
+ProxySettings ProxySettings::leo()
+{
+    UserRegistry registry;
+    ProxySettings proxy;
+    if (!registry.createKey(kProxyKey)) {
+        return proxy;
+    }
+    proxy.host = readProxyString(registry, QStringLiteral("HOST")).trimmed();
+    proxy.port = static_cast<int>(
+        std::clamp<qint64>(readProxyInteger(registry, QStringLiteral("PORT")), 0, 65536));
+    const qint64 scheme = readProxyInteger(registry, QStringLiteral("AUTENTICATION"));
+    proxy.autenticacion = scheme >= Basica && scheme <= Ntlm ? static_cast<int>(scheme) : Ninguna;
+    proxy.user = readProxyString(registry, QStringLiteral("USER"));
+    proxy.pass = readProxyString(registry, QStringLiteral("PASS"));
+    return proxy;
+}
+
+struct THttpsClient::Handle {
+    CURL* curl = nullptr;
+    ~Handle()
+    {
+        if (curl != nullptr) {
+            curl_easy_cleanup(curl);
+        }
+    }
+};
+
+THttpsClient::THttpsClient() : handle_(std::make_unique<Handle>())
+{
+    initCurlOnce();
+    handle_->curl = curl_easy_init();
+    if (handle_->curl == nullptr) {
+        throw Error(QStringLiteral("No se pudo crear el cliente HTTPS"));
+    }
+    proxy_ = ProxySettings::leo();
+    caFile_ = webservices::archivoCa();
+    tlsMinimo_ = webservices::tlsMinimo();
+}
+
+THttpsClient::~THttpsClient() = default;
+
+QString THttpsClient::Post(const QString& AUrl, const QByteArray& ASource)
+{
+    if (!perform(AUrl, &ASource, QString())) {
+        throw Error(QStringLiteral("No se pudo enviar la solicitud a ") + shownUrl(AUrl) +
+                    QStringLiteral(": ") + lastError_);
+    }
+    return ss_;
+}
+
+QString THttpsClient::PostFile(const QString& AUrl, QByteArray ASource, const QString& FileName)
+{
+    if (!perform(AUrl, &ASource, FileName.isEmpty() ? QStringLiteral("archivo") : FileName)) {
+        httpRes = 404;
+    }
+    return ss_;
+}
+
+bool THttpsClient::perform(const QString& url, const QByteArray* body, const QString& fileName)
+{
+    CURL* curl = handle_->curl;
+    ss_.clear();
+    lastError_.clear();
+    httpRes = 0;
+    if (url.trimmed().isEmpty()) {
+        lastError_ = QStringLiteral("no se indicó la dirección");
+        return false;
+    }
+
+    // A reset keeps the cookies and the open connections; every option is set again below.
+    curl_easy_reset(curl);
+    char errorText[CURL_ERROR_SIZE] = {};
+    QByteArray answer;
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    setText(curl, CURLOPT_URL, url.trimmed());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    if (!UserAgent.isEmpty()) {
+        setText(curl, CURLOPT_USERAGENT, UserAgent);
+    }
+
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Setting only the CA file keeps the built-in CA folder, the system's trust store.
+    if (!caFile_.isEmpty()) {
+        setText(curl, CURLOPT_CAINFO, caFile_);
+    }
+    const long tls = curlTlsVersion(tlsMinimo_);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, tls);
+    if (tls == CURL_SSLVERSION_TLSv1_0 || tls == CURL_SSLVERSION_TLSv1_1) {
+        // OpenSSL 3 takes TLS 1.0 and 1.1 only at security level 0.
+        curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, "DEFAULT:@SECLEVEL=0");
+    }
+
+    if (proxy_.host.isEmpty()) {
+        // Not even the proxy of the environment.
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    } else {
+        setText(curl, CURLOPT_PROXY, proxy_.host);
+        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+        if (proxy_.port >= 1 && proxy_.port <= 65535) {
+            curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy_.port));
+        }
+        if (proxy_.autenticacion != ProxySettings::Ninguna) {
+            const unsigned long scheme =
+                proxy_.autenticacion == ProxySettings::Basica   ? CURLAUTH_BASIC
+                : proxy_.autenticacion == ProxySettings::Digest ? CURLAUTH_DIGEST
+                                                                : CURLAUTH_NTLM;
+            curl_easy_setopt(curl, CURLOPT_PROXYAUTH, scheme);
+            setText(curl, CURLOPT_PROXYUSERNAME, proxy_.user);
+            setText(curl, CURLOPT_PROXYPASSWORD, proxy_.pass);
+        }
+    }
+
+    QStringList lines;
+    lines << QStringLiteral("Connection: Keep-Alive");
+    // Libcurl would otherwise wait for "100 Continue" before bodies over 1 MB.
+    lines << QStringLiteral("Expect:");
+    curl_mime* mime = nullptr;
+    if (fileName.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->constData());
+        const auto ownType = [](const QString& line) {
+            return namesHeader(line, QLatin1String("Content-Type"));
+        };
+        if (!ownType(SoapAction) &&
+            std::none_of(CustomHeaders.cbegin(), CustomHeaders.cend(), ownType)) {
+            lines << QStringLiteral("Content-Type: text/xml;charset=ISO-8859-1");
+        }
+    } else {
+        mime = curl_mime_init(curl);
+        curl_mimepart* field = curl_mime_addpart(mime);
+        curl_mime_name(field, "upload");
+        curl_mime_data(field, "Upload", CURL_ZERO_TERMINATED);
+        curl_mimepart* file = curl_mime_addpart(mime);
+        curl_mime_name(file, "userfile");
+        curl_mime_data(file, body->constData(), static_cast<size_t>(body->size()));
+        curl_mime_filename(file, fileName.toUtf8().constData());
+        curl_mime_type(file, "application/octet-stream");
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+    }
+    if (!SoapAction.isEmpty()) {
+        lines << SoapAction;
+    }
+    lines << CustomHeaders;
+
+    curl_slist* headers = nullptr;
+    for (const QString& line : std::as_const(lines)) {
+        headers = curl_slist_append(headers, line.toLatin1().constData());
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_mime_free(mime);
+    // Nothing may keep pointing at the buffers of this call.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+
+    httpRes = static_cast<int>(status);
+    ss_ = QString::fromLatin1(answer);
+    if (result != CURLE_OK) {
+        lastError_ = errorText[0] != '\0' ? QString::fromUtf8(errorText)
+                                          : QString::fromUtf8(curl_easy_strerror(result));
+        return false;
+    }
+    return true;
+}
+
+namespace webservices {
+
+QString urlRade()
+{
+    return leo_ini({}, kSection, QStringLiteral("RADE_URL")).trimmed();
+}
+
+QString urlRelay()
+{
+    return leo_ini({}, kSection, QStringLiteral("RELAY_URL")).trimmed();
+}
+
+QString archivoCa()
+{
+    return leo_ini({}, kSection, QStringLiteral("CA_FILE")).trimmed();
+}
+
+QString tlsMinimo()
+{
+    const QString value = leo_ini({}, kSection, QStringLiteral("TLS_MINIMO")).trimmed();
+    const QStringList known{QStringLiteral("1.0"), QStringLiteral("1.1"), QStringLiteral("1.2"),
+                            QStringLiteral("1.3")};
+    return known.contains(value) ? value : QStringLiteral("1.2");
+}
+
+} // namespace webservices
+
+} // namespace tramidoc

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tramidoc {
+
+// The proxy of the per-user key "Software\Norvalia\Proxy"; the password lives in the secret
+// store, never in the plain settings file.
+struct ProxySettings {
+    enum Autenticacion { Ninguna = 0, Basica = 1, Digest = 2, Ntlm = 3 };
+
+    QString host;
+    int port = 0;
+    int autenticacion = Ninguna;
+    QString user;
+    QString pass;
+
+    // Creates the key and each missing value with its default.
+    static ProxySettings leo();
+};
+
+// The one HTTP and HTTPS client: the connection settings the customs services need, the proxy,
+// cookies kept for the instance's life, every answer read as ISO-8859-1 text.
+class THttpsClient {
+public:
+    // Reads the proxy and the WEBSERVICES settings once.
+    THttpsClient();
+    ~THttpsClient();
+    THttpsClient(const THttpsClient&) = delete;
+    THttpsClient& operator=(const THttpsClient&) = delete;
+    THttpsClient(THttpsClient&&) = delete;
+    THttpsClient& operator=(THttpsClient&&) = delete;
+
+    // POST of `ASource` as "text/xml;charset=ISO-8859-1" (unless `CustomHeaders` names another
+    // Content-Type). A transport failure raises `Error`; an HTTP error status is an answer.
+    QString Post(const QString& AUrl, const QByteArray& ASource);
+    // Multipart upload: field "upload" = "Upload" and the file part "userfile" named `FileName`.
+    // Every failure is swallowed: `httpRes` becomes 404 and the text received so far comes back.
+    QString PostFile(const QString& AUrl, QByteArray ASource, const QString& FileName);
+
+    // Status of the last request; 404 after a swallowed failure.
+    int httpRes = 0;
+    // Whole header lines ("Name: value") added to every request.
+    QStringList CustomHeaders;
+    // When not empty, one more whole header line, sent before `CustomHeaders`.
+    QString SoapAction;
+    // The User-Agent value; none is sent while it is empty.
+    QString UserAgent;
+
+    // What the last request left: the body as text and, after a failure, the transport's reason.
+    [[nodiscard]] const QString& Ss() const { return ss_; }
+    [[nodiscard]] const QString& ultimoError() const { return lastError_; }
+    [[nodiscard]] const ProxySettings& proxy() const { return proxy_; }
+
+private:
+    struct Handle;
+
+    // Runs one request; false with `lastError_` set when the transport failed.
+    bool perform(const QString& url, const QByteArray* body, const QString& fileName);
+
+    std::unique_ptr<Handle> handle_;
+    ProxySettings proxy_;
+    QString caFile_;
+    QString tlsMinimo_;
+    QString ss_;
+    QString lastError_;
+};
+
+// The hosts and TLS options of the settings section "WEBSERVICES".
+namespace webservices {
+// Scheme, host and port of the RADE reception service ("RADE_URL").
+QString urlRade();
+// Scheme, host and port of the maker's relay ("RELAY_URL").
+QString urlRelay();
+// An extra trusted CA file ("CA_FILE"); the system's trust store is always used.
+QString archivoCa();
+// The oldest TLS version offered ("TLS_MINIMO": "1.0", "1.1", "1.2", "1.3"); "1.2" when empty or
+// unknown.
+QString tlsMinimo();
+} // namespace webservices
+
+} // namespace tramidoc

@@ -1,0 +1,169 @@
+#include "customs/rade_answer.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+#include <utility>
+
+namespace tramidoc {
+
+namespace {
+
+const char* const kSoapEnvelope11 = "http://schemas.xmlsoap.org/soap/envelope/";
+
+struct DocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using Doc = std::unique_ptr<xmlDoc, DocFree>;
+
+QString fromXml(const xmlChar* text)
+{
+    return text == nullptr ? QString() : QString::fromUtf8(reinterpret_cast<const char*>(text));
+}
+
+QString contentOf(const xmlNode* node)
+{
+    xmlChar* content = xmlNodeGetContent(node);
+    QString text = fromXml(content);
+    xmlFree(content);
+    return text;
+}
+
+bool isBlankText(const xmlNode* node)
+{
+    return node->type == XML_TEXT_NODE && contentOf(node).trimmed().isEmpty();
+}
+
+// The first child, as a DOM that drops white space between elements gives it.
+xmlNode* firstChild(const xmlNode* node)
+{
+    xmlNode* child = node == nullptr ? nullptr : node->children;
+    while (child != nullptr && isBlankText(child)) {
+        child = child->next;
+    }
+    return child;
+}
+
+QString qualifiedName(const xmlNode* node)
+{
+    const QString local = fromXml(node->name);
+    if (node->ns != nullptr && node->ns->prefix != nullptr) {
+        return fromXml(node->ns->prefix) + QLatin1Char(':') + local;
+    }
+    return local;
+}
+
+// The text is already decoded: whatever encoding its declaration names is ignored, and nothing
+// outside the text (network, DTD, external entities) is ever loaded.
+std::pair<Doc, QString> parse(const QString& text)
+{
+    xmlInitParser();
+    const QByteArray utf8 = text.toUtf8();
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context == nullptr) {
+        return {nullptr, QStringLiteral("no hay memoria para leer el XML")};
+    }
+    Doc doc(xmlCtxtReadMemory(
+        context, utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
+        XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    QString reason;
+    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
+        const xmlError* error = xmlCtxtGetLastError(context);
+        reason = error != nullptr && error->message != nullptr
+                     ? QString::fromUtf8(error->message).trimmed()
+                     : QStringLiteral("documento vacío");
+        if (error != nullptr && error->line > 0) {
+            reason += QStringLiteral(" (línea ") + QString::number(error->line) + QLatin1Char(')');
+        }
+        doc.reset();
+    }
+    xmlFreeParserCtxt(context);
+    return {std::move(doc), reason};
+}
+
+} // namespace
+
+QString extraigo_cuerpo_soap(const QString& respuesta)
+{
+    QString text = respuesta;
+    text.remove(QLatin1Char('\t')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    const auto [doc, reason] = parse(text);
+    if (!doc) {
+        return QStringLiteral("error");
+    }
+    const xmlNode* body = nullptr;
+    for (const xmlNode* child = xmlDocGetRootElement(doc.get())->children; child != nullptr;
+         child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        // The service's own prefix, or any prefix bound to the SOAP 1.1 envelope.
+        const bool named = qualifiedName(child) == QLatin1String("SOAP-ENV:Body");
+        const bool bound = fromXml(child->name) == QLatin1String("Body") && child->ns != nullptr &&
+                           fromXml(child->ns->href) == QLatin1String(kSoapEnvelope11);
+        if (named || bound) {
+            body = child;
+            break;
+        }
+    }
+    if (body == nullptr) {
+        return QStringLiteral("NO BODY");
+    }
+    const xmlNode* value = firstChild(firstChild(firstChild(body)));
+    return value == nullptr ? QString() : contentOf(value);
+}
+
+std::optional<int> RespuestaRade::codigoError() const
+{
+    bool ok = false;
+    const int code = ErrorId.trimmed().toInt(&ok);
+    return tieneErrorId && ok ? std::optional<int>(code) : std::nullopt;
+}
+
+QStringList RespuestaRade::faltantes() const
+{
+    QStringList missing;
+    const std::pair<bool, QLatin1String> elements[] = {{tieneErrorId, QLatin1String("ErrorId")},
+                                                       {tieneErrorDsc, QLatin1String("ErrorDsc")},
+                                                       {tieneImagen, QLatin1String("Imagen")},
+                                                       {tieneHash, QLatin1String("Hash")}};
+    for (const auto& [present, name] : elements) {
+        if (!present) {
+            missing << name;
+        }
+    }
+    return missing;
+}
+
+RespuestaRade leo_respuesta_rade(const QString& texto)
+{
+    RespuestaRade answer;
+    const auto [doc, reason] = parse(texto);
+    if (!doc) {
+        answer.error = QStringLiteral("La respuesta de RADE no es un documento XML: ") + reason;
+        return answer;
+    }
+    const std::pair<QLatin1String, std::pair<QString*, bool*>> wanted[] = {
+        {QLatin1String("ErrorId"), {&answer.ErrorId, &answer.tieneErrorId}},
+        {QLatin1String("ErrorDsc"), {&answer.ErrorDsc, &answer.tieneErrorDsc}},
+        {QLatin1String("Imagen"), {&answer.Imagen, &answer.tieneImagen}},
+        {QLatin1String("Hash"), {&answer.Hash, &answer.tieneHash}}};
+    for (const xmlNode* child = xmlDocGetRootElement(doc.get())->children; child != nullptr;
+         child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        const QString name = qualifiedName(child);
+        for (const auto& [element, target] : wanted) {
+            // The first element of each name counts.
+            if (name == element && !*target.second) {
+                *target.first = contentOf(child);
+                *target.second = true;
+            }
+        }
+    }
+    return answer;
+}
+
+} // namespace tramidoc

@@ -1,0 +1,368 @@
+#include "common/error.h"
+#include "common/program_identity.h"
+#include "common/settings_store.h"
+#include "common/user_registry.h"
+#include "customs/https_client.h"
+#include "loopback_peer.h"
+#include "support/isolated_environment.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tramidoc;
+
+namespace {
+
+const QString kProxyKey = QStringLiteral("Software\\Norvalia\\Proxy");
+
+QJsonObject report(const QString& answer)
+{
+    return QJsonDocument::fromJson(answer.toLatin1()).object();
+}
+
+QStringList header(const QJsonObject& echo, const char* name)
+{
+    QStringList values;
+    const QJsonArray list = echo[QStringLiteral("headers")][QLatin1String(name)].toArray();
+    for (const QJsonValue& value : list) {
+        values << value.toString();
+    }
+    return values;
+}
+
+QByteArray bodyOf(const QJsonObject& echo)
+{
+    return QByteArray::fromBase64(echo[QStringLiteral("body")].toString().toLatin1());
+}
+
+int closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+} // namespace
+
+class TestHttpsClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(certificatesDir_.isValid());
+        certificates_ = test::TestCertificates::make(certificatesDir_.path());
+        QVERIFY2(certificates_.failure.isEmpty(), qPrintable(certificates_.failure));
+        server_ = std::make_unique<test::LoopbackPeer>(QStringLiteral("loopback_web.py"),
+                                                       QStringList{QStringLiteral("server"),
+                                                                   certificates_.serverCertificate,
+                                                                   certificates_.serverKey});
+        QVERIFY2(server_->port() != 0, qPrintable(server_->failure()));
+        oldTls_ = std::make_unique<test::LoopbackPeer>(
+            QStringLiteral("loopback_web.py"),
+            QStringList{QStringLiteral("server"), certificates_.serverCertificate,
+                        certificates_.serverKey, QStringLiteral("--max-tls"),
+                        QStringLiteral("1.0")});
+        QVERIFY2(oldTls_->port() != 0, qPrintable(oldTls_->failure()));
+        proxyLog_ = certificatesDir_.filePath(QStringLiteral("proxy.log"));
+        proxy_ = std::make_unique<test::LoopbackPeer>(
+            QStringLiteral("loopback_web.py"),
+            QStringList{QStringLiteral("proxy"), QStringLiteral("agente"),
+                        QStringLiteral("cl@ve:1"), proxyLog_});
+        QVERIFY2(proxy_->port() != 0, qPrintable(proxy_->failure()));
+    }
+
+    void init()
+    {
+        env_ = std::make_unique<test::IsolatedEnvironment>();
+        program::setExecutableFileName(QStringLiteral("tramidoc"));
+        trustTestCa();
+        QFile::remove(proxyLog_);
+    }
+    void cleanup() { env_.reset(); }
+
+    void postSendsTheFixedHeadersAndTheBody_data()
+    {
+        QTest::addColumn<QString>("soapAction");
+        QTest::addColumn<QStringList>("custom");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QStringList>("ordered");
+
+        const QByteArray latin1("<Data>Descripci\xf3n a\xf1o</Data>\r\n");
+        QTest::newRow("plain") << QString() << QStringList() << latin1
+                               << "text/xml;charset=ISO-8859-1" << QStringList();
+        QTest::newRow("soap action before the custom lines")
+            << "SOAPAction: \"urn:WSRadeIntf-IWSRade#Add\""
+            << QStringList{QStringLiteral("X-Uno: 1"), QStringLiteral("X-Dos: 2")} << latin1
+            << "text/xml;charset=ISO-8859-1"
+            << QStringList{QStringLiteral("soapaction"), QStringLiteral("x-uno"),
+                           QStringLiteral("x-dos")};
+        QTest::newRow("own content type")
+            << QString() << QStringList{QStringLiteral("Content-Type: application/soap+xml")}
+            << latin1 << "application/soap+xml" << QStringList();
+        // Over 1 MB libcurl would wait for "100 Continue" unless told not to.
+        QTest::newRow("two megabytes")
+            << QString() << QStringList() << QByteArray(2 * 1024 * 1024, 'x')
+            << "text/xml;charset=ISO-8859-1" << QStringList();
+    }
+
+    void postSendsTheFixedHeadersAndTheBody()
+    {
+        QFETCH(QString, soapAction);
+        QFETCH(QStringList, custom);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, contentType);
+        QFETCH(QStringList, ordered);
+
+        THttpsClient client;
+        client.SoapAction = soapAction;
+        client.CustomHeaders = custom;
+        const QJsonObject echo = report(client.Post(url(QStringLiteral("/echo")), body));
+        QCOMPARE(client.httpRes, 200);
+        QCOMPARE(echo[QStringLiteral("method")].toString(), QStringLiteral("POST"));
+        QCOMPARE(bodyOf(echo), body);
+        QCOMPARE(header(echo, "content-type"), QStringList{contentType});
+        QCOMPARE(header(echo, "connection"), QStringList{QStringLiteral("Keep-Alive")});
+        QVERIFY(header(echo, "expect").isEmpty());
+        QVERIFY(header(echo, "user-agent").isEmpty());
+        const QJsonArray order = echo[QStringLiteral("order")].toArray();
+        QStringList sent;
+        for (const QJsonValue& name : order) {
+            if (ordered.contains(name.toString())) {
+                sent << name.toString();
+            }
+        }
+        QCOMPARE(sent, ordered);
+        if (!soapAction.isEmpty()) {
+            QCOMPARE(header(echo, "soapaction"),
+                     QStringList{QStringLiteral("\"urn:WSRadeIntf-IWSRade#Add\"")});
+        }
+    }
+
+    void postFileSendsTheMultipartUpload()
+    {
+        THttpsClient client;
+        client.UserAgent = QStringLiteral("BASIC dXN1YXJpbzpjbGF2ZQ==");
+        static const char bytes[] = "PK\x03\x04\0\r\n--\xff binario";
+        const QByteArray zip(bytes, sizeof bytes - 1);
+        const QJsonObject echo = report(
+            client.PostFile(url(QStringLiteral("/echo")), zip, QStringLiteral("IMAGEN.xml")));
+        QCOMPARE(client.httpRes, 200);
+        QVERIFY(header(echo, "content-type")
+                    .value(0)
+                    .startsWith(QLatin1String("multipart/form-data; boundary=")));
+        QVERIFY(header(echo, "expect").isEmpty());
+        QCOMPARE(header(echo, "user-agent"), QStringList{client.UserAgent});
+        const QJsonArray parts = echo[QStringLiteral("parts")].toArray();
+        QCOMPARE(parts.size(), 2);
+        const QJsonObject field = parts[0].toObject();
+        QCOMPARE(field[QStringLiteral("name")].toString(), QStringLiteral("upload"));
+        QVERIFY(field[QStringLiteral("filename")].isNull());
+        QCOMPARE(QByteArray::fromBase64(field[QStringLiteral("data")].toString().toLatin1()),
+                 QByteArray("Upload"));
+        const QJsonObject file = parts[1].toObject();
+        QCOMPARE(file[QStringLiteral("name")].toString(), QStringLiteral("userfile"));
+        QCOMPARE(file[QStringLiteral("filename")].toString(), QStringLiteral("IMAGEN.xml"));
+        QCOMPARE(file[QStringLiteral("content_type")].toString(),
+                 QStringLiteral("application/octet-stream"));
+        QCOMPARE(QByteArray::fromBase64(file[QStringLiteral("data")].toString().toLatin1()), zip);
+    }
+
+    void cookiesStayWithTheirInstance()
+    {
+        THttpsClient first;
+        THttpsClient second;
+        first.Post(url(QStringLiteral("/cookie")), QByteArray());
+        const QJsonObject again = report(first.Post(url(QStringLiteral("/echo")), QByteArray()));
+        QCOMPARE(header(again, "cookie"), QStringList{QStringLiteral("sesion=abc123")});
+        const QJsonObject other = report(second.Post(url(QStringLiteral("/echo")), QByteArray()));
+        QVERIFY(header(other, "cookie").isEmpty());
+    }
+
+    void answersAreReadAsLatin1_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("iso-8859-1") << "/latin1" << 200 << u"<r>Descripción año ÑANDÚ</r>"_qs;
+        QTest::newRow("utf-8 byte by byte") << "/utf8" << 200 << u"<r>a\u00c3\u00b1o</r>"_qs;
+        QTest::newRow("error status is an answer") << "/falla" << 500 << "<error>interno</error>";
+    }
+
+    void answersAreReadAsLatin1()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        THttpsClient client;
+        QCOMPARE(client.Post(url(path), QByteArray("<x/>")), expected);
+        QCOMPARE(client.httpRes, status);
+        QCOMPARE(client.Ss(), expected);
+    }
+
+    void transportFailures_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("caFile");
+        QTest::addColumn<QString>("tlsMinimo");
+        QTest::addColumn<bool>("oldPeer");
+        QTest::addColumn<bool>("succeeds");
+
+        const QString local = QStringLiteral("https://127.0.0.1:%1/echo");
+        QTest::newRow("trusted through CA_FILE") << local << "test"
+                                                 << "" << false << true;
+        QTest::newRow("certificate of an unknown CA") << local << ""
+                                                      << "" << false << false;
+        QTest::newRow("name not in the certificate") << "https://localhost:%1/echo"
+                                                     << "test"
+                                                     << "" << false << false;
+        QTest::newRow("TLS 1.0 peer refused by default") << local << "test"
+                                                         << "" << true << false;
+        QTest::newRow("TLS 1.0 peer refused at 1.2") << local << "test"
+                                                     << "1.2" << true << false;
+        QTest::newRow("TLS 1.0 peer allowed by the setting") << local << "test"
+                                                             << "1.0" << true << true;
+        QTest::newRow("TLS 1.3 minimum on a current peer") << local << "test"
+                                                           << "1.3" << false << true;
+        QTest::newRow("nothing listens")
+            << QStringLiteral("https://127.0.0.1:%1/echo").arg(closedPort()) << "test"
+            << "" << false << false;
+        QTest::newRow("empty address") << ""
+                                       << "test"
+                                       << "" << false << false;
+    }
+
+    void transportFailures()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, caFile);
+        QFETCH(QString, tlsMinimo);
+        QFETCH(bool, oldPeer);
+        QFETCH(bool, succeeds);
+
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("CA_FILE"),
+                  caFile.isEmpty() ? QString() : certificates_.caFile);
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("TLS_MINIMO"), tlsMinimo);
+        const QString target = address.contains(QLatin1String("%1"))
+                                   ? address.arg(oldPeer ? oldTls_->port() : server_->port())
+                                   : address;
+
+        THttpsClient client;
+        try {
+            const QString answer = client.Post(target, QByteArray("<x/>"));
+            QVERIFY2(succeeds, qPrintable(answer));
+            QCOMPARE(client.httpRes, 200);
+        } catch (const Error& error) {
+            QVERIFY2(!succeeds, qPrintable(error.message()));
+            QVERIFY(error.message().startsWith(QLatin1String("No se pudo enviar la solicitud a ")));
+        }
+
+        // The upload swallows the same failures.
+        const QString uploaded = client.PostFile(target, QByteArray("PK"), QStringLiteral("X.xml"));
+        QCOMPARE(client.httpRes, succeeds ? 200 : 404);
+        QCOMPARE(uploaded.isEmpty(), !succeeds);
+    }
+
+    void proxyIsUsedExactlyWhenHostIsSet_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("autenticacion");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QString>("logged");
+
+        QTest::newRow("no host: direct, though port and user are set")
+            << "" << -1 << 1 << "cl@ve:1" << true << "";
+        QTest::newRow("basic") << "127.0.0.1" << -1 << 1 << "cl@ve:1" << true << "auth";
+        QTest::newRow("wrong password") << "127.0.0.1" << -1 << 1 << "otra" << false << "noauth";
+        QTest::newRow("no scheme sends no credentials")
+            << "127.0.0.1" << -1 << 0 << "cl@ve:1" << false << "noauth";
+        QTest::newRow("unknown scheme is none")
+            << "127.0.0.1" << -1 << 7 << "cl@ve:1" << false << "noauth";
+    }
+
+    void proxyIsUsedExactlyWhenHostIsSet()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(int, autenticacion);
+        QFETCH(QString, password);
+        QFETCH(bool, succeeds);
+        QFETCH(QString, logged);
+
+        UserRegistry registry;
+        registry.createKey(kProxyKey);
+        registry.writeString(kProxyKey, QStringLiteral("HOST"), host);
+        registry.writeInteger(kProxyKey, QStringLiteral("PORT"), port < 0 ? proxy_->port() : port);
+        registry.writeInteger(kProxyKey, QStringLiteral("AUTENTICATION"), autenticacion);
+        registry.writeString(kProxyKey, QStringLiteral("USER"), QStringLiteral("agente"));
+        registry.writeString(kProxyKey, QStringLiteral("PASS"), password);
+
+        THttpsClient client;
+        const QString target = url(QStringLiteral("/echo"));
+        try {
+            client.Post(target, QByteArray("<x/>"));
+            QVERIFY(succeeds);
+        } catch (const Error& error) {
+            QVERIFY2(!succeeds, qPrintable(error.message()));
+            QVERIFY(!error.message().contains(password));
+        }
+        QFile log(proxyLog_);
+        const QString seen = log.open(QIODevice::ReadOnly)
+                                 ? QString::fromLatin1(log.readAll()).trimmed()
+                                 : QString();
+        if (logged.isEmpty()) {
+            QVERIFY2(seen.isEmpty(), qPrintable(seen));
+        } else {
+            QCOMPARE(seen.section(QLatin1Char('\n'), 0, 0),
+                     QStringLiteral("CONNECT 127.0.0.1:%1 ").arg(server_->port()) + logged);
+        }
+    }
+
+    void proxySettingsAreCreatedWithTheirDefaults()
+    {
+        THttpsClient client;
+        QVERIFY(client.proxy().host.isEmpty());
+        UserRegistry registry;
+        for (const char* name : {"HOST", "USER", "PASS"}) {
+            QCOMPARE(registry.readString(kProxyKey, QLatin1String(name)),
+                     std::optional<QString>(QString()));
+        }
+        for (const char* name : {"PORT", "AUTENTICATION"}) {
+            QCOMPARE(registry.readInteger(kProxyKey, QLatin1String(name)),
+                     std::optional<qint64>(0));
+        }
+    }
+
+private:
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("https://127.0.0.1:%1").arg(server_->port()) + path;
+    }
+    void trustTestCa() const
+    {
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("CA_FILE"),
+                  certificates_.caFile);
+    }
+
+    QTemporaryDir certificatesDir_;
+    test::TestCertificates certificates_;
+    std::unique_ptr<test::LoopbackPeer> server_;
+    std::unique_ptr<test::LoopbackPeer> oldTls_;
+    std::unique_ptr<test::LoopbackPeer> proxy_;
+    QString proxyLog_;
+    std::unique_ptr<test::IsolatedEnvironment> env_;
+};
+
+QTEST_GUILESS_MAIN(TestHttpsClient)
+#include "test_https_client.moc"
