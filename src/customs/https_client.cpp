@@ -1,6 +1,7 @@
 #include "customs/https_client.h"
 
 #include "common/error.h"
+#include "common/secret_store.h"
 #include "common/settings_store.h"
 #include "common/user_registry.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 const QString kProxyKey = QStringLiteral("Software\\Norvalia\\Proxy");
 const QString kSection = QStringLiteral("WEBSERVICES");
+const QString kSecretService = QStringLiteral("Norvalia");
+const QString kSecretName = QStringLiteral("PROXYPASS");
 
 void initCurlOnce()
 {
@@ -97,8 +100,20 @@ ProxySettings ProxySettings::leo()
     const qint64 scheme = readProxyInteger(registry, QStringLiteral("AUTENTICATION"));
     proxy.autenticacion = scheme >= Basica && scheme <= Ntlm ? static_cast<int>(scheme) : Ninguna;
     proxy.user = readProxyString(registry, QStringLiteral("USER"));
-    proxy.pass = readProxyString(registry, QStringLiteral("PASS"));
+    // A password typed into the plain store is moved to the secret store and blanked there.
+    const QString typed = readProxyString(registry, QStringLiteral("PASS"));
+    if (!typed.isEmpty() && guardoClave(typed)) {
+        registry.writeString(kProxyKey, QStringLiteral("PASS"), QString());
+    }
+    proxy.pass = typed.isEmpty()
+                     ? secret_store::lookup(kSecretService, kSecretName).value_or(QString())
+                     : typed;
     return proxy;
+}
+
+bool ProxySettings::guardoClave(const QString& clave)
+{
+    return secret_store::store(kSecretService, kSecretName, clave);
 }
 
 struct THttpsClient::Handle {

@@ -19,8 +19,11 @@ struct ProxySettings {
     QString user;
     QString pass;
 
-    // Creates the key and each missing value with its default.
+    // Creates the key and each missing value with its default. The password comes from the
+    // secret store; one found in the plain value "PASS" is moved there first.
     static ProxySettings leo();
+    // Keeps the proxy password in the secret store; false when it could not.
+    static bool guardoClave(const QString& clave);
 };
 
 // The one HTTP and HTTPS client: the connection settings the customs services need, the proxy,

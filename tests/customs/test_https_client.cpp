@@ -1,5 +1,6 @@
 #include "common/error.h"
 #include "common/program_identity.h"
+#include "common/secret_store.h"
 #include "common/settings_store.h"
 #include "common/user_registry.h"
 #include "customs/https_client.h"
@@ -82,6 +83,9 @@ private slots:
     void init()
     {
         env_ = std::make_unique<test::IsolatedEnvironment>();
+        // Secrets go to the store's own file, never to a keyring of the machine.
+        env_->setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        env_->setVariable("XDG_RUNTIME_DIR", QFile::encodeName(env_->path(QStringLiteral("tmp"))));
         program::setExecutableFileName(QStringLiteral("tramidoc"));
         trustTestCa();
         QFile::remove(proxyLog_);
@@ -278,17 +282,21 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<int>("autenticacion");
         QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("typedInPlainStore");
         QTest::addColumn<bool>("succeeds");
         QTest::addColumn<QString>("logged");
 
         QTest::newRow("no host: direct, though port and user are set")
-            << "" << -1 << 1 << "cl@ve:1" << true << "";
-        QTest::newRow("basic") << "127.0.0.1" << -1 << 1 << "cl@ve:1" << true << "auth";
-        QTest::newRow("wrong password") << "127.0.0.1" << -1 << 1 << "otra" << false << "noauth";
+            << "" << -1 << 1 << "cl@ve:1" << false << true << "";
+        QTest::newRow("basic") << "127.0.0.1" << -1 << 1 << "cl@ve:1" << false << true << "auth";
+        QTest::newRow("basic, password typed into the plain store")
+            << "127.0.0.1" << -1 << 1 << "cl@ve:1" << true << true << "auth";
+        QTest::newRow("wrong password")
+            << "127.0.0.1" << -1 << 1 << "otra" << false << false << "noauth";
         QTest::newRow("no scheme sends no credentials")
-            << "127.0.0.1" << -1 << 0 << "cl@ve:1" << false << "noauth";
+            << "127.0.0.1" << -1 << 0 << "cl@ve:1" << false << false << "noauth";
         QTest::newRow("unknown scheme is none")
-            << "127.0.0.1" << -1 << 7 << "cl@ve:1" << false << "noauth";
+            << "127.0.0.1" << -1 << 7 << "cl@ve:1" << false << false << "noauth";
     }
 
     void proxyIsUsedExactlyWhenHostIsSet()
@@ -297,6 +305,7 @@ private slots:
         QFETCH(int, port);
         QFETCH(int, autenticacion);
         QFETCH(QString, password);
+        QFETCH(bool, typedInPlainStore);
         QFETCH(bool, succeeds);
         QFETCH(QString, logged);
 
@@ -306,9 +315,17 @@ private slots:
         registry.writeInteger(kProxyKey, QStringLiteral("PORT"), port < 0 ? proxy_->port() : port);
         registry.writeInteger(kProxyKey, QStringLiteral("AUTENTICATION"), autenticacion);
         registry.writeString(kProxyKey, QStringLiteral("USER"), QStringLiteral("agente"));
-        registry.writeString(kProxyKey, QStringLiteral("PASS"), password);
+        if (typedInPlainStore) {
+            registry.writeString(kProxyKey, QStringLiteral("PASS"), password);
+        } else {
+            QVERIFY(ProxySettings::guardoClave(password));
+        }
 
         THttpsClient client;
+        QCOMPARE(registry.readString(kProxyKey, QStringLiteral("PASS")),
+                 std::optional<QString>(QString()));
+        QCOMPARE(secret_store::lookup(QStringLiteral("Norvalia"), QStringLiteral("PROXYPASS")),
+                 std::optional<QString>(password));
         const QString target = url(QStringLiteral("/echo"));
         try {
             client.Post(target, QByteArray("<x/>"));
