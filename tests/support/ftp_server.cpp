@@ -19,6 +19,7 @@ authorizer.add_user(user, password, root, perm="elradfmw")
 authorizer.add_anonymous(root, perm="elradfmw")
 handler = FTPHandler
 handler.authorizer = authorizer
+handler.auth_failed_timeout = 0
 server = FTPServer(("127.0.0.1", 0), handler)
 print(server.address[1], flush=True)
 server.serve_forever()

@@ -1,0 +1,237 @@
+#include "common/error.h"
+#include "common/program_identity.h"
+#include "common/settings_store.h"
+#include "images/almacen_imagenes.h"
+#include "images/cliente_ftp.h"
+#include "images/tiff_codec.h"
+#include "image_fixtures.h"
+#include "support/ftp_server.h"
+#include "support/isolated_environment.h"
+#include "support/recording_notifier.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace tramidoc;
+
+namespace {
+
+TPaginasImagen documento()
+{
+    TPaginasImagen paginas;
+    paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
+    paginas.add(test::paginaConBloque(QImage::Format_Grayscale8, 300, 150));
+    paginas.add(test::paginaConBloque(QImage::Format_Mono, 100, 400));
+    paginas.get_item(2).Img = paginas.get_item(2).Img.scaled(40, 30);
+    return paginas;
+}
+
+void mismasPaginas(const TPaginasImagen& leidas, const TPaginasImagen& guardadas)
+{
+    QCOMPARE(leidas.count(), guardadas.count());
+    for (int i = 0; i < leidas.count(); ++i) {
+        const TPaginaImagen& a = leidas.get_item(i);
+        const TPaginaImagen& b = guardadas.get_item(i);
+        QCOMPARE(bits_por_pixel(a), 1);
+        QCOMPARE(a.Img.size(), b.Img.size());
+        QCOMPARE(a.Params.DpiX, b.Params.DpiX);
+        QCOMPARE(a.Params.DpiY, b.Params.DpiY);
+        if (bits_por_pixel(b) == 1) {
+            QCOMPARE(a.Img, b.Img);
+        }
+    }
+}
+
+} // namespace
+
+class TestImageStore : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::IsolatedEnvironment> env_;
+
+private slots:
+    void init()
+    {
+        env_ = std::make_unique<test::IsolatedEnvironment>();
+        program::setExecutableFileName(QStringLiteral("tramidoc"));
+    }
+    void cleanup() { env_.reset(); }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("thumbnail");
+        QTest::newRow("one digit") << qint64{7} << "00000007.img" << "00000007.imt";
+        QTest::newRow("two digits") << qint64{42} << "00000042.img" << "00000042.imt";
+        QTest::newRow("eight digits") << qint64{12345678} << "12345678.img" << "12345678.imt";
+        QTest::newRow("nine digits") << qint64{123456789} << "123456789.img" << "123456789.imt";
+    }
+
+    void fileNames()
+    {
+        QFETCH(qint64, id);
+        QFETCH(QString, image);
+        QFETCH(QString, thumbnail);
+        QCOMPARE(nombre_archivo_imagen(id), image);
+        QCOMPARE(nombre_archivo_miniatura(id), thumbnail);
+    }
+
+    void ftpSettings_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("passive");
+        QTest::newRow("defaults") << QByteArray() << "anonymous" << "anonymous" << true;
+        QTest::newRow("own user, active")
+            << QByteArray("[CONFIGURACION]\nUSERFTP=scan\nPASSFTP=s3creto\nTIPO=1\n") << "scan"
+            << "s3creto" << false;
+        QTest::newRow("other TIPO is passive")
+            << QByteArray("[CONFIGURACION]\nTIPO=0\n") << "anonymous" << "anonymous" << true;
+    }
+
+    void ftpSettings()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, passive);
+        if (!ini.isEmpty()) {
+            env_->writeFile(QStringLiteral("work/tramidoc.ini"), ini);
+        }
+        const ConfiguracionFtp c = leo_configuracion_ftp(QStringLiteral("10.0.0.5"), 2121);
+        QCOMPARE(c.host, QStringLiteral("10.0.0.5"));
+        QCOMPARE(c.puerto, 2121);
+        QCOMPARE(c.usuario, user);
+        QCOMPARE(c.clave, password);
+        QCOMPARE(c.pasivo, passive);
+    }
+
+    void ftpRoundTrip_data()
+    {
+        QTest::addColumn<bool>("passive");
+        QTest::addColumn<bool>("anonymous");
+        QTest::newRow("passive, named user") << true << false;
+        QTest::newRow("active, named user") << false << false;
+        QTest::newRow("passive, anonymous") << true << true;
+    }
+
+    void ftpRoundTrip()
+    {
+        QFETCH(bool, passive);
+        QFETCH(bool, anonymous);
+        const QString raiz = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(raiz));
+        test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("clave'\"x"));
+        QVERIFY2(servidor.started(), qPrintable(servidor.error()));
+
+        ConfiguracionFtp c;
+        c.host = QStringLiteral("127.0.0.1");
+        c.puerto = servidor.port();
+        if (!anonymous) {
+            c.usuario = QStringLiteral("scan");
+            c.clave = QStringLiteral("clave'\"x");
+        }
+        c.pasivo = passive;
+        FtpClient ftp(c);
+        ftp.connect();
+        QVERIFY(ftp.connected());
+
+        test::RecordingNotifier notifier;
+        const TPaginasImagen guardadas = documento();
+        const QByteArray tiff = tiff::escribir_g4(guardadas);
+        salvar_en_ftp(ftp, 42, tiff);
+        QVERIFY(notifier.errors().isEmpty());
+        QFile enServidor(raiz + QStringLiteral("/00000042.img"));
+        QVERIFY(enServidor.open(QIODevice::ReadOnly));
+        QCOMPARE(enServidor.readAll(), tiff); // binary transfer: every byte as it was
+
+        TPaginasImagen leidas;
+        QVERIFY(cargar_de_ftp(ftp, 42, leidas));
+        mismasPaginas(leidas, guardadas);
+
+        // Saving again replaces the file.
+        TPaginasImagen una;
+        una.add(guardadas.get_item(0));
+        salvar_en_ftp(ftp, 42, tiff::escribir_g4(una));
+        QVERIFY(cargar_de_ftp(ftp, 42, leidas));
+        QCOMPARE(leidas.count(), 1);
+
+        // The legacy thumbnail goes with the image; a missing one stops the deletion.
+        QVERIFY(QFile(raiz + QStringLiteral("/00000042.imt")).open(QIODevice::WriteOnly));
+        borrar_de_ftp(ftp, 42);
+        QVERIFY(QDir(raiz).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(Error, borrar_de_ftp(ftp, 42));
+    }
+
+    void ftpFailures()
+    {
+        const QString raiz = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(raiz));
+        test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(servidor.started(), qPrintable(servidor.error()));
+        test::RecordingNotifier notifier;
+
+        ConfiguracionFtp c;
+        c.host = QStringLiteral("127.0.0.1");
+        c.puerto = servidor.port();
+        c.usuario = QStringLiteral("scan");
+        c.clave = QStringLiteral("bien");
+        FtpClient ftp(c);
+
+        // A missing file: false, and the connection is opened again.
+        TPaginasImagen leidas;
+        leidas.add(documento().get_item(0));
+        QVERIFY(!cargar_de_ftp(ftp, 9, leidas));
+        QCOMPARE(leidas.count(), 0);
+        QVERIFY(ftp.connected());
+
+        // A damaged file: false too, with the reason for the person.
+        env_->writeFile(QStringLiteral("ftp/00000010.img"), "II*\0garbage");
+        QVERIFY(!cargar_de_ftp(ftp, 10, leidas));
+        QVERIFY(ftp.connected());
+
+        // A wrong password: the upload reports "Error: " and the save goes on; the read cannot
+        // reconnect, and says so.
+        notifier.clear();
+        c.clave = QStringLiteral("mal");
+        FtpClient rechazado(c);
+        salvar_en_ftp(rechazado, 11, tiff::escribir_g4(documento()));
+        QCOMPARE(notifier.errors().size(), 1);
+        QVERIFY(notifier.errors().first().startsWith(QStringLiteral("Error: ")));
+        QVERIFY(!notifier.errors().first().contains(QStringLiteral("mal")));
+        QVERIFY(!QFile::exists(raiz + QStringLiteral("/00000011.img")));
+        QVERIFY_THROWS_EXCEPTION(Error, cargar_de_ftp(rechazado, 11, leidas));
+    }
+
+    void directoryRoundTrip()
+    {
+        test::RecordingNotifier notifier;
+        const QString dir = env_->path(QStringLiteral("imagenes"));
+        QVERIFY(QDir().mkpath(dir));
+        const TPaginasImagen guardadas = documento();
+        salvar_en_directorio(dir, 7, tiff::escribir_g4(guardadas));
+        QVERIFY(QFile::exists(dir + QStringLiteral("/00000007.img")));
+
+        TPaginasImagen leidas;
+        QVERIFY(cargar_de_directorio(dir, 7, leidas));
+        mismasPaginas(leidas, guardadas);
+        QVERIFY(!cargar_de_directorio(dir, 8, leidas));
+        QCOMPARE(leidas.count(), 0);
+
+        // No thumbnail beside it: the deletion is quiet.
+        borrar_de_directorio(dir, 7);
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/00000007.img")));
+        borrar_de_directorio(dir, 7);
+        QVERIFY(notifier.errors().isEmpty());
+
+        QVERIFY_THROWS_EXCEPTION(
+            Error, salvar_en_directorio(env_->path(QStringLiteral("missing")), 7, "x"));
+    }
+};
+
+QTEST_MAIN(TestImageStore)
+#include "test_image_store.moc"
