@@ -1,0 +1,137 @@
+#include "catalogue/configuration.h"
+
+#include "common/formats.h"
+#include "common/settings_store.h"
+
+#include <exception>
+
+namespace tramidoc {
+
+namespace {
+
+bool hasColumn(const QStringList& columns, const QString& name)
+{
+    return columns.contains(name, Qt::CaseInsensitive);
+}
+
+void exec(TImpQuery& cons, const QStringList& lines)
+{
+    cons.Close();
+    cons.SQL() = lines;
+    cons.ExecSQL();
+}
+
+void execIgnoringError(TImpQuery& cons, const QStringList& lines)
+{
+    try {
+        exec(cons, lines);
+    } catch (const std::exception&) {
+        cons.Close();
+    }
+}
+
+} // namespace
+
+int leo_ini_entero(const QString& seccion, const QString& clave)
+{
+    bool ok = false;
+    const int value = leo_ini({}, seccion, clave).trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+__config::__config(DBConn& db) : cons_(db) {}
+
+void __config::cargar()
+{
+    cons_.Close();
+    cons_.SQL() = QStringList{QStringLiteral("select * from SCAN0001")};
+    cons_.Open();
+    if (cons_.Eof()) {
+        cons_.Close();
+        ip = QStringLiteral("127.0.0.1");
+        port = 8090;
+        ult_act = 0;
+        exec(cons_, {QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act) values (")
+                     + cons_.StrQuoted(ip) + QStringLiteral(",8090,0)")});
+    } else {
+        QStringList columns;
+        cons_.GetFieldNames(columns);
+        auto text = [&](const char* name) {
+            const QString column = QString::fromLatin1(name);
+            return hasColumn(columns, column) ? cons_.FieldByName(column).AsString() : QString();
+        };
+        auto number = [&](const char* name) {
+            const QString column = QString::fromLatin1(name);
+            return hasColumn(columns, column)
+                       ? static_cast<int>(cons_.FieldByName(column).AsInteger())
+                       : 0;
+        };
+        ip = text("ipserver");
+        port = number("port");
+        ult_act = number("ult_act");
+        // RUC and tipo_doc come with later upgrades, which run after this load.
+        nro_doc = text("RUC");
+        tipo_doc = number("tipo_doc");
+        tipo_store = number("tipo_store");
+        if (hasColumn(columns, QStringLiteral("directorio"))) {
+            directorio = text("directorio");
+        }
+        rade = number("rade");
+        no_valida_resolucion = number("no_valida_res") == 1;
+        no_valida_BN = number("no_valida_color") == 1;
+        cons_.Close();
+        verifico_columnas(columns);
+        rade = leo_ini_entero(QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"));
+    }
+    tratamiento_color = leo_ini_entero(QStringLiteral("IMPORTACION"), QStringLiteral("COLOR"));
+    resolucion = leo_ini_entero(QStringLiteral("IMPORTACION"), QStringLiteral("RESOLUCION"));
+}
+
+void __config::verifico_columnas(const QStringList& columns)
+{
+    if (!hasColumn(columns, QStringLiteral("tipo_store"))) {
+        exec(cons_, {QStringLiteral("alter table SCAN0001 add tipo_store integer")});
+        exec(cons_, {QStringLiteral("alter table SCAN0001 add directorio varchar(240)")});
+        exec(cons_, {QStringLiteral("create table SCAN0006 (id integer, tipo integer, orden integer, "
+                                    "dato1 varchar(200),dato2 varchar(200), dato3 varchar(200),"),
+                     QStringLiteral("dato4 varchar(200), dato5 varchar(200), dato6 varchar(200), "
+                                    "dato7 varchar(200), dato8 varchar(200), dato9 varchar(200), "
+                                    "dato10 varchar(200))")});
+        exec(cons_, {QStringLiteral("create index SCAN0006PX on SCAN0006 (id,tipo,orden)")});
+    }
+    if (!hasColumn(columns, QStringLiteral("rade"))) {
+        exec(cons_, {QStringLiteral("alter table SCAN0001 add rade integer")});
+    }
+    if (!hasColumn(columns, QStringLiteral("no_valida_res"))
+        || !hasColumn(columns, QStringLiteral("no_valida_color"))) {
+        execIgnoringError(cons_, {QStringLiteral("alter table SCAN0001 add no_valida_res integer")});
+        execIgnoringError(cons_,
+                          {QStringLiteral("alter table SCAN0001 add no_valida_color integer")});
+    }
+}
+
+void __config::salvo()
+{
+    exec(cons_, {QStringLiteral("update SCAN0001 set"),
+                 QStringLiteral("ipserver=") + cons_.StrQuoted(ip) + QLatin1Char(','),
+                 QStringLiteral("port=") + formats::integer(port) + QLatin1Char(','),
+                 QStringLiteral("RUC=") + cons_.StrQuoted(nro_doc) + QLatin1Char(','),
+                 QStringLiteral("directorio=") + cons_.StrQuoted(directorio) + QLatin1Char(','),
+                 QStringLiteral("tipo_store=") + formats::integer(tipo_store) + QLatin1Char(','),
+                 no_valida_resolucion ? QStringLiteral("no_valida_res=1,")
+                                      : QStringLiteral("no_valida_res=0,"),
+                 no_valida_BN ? QStringLiteral("no_valida_color=1,")
+                              : QStringLiteral("no_valida_color=0,"),
+                 QStringLiteral("tipo_doc=") + formats::integer(tipo_doc)});
+}
+
+void __config::salvo_preferencias() const
+{
+    salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("COLOR"),
+              formats::integer(tratamiento_color));
+    salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("RESOLUCION"),
+              formats::integer(resolucion));
+    salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"), formats::integer(rade));
+}
+
+} // namespace tramidoc

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/imp_query.h"
+
+#include <QString>
+
+namespace tramidoc {
+
+class DBConn;
+
+// Where image files are kept.
+enum class ImageStoreKind { Ftp = 0, Directory = 1, Database = 2 };
+
+// The installation's configuration: the catalogue's single SCAN0001 row, shared by every
+// workstation, and the per-user settings of image import and the submission channel.
+class __config { // NOLINT(bugprone-reserved-identifier): the system's own name
+public:
+    explicit __config(DBConn& db);
+
+    // Loads the row (inserting it in an empty table) and the settings; adds the columns an
+    // older catalogue lacks.
+    void cargar();
+    // Writes the catalogue part to the single row.
+    void salvo();
+    // Writes the settings part: import colour and resolution rules, submission channel.
+    void salvo_preferencias() const;
+
+    QString ip;
+    int port = 0;
+    int ult_act = 0;
+    int tipo_doc = 0;
+    QString nro_doc;
+    int tratamiento_color = 0;
+    int resolucion = 0;
+    int tipo_store = 0;
+    QString directorio;
+    int rade = 0;
+    bool no_valida_resolucion = false;
+    bool no_valida_BN = false;
+
+private:
+    void verifico_columnas(const QStringList& columns);
+
+    TImpQuery cons_;
+};
+
+// A setting read as an integer: empty or not a number gives 0.
+int leo_ini_entero(const QString& seccion, const QString& clave);
+
+} // namespace tramidoc

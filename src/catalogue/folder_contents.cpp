@@ -1,0 +1,155 @@
+#include "catalogue/folder_contents.h"
+
+#include "common/formats.h"
+#include "common/text_routines.h"
+
+namespace tramidoc {
+
+namespace {
+
+void exec(TImpQuery& cons, const QStringList& lines)
+{
+    cons.Close();
+    cons.SQL() = lines;
+    cons.ExecSQL();
+}
+
+} // namespace
+
+__arbol::__arbol(DBConn& db) : cons_(db) {}
+
+void __arbol::mover_a_carpeta(int imagen, int destino, int origen)
+{
+    cons_.Close();
+    cons_.SQL() = QStringList{QStringLiteral("select * from SCAN0004"),
+                              QStringLiteral("where id_imagen=") + formats::integer(imagen),
+                              QStringLiteral("and id_carpeta=") + formats::integer(destino)};
+    cons_.Open();
+    const bool already = !cons_.Eof();
+    cons_.Close();
+    if (already) {
+        return;
+    }
+    exec(cons_, {QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values ("),
+                 formats::integer(imagen) + QLatin1Char(','), formats::integer(destino) + QLatin1Char(')')});
+    desasociar_imagen_de_carpeta(imagen, origen);
+}
+
+void __arbol::desasociar_imagen_de_carpeta(int imagen, int carpeta)
+{
+    exec(cons_, {QStringLiteral("delete from SCAN0004"),
+                 QStringLiteral("where id_imagen=") + formats::integer(imagen),
+                 QStringLiteral("and id_Carpeta=") + formats::integer(carpeta)});
+}
+
+void __arbol::archivar_en_carpeta(int imagen, int carpeta)
+{
+    cons_.Close();
+    cons_.SQL() = QStringList{QStringLiteral("select * from SCAN0004"),
+                              QStringLiteral("where id_imagen=") + formats::integer(imagen),
+                              QStringLiteral("and id_carpeta=") + formats::integer(carpeta)};
+    cons_.Open();
+    const bool already = !cons_.Eof();
+    cons_.Close();
+    if (!already) {
+        exec(cons_, {QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values ("),
+                     formats::integer(imagen) + QLatin1Char(','),
+                     formats::integer(carpeta) + QLatin1Char(')')});
+    }
+}
+
+QStringList __arbol::folderStatement(int carpeta) const
+{
+    const QString empty = cons_.StrQuoted(QString());
+    const QString never = cons_.StrQuoted(QStringLiteral("19000101"));
+    switch (carpeta) {
+    case 1:
+        return {QStringLiteral("select * from SCAN0002 where (numero_img=") + empty
+                + QStringLiteral(") and (enviado<=") + never + QLatin1Char(')')};
+    case 2:
+        return {QStringLiteral("select * from SCAN0002 where (numero_img=") + empty
+                + QStringLiteral(") and (enviado>") + never + QStringLiteral(") and (recibido<=")
+                + never + QLatin1Char(')')};
+    case 3:
+        return {QStringLiteral("select * from SCAN0002 where (numero_img=") + empty
+                + QStringLiteral(") and (recibido>") + never + QLatin1Char(')')};
+    case 4:
+        return {QStringLiteral("select * from SCAN0002 where (numero_img<>") + empty
+                + QStringLiteral(") and not exists (select id_imagen from SCAN0004 where "
+                                 "id_imagen=SCAN0002.id)")};
+    case 5: {
+        QStringList ids;
+        for (const int id : Imagenes_busqueda.ids()) {
+            ids.append(formats::integer(id));
+        }
+        return {QStringLiteral("select * from SCAN0002 where id in (")
+                + (ids.isEmpty() ? QStringLiteral("-1") : ids.join(QLatin1Char(',')))
+                + QLatin1Char(')')};
+    }
+    default:
+        return {QStringLiteral("select d.* from SCAN0004 c, SCAN0002 d where c.id_carpeta=")
+                + formats::integer(carpeta) + QStringLiteral(" and c.id_imagen=d.id")};
+    }
+}
+
+std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const QDate& desde,
+                                                             const QString& numero,
+                                                             const CountryName& nombrePais)
+{
+    QStringList sql = folderStatement(carpeta);
+    if (carpeta != 5) {
+        sql.append(QStringLiteral("and fecha>=") + cons_.StrQuoted(formats::yyyymmdd(desde)));
+    }
+    if (!numero.isEmpty()) {
+        sql.append(QStringLiteral("and numero like ")
+                   + cons_.StrQuoted(QLatin1Char('%') + numero + QLatin1Char('%')));
+    }
+    sql.append(QStringLiteral("order by id desc"));
+    cons_.Close();
+    cons_.SQL() = sql;
+    cons_.Open();
+
+    std::vector<ImageListRow> rows;
+    rows.reserve(static_cast<size_t>(std::max(cons_.RecordCount(), 0)));
+    while (!cons_.Eof()) {
+        ImageListRow row;
+        row.id = static_cast<int>(cons_.FieldByName(QStringLiteral("id")).AsInteger());
+        row.numero = cons_.FieldByName(QStringLiteral("numero")).AsString();
+        row.numero_img = cons_.FieldByName(QStringLiteral("numero_img")).AsString();
+        row.fecha = fecha_de_aaaammdd(cons_.FieldByName(QStringLiteral("fecha")).AsString(),
+                                      QStringLiteral("dd/mm/yyyy"));
+        if (nombrePais) {
+            row.pais = nombrePais(static_cast<int>(cons_.FieldByName(QStringLiteral("pais")).AsInteger()));
+        }
+        rows.push_back(std::move(row));
+        cons_.Next();
+    }
+    cons_.Close();
+    return rows;
+}
+
+void __arbol::realizar_busqueda(int tipo, const QString& numero, int pais, const QDate& /*fecha*/)
+{
+    Imagenes_busqueda.clear();
+    QStringList sql{QStringLiteral("select id from SCAN0002"), QStringLiteral("where id>0")};
+    if (tipo != 0) {
+        sql.append(QStringLiteral("and tipo=") + formats::integer(tipo));
+    }
+    if (!numero.isEmpty()) {
+        sql.append(QStringLiteral("and numero like ")
+                   + cons_.StrQuoted(QLatin1Char('%') + numero + QLatin1Char('%')));
+    }
+    if (pais != 0) {
+        sql.append(QStringLiteral("and pais=") + formats::integer(pais));
+    }
+    cons_.Close();
+    cons_.SQL() = sql;
+    cons_.Open();
+    while (!cons_.Eof()) {
+        Imagenes_busqueda.add(static_cast<int>(cons_.Fields(0).AsInteger()));
+        cons_.Next();
+    }
+    cons_.Close();
+}
+
+} // namespace tramidoc

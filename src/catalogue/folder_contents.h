@@ -1,0 +1,67 @@
+#pragma once
+
+#include "data/imp_query.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace tramidoc {
+
+class DBConn;
+
+// The ids of images a search found.
+class TImagenesCarpeta {
+public:
+    void add(int id) { ids_.push_back(id); }
+    [[nodiscard]] int getitem(int index) const { return ids_.at(static_cast<size_t>(index)); }
+    [[nodiscard]] int count() const { return static_cast<int>(ids_.size()); }
+    void clear() { ids_.clear(); }
+    [[nodiscard]] const std::vector<int>& ids() const { return ids_; }
+
+private:
+    std::vector<int> ids_;
+};
+
+// One row of a folder's image list.
+struct ImageListRow {
+    int id = 0;
+    QString numero;
+    QString numero_img;
+    QString fecha; // dd/MM/yyyy, empty when the stored date is not one
+    QString pais;
+};
+
+// Files images into folders and lists what a folder shows, system folders included.
+class __arbol { // NOLINT(bugprone-reserved-identifier): the system's own name
+public:
+    using CountryName = std::function<QString(int)>;
+
+    explicit __arbol(DBConn& db);
+
+    // Files the image in `destino` and takes it out of `origen`, unless it is in `destino`
+    // already, in which case nothing changes.
+    void mover_a_carpeta(int imagen, int destino, int origen);
+    void desasociar_imagen_de_carpeta(int imagen, int carpeta);
+    // Files the image in a folder, once.
+    void archivar_en_carpeta(int imagen, int carpeta);
+
+    // The folder's images, newest first: from `desde` on (but for the search results), and whose
+    // number contains `numero` when it is not empty.
+    std::vector<ImageListRow> cargo_imagenes_de_carpeta(int carpeta, const QDate& desde,
+                                                        const QString& numero,
+                                                        const CountryName& nombrePais);
+    // Fills the search results (system folder 5); 0 and empty texts take no part.
+    void realizar_busqueda(int tipo, const QString& numero, int pais, const QDate& fecha = {});
+
+    TImagenesCarpeta Imagenes_busqueda;
+
+private:
+    QStringList folderStatement(int carpeta) const;
+
+    TImpQuery cons_;
+};
+
+} // namespace tramidoc

@@ -1,0 +1,167 @@
+#include "catalogue/schema_upgrades.h"
+
+#include "common/formats.h"
+#include "data/imp_query.h"
+
+#include <QStringList>
+
+#include <exception>
+
+namespace tramidoc {
+
+namespace {
+
+void run(TImpQuery& cons, const QStringList& lines)
+{
+    cons.Close();
+    cons.SQL() = lines;
+    cons.ExecSQL();
+}
+
+void runIgnoringError(TImpQuery& cons, const QStringList& lines)
+{
+    try {
+        run(cons, lines);
+    } catch (const std::exception&) {
+        // The column or index is already there: the expected outcome on a current catalogue.
+        cons.Close();
+    }
+}
+
+// Whether the statement opens; a failure means the column is missing.
+bool opens(TImpQuery& cons, const QStringList& lines)
+{
+    cons.Close();
+    cons.SQL() = lines;
+    try {
+        cons.Open();
+    } catch (const std::exception&) {
+        cons.Close();
+        return false;
+    }
+    cons.Close();
+    return true;
+}
+
+// Country with at least three digits, then the date and number texts: the exchange name.
+QString exchangeName(TImpQuery& cons, qint64 pais, const QString& fecha, const QString& numero)
+{
+    return cons.StrQuoted(QStringLiteral("%1").arg(pais, 3, 10, QLatin1Char('0')) + fecha + numero);
+}
+
+void step1(TImpQuery& cons)
+{
+    run(cons, {QStringLiteral("Alter Table SCAN0002 Add NomImgDNA VarChar(200)")});
+    run(cons, {QStringLiteral("Create Index SCAN0002_07 On SCAN0002(NomImgDNA)")});
+    cons.Close();
+    cons.SQL() = QStringList{QStringLiteral("Select ID, Pais, Fecha, Numero From SCAN0002")};
+    cons.Open();
+    QStringList updates;
+    while (!cons.Eof()) {
+        updates.append(QStringLiteral("Update SCAN0002 Set NomImgDNA=")
+                       + exchangeName(cons, cons.FieldByName(QStringLiteral("Pais")).AsInteger(),
+                                      cons.FieldByName(QStringLiteral("Fecha")).AsString(),
+                                      cons.FieldByName(QStringLiteral("Numero")).AsString())
+                       + QStringLiteral(" Where ID=")
+                       + formats::integer(cons.FieldByName(QStringLiteral("ID")).AsInteger()));
+        cons.Next();
+    }
+    cons.Close();
+    for (const QString& update : updates) {
+        run(cons, {update});
+    }
+}
+
+QString dropIndexStatement(const QString& motor)
+{
+    if (motor == QLatin1String("SQLSERVER")) {
+        return QStringLiteral("drop index SCAN0005.SCAN0005_00");
+    }
+    // MariaDB and Access name the table after the index; without it the old index would stay.
+    if (motor == QLatin1String("MYSQL") || motor == QLatin1String("ACCESS")) {
+        return QStringLiteral("drop index SCAN0005_00 on SCAN0005");
+    }
+    return QStringLiteral("drop index SCAN0005_00");
+}
+
+void runStep(TImpQuery& cons, int step)
+{
+    switch (step) {
+    case 1: step1(cons); break;
+    case 2:
+        run(cons, {QStringLiteral("Alter Table SCAN0001 Add RUC VarChar(12);")});
+        run(cons, {QStringLiteral("Alter Table SCAN0001 Add Casilla VarChar(4);")});
+        break;
+    case 3: run(cons, {QStringLiteral("Update SCAN0002 Set Tipo=1 Where Tipo=2;")}); break;
+    case 4:
+        run(cons, {QStringLiteral("Alter Table SCAN0002 Add Importe Float;")});
+        run(cons, {QStringLiteral("Update SCAN0002 Set Importe=0;")});
+        break;
+    case 5:
+        run(cons, {QStringLiteral("Alter Table SCAN0001 Add tipo_doc integer;")});
+        run(cons, {QStringLiteral("Update SCAN0001 Set tipo_doc=4;")});
+        break;
+    case 6:
+        runIgnoringError(cons, {QStringLiteral("Alter Table SCAN0005 Add carpeta varchar(10)")});
+        runIgnoringError(cons, {dropIndexStatement(cons.Driver())});
+        runIgnoringError(cons, {QStringLiteral(
+                                   "create index SCAN0005_00 on SCAN0005 (id_imagen,dua,ano,carpeta)")});
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
+void probeImageColumns(TImpQuery& cons)
+{
+    if (!opens(cons, {QStringLiteral("select declarante from SCAN0002"), QStringLiteral("where id=0")})) {
+        runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add declarante integer")});
+    }
+    if (opens(cons, {QStringLiteral("select numero_IMG from SCAN0002"), QStringLiteral("where id=0")})) {
+        return;
+    }
+    runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add numero_IMG varchar(20)")});
+    runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add md5 varchar(50)")});
+
+    // The old customs number becomes the image number, "0" included.
+    cons.Close();
+    cons.SQL() = QStringList{QStringLiteral("select id,dna from SCAN0002")};
+    cons.Open();
+    QStringList updates;
+    while (!cons.Eof()) {
+        updates.append(QStringLiteral("update SCAN0002\nset numero_img=")
+                       + cons.StrQuoted(formats::integer(cons.FieldByName(QStringLiteral("dna")).AsInteger()))
+                       + QStringLiteral("\nwhere id=")
+                       + formats::integer(cons.FieldByName(QStringLiteral("id")).AsInteger()));
+        cons.Next();
+    }
+    cons.Close();
+    for (const QString& update : updates) {
+        run(cons, update.split(QLatin1Char('\n')));
+    }
+}
+
+void actualizar_base(TImpQuery& cons, const std::function<void(const QString&)>& progreso)
+{
+    cons.Close();
+    cons.SQL() = QStringList{QStringLiteral("Select Ult_Act From SCAN0001")};
+    cons.Open();
+    const int level = cons.Eof() ? 0 : static_cast<int>(cons.FieldByName(QStringLiteral("Ult_Act")).AsInteger());
+    cons.Close();
+
+    for (int step = level + 1; step <= kCatalogueLevel; ++step) {
+        if (progreso) {
+            progreso(QStringLiteral("Ejectuando actualización ") + formats::integer(step)
+                     + QStringLiteral(" ..."));
+        }
+        runStep(cons, step);
+        run(cons, {QStringLiteral("Update SCAN0001 Set Ult_Act=") + formats::integer(step)});
+        if (progreso) {
+            progreso(QStringLiteral("Actualizado correctamente ") + formats::integer(step)
+                     + QStringLiteral(" ..."));
+        }
+    }
+}
+
+} // namespace tramidoc

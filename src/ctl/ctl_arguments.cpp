@@ -1,0 +1,73 @@
+#include "ctl/ctl_arguments.h"
+
+#include "common/error.h"
+
+namespace tramidoc::ctl {
+
+Arguments::Arguments(const QStringList& arguments, const QStringList& flags)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
+            positional_.append(argument);
+            continue;
+        }
+        QString name = argument.mid(2);
+        const qsizetype equals = name.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            names_.append(name.left(equals));
+            values_.append(name.mid(equals + 1));
+            continue;
+        }
+        if (flags.contains(name)) {
+            flags_.append(name);
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            throw Error(QStringLiteral("Falta el valor de --") + name);
+        }
+        names_.append(name);
+        values_.append(arguments.at(++i));
+    }
+}
+
+std::optional<QString> Arguments::value(const QString& name) const
+{
+    const qsizetype index = names_.lastIndexOf(name);
+    return index < 0 ? std::nullopt : std::optional<QString>(values_.at(index));
+}
+
+QString Arguments::value(const QString& name, const QString& fallback) const
+{
+    return value(name).value_or(fallback);
+}
+
+std::optional<int> Arguments::integer(const QString& name) const
+{
+    const auto text = value(name);
+    if (!text) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int number = text->toInt(&ok);
+    if (!ok) {
+        throw Error(QStringLiteral("--%1 espera un número: %2").arg(name, *text));
+    }
+    return number;
+}
+
+bool Arguments::flag(const QString& name) const
+{
+    return flags_.contains(name);
+}
+
+void Arguments::allowOnly(const QStringList& known) const
+{
+    for (const QString& name : names_ + flags_) {
+        if (!known.contains(name)) {
+            throw Error(QStringLiteral("Opción desconocida: --") + name);
+        }
+    }
+}
+
+} // namespace tramidoc::ctl

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tramidoc::ctl {
+
+// The arguments of one command: "--name value" options and the positional rest.
+class Arguments {
+public:
+    // `flags` are options without a value; every other "--x" takes the next argument.
+    Arguments(const QStringList& arguments, const QStringList& flags = {});
+
+    [[nodiscard]] std::optional<QString> value(const QString& name) const;
+    [[nodiscard]] QString value(const QString& name, const QString& fallback) const;
+    // The option as an integer; raises Error naming the option when it is not one.
+    [[nodiscard]] std::optional<int> integer(const QString& name) const;
+    [[nodiscard]] bool flag(const QString& name) const;
+    [[nodiscard]] const QStringList& positional() const { return positional_; }
+    // Raises Error for an option not in `known`.
+    void allowOnly(const QStringList& known) const;
+
+private:
+    QStringList names_;
+    QStringList values_;
+    QStringList flags_;
+    QStringList positional_;
+};
+
+} // namespace tramidoc::ctl

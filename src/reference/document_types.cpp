@@ -1,0 +1,164 @@
+#include "reference/document_types.h"
+
+#include "common/formats.h"
+
+#include <exception>
+
+namespace tramidoc {
+
+namespace {
+
+QString table(bool rade)
+{
+    return rade ? QStringLiteral("DUA00175") : QStringLiteral("DUA00150");
+}
+
+void execIgnoringError(TImpQuery& cons, const QString& statement)
+{
+    cons.Close();
+    cons.SQL() = QStringList{statement};
+    try {
+        cons.ExecSQL();
+    } catch (const std::exception&) {
+        cons.Close();
+    }
+}
+
+} // namespace
+
+__tipo_doc_scan::__tipo_doc_scan(DBConn& db) : cons_(db)
+{
+    cons_.SQL() = QStringList{QStringLiteral("select codigo_dna from DUA00150"),
+                              QStringLiteral("where codigo=1")};
+    try {
+        cons_.Open();
+        cons_.Close();
+        return;
+    } catch (const std::exception&) {
+        cons_.Close();
+    }
+    execIgnoringError(cons_, QStringLiteral("alter table DUA00150 add codigo_dna varchar(4)"));
+    execIgnoringError(cons_, QStringLiteral("update DUA00150 set codigo_dna=")
+                                 + cons_.StrQuoted(QStringLiteral("FACT"))
+                                 + QStringLiteral(" where codigo=1"));
+    execIgnoringError(cons_, QStringLiteral("update DUA00150 set codigo_dna=")
+                                 + cons_.StrQuoted(QStringLiteral("CONC"))
+                                 + QStringLiteral(" where codigo=2"));
+}
+
+QString __tipo_doc_scan::text(const QStringList& sql, const QString& missing)
+{
+    cons_.Close();
+    cons_.SQL() = sql;
+    cons_.Open();
+    const QString value = cons_.Eof() ? missing : cons_.Fields(0).AsString();
+    cons_.Close();
+    return value;
+}
+
+int __tipo_doc_scan::number(const QStringList& sql)
+{
+    cons_.Close();
+    cons_.SQL() = sql;
+    cons_.Open();
+    const int value = cons_.Eof() ? 0 : static_cast<int>(cons_.Fields(0).AsInteger());
+    cons_.Close();
+    return value;
+}
+
+QStringList __tipo_doc_scan::column(const QStringList& sql)
+{
+    cons_.Close();
+    cons_.SQL() = sql;
+    cons_.Open();
+    QStringList values;
+    while (!cons_.Eof()) {
+        values.append(cons_.Fields(0).AsString());
+        cons_.Next();
+    }
+    cons_.Close();
+    return values;
+}
+
+QString __tipo_doc_scan::doy_nombre(int c, bool rade)
+{
+    return text({QStringLiteral("select nombre from ") + table(rade)
+                     + QStringLiteral(" where codigo=") + formats::integer(c)},
+                QStringLiteral(" "));
+}
+
+QString __tipo_doc_scan::doy_codigo_dna(int c, bool rade)
+{
+    return text({QStringLiteral("select codigo_dna from ") + table(rade)
+                     + QStringLiteral(" where codigo=") + formats::integer(c)},
+                QStringLiteral(" "));
+}
+
+int __tipo_doc_scan::doy_codigo(const QString& n, bool rade)
+{
+    return number({QStringLiteral("select codigo from ") + table(rade)
+                   + QStringLiteral(" where nombre=") + cons_.StrQuoted(n)});
+}
+
+int __tipo_doc_scan::doy_codigo_por_Doc_DNA(const QString& n, bool rade)
+{
+    return number({QStringLiteral("select codigo from ") + table(rade)
+                   + QStringLiteral(" where codigo_dna=") + cons_.StrQuoted(n)});
+}
+
+QStringList __tipo_doc_scan::cargo_combo(bool rade)
+{
+    return column({QStringLiteral("select nombre from ") + table(rade),
+                   QStringLiteral("order by nombre")});
+}
+
+QStringList __tipo_doc_scan::cargo_combo_cod(bool rade)
+{
+    return column({QStringLiteral("select codigo_dna from ") + table(rade),
+                   QStringLiteral("order by codigo_dna")});
+}
+
+std::vector<CodedName> __tipo_doc_scan::tipos(bool rade)
+{
+    cons_.Close();
+    cons_.SQL() = QStringList{QStringLiteral("select codigo, nombre from ") + table(rade),
+                              QStringLiteral("order by nombre")};
+    cons_.Open();
+    std::vector<CodedName> items;
+    while (!cons_.Eof()) {
+        items.push_back({cons_.Fields(1).AsString(), QVariant(static_cast<int>(cons_.Fields(0).AsInteger()))});
+        cons_.Next();
+    }
+    cons_.Close();
+    return items;
+}
+
+Ttipo_doc::Ttipo_doc(DBConn& db, bool Cod)
+    : cons_(db), data_(TImpDataSet::CreateDataSet(QStringLiteral("DUA00006"), cons_, {}, Cod, 0))
+{
+}
+
+QString Ttipo_doc::doy_nombre(int cod) const
+{
+    return TImpDataSet::doy_nombre(cod, data_);
+}
+
+int Ttipo_doc::doy_codigo(const QString& nom) const
+{
+    return TImpDataSet::doy_codigo(nom, data_);
+}
+
+std::vector<CodedName> Ttipo_doc::cargo_combo_sin_interno() const
+{
+    std::vector<CodedName> items;
+    for (size_t i = 0; i < data_.rows.size(); ++i) {
+        bool ok = false;
+        const int code = data_.value(i, QStringLiteral("codigo")).value_or(QString()).toInt(&ok);
+        if (ok && code != 0) {
+            items.push_back({data_.value(i, QStringLiteral("nombre")).value_or(QString()), QVariant(code)});
+        }
+    }
+    return items;
+}
+
+} // namespace tramidoc

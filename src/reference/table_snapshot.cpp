@@ -1,0 +1,157 @@
+#include "reference/table_snapshot.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <exception>
+
+namespace tramidoc {
+
+QString TCampos::Doy_Nombre(const QString& FieldName) const
+{
+    const int index = indexOf(FieldName);
+    return index < 0 ? QString() : items_.at(static_cast<size_t>(index)).FieldName;
+}
+
+int TCampos::indexOf(const QString& FieldName) const
+{
+    const QString wanted = FieldName.toUpper();
+    for (int i = count() - 1; i >= 0; --i) {
+        if (items_.at(static_cast<size_t>(i)).Nombre == wanted) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::optional<QString> TImpClientDataset::value(size_t row, const QString& column) const
+{
+    const int index = campos.indexOf(column);
+    if (index < 0 || row >= rows.size()) {
+        return std::nullopt;
+    }
+    return rows.at(row).at(static_cast<size_t>(index));
+}
+
+TImpClientDataset TImpDataSet::CreateDataSet(const QString& Tabla, TImpQuery& Cons,
+                                             const QString& orden, bool Cod, int largo,
+                                             const QString& where)
+{
+    TImpClientDataset data;
+    data.TableName = Tabla;
+    data.usar_Codigo = Cod;
+    data.Largo_Codigo = largo;
+    data.ConsData = &Cons;
+
+    QStringList sql{QStringLiteral("select * from ") + Tabla};
+    if (!where.isEmpty()) {
+        sql.append(QStringLiteral("where ") + where);
+    }
+    if (!orden.isEmpty()) {
+        sql.append(QStringLiteral("order by ") + orden);
+    }
+    Cons.Close();
+    Cons.SQL() = sql;
+    data.Query = sql.join(QLatin1Char('\n')).trimmed();
+    try {
+        Cons.Open();
+    } catch (const std::exception&) {
+        Cons.Close();
+        return data;
+    }
+    data.activa = true;
+    for (const FieldDef& def : Cons.FieldDefs()) {
+        data.campos.add(TCampo{def.Name.toUpper(), def.Name.toUpper(), def.DataType, def.Size});
+    }
+    llenar_copia(data);
+    return data;
+}
+
+void TImpDataSet::llenar_copia(TImpClientDataset& data)
+{
+    TImpQuery& cons = *data.ConsData;
+    data.rows.clear();
+    data.rows.reserve(static_cast<size_t>(std::max(cons.RecordCount(), 0)));
+    const int columns = cons.FieldCount();
+    while (!cons.Eof()) {
+        std::vector<std::optional<QString>> row;
+        row.reserve(static_cast<size_t>(columns));
+        for (int i = 0; i < columns; ++i) {
+            const QueryField field = cons.Fields(i);
+            row.push_back(field.IsNull() ? std::nullopt : std::optional<QString>(field.raw()));
+        }
+        data.rows.push_back(std::move(row));
+        cons.Next();
+    }
+    cons.Close();
+}
+
+void TImpDataSet::ValidData(TImpClientDataset& Data)
+{
+    if (Data.ConsData == nullptr || Data.ConsData->Datos_Vigentes(Data.TableName)) {
+        return;
+    }
+    TImpQuery& cons = *Data.ConsData;
+    cons.Close();
+    cons.SQL() = Data.Query.split(QLatin1Char('\n'));
+    cons.Open();
+    llenar_copia(Data);
+}
+
+int TImpDataSet::doy_codigo(const QString& nombre, const TImpClientDataset& data)
+{
+    for (size_t i = 0; i < data.rows.size(); ++i) {
+        if (data.value(i, QStringLiteral("nombre")) == nombre) {
+            bool ok = false;
+            const int code = data.value(i, QStringLiteral("codigo")).value_or(QString()).toInt(&ok);
+            return ok ? code : 0;
+        }
+    }
+    return 0;
+}
+
+QString TImpDataSet::doy_nombre(int codigo, const TImpClientDataset& data)
+{
+    for (size_t i = 0; i < data.rows.size(); ++i) {
+        bool ok = false;
+        const int code = data.value(i, QStringLiteral("codigo")).value_or(QString()).toInt(&ok);
+        if (ok && code == codigo) {
+            return data.value(i, QStringLiteral("nombre")).value_or(QString());
+        }
+    }
+    return {};
+}
+
+std::vector<CodedName> TImpDataSet::cargo_combo_nombre(TImpClientDataset& data)
+{
+    std::vector<CodedName> items;
+    if (!data.activa) {
+        return items;
+    }
+    ValidData(data);
+    const int codeColumn = data.campos.indexOf(QStringLiteral("codigo"));
+    const FieldType codeType = codeColumn < 0 ? FieldType::Other
+                                              : data.campos.get_item(codeColumn).Type;
+    if (codeType != FieldType::Integer && codeType != FieldType::String) {
+        return items; // a decimal or floating code attaches to no item
+    }
+    for (size_t i = 0; i < data.rows.size(); ++i) {
+        const QString code = data.value(i, QStringLiteral("codigo")).value_or(QString());
+        CodedName item{data.value(i, QStringLiteral("nombre")).value_or(QString()), QVariant()};
+        item.codigo = codeType == FieldType::Integer ? QVariant(code.toInt()) : QVariant(code);
+        items.push_back(std::move(item));
+    }
+    sortByName(items);
+    return items;
+}
+
+void sortByName(std::vector<CodedName>& items)
+{
+    QCollator collator{QLocale(QLocale::Spanish)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(items.begin(), items.end(), [&](const CodedName& a, const CodedName& b) {
+        return collator.compare(a.nombre, b.nombre) < 0;
+    });
+}
+
+} // namespace tramidoc

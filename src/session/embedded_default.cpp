@@ -1,0 +1,103 @@
+#include "session/embedded_default.h"
+
+#include "catalogue/new_catalogue.h"
+#include "common/error.h"
+#include "common/settings_store.h"
+#include "data/data_sources.h"
+#include "data/db_conn.h"
+#include "reference/reference_database.h"
+#include "session/user_data_sources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace tramidoc {
+
+namespace {
+
+const QString kSqliteDriver = QStringLiteral("SQLite3");
+
+void makePrivateFolder(const QString& path)
+{
+    if (!QDir().mkpath(path)) {
+        throw Error(QStringLiteral("No se pudo crear la carpeta ") + path);
+    }
+    ::chmod(QFile::encodeName(path).constData(), S_IRWXU);
+}
+
+// Opens the SQLite file by path, creating an empty one first: an empty file is a new database.
+void openFile(DBConn& db, const QString& file)
+{
+    if (!QFileInfo::exists(file)) {
+        QFile created(file);
+        if (!created.open(QIODevice::WriteOnly)) {
+            throw Error(QStringLiteral("No se pudo crear ") + file);
+        }
+        created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    TDBParameters parameters;
+    parameters.Path = file;
+    if (!db.Connect(parameters)) {
+        throw Error(QStringLiteral("No se pudo abrir la base de datos ") + file);
+    }
+}
+
+void registerSource(const QString& name, const QString& file, EmbeddedDefaultReport& report)
+{
+    if (const auto existing = data_sources::driverDescription(name)) {
+        report.lines.append(QStringLiteral("Fuente de datos %1: ya registrada (%2), se deja como está")
+                                .arg(name, *existing));
+        return;
+    }
+    registerUserDataSource(name, kSqliteDriver, {{QStringLiteral("Database"), file}});
+    report.lines.append(QStringLiteral("Fuente de datos %1: registrada en %2").arg(name, file));
+}
+
+} // namespace
+
+QString defaultWorkingFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/tramidoc");
+}
+
+EmbeddedDefaultReport setUpEmbeddedDefault(const QString& folder)
+{
+    EmbeddedDefaultReport report;
+    const QString root = QFileInfo(folder).absoluteFilePath();
+    makePrivateFolder(root);
+    const QString images = root + QStringLiteral("/imagenes");
+    makePrivateFolder(images);
+
+    const QString catalogueFile = root + QStringLiteral("/tramidoc.db");
+    {
+        DBConn db;
+        openFile(db, catalogueFile);
+        if (catalogueExists(db)) {
+            report.lines.append(QStringLiteral("Catálogo: ya existe en ") + catalogueFile);
+        } else {
+            createCatalogue(db, images);
+            report.lines.append(QStringLiteral("Catálogo: creado en ") + catalogueFile);
+        }
+    }
+    const QString customsFile = root + QStringLiteral("/aduana.db");
+    {
+        DBConn db;
+        openFile(db, customsFile);
+        if (referenceDatabaseExists(db)) {
+            report.lines.append(QStringLiteral("Base de Aduana: ya existe en ") + customsFile);
+        } else {
+            createReferenceDatabase(db);
+            report.lines.append(QStringLiteral("Base de Aduana: creada en ") + customsFile);
+        }
+    }
+    registerSource(QStringLiteral("DBSCAN"), catalogueFile, report);
+    registerSource(QStringLiteral("ADUANA"), customsFile, report);
+    return report;
+}
+
+} // namespace tramidoc

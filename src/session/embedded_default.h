@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tramidoc {
+
+// The working folder of the program: $XDG_DATA_HOME/tramidoc.
+QString defaultWorkingFolder();
+
+// What setting up the embedded default did, line by line, for the person who ran it.
+struct EmbeddedDefaultReport {
+    QStringList lines;
+};
+
+// Creates in `folder` the SQLite catalogue (tramidoc.db, images kept in `imagenes/`) and the
+// SQLite customs reference database (aduana.db), and registers them as the user's data
+// sources "DBSCAN" and "ADUANA". What exists already is left as it is, so running it again
+// changes nothing.
+EmbeddedDefaultReport setUpEmbeddedDefault(const QString& folder);
+
+} // namespace tramidoc
