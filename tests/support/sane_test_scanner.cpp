@@ -1,20 +1,33 @@
 #include "support/sane_test_scanner.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace tramidoc::test {
 
-void useSaneTestScanner(IsolatedEnvironment& environment, const QByteArray& extraConfig)
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
 {
-    environment.writeFile(QStringLiteral("sane/dll.conf"), "test\n");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+}
+
+} // namespace
+
+void useSaneTestScanner(const QByteArray& extraConfig)
+{
+    static QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("dll.conf")), "test\n");
     // The test backend caps its area at 200 mm unless geometry_max says otherwise.
-    environment.writeFile(QStringLiteral("sane/test.conf"),
-                          "number_of_devices 2\n"
-                          "geometry_max 300.0\n"
-                          "test-picture \"Grid\"\n" +
-                              extraConfig);
-    environment.setVariable("SANE_CONFIG_DIR",
-                            QFile::encodeName(environment.path(QStringLiteral("sane"))));
+    writeFile(folder.filePath(QStringLiteral("test.conf")),
+              "number_of_devices 2\n"
+              "geometry_max 300.0\n"
+              "test-picture \"Grid\"\n" +
+                  extraConfig);
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder.path()));
 }
 
 } // namespace tramidoc::test

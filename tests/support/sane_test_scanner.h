@@ -1,14 +1,15 @@
 #pragma once
 
-#include "support/isolated_environment.h"
-
 #include <QByteArray>
 
 namespace tramidoc::test {
 
 // Points SANE at a private configuration that enables only its `test` backend (off in the
 // system's dll.conf), with an area large enough for A4 and a grid picture; `extraConfig` adds
-// lines to its test.conf (for example a status for sane_read to return).
-void useSaneTestScanner(IsolatedEnvironment& environment, const QByteArray& extraConfig = {});
+// lines to its test.conf (later lines win), for example a status for sane_read to return.
+//
+// SANE keeps the configuration folder it first saw for the whole process, so there is one
+// folder per process and each call rewrites its files; the backend rereads them at every scan.
+void useSaneTestScanner(const QByteArray& extraConfig = {});
 
 } // namespace tramidoc::test
