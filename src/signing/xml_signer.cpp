@@ -225,16 +225,19 @@ xmlNode* addSignatureTemplate(xmlDoc* doc, xmlNode* root, bool includeCert,
         xmlSecTmplReferenceAddTransform(reference, xmlSecTransformEnvelopedId) == nullptr) {
         return nullptr;
     }
-    xmlNode* keyInfo = xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr);
-    xmlNode* x509Data = keyInfo != nullptr ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
-    if (x509Data == nullptr) {
-        return nullptr;
-    }
-    if (includeCert && xmlSecTmplX509DataAddCertificate(x509Data) == nullptr) {
-        return nullptr;
-    }
-    if (includeIssuerSerial && xmlSecTmplX509DataAddIssuerSerial(x509Data) == nullptr) {
-        return nullptr;
+    // An empty X509Data would make xmlsec write every certificate it has: leave it out.
+    if (includeCert || includeIssuerSerial) {
+        xmlNode* keyInfo = xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr);
+        xmlNode* x509Data = keyInfo != nullptr ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
+        if (x509Data == nullptr) {
+            return nullptr;
+        }
+        if (includeCert && xmlSecTmplX509DataAddCertificate(x509Data) == nullptr) {
+            return nullptr;
+        }
+        if (includeIssuerSerial && xmlSecTmplX509DataAddIssuerSerial(x509Data) == nullptr) {
+            return nullptr;
+        }
     }
     dropWhitespaceText(signature);
     return signature;
@@ -377,10 +380,13 @@ QString TX509Signer::signText(const QByteArray& bytes, const char* encoding)
                                            "\"%1\"")
                                 .arg(commonName_)));
     }
-    // Neither text is signed, so their layout can change after signing.
+    // Neither KeyInfo nor SignatureValue is signed, so their layout can change after signing.
+    xmlNode* keyInfo = findDsigChild(signature, "KeyInfo");
+    if (keyInfo != nullptr) {
+        dropWhitespaceText(keyInfo);
+    }
     layOutBase64(findDsigChild(signature, "SignatureValue"));
-    layOutBase64(findDsigChild(findDsigChild(findDsigChild(signature, "KeyInfo"), "X509Data"),
-                               "X509Certificate"));
+    layOutBase64(findDsigChild(findDsigChild(keyInfo, "X509Data"), "X509Certificate"));
 
     const QString result = serializeCanonical(doc.get());
     // A signature customs would refuse is an error here rather than a refused submission.

@@ -143,4 +143,28 @@ QByteArray TestCertificates::pem(X509* cert)
     return out;
 }
 
+bool TestCertificates::toolVerifies(const QByteArray& signedText, X509* cert,
+                                    const QString& workDir)
+{
+    const QDir dir(workDir);
+    QFile pemFile(dir.filePath(QStringLiteral("tool-cert.pem")));
+    QFile document(dir.filePath(QStringLiteral("tool-signed.xml")));
+    if (!pemFile.open(QIODevice::WriteOnly) || !document.open(QIODevice::WriteOnly)) {
+        qFatal("cannot write the files for xmlsec1");
+    }
+    pemFile.write(pem(cert));
+    pemFile.close();
+    document.write("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + signedText);
+    document.close();
+    QProcess tool;
+    tool.start(QStringLiteral("xmlsec1"),
+               {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), pemFile.fileName(),
+                QStringLiteral("--node-xpath"),
+                QStringLiteral("/*/*[local-name()='Signature' and "
+                               "namespace-uri()='http://www.w3.org/2000/09/xmldsig#'][last()]"),
+                document.fileName()});
+    tool.waitForFinished(-1);
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
 } // namespace tramidoc::test

@@ -30,6 +30,9 @@ public:
     // A PKCS#12 made by the `openssl pkcs12 -export -legacy` command (RC2-40 and 3DES).
     static QByteArray legacyPkcs12(X509* cert, const QString& password, const QString& workDir);
     static QByteArray pem(X509* cert);
+    // Runs `xmlsec1 --verify` on an ISO-8859-1 signed text without declaration, trusting only
+    // `cert`, on the signature appended last.
+    static bool toolVerifies(const QByteArray& signedText, X509* cert, const QString& workDir);
 };
 
 } // namespace tramidoc::test

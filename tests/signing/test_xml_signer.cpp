@@ -6,7 +6,6 @@
 #include "support/recording_notifier.h"
 #include "test_certificates.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -41,25 +40,9 @@ struct Signing {
         signer.setAddX509Certificate(true);
     }
 
-    // Runs `xmlsec1 --verify` on the text, trusting only the test certificate.
     bool toolVerifies(const QString& signedText) const
     {
-        const QString pem =
-            env.writeFile(QStringLiteral("tool/firma.pem"), TestCertificates::pem(cert.get()));
-        const QString file =
-            env.writeFile(QStringLiteral("tool/firmado.xml"),
-                          QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n") +
-                              signedText.toLatin1());
-        QProcess tool;
-        // The signature appended last, whatever signatures the document had before.
-        tool.start(QStringLiteral("xmlsec1"),
-                   {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), pem,
-                    QStringLiteral("--node-xpath"),
-                    QStringLiteral("/*/*[local-name()='Signature' and "
-                                   "namespace-uri()='http://www.w3.org/2000/09/xmldsig#'][last()]"),
-                    file});
-        tool.waitForFinished(-1);
-        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        return TestCertificates::toolVerifies(signedText.toLatin1(), cert.get(), env.root());
     }
 };
 
@@ -156,6 +139,39 @@ private slots:
         QCOMPARE(match.captured(1).remove(QLatin1Char('\n')).toLatin1(), expected);
         QCOMPARE(signedText, signedText.trimmed());
         QVERIFY(!signedText.contains(QLatin1String("<?xml")));
+    }
+
+    void keyInformation_data()
+    {
+        QTest::addColumn<bool>("includeCert");
+        QTest::addColumn<bool>("includeIssuerSerial");
+        QTest::addColumn<QString>("keyInfo"); // a pattern; empty: no KeyInfo at all
+        QTest::newRow("certificate")
+            << true << false
+            << QStringLiteral("<KeyInfo><X509Data><X509Certificate>\\n["
+                              "^<]+</X509Certificate></X509Data></KeyInfo>");
+        QTest::newRow("issuer and serial")
+            << false << true
+            << QStringLiteral("<KeyInfo><X509Data><X509IssuerSerial><X509IssuerName>[^<]*"
+                              "Firmante[^<]*</X509IssuerName><X509SerialNumber>\\d+"
+                              "</X509SerialNumber></X509IssuerSerial></X509Data></KeyInfo>");
+        QTest::newRow("neither") << false << false << QString();
+    }
+
+    void keyInformation()
+    {
+        QFETCH(bool, includeCert);
+        QFETCH(bool, includeIssuerSerial);
+        QFETCH(QString, keyInfo);
+        Signing signing;
+        signing.signer.AssignX509Certificate(signing.certificate, includeCert, includeIssuerSerial);
+        const QString signedText = signing.signer.SignXml(kDocument);
+        if (keyInfo.isEmpty()) {
+            QVERIFY(!signedText.contains(QLatin1String("KeyInfo")));
+        } else {
+            QVERIFY2(QRegularExpression(keyInfo).match(signedText).hasMatch(),
+                     qPrintable(signedText));
+        }
     }
 
     void warnsWhenTheCertificateExpiresSoon_data()
