@@ -1,0 +1,78 @@
+#include "support/engine_database.h"
+
+#include "data/db_conn.h"
+#include "data/imp_query.h"
+
+namespace tramidoc::test {
+
+EngineDatabases::EngineDatabases()
+    : env_(std::make_unique<IsolatedEnvironment>()),
+      sources_(std::make_unique<OdbcDataSources>(*env_))
+{
+}
+
+EngineDatabases::~EngineDatabases() = default;
+
+QString EngineDatabases::product()
+{
+#ifdef TRAMIDOC_TEST_POSTGRESQL
+    return QStringLiteral("POSTGRESQL");
+#else
+    return QStringLiteral("SQLITE");
+#endif
+}
+
+bool EngineDatabases::start()
+{
+#ifdef TRAMIDOC_TEST_POSTGRESQL
+    server_ = std::make_unique<PostgresServer>(password());
+    if (!server_->start()) {
+        error_ = server_->error();
+        return false;
+    }
+    sources_->addUser(QStringLiteral("PGADMIN"), QStringLiteral("PostgreSQL Unicode"),
+                      server_->dataSourceAttributes());
+#endif
+    return true;
+}
+
+QString EngineDatabases::freshDataSource()
+{
+    const QString name = QStringLiteral("PRUEBA%1").arg(++count_);
+#ifdef TRAMIDOC_TEST_POSTGRESQL
+    {
+        DBConn admin;
+        TDBParameters parameters;
+        parameters.Alias = QStringLiteral("PGADMIN");
+        parameters.Username = PostgresServer::user();
+        parameters.Password = password();
+        if (!admin.Connect(parameters)) {
+            return {};
+        }
+        TImpQuery create(admin);
+        create.SQL() << QStringLiteral("create database ") + name.toLower();
+        create.ExecSQL();
+    }
+    auto attributes = server_->dataSourceAttributes();
+    for (auto& [key, value] : attributes) {
+        if (key == QLatin1String("Database")) {
+            value = name.toLower();
+        }
+    }
+    sources_->addUser(name, QStringLiteral("PostgreSQL Unicode"), attributes);
+#else
+    sources_->addSqlite(name, env_->path(name.toLower() + QStringLiteral(".db")));
+#endif
+    return name;
+}
+
+bool EngineDatabases::connectFresh(DBConn& db)
+{
+    TDBParameters parameters;
+    parameters.Alias = freshDataSource();
+    parameters.Username = QStringLiteral("sysdba");
+    parameters.Password = password();
+    return !parameters.Alias.isEmpty() && db.Connect(parameters);
+}
+
+} // namespace tramidoc::test

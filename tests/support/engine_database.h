@@ -1,0 +1,54 @@
+#pragma once
+
+#include "support/isolated_environment.h"
+#include "support/odbc_data_sources.h"
+#include "support/postgres_server.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace tramidoc {
+class DBConn;
+}
+
+namespace tramidoc::test {
+
+// Fresh empty databases on the engine a test executable is built for: PostgreSQL when
+// TRAMIDOC_TEST_POSTGRESQL is defined (one throwaway server for the process), SQLite files
+// otherwise. Each database gets a data source of its own, so the driver manager's cache of
+// data-source entries never hands out a stale one.
+class EngineDatabases {
+public:
+    EngineDatabases();
+    ~EngineDatabases();
+    EngineDatabases(const EngineDatabases&) = delete;
+    EngineDatabases& operator=(const EngineDatabases&) = delete;
+    EngineDatabases(EngineDatabases&&) = delete;
+    EngineDatabases& operator=(EngineDatabases&&) = delete;
+
+    // False, with the reason in error(), when the engine could not be started.
+    bool start();
+    [[nodiscard]] const QString& error() const { return error_; }
+
+    // A new empty database registered as a user data source; its alias.
+    QString freshDataSource();
+    // Connects `db` to a new empty database as "sysdba"; raises nothing, answers false.
+    bool connectFresh(DBConn& db);
+
+    // "POSTGRESQL" or "SQLITE": the product the connection reports.
+    [[nodiscard]] static QString product();
+    [[nodiscard]] static QString password() { return QStringLiteral("quillwort"); }
+
+    [[nodiscard]] IsolatedEnvironment& environment() { return *env_; }
+    [[nodiscard]] OdbcDataSources& sources() { return *sources_; }
+
+private:
+    std::unique_ptr<IsolatedEnvironment> env_;
+    std::unique_ptr<OdbcDataSources> sources_;
+    std::unique_ptr<PostgresServer> server_;
+    int count_ = 0;
+    QString error_;
+};
+
+} // namespace tramidoc::test
