@@ -49,6 +49,27 @@ bool namesHeader(const QString& line, QLatin1String name)
     return line.section(QLatin1Char(':'), 0, 0).trimmed().compare(name, Qt::CaseInsensitive) == 0;
 }
 
+// The person reads Spanish; libcurl's own words follow in brackets for whoever diagnoses.
+QString failureText(CURLcode code)
+{
+    switch (code) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return QStringLiteral("la dirección no es válida");
+    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("no se encontró el servidor");
+    case CURLE_COULDNT_RESOLVE_PROXY: return QStringLiteral("no se encontró el proxy");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("no se pudo conectar con el servidor");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("el certificado del servidor no es de confianza");
+    case CURLE_SSL_CONNECT_ERROR: return QStringLiteral("no se pudo establecer la conexión segura");
+    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("el servidor no respondió a tiempo");
+    case CURLE_PROXY: return QStringLiteral("el proxy rechazó la conexión");
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING: return QStringLiteral("se cortó la comunicación con el servidor");
+    default: return QStringLiteral("falló la comunicación con el servidor");
+    }
+}
+
 long curlTlsVersion(const QString& minimo)
 {
     if (minimo == QLatin1String("1.0")) {
@@ -269,8 +290,9 @@ bool THttpsClient::perform(const QString& url, const QByteArray* body, const QSt
     httpRes = static_cast<int>(status);
     ss_ = QString::fromLatin1(answer);
     if (result != CURLE_OK) {
-        lastError_ = errorText[0] != '\0' ? QString::fromUtf8(errorText)
-                                          : QString::fromUtf8(curl_easy_strerror(result));
+        const QString detail = errorText[0] != '\0' ? QString::fromUtf8(errorText).trimmed()
+                                                    : QString::fromUtf8(curl_easy_strerror(result));
+        lastError_ = failureText(result) + QStringLiteral(" (") + detail + QLatin1Char(')');
         return false;
     }
     return true;
@@ -278,14 +300,24 @@ bool THttpsClient::perform(const QString& url, const QByteArray* body, const QSt
 
 namespace webservices {
 
+// Paths are appended to the host, so a closing slash would double.
+QString hostUrl(const QString& key)
+{
+    QString url = leo_ini({}, kSection, key).trimmed();
+    while (url.endsWith(QLatin1Char('/'))) {
+        url.chop(1);
+    }
+    return url;
+}
+
 QString urlRade()
 {
-    return leo_ini({}, kSection, QStringLiteral("RADE_URL")).trimmed();
+    return hostUrl(QStringLiteral("RADE_URL"));
 }
 
 QString urlRelay()
 {
-    return leo_ini({}, kSection, QStringLiteral("RELAY_URL")).trimmed();
+    return hostUrl(QStringLiteral("RELAY_URL"));
 }
 
 QString archivoCa()
@@ -302,5 +334,19 @@ QString tlsMinimo()
 }
 
 } // namespace webservices
+
+QByteArray xmlToLatin1(const QString& xml)
+{
+    QByteArray bytes;
+    bytes.reserve(xml.size());
+    for (const char32_t point : xml.toUcs4()) {
+        if (point <= 0xFF) {
+            bytes.append(static_cast<char>(point));
+        } else {
+            bytes.append("&#" + QByteArray::number(static_cast<uint>(point)) + ';');
+        }
+    }
+    return bytes;
+}
 
 } // namespace tramidoc

@@ -75,9 +75,10 @@ private:
 
 // The hosts and TLS options of the settings section "WEBSERVICES".
 namespace webservices {
-// Scheme, host and port of the RADE reception service ("RADE_URL").
+// Scheme, host and port of the RADE reception service ("RADE_URL"), without a closing slash;
+// empty until set.
 QString urlRade();
-// Scheme, host and port of the maker's relay ("RELAY_URL").
+// Scheme, host and port of the maker's relay ("RELAY_URL"), the same way.
 QString urlRelay();
 // An extra trusted CA file ("CA_FILE"); the system's trust store is always used.
 QString archivoCa();
@@ -85,5 +86,9 @@ QString archivoCa();
 // unknown.
 QString tlsMinimo();
 } // namespace webservices
+
+// XML text as the ISO-8859-1 bytes customs takes: a character outside it becomes a numeric
+// character reference, never dropped.
+QByteArray xmlToLatin1(const QString& xml);
 
 } // namespace tramidoc

@@ -219,30 +219,36 @@ private slots:
         QTest::addColumn<QString>("caFile");
         QTest::addColumn<QString>("tlsMinimo");
         QTest::addColumn<bool>("oldPeer");
-        QTest::addColumn<bool>("succeeds");
+        // Empty when the request goes through.
+        QTest::addColumn<QString>("reason");
 
         const QString local = QStringLiteral("https://127.0.0.1:%1/echo");
+        const QString untrusted = QStringLiteral("el certificado del servidor no es de confianza");
+        const QString handshake = QStringLiteral("no se pudo establecer la conexión segura");
         QTest::newRow("trusted through CA_FILE") << local << "test"
-                                                 << "" << false << true;
+                                                 << "" << false << QString();
         QTest::newRow("certificate of an unknown CA") << local << ""
-                                                      << "" << false << false;
+                                                      << "" << false << untrusted;
         QTest::newRow("name not in the certificate") << "https://localhost:%1/echo"
                                                      << "test"
-                                                     << "" << false << false;
+                                                     << "" << false << untrusted;
         QTest::newRow("TLS 1.0 peer refused by default") << local << "test"
-                                                         << "" << true << false;
+                                                         << "" << true << handshake;
         QTest::newRow("TLS 1.0 peer refused at 1.2") << local << "test"
-                                                     << "1.2" << true << false;
+                                                     << "1.2" << true << handshake;
         QTest::newRow("TLS 1.0 peer allowed by the setting") << local << "test"
-                                                             << "1.0" << true << true;
+                                                             << "1.0" << true << QString();
         QTest::newRow("TLS 1.3 minimum on a current peer") << local << "test"
-                                                           << "1.3" << false << true;
+                                                           << "1.3" << false << QString();
         QTest::newRow("nothing listens")
             << QStringLiteral("https://127.0.0.1:%1/echo").arg(closedPort()) << "test"
-            << "" << false << false;
+            << "" << false << "no se pudo conectar con el servidor";
         QTest::newRow("empty address") << ""
                                        << "test"
-                                       << "" << false << false;
+                                       << "" << false << "no se indicó la dirección";
+        QTest::newRow("not a web address") << "file:///etc/passwd"
+                                           << "test"
+                                           << "" << false << "la dirección no es válida";
     }
 
     void transportFailures()
@@ -251,7 +257,8 @@ private slots:
         QFETCH(QString, caFile);
         QFETCH(QString, tlsMinimo);
         QFETCH(bool, oldPeer);
-        QFETCH(bool, succeeds);
+        QFETCH(QString, reason);
+        const bool succeeds = reason.isEmpty();
 
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("CA_FILE"),
                   caFile.isEmpty() ? QString() : certificates_.caFile);
@@ -267,7 +274,11 @@ private slots:
             QCOMPARE(client.httpRes, 200);
         } catch (const Error& error) {
             QVERIFY2(!succeeds, qPrintable(error.message()));
-            QVERIFY(error.message().startsWith(QLatin1String("No se pudo enviar la solicitud a ")));
+            QVERIFY2(
+                error.message().startsWith(QStringLiteral("No se pudo enviar la solicitud a ") +
+                                           QString(target).remove(QStringLiteral("%1")) +
+                                           QStringLiteral(": ") + reason),
+                qPrintable(error.message()));
         }
 
         // The upload swallows the same failures.
@@ -359,6 +370,21 @@ private slots:
             QCOMPARE(registry.readInteger(kProxyKey, QLatin1String(name)),
                      std::optional<qint64>(0));
         }
+    }
+
+    void hostsAndLatin1Bodies()
+    {
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"),
+                  QStringLiteral(" https://rade.example:8443// "));
+        QCOMPARE(webservices::urlRade(), QStringLiteral("https://rade.example:8443"));
+        QCOMPARE(webservices::urlRelay(), QString());
+        QCOMPARE(webservices::tlsMinimo(), QStringLiteral("1.2"));
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("TLS_MINIMO"),
+                  QStringLiteral("0.9"));
+        QCOMPARE(webservices::tlsMinimo(), QStringLiteral("1.2"));
+
+        QCOMPARE(xmlToLatin1(u"<a b=\"ñ€\">Año 😀</a>"_qs),
+                 QByteArray("<a b=\"\xf1&#8364;\">A\xf1o &#128512;</a>"));
     }
 
 private:
