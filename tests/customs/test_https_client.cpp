@@ -72,6 +72,10 @@ private slots:
                         certificates_.serverKey, QStringLiteral("--max-tls"),
                         QStringLiteral("1.0")});
         QVERIFY2(oldTls_->port() != 0, qPrintable(oldTls_->failure()));
+        plain_ = std::make_unique<test::LoopbackPeer>(
+            QStringLiteral("loopback_web.py"),
+            QStringList{QStringLiteral("server"), QStringLiteral("-"), QStringLiteral("-")});
+        QVERIFY2(plain_->port() != 0, qPrintable(plain_->failure()));
         proxyLog_ = certificatesDir_.filePath(QStringLiteral("proxy.log"));
         proxy_ = std::make_unique<test::LoopbackPeer>(
             QStringLiteral("loopback_web.py"),
@@ -290,40 +294,45 @@ private slots:
     void proxyIsUsedExactlyWhenHostIsSet_data()
     {
         QTest::addColumn<QString>("host");
-        QTest::addColumn<int>("port");
         QTest::addColumn<int>("autenticacion");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("typedInPlainStore");
+        QTest::addColumn<bool>("plainHttp");
         QTest::addColumn<bool>("succeeds");
         QTest::addColumn<QString>("logged");
 
         QTest::newRow("no host: direct, though port and user are set")
-            << "" << -1 << 1 << "cl@ve:1" << false << true << "";
-        QTest::newRow("basic") << "127.0.0.1" << -1 << 1 << "cl@ve:1" << false << true << "auth";
+            << "" << 1 << "cl@ve:1" << false << false << true << "";
+        QTest::newRow("basic") << "127.0.0.1" << 1 << "cl@ve:1" << false << false << true
+                               << "CONNECT 127.0.0.1:%1 auth";
         QTest::newRow("basic, password typed into the plain store")
-            << "127.0.0.1" << -1 << 1 << "cl@ve:1" << true << true << "auth";
-        QTest::newRow("wrong password")
-            << "127.0.0.1" << -1 << 1 << "otra" << false << false << "noauth";
+            << "127.0.0.1" << 1 << "cl@ve:1" << true << false << true
+            << "CONNECT 127.0.0.1:%1 auth";
+        QTest::newRow("plain http forwarded") << "127.0.0.1" << 1 << "cl@ve:1" << false << true
+                                              << true << "POST http://127.0.0.1:%1/echo auth";
+        QTest::newRow("wrong password") << "127.0.0.1" << 1 << "otra" << false << false << false
+                                        << "CONNECT 127.0.0.1:%1 noauth";
         QTest::newRow("no scheme sends no credentials")
-            << "127.0.0.1" << -1 << 0 << "cl@ve:1" << false << false << "noauth";
-        QTest::newRow("unknown scheme is none")
-            << "127.0.0.1" << -1 << 7 << "cl@ve:1" << false << false << "noauth";
+            << "127.0.0.1" << 0 << "cl@ve:1" << false << false << false
+            << "CONNECT 127.0.0.1:%1 noauth";
+        QTest::newRow("unknown scheme is none") << "127.0.0.1" << 7 << "cl@ve:1" << false << false
+                                                << false << "CONNECT 127.0.0.1:%1 noauth";
     }
 
     void proxyIsUsedExactlyWhenHostIsSet()
     {
         QFETCH(QString, host);
-        QFETCH(int, port);
         QFETCH(int, autenticacion);
         QFETCH(QString, password);
         QFETCH(bool, typedInPlainStore);
+        QFETCH(bool, plainHttp);
         QFETCH(bool, succeeds);
         QFETCH(QString, logged);
 
         UserRegistry registry;
         registry.createKey(kProxyKey);
         registry.writeString(kProxyKey, QStringLiteral("HOST"), host);
-        registry.writeInteger(kProxyKey, QStringLiteral("PORT"), port < 0 ? proxy_->port() : port);
+        registry.writeInteger(kProxyKey, QStringLiteral("PORT"), proxy_->port());
         registry.writeInteger(kProxyKey, QStringLiteral("AUTENTICATION"), autenticacion);
         registry.writeString(kProxyKey, QStringLiteral("USER"), QStringLiteral("agente"));
         if (typedInPlainStore) {
@@ -337,10 +346,15 @@ private slots:
                  std::optional<QString>(QString()));
         QCOMPARE(secret_store::lookup(QStringLiteral("Norvalia"), QStringLiteral("PROXYPASS")),
                  std::optional<QString>(password));
-        const QString target = url(QStringLiteral("/echo"));
+        const int port = plainHttp ? plain_->port() : server_->port();
+        const QString target = (plainHttp ? QStringLiteral("http://127.0.0.1:%1/echo")
+                                          : QStringLiteral("https://127.0.0.1:%1/echo"))
+                                   .arg(port);
         try {
-            client.Post(target, QByteArray("<x/>"));
+            const QJsonObject echo = report(client.Post(target, QByteArray("<x/>")));
             QVERIFY(succeeds);
+            QCOMPARE(bodyOf(echo), QByteArray("<x/>"));
+            QVERIFY(header(echo, "proxy-authorization").isEmpty());
         } catch (const Error& error) {
             QVERIFY2(!succeeds, qPrintable(error.message()));
             QVERIFY(!error.message().contains(password));
@@ -352,8 +366,7 @@ private slots:
         if (logged.isEmpty()) {
             QVERIFY2(seen.isEmpty(), qPrintable(seen));
         } else {
-            QCOMPARE(seen.section(QLatin1Char('\n'), 0, 0),
-                     QStringLiteral("CONNECT 127.0.0.1:%1 ").arg(server_->port()) + logged);
+            QCOMPARE(seen.section(QLatin1Char('\n'), 0, 0), logged.arg(port));
         }
     }
 
@@ -402,6 +415,7 @@ private:
     test::TestCertificates certificates_;
     std::unique_ptr<test::LoopbackPeer> server_;
     std::unique_ptr<test::LoopbackPeer> oldTls_;
+    std::unique_ptr<test::LoopbackPeer> plain_;
     std::unique_ptr<test::LoopbackPeer> proxy_;
     QString proxyLog_;
     std::unique_ptr<test::IsolatedEnvironment> env_;
