@@ -78,8 +78,8 @@ bool writeAtomically(const QString& path, QByteArray data)
     bool ok = fd >= 0;
     qsizetype written = 0;
     while (ok && written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written,
-                                  static_cast<size_t>(data.size() - written));
+        const ssize_t n =
+            ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -120,8 +120,8 @@ bool updateFile(const std::function<void(QJsonObject&)>& change)
 
 QString filePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Norvalia/secretos.json");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Norvalia/secretos.json");
 }
 
 bool keyringAvailable()
@@ -156,7 +156,7 @@ bool store(const QString& service, const QString& name, const QString& secret)
             // A copy left in the file from a time without keyring would linger: drop it.
             if (loadFile().value(service).toObject().contains(name)) {
                 updateFile([&](QJsonObject& root) {
-                QJsonObject names = root.value(service).toObject();
+                    QJsonObject names = root.value(service).toObject();
                     names.remove(name);
                     root.insert(service, names);
                 });
@@ -210,14 +210,15 @@ bool remove(const QString& service, const QString& name)
         return removed;
     }
     return updateFile([&](QJsonObject& root) {
-        QJsonObject names = root.value(service).toObject();
-        names.remove(name);
-        if (names.isEmpty()) {
-            root.remove(service);
-        } else {
-            root.insert(service, names);
-        }
-    }) && removed;
+               QJsonObject names = root.value(service).toObject();
+               names.remove(name);
+               if (names.isEmpty()) {
+                   root.remove(service);
+               } else {
+                   root.insert(service, names);
+               }
+           }) &&
+           removed;
 }
 
 } // namespace tramidoc::secret_store

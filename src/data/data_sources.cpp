@@ -29,8 +29,7 @@ std::vector<DataSource> list(SQLUSMALLINT first)
         SQLSMALLINT descriptionLength = 0;
         const SQLRETURN rc = SQLDataSources(
             env, direction, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
-            description.data(), static_cast<SQLSMALLINT>(description.size()),
-            &descriptionLength);
+            description.data(), static_cast<SQLSMALLINT>(description.size()), &descriptionLength);
         if (!SQL_SUCCEEDED(rc)) {
             break;
         }

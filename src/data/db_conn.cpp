@@ -17,13 +17,13 @@ QString fileConnectionString(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("mdb") || suffix == QLatin1String("accdb")) {
-        return odbc::connectionAttribute(QStringLiteral("DRIVER"), kAccessDriver)
-               + odbc::connectionAttribute(QStringLiteral("DBQ"), path);
+        return odbc::connectionAttribute(QStringLiteral("DRIVER"), kAccessDriver) +
+               odbc::connectionAttribute(QStringLiteral("DBQ"), path);
     }
     // NoCreat: a missing file is a failed connection, not a new empty database.
-    return odbc::connectionAttribute(QStringLiteral("DRIVER"), kFileDriver)
-           + odbc::connectionAttribute(QStringLiteral("Database"), path)
-           + QStringLiteral("NoCreat=1;");
+    return odbc::connectionAttribute(QStringLiteral("DRIVER"), kFileDriver) +
+           odbc::connectionAttribute(QStringLiteral("Database"), path) +
+           QStringLiteral("NoCreat=1;");
 }
 
 } // namespace
@@ -59,9 +59,9 @@ bool DBConn::Connect(const TDBParameters& parameters, const QString& dbName)
         }
         connection = fileConnectionString(parameters.Path);
     } else if (!parameters.Alias.isEmpty()) {
-        connection = odbc::connectionAttribute(QStringLiteral("DSN"), parameters.Alias)
-                     + odbc::connectionAttribute(QStringLiteral("UID"), parameters.Username)
-                     + odbc::connectionAttribute(QStringLiteral("PWD"), parameters.Password);
+        connection = odbc::connectionAttribute(QStringLiteral("DSN"), parameters.Alias) +
+                     odbc::connectionAttribute(QStringLiteral("UID"), parameters.Username) +
+                     odbc::connectionAttribute(QStringLiteral("PWD"), parameters.Password);
     } else {
         adodb_->close();
         return false;
@@ -91,8 +91,8 @@ void DBConn::GetTableNames(QStringList& list) const
     }
     for (const QString& table : adodb_->tableNames()) {
         // The engines' own catalogue tables are not the database's.
-        if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
-            || table.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive)) {
+        if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
+            table.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive)) {
             continue;
         }
         list << table;

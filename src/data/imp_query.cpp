@@ -98,7 +98,8 @@ int TImpQuery::columnIndex(const QString& name) const
 QueryField TImpQuery::fieldAt(int index) const
 {
     const odbc::Column& column = result_.columns.at(static_cast<size_t>(index));
-    FieldDef def{column.name, fieldTypeOfSql(column.sqlType), column.sqlType, column.size,
+    FieldDef def{column.name,     fieldTypeOfSql(column.sqlType),
+                 column.sqlType,  column.size,
                  column.decimals, !column.nullable};
     std::optional<QString> value;
     if (!Eof()) {
@@ -137,8 +138,8 @@ std::vector<FieldDef> TImpQuery::FieldDefs() const
     std::vector<FieldDef> defs;
     defs.reserve(result_.columns.size());
     for (const odbc::Column& column : result_.columns) {
-        defs.push_back({column.name, fieldTypeOfSql(column.sqlType), column.sqlType,
-                        column.size, column.decimals, !column.nullable});
+        defs.push_back({column.name, fieldTypeOfSql(column.sqlType), column.sqlType, column.size,
+                        column.decimals, !column.nullable});
     }
     return defs;
 }
@@ -239,19 +240,19 @@ int TImpQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString& n
 {
     Close();
     sql_.clear();
-    sql_ << QStringLiteral("SELECT MAX(") + nombre_clave + QStringLiteral(") AS MaxCodigo From ")
-                + Tabla;
+    sql_ << QStringLiteral("SELECT MAX(") + nombre_clave + QStringLiteral(") AS MaxCodigo From ") +
+                Tabla;
     setActive(true);
     qint64 candidate = FieldByName(QStringLiteral("MaxCodigo")).AsInteger() + 1;
 
-    const QString insert = QStringLiteral("INSERT INTO ") + Tabla + QStringLiteral(" (")
-                           + nombre_clave + QStringLiteral(") Values (");
+    const QString insert = QStringLiteral("INSERT INTO ") + Tabla + QStringLiteral(" (") +
+                           nombre_clave + QStringLiteral(") Values (");
     if (ValorID != 0) {
         Close();
         sql_.clear();
         sql_ << QStringLiteral("delete from ") + Tabla
-             << QStringLiteral("where ") + nombre_clave + QStringLiteral(" = ")
-                    + formats::integer(ValorID);
+             << QStringLiteral("where ") + nombre_clave + QStringLiteral(" = ") +
+                    formats::integer(ValorID);
         ExecSQL();
         sql_.clear();
         sql_ << insert << formats::integer(ValorID) + QLatin1Char(')');
@@ -322,8 +323,8 @@ void TImpQuery::Seteo_Vigencia(const QString& tabla, const QString& Vigencia)
     const QString stamp = Vigencia.isEmpty() ? now17() : Vigencia;
     Close();
     sql_.clear();
-    sql_ << QStringLiteral("insert into TABLESUPDATE (tabla) values (") + StrQuoted(tabla)
-                + QLatin1Char(')');
+    sql_ << QStringLiteral("insert into TABLESUPDATE (tabla) values (") + StrQuoted(tabla) +
+                QLatin1Char(')');
     try {
         ExecSQL();
     } catch (const Error&) {
@@ -363,7 +364,8 @@ bool TImpQuery::Datos_Vigentes(const QString& tabla)
         Seteo_Vigencia(tabla, stamp);
     } else {
         for (const QString& statement :
-             {QStringLiteral("create table TABLESUPDATE (tabla varchar(100), vigencia varchar(20))"),
+             {QStringLiteral(
+                  "create table TABLESUPDATE (tabla varchar(100), vigencia varchar(20))"),
               QStringLiteral("create unique index TABLESUPDATEpx on TABLESUPDATE (tabla)")}) {
             Close();
             sql_.clear();

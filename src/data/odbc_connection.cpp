@@ -22,7 +22,8 @@ SQLHENV environment()
     static const SQLHENV env = [] {
         SQLHENV handle = SQL_NULL_HENV;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle))) {
-            throw Error(QStringLiteral("No se pudo iniciar el administrador de controladores ODBC"));
+            throw Error(
+                QStringLiteral("No se pudo iniciar el administrador de controladores ODBC"));
         }
         SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_OV_ODBC3)), 0);
@@ -39,15 +40,15 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
         std::array<SQLCHAR, 1024> message{};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
-        const SQLRETURN rc = SQLGetDiagRec(type, handle, record, state.data(), &native,
-                                           message.data(),
-                                           static_cast<SQLSMALLINT>(message.size()), &length);
+        const SQLRETURN rc =
+            SQLGetDiagRec(type, handle, record, state.data(), &native, message.data(),
+                          static_cast<SQLSMALLINT>(message.size()), &length);
         if (!SQL_SUCCEEDED(rc)) {
             break;
         }
-        parts << QString::fromUtf8(reinterpret_cast<const char*>(state.data()))
-                     + QStringLiteral(": ")
-                     + QString::fromUtf8(reinterpret_cast<const char*>(message.data()));
+        parts << QString::fromUtf8(reinterpret_cast<const char*>(state.data())) +
+                     QStringLiteral(": ") +
+                     QString::fromUtf8(reinterpret_cast<const char*>(message.data()));
     }
     return parts.join(QLatin1Char('\n'));
 }
@@ -82,8 +83,8 @@ std::optional<QString> readValue(SQLHSTMT stmt, SQLUSMALLINT column)
     std::array<char, kChunk> buffer{};
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_CHAR, buffer.data(), kChunk,
-                                        &indicator);
+        const SQLRETURN rc =
+            SQLGetData(stmt, column, SQL_C_CHAR, buffer.data(), kChunk, &indicator);
         if (rc == SQL_NO_DATA) {
             break;
         }
@@ -185,8 +186,8 @@ bool Connection::open(const QString& connectionString)
         const QString engine = dbmsName_.toUpper();
         if (engine.contains(QLatin1String("POSTGRES"))) {
             execute(QStringLiteral("SET standard_conforming_strings = on"));
-        } else if (engine.contains(QLatin1String("MYSQL"))
-                   || engine.contains(QLatin1String("MARIADB"))) {
+        } else if (engine.contains(QLatin1String("MYSQL")) ||
+                   engine.contains(QLatin1String("MARIADB"))) {
             execute(QStringLiteral("SET SESSION sql_mode = CONCAT_WS(',', "
                                    "NULLIF(@@SESSION.sql_mode, ''), 'NO_BACKSLASH_ESCAPES')"));
         }
@@ -242,8 +243,8 @@ Result Connection::execute(const QString& statement)
         SQLSMALLINT decimals = 0;
         SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
         if (!SQL_SUCCEEDED(SQLDescribeCol(stmt, i, name.data(),
-                                          static_cast<SQLSMALLINT>(name.size()), &nameLength,
-                                          &type, &size, &decimals, &nullable))) {
+                                          static_cast<SQLSMALLINT>(name.size()), &nameLength, &type,
+                                          &size, &decimals, &nullable))) {
             throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
         }
         Column column;
@@ -280,8 +281,7 @@ QStringList Connection::tableNames()
     const StatementHandle handle = newStatement(asDbc(dbc_));
     SQLHSTMT stmt = handle.get();
     std::array<SQLCHAR, 6> kind{'T', 'A', 'B', 'L', 'E', 0};
-    if (!SQL_SUCCEEDED(SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, kind.data(),
-                                 SQL_NTS))) {
+    if (!SQL_SUCCEEDED(SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, kind.data(), SQL_NTS))) {
         throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
     }
     QStringList names;

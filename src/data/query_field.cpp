@@ -18,36 +18,27 @@ FieldType fieldTypeOfSql(int sqlType)
     case SQL_LONGVARCHAR:
     case SQL_WCHAR:
     case SQL_WVARCHAR:
-    case SQL_WLONGVARCHAR:
-        return FieldType::String;
+    case SQL_WLONGVARCHAR: return FieldType::String;
     case SQL_TINYINT:
     case SQL_SMALLINT:
     case SQL_INTEGER:
-    case SQL_BIGINT:
-        return FieldType::Integer;
+    case SQL_BIGINT: return FieldType::Integer;
     case SQL_DECIMAL:
     case SQL_NUMERIC:
     case SQL_REAL:
     case SQL_FLOAT:
-    case SQL_DOUBLE:
-        return FieldType::Float;
+    case SQL_DOUBLE: return FieldType::Float;
     case SQL_TYPE_DATE:
-    case SQL_DATE:
-        return FieldType::Date;
+    case SQL_DATE: return FieldType::Date;
     case SQL_TYPE_TIMESTAMP:
-    case SQL_TIMESTAMP:
-        return FieldType::DateTime;
+    case SQL_TIMESTAMP: return FieldType::DateTime;
     case SQL_TYPE_TIME:
-    case SQL_TIME:
-        return FieldType::Time;
-    case SQL_BIT:
-        return FieldType::Boolean;
+    case SQL_TIME: return FieldType::Time;
+    case SQL_BIT: return FieldType::Boolean;
     case SQL_BINARY:
     case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        return FieldType::Binary;
-    default:
-        return FieldType::Other;
+    case SQL_LONGVARBINARY: return FieldType::Binary;
+    default: return FieldType::Other;
     }
 }
 
@@ -69,8 +60,8 @@ QString QueryField::AsString() const
         if (def_.DataType == FieldType::Date || moment.time() == QTime(0, 0)) {
             return formats::shortDate(moment.date());
         }
-        return formats::shortDate(moment.date()) + QLatin1Char(' ')
-               + formats::formatMoment(moment, QStringLiteral("hh:nn:ss"));
+        return formats::shortDate(moment.date()) + QLatin1Char(' ') +
+               formats::formatMoment(moment, QStringLiteral("hh:nn:ss"));
     }
     return *value_;
 }
@@ -110,8 +101,8 @@ double QueryField::AsFloat() const
 bool QueryField::AsBoolean() const
 {
     const QString text = value_.value_or(QString()).trimmed().toLower();
-    return !text.isEmpty() && text != QLatin1String("0") && text != QLatin1String("f")
-           && text != QLatin1String("false");
+    return !text.isEmpty() && text != QLatin1String("0") && text != QLatin1String("f") &&
+           text != QLatin1String("false");
 }
 
 QDateTime QueryField::AsDateTime() const

@@ -15,8 +15,8 @@ enum class FieldType { String, Integer, Float, Date, DateTime, Time, Boolean, Bi
 struct FieldDef {
     QString Name;
     FieldType DataType = FieldType::String;
-    int SqlType = 0;  // the driver's own type code
-    qint64 Size = 0;  // characters, or digits for numbers
+    int SqlType = 0; // the driver's own type code
+    qint64 Size = 0; // characters, or digits for numbers
     int Decimals = 0;
     bool Required = false;
 };

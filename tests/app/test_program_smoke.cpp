@@ -1,4 +1,5 @@
 #include "support/isolated_environment.h"
+#include "support/odbc_data_sources.h"
 
 #include <QFile>
 #include <QProcess>
@@ -7,6 +8,13 @@
 #include <csignal>
 
 namespace {
+
+// The children inherit a private ODBC set-up and no session bus (so no real keyring).
+void prepare(tramidoc::test::IsolatedEnvironment& env)
+{
+    env.setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    env.setVariable("XDG_RUNTIME_DIR", QFile::encodeName(env.path(QStringLiteral("tmp"))));
+}
 
 // Whether the process has its SIGTERM handler in place, read from /proc: no timing guess.
 bool catchesTerm(qint64 pid)
@@ -33,6 +41,10 @@ private slots:
     void desktopProgramStartsAndQuits()
     {
         tramidoc::test::IsolatedEnvironment env;
+        prepare(env);
+        tramidoc::test::OdbcDataSources sources(env);
+        sources.addSqlite(QStringLiteral("DBSCAN"), env.path(QStringLiteral("scan.db")));
+        sources.addSqlite(QStringLiteral("ADUANA"), env.path(QStringLiteral("aduana.db")));
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(TRAMIDOC_EXE), {});
@@ -45,6 +57,66 @@ private slots:
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    void companionOpensTheConnections_data()
+    {
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("message");
+        const QStringList both{QStringLiteral("DBSCAN"), QStringLiteral("ADUANA")};
+        QTest::newRow("default aliases")
+            << both << QStringList{} << 0
+            << QStringLiteral("BaseImagenes\tDBSCAN\tSQLITE\nBaseAduana\tADUANA\tSQLITE\n")
+            << QString();
+        QTest::newRow("switches")
+            << QStringList{QStringLiteral("SCAN2"), QStringLiteral("ADU2")}
+            << QStringList{QStringLiteral("/alias=scan2"), QStringLiteral("--aduana=Adu2")} << 0
+            << QStringLiteral("BaseImagenes\tSCAN2\tSQLITE\nBaseAduana\tADU2\tSQLITE\n")
+            << QString();
+        QTest::newRow("customs falls back to DNA")
+            << QStringList{QStringLiteral("DBSCAN"), QStringLiteral("DNA")} << QStringList{} << 0
+            << QStringLiteral("BaseImagenes\tDBSCAN\tSQLITE\nBaseAduana\tDNA\tSQLITE\n")
+            << QString();
+        QTest::newRow("no catalogue")
+            << QStringList{QStringLiteral("ADUANA")} << QStringList{} << 1 << QString()
+            << QStringLiteral("error: No se pudo conectar a base de datos de Imagenes\n"
+                              "ODBC: DBSCAN\nADO Database: %1/tramidoc.mdb\n");
+        QTest::newRow("alias without value")
+            << both << QStringList{QStringLiteral("/ALIAS")} << 1 << QString()
+            << QStringLiteral("error: No se pudo conectar a base de datos de Imagenes\n"
+                              "ODBC: \nADO Database: %1/tramidoc.mdb\n");
+        QTest::newRow("no customs")
+            << QStringList{QStringLiteral("DBSCAN")} << QStringList{} << 1 << QString()
+            << QStringLiteral("error: No se pudo conectar a base de datos de Aduana\n"
+                              "No se encuentra %1/dna.mdb\n");
+    }
+
+    void companionOpensTheConnections()
+    {
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QFETCH(QString, message);
+        tramidoc::test::IsolatedEnvironment env;
+        prepare(env);
+        tramidoc::test::OdbcDataSources odbc(env);
+        for (const QString& name : sources) {
+            odbc.addSqlite(name, env.path(name.toLower() + QStringLiteral(".db")));
+        }
+        QProcess ctl;
+        ctl.start(QStringLiteral(TRAMIDOCCTL_EXE),
+                  QStringList{QStringLiteral("connect")} + arguments);
+        QVERIFY(ctl.waitForFinished(30000));
+        const QString err = QString::fromUtf8(ctl.readAllStandardError());
+        QCOMPARE(QString::fromUtf8(ctl.readAllStandardOutput()), output);
+        QCOMPARE(ctl.exitCode(), exitCode);
+        if (!message.isEmpty()) {
+            QCOMPARE(err, message.arg(env.path(QStringLiteral("work"))));
+        }
     }
 
     void companionAnswersVersionAndHelp()

@@ -51,8 +51,7 @@ private slots:
         QVERIFY(ss::store(QStringLiteral("Norvalia"), QStringLiteral("FTP"), QStringLiteral("f")));
         QVERIFY(ss::store(QStringLiteral("Otro"), QStringLiteral("DBPASS"), QStringLiteral("o")));
         QCOMPARE(ss::lookup(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")), secret);
-        QCOMPARE(ss::lookup(QStringLiteral("Otro"), QStringLiteral("DBPASS")),
-                 QStringLiteral("o"));
+        QCOMPARE(ss::lookup(QStringLiteral("Otro"), QStringLiteral("DBPASS")), QStringLiteral("o"));
 
         QVERIFY(ss::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"),
                           QStringLiteral("nueva")));
@@ -70,8 +69,8 @@ private slots:
     {
         tramidoc::test::IsolatedEnvironment env;
         withoutBus(env);
-        QVERIFY(ss::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"),
-                          QStringLiteral("x")));
+        QVERIFY(
+            ss::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"), QStringLiteral("x")));
         const QString path = ss::filePath();
         QCOMPARE(path, env.path(QStringLiteral("config/Norvalia/secretos.json")));
         QCOMPARE(mode(path), 0600U);

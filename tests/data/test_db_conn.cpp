@@ -17,8 +17,8 @@ namespace {
 
 QString accessSample()
 {
-    return qEnvironmentVariable("TRAMIDOC_SOURCE_DIR")
-           + QStringLiteral("/../shared/fixtures/access-sample.mdb");
+    return qEnvironmentVariable("TRAMIDOC_SOURCE_DIR") +
+           QStringLiteral("/../shared/fixtures/access-sample.mdb");
 }
 
 // The read-only fixture copied where the test may open it.
@@ -71,15 +71,15 @@ private slots:
         QTest::addColumn<QString>("product");
         QTest::newRow("access") << QStringLiteral("Microsoft Access Driver (*.mdb)")
                                 << QStringLiteral("ACCESS");
-        QTest::newRow("access and dbase") << QStringLiteral("Microsoft Access dBASE Driver")
-                                          << QStringLiteral("DBF");
-        QTest::newRow("sql server anywhere") << QStringLiteral("xx sql serverYY")
-                                             << QStringLiteral("SQLSERVER");
+        QTest::newRow("access and dbase")
+            << QStringLiteral("Microsoft Access dBASE Driver") << QStringLiteral("DBF");
+        QTest::newRow("sql server anywhere")
+            << QStringLiteral("xx sql serverYY") << QStringLiteral("SQLSERVER");
         QTest::newRow("adaptive") << QStringLiteral("Adaptive Server Anywhere")
                                   << QStringLiteral("SYBASE");
         QTest::newRow("sqlite") << QStringLiteral("SQLite3") << QStringLiteral("SQLITE");
-        QTest::newRow("postgresql") << QStringLiteral("PostgreSQL Unicode")
-                                    << QStringLiteral("POSTGRESQL");
+        QTest::newRow("postgresql")
+            << QStringLiteral("PostgreSQL Unicode") << QStringLiteral("POSTGRESQL");
         QTest::newRow("mariadb") << QStringLiteral("MariaDB Unicode") << QStringLiteral("MYSQL");
         QTest::newRow("mdbtools") << QStringLiteral("MDBTools") << QStringLiteral("ACCESS");
         QTest::newRow("unknown") << QStringLiteral("Firebird") << QString();
@@ -98,8 +98,8 @@ private slots:
         QTest::addColumn<QString>("driver");
         QTest::addColumn<QString>("product");
         QTest::newRow("sqlite") << QStringLiteral("SQLite3") << QStringLiteral("SQLITE");
-        QTest::newRow("postgresql") << QStringLiteral("PostgreSQL Unicode")
-                                    << QStringLiteral("POSTGRESQL");
+        QTest::newRow("postgresql")
+            << QStringLiteral("PostgreSQL Unicode") << QStringLiteral("POSTGRESQL");
         QTest::newRow("mariadb") << QStringLiteral("MariaDB Unicode") << QStringLiteral("MYSQL");
         QTest::newRow("mdbtools") << QStringLiteral("MDBTools") << QStringLiteral("ACCESS");
     }
@@ -113,10 +113,10 @@ private slots:
         // Nothing listens on the port: the connection fails, the fields still describe it.
         const QString name = QStringLiteral("Fuente_") + QLatin1String(QTest::currentDataTag());
         sources_->addUser(name, driver,
-                        {{QStringLiteral("Servername"), QStringLiteral("127.0.0.1")},
-                         {QStringLiteral("Server"), QStringLiteral("127.0.0.1")},
-                         {QStringLiteral("Port"), QStringLiteral("1")},
-                         {QStringLiteral("Database"), env_->path(QStringLiteral("nada"))}});
+                          {{QStringLiteral("Servername"), QStringLiteral("127.0.0.1")},
+                           {QStringLiteral("Server"), QStringLiteral("127.0.0.1")},
+                           {QStringLiteral("Port"), QStringLiteral("1")},
+                           {QStringLiteral("Database"), env_->path(QStringLiteral("nada"))}});
         DBConn db;
         db.Connect(withAlias(name.toLower()));
         QCOMPARE(db.TipoMotor(), product);

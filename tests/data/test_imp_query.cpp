@@ -105,24 +105,23 @@ private slots:
         const QString apostrophes(5000, QLatin1Char('\''));
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("apostrophe") << QStringLiteral("O'Brien") << QStringLiteral("O'Brien");
-        QTest::newRow("closing the literal")
-            << QStringLiteral("x'); drop table victima; --")
-            << QStringLiteral("x'); drop table victima; --");
+        QTest::newRow("closing the literal") << QStringLiteral("x'); drop table victima; --")
+                                             << QStringLiteral("x'); drop table victima; --");
         QTest::newRow("backslash before apostrophe")
             << QStringLiteral("a\\'); drop table victima; --")
             << QStringLiteral("a\\'); drop table victima; --");
         QTest::newRow("trailing backslash") << QStringLiteral("a\\") << QStringLiteral("a\\");
-        QTest::newRow("always true") << QStringLiteral("' or '1'='1")
-                                     << QStringLiteral("' or '1'='1");
+        QTest::newRow("always true")
+            << QStringLiteral("' or '1'='1") << QStringLiteral("' or '1'='1");
         QTest::newRow("nul") << QStringLiteral("antes") + QChar(u'\0') + QStringLiteral("'; x")
                              << QStringLiteral("antes'; x");
         QTest::newRow("markers and escapes")
             << QStringLiteral("? :texto {fn USER()} {d '2024-01-01'} $1 -- /* */ \"q\"")
             << QStringLiteral("? :texto {fn USER()} {d '2024-01-01'} $1 -- /* */ \"q\"");
-        QTest::newRow("line breaks") << QStringLiteral("uno\r\ndos\tres\n'")
-                                     << QStringLiteral("uno\r\ndos\tres\n'");
-        QTest::newRow("non-ascii") << QStringLiteral("Ñandú € 日本 😀 ’")
-                                   << QStringLiteral("Ñandú € 日本 😀 ’");
+        QTest::newRow("line breaks")
+            << QStringLiteral("uno\r\ndos\tres\n'") << QStringLiteral("uno\r\ndos\tres\n'");
+        QTest::newRow("non-ascii")
+            << QStringLiteral("Ñandú € 日本 😀 ’") << QStringLiteral("Ñandú € 日本 😀 ’");
         QTest::newRow("very long") << apostrophes + QStringLiteral("x") + apostrophes
                                    << apostrophes + QStringLiteral("x") + apostrophes;
     }
@@ -260,9 +259,8 @@ private slots:
 
         // A refusal that no key cures ends with the engine's error.
         exec(QStringLiteral("create table obligatoria (id integer, dato varchar(5) not null)"));
-        QVERIFY_THROWS_EXCEPTION(tramidoc::Error,
-                                 q.ProximoCodigo(QStringLiteral("obligatoria"), 0,
-                                                 QStringLiteral("id")));
+        QVERIFY_THROWS_EXCEPTION(tramidoc::Error, q.ProximoCodigo(QStringLiteral("obligatoria"), 0,
+                                                                  QStringLiteral("id")));
         QCOMPARE(scalar(QStringLiteral("select count(*) from obligatoria")), QStringLiteral("0"));
     }
 
@@ -277,9 +275,9 @@ private slots:
         QTest::newRow("lower-case delete")
             << QStringList{QStringLiteral("delete from articulos where id = 2")}
             << QStringLiteral("ARTICULOS");
-        QTest::newRow("insert")
-            << QStringList{QStringLiteral("insert into articulos (id) values (3)")}
-            << QStringLiteral("ARTICULOS");
+        QTest::newRow("insert") << QStringList{QStringLiteral(
+                                       "insert into articulos (id) values (3)")}
+                                << QStringLiteral("ARTICULOS");
         QTest::newRow("insert into the stamps")
             << QStringList{QStringLiteral("insert into TABLESUPDATE (tabla) values ('OTRA')")}
             << QString();

@@ -76,8 +76,8 @@ OdbcDataSources::OdbcDataSources(IsolatedEnvironment& env)
     for (const auto& [name, file] : knownDrivers()) {
         const QString library = driverLibrary(name);
         if (!library.isEmpty()) {
-            drivers += QLatin1Char('[') + name + QStringLiteral("]\nDescription=") + name
-                       + QStringLiteral("\nDriver=") + library + QStringLiteral("\n\n");
+            drivers += QLatin1Char('[') + name + QStringLiteral("]\nDescription=") + name +
+                       QStringLiteral("\nDriver=") + library + QStringLiteral("\n\n");
         }
     }
     writeAll(systemFolder_ + QStringLiteral("/odbcinst.ini"), drivers);

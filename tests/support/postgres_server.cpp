@@ -47,8 +47,8 @@ int freeLoopbackPort()
     address.sin_port = 0;
     socklen_t length = sizeof address;
     int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
         port = ntohs(address.sin_port);
     }
     ::close(fd);
@@ -58,13 +58,15 @@ int freeLoopbackPort()
 bool chownToAccount(const QString& path)
 {
     const passwd* account = ::getpwnam(kServerAccount);
-    return account != nullptr
-           && ::chown(QFile::encodeName(path).constData(), account->pw_uid, account->pw_gid) == 0;
+    return account != nullptr &&
+           ::chown(QFile::encodeName(path).constData(), account->pw_uid, account->pw_gid) == 0;
 }
 
 } // namespace
 
-PostgresServer::PostgresServer(QString password) : password_(std::move(password)) {}
+PostgresServer::PostgresServer(QString password) : password_(std::move(password))
+{
+}
 
 PostgresServer::~PostgresServer()
 {
@@ -79,13 +81,13 @@ bool PostgresServer::run(const QString& program, const QStringList& arguments, i
     if (::geteuid() == 0) {
         process.start(QStringLiteral("runuser"),
                       QStringList{QStringLiteral("-u"), QString::fromLatin1(kServerAccount),
-                                  QStringLiteral("--"), program}
-                          + arguments);
+                                  QStringLiteral("--"), program} +
+                          arguments);
     } else {
         process.start(program, arguments);
     }
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         error_ = program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll());
         return false;
     }
@@ -114,8 +116,8 @@ bool PostgresServer::start()
         }
         pw.write(password_.toUtf8() + '\n');
     }
-    if (::geteuid() == 0
-        && (!chownToAccount(root) || !chownToAccount(root + QStringLiteral("/pw")))) {
+    if (::geteuid() == 0 &&
+        (!chownToAccount(root) || !chownToAccount(root + QStringLiteral("/pw")))) {
         error_ = QStringLiteral("cannot hand the server folder to the server account");
         return false;
     }

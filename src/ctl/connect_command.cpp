@@ -1,0 +1,41 @@
+#include "ctl/command_registry.h"
+#include "data/startup_connections.h"
+
+#include <QTextStream>
+
+namespace tramidoc::ctl {
+
+namespace {
+
+void describe(QTextStream& out, const QString& role, const DBConn& db)
+{
+    out << role << '\t' << db.Alias() << '\t' << db.TipoMotor();
+    if (!db.Path().isEmpty()) {
+        out << '\t' << db.Path();
+    }
+    out << '\n';
+}
+
+int run(const QStringList& arguments)
+{
+    const StartupConnections result = conectar_bases(leo_linea_comandos(arguments));
+    if (!result.connected()) {
+        return 1;
+    }
+    QTextStream out(stdout);
+    describe(out, QStringLiteral("BaseImagenes"), *result.BaseImagenes);
+    describe(out, QStringLiteral("BaseAduana"), *result.BaseAduana);
+    return 0;
+}
+
+const CommandRegistrar registrar{{
+    QStringLiteral("connect"),
+    QStringLiteral("connect [/ALIAS=X] [/ADUANA=Y]"),
+    QStringLiteral("opens the catalogue and the customs database as the desktop program does "
+                   "and prints, per connection, its name, alias, product and file (tab-separated)"),
+    run,
+}};
+
+} // namespace
+
+} // namespace tramidoc::ctl

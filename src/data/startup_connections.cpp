@@ -1,0 +1,83 @@
+#include "data/startup_connections.h"
+
+#include "common/notifier.h"
+#include "common/text_routines.h"
+#include "data/database_account.h"
+
+#include <QDir>
+
+namespace tramidoc {
+
+StartupSwitches leo_linea_comandos(const QStringList& arguments)
+{
+    StartupSwitches switches;
+    for (const QString& argument : arguments) {
+        if (argument.isEmpty()) {
+            break;
+        }
+        const QString upper = argument.toUpper();
+        QString name = doy_campo(upper, 1, QLatin1Char('='), false);
+        const QString value = doy_campo(upper, 2, QLatin1Char('='), false);
+        if (name.startsWith(QLatin1String("--"))) {
+            name = QLatin1Char('/') + name.mid(2);
+        }
+        if (name == QLatin1String("/ALIAS")) {
+            switches.catalogueAlias = value;
+        } else if (name == QLatin1String("/ADUANA")) {
+            switches.customsAlias = value;
+        } else if (name == QLatin1String("/ELIMINAR")) {
+            switches.eliminar = true;
+        }
+    }
+    return switches;
+}
+
+TDBParameters& ParametrosBase()
+{
+    static TDBParameters record;
+    return record;
+}
+
+StartupConnections conectar_bases(const StartupSwitches& switches)
+{
+    StartupConnections result;
+    // The folder the program was started in, as the messages show it.
+    const QString folder = QDir::currentPath();
+    TDBParameters& params = ParametrosBase();
+
+    result.BaseImagenes = std::make_unique<DBConn>();
+    params.Username = database_account::user();
+    params.Password = database_account::password();
+    params.Alias = switches.catalogueAlias;
+    if (!result.BaseImagenes->Connect(params)) {
+        mensaje_error(QStringLiteral("No se pudo conectar a base de datos de Imagenes\r") +
+                      QStringLiteral("ODBC: ") + switches.catalogueAlias + QStringLiteral("\r") +
+                      QStringLiteral("ADO Database: ") + folder + QStringLiteral("/tramidoc.mdb"));
+        result.outcome = StartupConnections::Outcome::CatalogueFailed;
+        return result;
+    }
+
+    result.BaseAduana = std::make_unique<DBConn>();
+    params.Username = database_account::user();
+    params.Password = database_account::password();
+    params.Alias = switches.customsAlias;
+    bool connected = result.BaseAduana->Connect(params);
+    if (!connected) {
+        params.Alias = QStringLiteral("DNA");
+        connected = result.BaseAduana->Connect(params);
+    }
+    if (!connected) {
+        params.Path = folder + QStringLiteral("/dna.mdb");
+        connected = result.BaseAduana->Connect(params);
+    }
+    if (!connected) {
+        mensaje_error(QStringLiteral("No se pudo conectar a base de datos de Aduana\r") +
+                      QStringLiteral("No se encuentra ") + folder + QStringLiteral("/dna.mdb"));
+        result.outcome = StartupConnections::Outcome::CustomsFailed;
+        return result;
+    }
+    result.outcome = StartupConnections::Outcome::Connected;
+    return result;
+}
+
+} // namespace tramidoc

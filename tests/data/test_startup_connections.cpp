@@ -1,0 +1,167 @@
+#include "common/secret_store.h"
+#include "data/startup_connections.h"
+#include "support/isolated_environment.h"
+#include "support/odbc_data_sources.h"
+#include "support/recording_notifier.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+using tramidoc::StartupConnections;
+using tramidoc::StartupSwitches;
+
+// Cases that need "DNA" registered run in a process of their own (the program smoke test):
+// the driver manager would remember here that it is missing.
+class TestStartupConnections : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<tramidoc::test::IsolatedEnvironment> env_;
+    std::unique_ptr<tramidoc::test::OdbcDataSources> sources_;
+
+    QString cwd() const { return QDir::currentPath(); }
+
+private slots:
+    void initTestCase()
+    {
+        env_ = std::make_unique<tramidoc::test::IsolatedEnvironment>();
+        env_->setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        env_->setVariable("XDG_RUNTIME_DIR", QFile::encodeName(env_->path(QStringLiteral("tmp"))));
+        sources_ = std::make_unique<tramidoc::test::OdbcDataSources>(*env_);
+        sources_->addSqlite(QStringLiteral("CATALOGO"), env_->path(QStringLiteral("cat.db")));
+        sources_->addSqlite(QStringLiteral("ADUANA_BUENA"), env_->path(QStringLiteral("adu.db")));
+    }
+
+    void cleanupTestCase()
+    {
+        sources_.reset();
+        env_.reset();
+    }
+
+    void init()
+    {
+        tramidoc::ParametrosBase() = {};
+        QFile::remove(cwd() + QStringLiteral("/dna.mdb"));
+    }
+
+    void readsSwitches_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("catalogue");
+        QTest::addColumn<QString>("customs");
+        QTest::addColumn<bool>("eliminar");
+        const QString dbscan = QStringLiteral("DBSCAN");
+        const QString aduana = QStringLiteral("ADUANA");
+        QTest::newRow("none") << QStringList{} << dbscan << aduana << false;
+        QTest::newRow("upper-cased") << QStringList{QStringLiteral("/alias=scan2")}
+                                     << QStringLiteral("SCAN2") << aduana << false;
+        QTest::newRow("no value") << QStringList{QStringLiteral("/ALIAS")} << QString() << aduana
+                                  << false;
+        QTest::newRow("eliminar with a value")
+            << QStringList{QStringLiteral("/ELIMINAR=x")} << dbscan << aduana << true;
+        QTest::newRow("later wins")
+            << QStringList{QStringLiteral("/ADUANA=uno"), QStringLiteral("/aduana=dos")} << dbscan
+            << QStringLiteral("DOS") << false;
+        QTest::newRow("empty ends the reading")
+            << QStringList{QStringLiteral("/ALIAS=A"), QString(), QStringLiteral("/ADUANA=B")}
+            << QStringLiteral("A") << aduana << false;
+        QTest::newRow("leading dashes")
+            << QStringList{QStringLiteral("--alias=c"), QStringLiteral("--eliminar")}
+            << QStringLiteral("C") << aduana << true;
+        QTest::newRow("others ignored")
+            << QStringList{QStringLiteral("/ALIASX=1"), QStringLiteral("ALIAS=2")} << dbscan
+            << aduana << false;
+        QTest::newRow("quotes group") << QStringList{QStringLiteral("/ALIAS=\"a=b\"")}
+                                      << QStringLiteral("A=B") << aduana << false;
+    }
+
+    void readsSwitches()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, catalogue);
+        QFETCH(QString, customs);
+        QFETCH(bool, eliminar);
+        const StartupSwitches switches = tramidoc::leo_linea_comandos(arguments);
+        QCOMPARE(switches.catalogueAlias, catalogue);
+        QCOMPARE(switches.customsAlias, customs);
+        QCOMPARE(switches.eliminar, eliminar);
+    }
+
+    void catalogueFailureEndsWithItsMessage()
+    {
+        tramidoc::test::RecordingNotifier notifier;
+        const StartupConnections result =
+            tramidoc::conectar_bases(tramidoc::leo_linea_comandos({QStringLiteral("/ALIAS")}));
+        QCOMPARE(result.outcome, StartupConnections::Outcome::CatalogueFailed);
+        QVERIFY(!result.BaseAduana);
+        QCOMPARE(notifier.errors(),
+                 QStringList{QStringLiteral("No se pudo conectar a base de datos de Imagenes\r"
+                                            "ODBC: \rADO Database: ") +
+                             cwd() + QStringLiteral("/tramidoc.mdb")});
+    }
+
+    void opensBothByAlias()
+    {
+        tramidoc::test::RecordingNotifier notifier;
+        const StartupConnections result = tramidoc::conectar_bases(tramidoc::leo_linea_comandos(
+            {QStringLiteral("/alias=catalogo"), QStringLiteral("/aduana=aduana_buena")}));
+        QVERIFY(result.connected());
+        QCOMPARE(result.BaseImagenes->Alias(), QStringLiteral("CATALOGO"));
+        QCOMPARE(result.BaseImagenes->TipoMotor(), QStringLiteral("SQLITE"));
+        QCOMPARE(result.BaseAduana->Alias(), QStringLiteral("ADUANA_BUENA"));
+        QVERIFY(result.BaseAduana->IsConnected());
+        QCOMPARE(tramidoc::ParametrosBase().Username, QStringLiteral("sysdba"));
+        QCOMPARE(tramidoc::ParametrosBase().Password, QStringLiteral("quillwort"));
+        QVERIFY(tramidoc::ParametrosBase().Path.isEmpty());
+        QVERIFY(notifier.errors().isEmpty());
+    }
+
+    void passwordComesFromTheSecretStore()
+    {
+        QVERIFY(tramidoc::secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"),
+                                              QStringLiteral("otra")));
+        tramidoc::test::RecordingNotifier notifier;
+        tramidoc::conectar_bases(tramidoc::leo_linea_comandos(
+            {QStringLiteral("/ALIAS=CATALOGO"), QStringLiteral("/ADUANA=ADUANA_BUENA")}));
+        QVERIFY(
+            tramidoc::secret_store::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
+        QCOMPARE(tramidoc::ParametrosBase().Password, QStringLiteral("otra"));
+    }
+
+    void customsFallsBackToTheFileAndKeepsItsPath()
+    {
+        const QString file = cwd() + QStringLiteral("/dna.mdb");
+        QVERIFY(QFile::copy(qEnvironmentVariable("TRAMIDOC_SOURCE_DIR") +
+                                QStringLiteral("/../shared/fixtures/access-sample.mdb"),
+                            file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        tramidoc::test::RecordingNotifier notifier;
+        const StartupConnections result = tramidoc::conectar_bases(tramidoc::leo_linea_comandos(
+            {QStringLiteral("/ALIAS=CATALOGO"), QStringLiteral("/ADUANA=NO_REGISTRADA")}));
+        QVERIFY(result.connected());
+        QVERIFY(notifier.errors().isEmpty());
+        QCOMPARE(result.BaseAduana->Alias(), QStringLiteral("DNA"));
+        QCOMPARE(result.BaseAduana->Path(), file);
+        // The next connection opened from the record sees the same file.
+        QCOMPARE(tramidoc::ParametrosBase().Path, file);
+        QCOMPARE(tramidoc::ParametrosBase().Alias, QStringLiteral("DNA"));
+    }
+
+    void customsFailureEndsWithItsMessage()
+    {
+        tramidoc::test::RecordingNotifier notifier;
+        const StartupConnections result = tramidoc::conectar_bases(tramidoc::leo_linea_comandos(
+            {QStringLiteral("/ALIAS=CATALOGO"), QStringLiteral("/ADUANA=NO_REGISTRADA")}));
+        QCOMPARE(result.outcome, StartupConnections::Outcome::CustomsFailed);
+        QVERIFY(result.BaseImagenes->IsConnected());
+        QCOMPARE(notifier.errors(),
+                 QStringList{QStringLiteral("No se pudo conectar a base de datos de Aduana\r"
+                                            "No se encuentra ") +
+                             cwd() + QStringLiteral("/dna.mdb")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartupConnections)
+#include "test_startup_connections.moc"
