@@ -45,11 +45,11 @@ EVP_PKEY* TestCertificates::key()
     return shared.get();
 }
 
-X509Ptr TestCertificates::make(const CertificateSpec& spec)
+X509Ptr TestCertificates::make(const CertificateRecipe& recipe)
 {
     X509Ptr cert(X509_new());
     X509_set_version(cert.get(), 2);
-    QByteArray serial = spec.serial;
+    QByteArray serial = recipe.serial;
     if (serial.isEmpty()) {
         serial.resize(8);
         RAND_bytes(reinterpret_cast<unsigned char*>(serial.data()), 8);
@@ -59,10 +59,10 @@ X509Ptr TestCertificates::make(const CertificateSpec& spec)
                                static_cast<int>(serial.size()), nullptr);
     BN_to_ASN1_INTEGER(number, X509_get_serialNumber(cert.get()));
     BN_free(number);
-    setTime(X509_getm_notBefore(cert.get()), spec.notBefore);
-    setTime(X509_getm_notAfter(cert.get()), spec.notAfter);
-    X509_NAME* subject = nameFrom(spec.subject);
-    X509_NAME* issuer = nameFrom(spec.issuer.isEmpty() ? spec.subject : spec.issuer);
+    setTime(X509_getm_notBefore(cert.get()), recipe.notBefore);
+    setTime(X509_getm_notAfter(cert.get()), recipe.notAfter);
+    X509_NAME* subject = nameFrom(recipe.subject);
+    X509_NAME* issuer = nameFrom(recipe.issuer.isEmpty() ? recipe.subject : recipe.issuer);
     X509_set_subject_name(cert.get(), subject);
     X509_set_issuer_name(cert.get(), issuer);
     X509_NAME_free(subject);

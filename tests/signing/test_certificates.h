@@ -9,7 +9,7 @@
 namespace tramidoc::test {
 
 // What a test certificate looks like; names are "/K=V/K=V" texts with OpenSSL's field names.
-struct CertificateSpec {
+struct CertificateRecipe {
     QString subject;
     QString issuer;    // empty: the subject (self-signed)
     QByteArray serial; // big-endian bytes; empty: random
@@ -21,7 +21,7 @@ struct CertificateSpec {
 class TestCertificates {
 public:
     static EVP_PKEY* key();
-    static X509Ptr make(const CertificateSpec& spec);
+    static X509Ptr make(const CertificateRecipe& recipe);
     // A valid-for-a-year self-signed certificate named `commonName`.
     static X509Ptr make(const QString& commonName);
     // A PKCS#12 file's bytes; without `withKey` it carries only the certificate.
