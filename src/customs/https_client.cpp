@@ -28,8 +28,9 @@ void initCurlOnce()
 
 size_t collect(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
-    return size * count;
+    const size_t bytes = size * count;
+    static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(bytes));
+    return bytes;
 }
 
 // Libcurl copies every string option, so the temporaries may go right after the call.
@@ -170,7 +171,8 @@ QString THttpsClient::Post(const QString& AUrl, const QByteArray& ASource)
     return ss_;
 }
 
-QString THttpsClient::PostFile(const QString& AUrl, QByteArray ASource, const QString& FileName)
+QString THttpsClient::PostFile(const QString& AUrl, const QByteArray& ASource,
+                               const QString& FileName)
 {
     if (!perform(AUrl, &ASource, FileName.isEmpty() ? QStringLiteral("archivo") : FileName)) {
         httpRes = 404;
@@ -280,12 +282,13 @@ bool THttpsClient::perform(const QString& url, const QByteArray* body, const QSt
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_mime_free(mime);
     // Nothing may keep pointing at the buffers of this call.
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_slist_free_all(headers);
+    curl_mime_free(mime);
 
     httpRes = static_cast<int>(status);
     ss_ = QString::fromLatin1(answer);

@@ -43,7 +43,7 @@ public:
     QString Post(const QString& AUrl, const QByteArray& ASource);
     // Multipart upload: field "upload" = "Upload" and the file part "userfile" named `FileName`.
     // Every failure is swallowed: `httpRes` becomes 404 and the text received so far comes back.
-    QString PostFile(const QString& AUrl, QByteArray ASource, const QString& FileName);
+    QString PostFile(const QString& AUrl, const QByteArray& ASource, const QString& FileName);
 
     // Status of the last request; 404 after a swallowed failure.
     int httpRes = 0;

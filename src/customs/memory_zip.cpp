@@ -70,7 +70,7 @@ QByteArray MemoryZip::armo(const QDateTime& momento) const
     // zip_close frees the source it writes into unless we keep a reference of our own.
     zip_source_keep(source);
 
-    const time_t stamp = static_cast<time_t>(momento.toSecsSinceEpoch());
+    const auto stamp = static_cast<time_t>(momento.toSecsSinceEpoch());
     for (const auto& [name, content] : entries_) {
         // The entries' bytes stay in `entries_` until zip_close has read them.
         zip_source_t* data = zip_source_buffer(archive, content.constData(),

@@ -47,7 +47,7 @@ xmlNode* firstChild(const xmlNode* node)
 
 QString qualifiedName(const xmlNode* node)
 {
-    const QString local = fromXml(node->name);
+    QString local = fromXml(node->name);
     if (node->ns != nullptr && node->ns->prefix != nullptr) {
         return fromXml(node->ns->prefix) + QLatin1Char(':') + local;
     }
