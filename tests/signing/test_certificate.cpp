@@ -186,6 +186,8 @@ private slots:
         QFETCH(QString, issuer);
         QFETCH(QByteArray, serial);
         test::IsolatedEnvironment env;
+        // Certificates keep UTC; a zone away from it shows a missed conversion.
+        env.setVariable("TZ", QByteArray("America/Montevideo"));
         const QDateTime now = QDateTime::currentDateTime();
         const QDateTime from(now.date().addDays(-1), QTime(8, 30), Qt::LocalTime);
         const QDateTime to(now.date().addDays(300), QTime(17, 45, 10), Qt::LocalTime);
@@ -202,6 +204,7 @@ private slots:
         QTEST(certificate.Rut(), "rut");
         QTEST(certificate.Issuer().UniqueID, "uniqueId");
         QCOMPARE(certificate.ValidFrom(), from);
+        QCOMPARE(certificate.ValidFrom().time(), QTime(8, 30));
         QCOMPARE(certificate.ValidTo(), to);
         QCOMPARE(certificate.Subject().FullName, QStringLiteral("Mi firma"));
         QCOMPARE(certificate.Issuer().FullName, certificate.Issuer().CommonName);
