@@ -19,6 +19,11 @@ struct Command {
 
 std::vector<Command>& commands();
 
+// Ends the command with `code` when the reason has been told already.
+struct ExitRequest {
+    int code = 1;
+};
+
 // Each command file declares one static registrar.
 struct CommandRegistrar {
     explicit CommandRegistrar(Command command);

@@ -55,6 +55,8 @@ int main(int argc, char* argv[])
         if (command.name == name) {
             try {
                 return command.run(args);
+            } catch (const tramidoc::ctl::ExitRequest& request) {
+                return request.code;
             } catch (const tramidoc::Error& e) {
                 err << "error: " << e.message() << '\n';
             } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTextStream>
 
 namespace tramidoc::ui {
 
@@ -79,6 +80,8 @@ Notifier::Button fromStandard(int button)
 
 void MessageBoxNotifier::error(const QString& text)
 {
+    // Errors also go to standard error, where a session's journal keeps them for support.
+    QTextStream(stderr) << "tramidoc: " << lines(text) << Qt::endl;
     const NormalCursor cursor;
     QMessageBox::critical(QApplication::activeWindow(), caption(), lines(text));
 }

@@ -1,0 +1,107 @@
+#include "catalogue/folder_contents.h"
+#include "common/error.h"
+#include "common/formats.h"
+#include "ctl/command_registry.h"
+#include "ctl/ctl_arguments.h"
+#include "ctl/session_access.h"
+
+#include <QTextStream>
+
+namespace tramidoc::ctl {
+
+namespace {
+
+void printRows(const std::vector<ImageListRow>& rows)
+{
+    QTextStream out(stdout);
+    for (const ImageListRow& row : rows) {
+        out << row.id << '\t' << row.numero << '\t' << row.numero_img << '\t' << row.fecha << '\t'
+            << row.pais << '\n';
+    }
+}
+
+QDate dateOption(const Arguments& args, const QString& name)
+{
+    const auto text = args.value(name);
+    if (!text) {
+        return {};
+    }
+    const QDate date = formats::parseShortDate(*text);
+    if (!date.isValid()) {
+        throw Error(QStringLiteral("--%1 espera una fecha dd/MM/yyyy: %2").arg(name, *text));
+    }
+    return date;
+}
+
+int folders(QStringList arguments)
+{
+    const QStringList switches = takeStartSwitches(arguments);
+    Arguments(arguments).allowOnly({});
+    auto session = openSession(switches);
+    QTextStream out(stdout);
+    for (const FolderTreeRow& row : session->ObjCarpetas->arbol()) {
+        out << QString(2 * (row.nivel - 1), QLatin1Char(' ')) << row.nodo.id << '\t' << row.nombre
+            << (row.nodo.sistema ? QStringLiteral("\t(sistema)") : QString()) << '\n';
+    }
+    return 0;
+}
+
+int list(QStringList arguments)
+{
+    const QStringList switches = takeStartSwitches(arguments);
+    const Arguments args(arguments);
+    args.allowOnly({QStringLiteral("folder"), QStringLiteral("desde"), QStringLiteral("numero")});
+    const auto folder = args.integer(QStringLiteral("folder"));
+    if (!folder) {
+        throw Error(QStringLiteral("Falta --folder N"));
+    }
+    const QDate desde = dateOption(args, QStringLiteral("desde"));
+    auto session = openSession(switches);
+    TPaises& paises = *session->ObjPaises;
+    printRows(session->ObjArbol->cargo_imagenes_de_carpeta(
+        *folder, desde, args.value(QStringLiteral("numero"), QString()),
+        [&paises](int pais) { return paises.doy_nombre(pais); }));
+    return 0;
+}
+
+int search(QStringList arguments)
+{
+    const QStringList switches = takeStartSwitches(arguments);
+    const Arguments args(arguments);
+    args.allowOnly({QStringLiteral("tipo"), QStringLiteral("numero"), QStringLiteral("pais")});
+    auto session = openSession(switches);
+    session->ObjArbol->realizar_busqueda(args.integer(QStringLiteral("tipo")).value_or(0),
+                                         args.value(QStringLiteral("numero"), QString()),
+                                         args.integer(QStringLiteral("pais")).value_or(0));
+    TPaises& paises = *session->ObjPaises;
+    printRows(session->ObjArbol->cargo_imagenes_de_carpeta(
+        5, {}, {}, [&paises](int pais) { return paises.doy_nombre(pais); }));
+    return 0;
+}
+
+const CommandRegistrar foldersCommand{{
+    QStringLiteral("folders"),
+    QStringLiteral("folders [/ALIAS=X]"),
+    QStringLiteral("shows the folder tree, indented, with each folder's id"),
+    folders,
+}};
+
+const CommandRegistrar listCommand{{
+    QStringLiteral("list"),
+    QStringLiteral("list --folder N [--desde dd/MM/yyyy] [--numero TEXT]"),
+    QStringLiteral("lists a folder's images as the main window does: id, number, customs number, "
+                   "date, country (tab-separated)"),
+    list,
+}};
+
+const CommandRegistrar searchCommand{{
+    QStringLiteral("search"),
+    QStringLiteral("search [--tipo N] [--numero TEXT] [--pais N]"),
+    QStringLiteral("searches the catalogue by type, number and country and prints what folder 5 "
+                   "would show"),
+    search,
+}};
+
+} // namespace
+
+} // namespace tramidoc::ctl

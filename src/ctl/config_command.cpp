@@ -1,0 +1,158 @@
+#include "common/error.h"
+#include "common/formats.h"
+#include "common/secret_store.h"
+#include "common/settings_store.h"
+#include "ctl/command_registry.h"
+#include "ctl/session_access.h"
+
+#include <QTextStream>
+
+#include <functional>
+#include <map>
+
+namespace tramidoc::ctl {
+
+namespace {
+
+// Settings the system reads, shown by "config"; passwords are never shown.
+const QStringList& shownSettings()
+{
+    static const QStringList settings{
+        QStringLiteral("CONFIGURACION/USERFTP"),  QStringLiteral("CONFIGURACION/TIPO"),
+        QStringLiteral("CONFIGURACION/ICONOS"),   QStringLiteral("CONFIG/ESCANER"),
+        QStringLiteral("IMPORTACION/COLOR"),      QStringLiteral("IMPORTACION/RESOLUCION"),
+        QStringLiteral("TIPO_ENVIO/VAN"),         QStringLiteral("DIRECTORIOS/TEMP"),
+        QStringLiteral("DIRECTORIOS/IN"),         QStringLiteral("DIRECTORIOS/OUT"),
+        QStringLiteral("WEBSERVICES/RADE_URL"),   QStringLiteral("WEBSERVICES/RELAY_URL"),
+        QStringLiteral("WEBSERVICES/CA_FILE"),
+    };
+    return settings;
+}
+
+// Settings that hold a secret: kept in the secret store, never in the settings file.
+bool isSecret(const QString& section, const QString& key)
+{
+    return section.toUpper() == QLatin1String("CONFIGURACION")
+           && key.toUpper() == QLatin1String("PASSFTP");
+}
+
+int toInteger(const QString& key, const QString& value)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok) {
+        throw Error(QStringLiteral("%1 espera un número: %2").arg(key, value));
+    }
+    return number;
+}
+
+bool toFlag(const QString& key, const QString& value)
+{
+    const int number = toInteger(key, value);
+    if (number != 0 && number != 1) {
+        throw Error(QStringLiteral("%1 espera 0 o 1: %2").arg(key, value));
+    }
+    return number == 1;
+}
+
+void show(ProgramSession& session)
+{
+    const __config& c = *session.ObjConfig;
+    QTextStream out(stdout);
+    out << "ipserver\t" << c.ip << '\n'
+        << "port\t" << c.port << '\n'
+        << "ult_act\t" << c.ult_act << '\n'
+        << "RUC\t" << c.nro_doc << '\n'
+        << "tipo_doc\t" << c.tipo_doc << '\n'
+        << "tipo_store\t" << c.tipo_store << '\n'
+        << "directorio\t" << c.directorio << '\n'
+        << "no_valida_res\t" << (c.no_valida_resolucion ? 1 : 0) << '\n'
+        << "no_valida_color\t" << (c.no_valida_BN ? 1 : 0) << '\n';
+    for (const QString& setting : shownSettings()) {
+        out << setting << '\t'
+            << leo_ini({}, setting.section(QLatin1Char('/'), 0, 0),
+                       setting.section(QLatin1Char('/'), 1))
+            << '\n';
+    }
+    out << "CONFIGURACION/PASSFTP\t"
+        << (secret_store::lookup(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"))
+                ? QStringLiteral("(guardada)")
+                : QStringLiteral("(sin guardar)"))
+        << '\n';
+    if (!session.estado.isEmpty()) {
+        out << "servidor\t" << session.estado << '\n';
+    }
+}
+
+void setRecordField(__config& c, const QString& key, const QString& value)
+{
+    const std::map<QString, std::function<void()>> fields{
+        {QStringLiteral("ipserver"), [&] { c.ip = value; }},
+        {QStringLiteral("port"), [&] { c.port = toInteger(key, value); }},
+        {QStringLiteral("ruc"), [&] { c.nro_doc = value; }},
+        {QStringLiteral("tipo_doc"), [&] { c.tipo_doc = toInteger(key, value); }},
+        {QStringLiteral("tipo_store"),
+         [&] {
+             const int kind = toInteger(key, value);
+             if (kind < 0 || kind > 2) {
+                 throw Error(QStringLiteral("tipo_store es 0 (FTP), 1 (directorio) o 2 (base)"));
+             }
+             c.tipo_store = kind;
+         }},
+        {QStringLiteral("directorio"), [&] { c.directorio = value; }},
+        {QStringLiteral("no_valida_res"), [&] { c.no_valida_resolucion = toFlag(key, value); }},
+        {QStringLiteral("no_valida_color"), [&] { c.no_valida_BN = toFlag(key, value); }},
+    };
+    const auto it = fields.find(key.toLower());
+    if (it == fields.end()) {
+        throw Error(QStringLiteral("Campo de configuración desconocido: ") + key);
+    }
+    it->second();
+    c.salvo();
+}
+
+int run(QStringList arguments)
+{
+    const QStringList switches = takeStartSwitches(arguments);
+    if (arguments.isEmpty()) {
+        auto session = openSession(switches);
+        show(*session);
+        return 0;
+    }
+    if (arguments.first() != QLatin1String("set") || arguments.size() != 3) {
+        throw Error(QStringLiteral("Uso: config | config set CLAVE VALOR"));
+    }
+    const QString key = arguments.at(1);
+    const QString value = arguments.at(2);
+    if (key.contains(QLatin1Char('/'))) {
+        const QString section = key.section(QLatin1Char('/'), 0, 0);
+        const QString name = key.section(QLatin1Char('/'), 1);
+        if (section.isEmpty() || name.isEmpty()) {
+            throw Error(QStringLiteral("Una preferencia se escribe SECCION/CLAVE: ") + key);
+        }
+        if (isSecret(section, name)) {
+            if (!secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"), value)) {
+                throw Error(QStringLiteral("No se pudo guardar la contraseña"));
+            }
+            return 0;
+        }
+        salvo_ini({}, section, name, value);
+        return 0;
+    }
+    auto session = openSession(switches);
+    setRecordField(*session->ObjConfig, key, value);
+    return 0;
+}
+
+const CommandRegistrar registrar{{
+    QStringLiteral("config"),
+    QStringLiteral("config | config set KEY VALUE"),
+    QStringLiteral("shows the configuration record and the settings; sets a record field "
+                   "(ipserver, port, RUC, tipo_doc, tipo_store, directorio, no_valida_res, "
+                   "no_valida_color) or a setting written SECTION/KEY"),
+    run,
+}};
+
+} // namespace
+
+} // namespace tramidoc::ctl

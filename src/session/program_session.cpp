@@ -1,0 +1,122 @@
+#include "session/program_session.h"
+
+#include "catalogue/schema_upgrades.h"
+#include "common/error.h"
+#include "common/notifier.h"
+#include "common/settings_store.h"
+
+#include <QDir>
+
+#include <exception>
+
+namespace tramidoc {
+
+namespace {
+
+void say(const ProgramSession::Status& status, const QString& text)
+{
+    if (status) {
+        status(text);
+    }
+}
+
+// Creates `<working folder>/<key>` and records it; true when it was there already.
+bool verifico_directorio(const QString& clave)
+{
+    const QString candidate = QDir::currentPath() + QLatin1Char('/') + clave;
+    if (QDir(candidate).exists()) {
+        salvo_ini({}, QStringLiteral("DIRECTORIOS"), clave, candidate);
+        return true;
+    }
+    if (QDir().mkpath(candidate)) {
+        salvo_ini({}, QStringLiteral("DIRECTORIOS"), clave, candidate);
+    }
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<ProgramSession> ProgramSession::open(const QStringList& arguments,
+                                                     const Status& status)
+{
+    const StartupSwitches switches = leo_linea_comandos(arguments);
+    say(status, QStringLiteral("Conectando a Base de Datos ..."));
+    StartupConnections connections = conectar_bases(switches);
+    if (!connections.connected()) {
+        return nullptr;
+    }
+    auto session = start(std::move(connections.BaseImagenes), std::move(connections.BaseAduana),
+                         status);
+    session->switches = switches;
+    return session;
+}
+
+std::unique_ptr<ProgramSession> ProgramSession::start(std::unique_ptr<DBConn> catalogue,
+                                                      std::unique_ptr<DBConn> customs,
+                                                      const Status& status)
+{
+    std::unique_ptr<ProgramSession> session(new ProgramSession);
+    session->BaseImagenes = std::move(catalogue);
+    session->BaseAduana = std::move(customs);
+    say(status, QStringLiteral("Inicializando Objetos ..."));
+    session->crear_objetos();
+    session->bringUpToDate(status);
+    return session;
+}
+
+ProgramSession::~ProgramSession() = default;
+
+void ProgramSession::crear_objetos()
+{
+    // The document record's construction probes the image table's columns.
+    ConsCarpetas = std::make_unique<TImpQuery>(*BaseImagenes);
+    probeImageColumns(*ConsCarpetas);
+    ObjConfig = std::make_unique<__config>(*BaseImagenes);
+    ObjArbol = std::make_unique<__arbol>(*BaseImagenes);
+    ObjCarpetas = std::make_unique<TCarpetasScann>(*BaseImagenes);
+    ObjTipoDocScan = std::make_unique<__tipo_doc_scan>(*BaseAduana);
+    ObjPaises = std::make_unique<TPaises>(*BaseAduana);
+    ObjTipoDoc = std::make_unique<Ttipo_doc>(*BaseAduana, false);
+}
+
+void ProgramSession::bringUpToDate(const Status& status)
+{
+    ObjConfig->cargar();
+    actualizar_base(*ConsCarpetas, status);
+
+    say(status, QStringLiteral("Conectando al servidor de Imagenes ..."));
+    estado.clear();
+    if (ObjConfig->tipo_store != static_cast<int>(ImageStoreKind::Ftp)) {
+        return;
+    }
+    ftp = std::make_unique<FtpClient>(leo_configuracion_ftp(ObjConfig->ip, ObjConfig->port));
+    try {
+        ftp->connect();
+        estado = QStringLiteral("Conectado al Servidor");
+    } catch (const Error& e) {
+        estado = QStringLiteral("Sin conexion al Servidor: ") + e.message();
+    }
+}
+
+void ProgramSession::cargo_directorios()
+{
+    struct Folder {
+        QString clave;
+        QString mensaje;
+    };
+    const Folder folders[] = {
+        {QStringLiteral("TEMP"), QStringLiteral("No se configuro directorio temporal en INI")},
+        {QStringLiteral("IN"), QStringLiteral("No se configuró directorio IN en INI")},
+        {QStringLiteral("OUT"), QStringLiteral("No se configuro directorio Out en INI")},
+    };
+    for (const Folder& folder : folders) {
+        if (!leo_ini({}, QStringLiteral("DIRECTORIOS"), folder.clave).isEmpty()) {
+            continue;
+        }
+        if (!verifico_directorio(folder.clave)) {
+            mensaje_error(folder.mensaje);
+        }
+    }
+}
+
+} // namespace tramidoc

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "catalogue/configuration.h"
+#include "catalogue/folder_contents.h"
+#include "catalogue/folders.h"
+#include "data/db_conn.h"
+#include "data/imp_query.h"
+#include "data/startup_connections.h"
+#include "images/cliente_ftp.h"
+#include "reference/countries.h"
+#include "reference/document_types.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace tramidoc {
+
+// The program's run after its command line: the two connections and the long-lived objects,
+// brought up in the one order the desktop program and the command line share (connections,
+// objects with the catalogue's column probes, configuration with its checks, upgrades, image
+// server).
+class ProgramSession {
+public:
+    using Status = std::function<void(const QString&)>;
+
+    // Opens the connections; nullptr when one of them failed (its message has been given).
+    // Any other failure of start-up raises, with what was done kept in place.
+    static std::unique_ptr<ProgramSession> open(const QStringList& arguments,
+                                                const Status& status = {});
+    // Runs the start-up on connections that are already open.
+    static std::unique_ptr<ProgramSession> start(std::unique_ptr<DBConn> catalogue,
+                                                 std::unique_ptr<DBConn> customs,
+                                                 const Status& status = {});
+
+    ~ProgramSession();
+    ProgramSession(const ProgramSession&) = delete;
+    ProgramSession& operator=(const ProgramSession&) = delete;
+    ProgramSession(ProgramSession&&) = delete;
+    ProgramSession& operator=(ProgramSession&&) = delete;
+
+    // The catalogue's upgrades and the image server connection; run by `open` and `start`
+    // after the objects exist, separately so that a failure leaves the objects usable.
+    void bringUpToDate(const Status& status);
+
+    // The three working folders of the settings (TEMP, IN, OUT), created under the working
+    // folder when not set; a folder that could not be made is told through the notifier.
+    void cargo_directorios();
+
+    // Whether the submission channel is RADE, for the document-type lists.
+    [[nodiscard]] bool viaRade() const { return ObjConfig->rade == 1; }
+
+    StartupSwitches switches;
+    std::unique_ptr<DBConn> BaseImagenes;
+    std::unique_ptr<DBConn> BaseAduana;
+    std::unique_ptr<TImpQuery> ConsCarpetas;
+    std::unique_ptr<__config> ObjConfig;
+    std::unique_ptr<__arbol> ObjArbol;
+    std::unique_ptr<TCarpetasScann> ObjCarpetas;
+    std::unique_ptr<__tipo_doc_scan> ObjTipoDocScan;
+    std::unique_ptr<TPaises> ObjPaises;
+    std::unique_ptr<Ttipo_doc> ObjTipoDoc;
+    std::unique_ptr<FtpClient> ftp;
+    // "Conectado al Servidor", "Sin conexion al Servidor: ..." or empty when the store is not FTP.
+    QString estado;
+
+private:
+    ProgramSession() = default;
+    void crear_objetos();
+};
+
+} // namespace tramidoc
