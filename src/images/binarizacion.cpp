@@ -156,15 +156,18 @@ QImage sauvola(const QImage& gris, int ventana, double k)
     return mono;
 }
 
-QImage a_blanco_y_negro(const QImage& imagen)
+QImage a_blanco_y_negro(const QImage& imagen, int dpi)
 {
+    constexpr int kVentana200 = 31;
+    constexpr double kK = 0.2;
+    const int ventana = dpi > 0 ? std::max(15, kVentana200 * dpi / 200) | 1 : kVentana200;
     if (imagen.isNull()) {
         return imagen;
     }
     if (imagen.format() == QImage::Format_Mono || imagen.format() == QImage::Format_MonoLSB) {
         return normalizar_raster(imagen);
     }
-    return sauvola(a_grises(imagen), 31, 0.2);
+    return sauvola(a_grises(imagen), ventana, kK);
 }
 
 } // namespace tramidoc::binarizacion

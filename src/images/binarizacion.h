@@ -22,9 +22,10 @@ QImage otsu(const QImage& gris);
 // around it, so shading, stains and coloured paper do not turn into black areas.
 QImage sauvola(const QImage& gris, int ventana, double k);
 
-// The reduction the program uses for every page (Sauvola, window and k chosen by measurement:
-// see bench/bench_images.cpp). A page already 1 bit is returned as it is.
-QImage a_blanco_y_negro(const QImage& imagen);
+// The reduction the program uses for every page: Sauvola with k 0.2 and a window of about 4 mm
+// (31 pixels at 200 dpi), chosen by measurement (bench/bench_images.cpp). `dpi` scales the
+// window (0: unknown, taken as 200). A page already 1 bit is returned as it is.
+QImage a_blanco_y_negro(const QImage& imagen, int dpi = 0);
 
 } // namespace binarizacion
 

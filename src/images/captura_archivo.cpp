@@ -29,9 +29,8 @@ bool cargar_de_archivo(TPaginasImagen& paginas, const QString& archivo, bool alt
                        const ReglasImportacion& reglas, ProgressBar* barra)
 {
     if (!alta) {
-        return cargar(paginas, [&](const ReceptorPaginas& receptor) {
-            leer_imagenes(archivo, receptor);
-        });
+        return cargar(paginas,
+                      [&](const ReceptorPaginas& receptor) { leer_imagenes(archivo, receptor); });
     }
     avanzo_barra(0, 1, barra);
     const bool leido = cargar(paginas, [&](const ReceptorPaginas& receptor) {
@@ -47,9 +46,8 @@ bool cargar_de_archivo(TPaginasImagen& paginas, const QString& archivo, bool alt
 
 bool cargar_de_datos(TPaginasImagen& paginas, const QByteArray& datos, const QString& nombre)
 {
-    return cargar(paginas, [&](const ReceptorPaginas& receptor) {
-        leer_imagenes(datos, nombre, receptor);
-    });
+    return cargar(paginas,
+                  [&](const ReceptorPaginas& receptor) { leer_imagenes(datos, nombre, receptor); });
 }
 
 } // namespace tramidoc

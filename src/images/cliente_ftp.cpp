@@ -1,6 +1,7 @@
 #include "images/cliente_ftp.h"
 
 #include "common/error.h"
+#include "common/secret_store.h"
 #include "common/settings_store.h"
 
 #include <QUrl>
@@ -33,8 +34,8 @@ size_t leerSubida(char* destino, size_t tamano, size_t cantidad, void* usuario)
 {
     auto* subida = static_cast<Subida*>(usuario);
     const qsizetype resto = subida->datos->size() - subida->posicion;
-    const auto cuantos = static_cast<qsizetype>(std::min<size_t>(tamano * cantidad,
-                                                                  static_cast<size_t>(resto)));
+    const auto cuantos =
+        static_cast<qsizetype>(std::min<size_t>(tamano * cantidad, static_cast<size_t>(resto)));
     std::memcpy(destino, subida->datos->constData() + subida->posicion,
                 static_cast<size_t>(cuantos));
     subida->posicion += cuantos;
@@ -55,7 +56,10 @@ ConfiguracionFtp leo_configuracion_ftp(const QString& ip, int puerto)
     c.host = ip;
     c.puerto = puerto;
     const QString usuario = leo_ini({}, kConfiguracion, QStringLiteral("USERFTP"));
-    const QString clave = leo_ini({}, kConfiguracion, QStringLiteral("PASSFTP"));
+    // The password lives in the secret store, never in the plain settings.
+    const QString clave =
+        secret_store::lookup(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"))
+            .value_or(QString());
     if (!usuario.isEmpty()) {
         c.usuario = usuario;
     }
@@ -112,7 +116,8 @@ void FtpClient::perform(const QString& what, const QString& path)
     curl_easy_setopt(c, CURLOPT_URL, direccion.constData());
     curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
     curl_easy_setopt(c, CURLOPT_PASSWORD, clave.constData());
-    curl_easy_setopt(c, CURLOPT_FTPPORT, configuration_.pasivo ? static_cast<const char*>(nullptr) : "-");
+    curl_easy_setopt(c, CURLOPT_FTPPORT,
+                     configuration_.pasivo ? static_cast<const char*>(nullptr) : "-");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, handle_->error.data());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);

@@ -16,9 +16,9 @@ struct ConfiguracionFtp {
     bool pasivo = true;
 };
 
-// The image server of the configuration: host and port from the catalogue's configuration; user
-// and password from the settings CONFIGURACION/USERFTP and PASSFTP ("anonymous" when empty);
-// active mode when CONFIGURACION/TIPO is "1", passive otherwise.
+// The image server of the configuration: host and port from the catalogue's configuration; the
+// user from the setting CONFIGURACION/USERFTP and the password PASSFTP from the secret store
+// (each "anonymous" when empty); active mode when CONFIGURACION/TIPO is "1", passive otherwise.
 ConfiguracionFtp leo_configuracion_ftp(const QString& ip, int puerto);
 
 // An FTP connection over libcurl: binary transfers of whole files in the login directory. The

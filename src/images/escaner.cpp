@@ -100,8 +100,8 @@ public:
         }
         QByteArray buffer = valor.toUtf8();
         buffer.resize(std::max<qsizetype>(buffer.size() + 1, o->second->size), '\0');
-        return sane_control_option(h_, o->first, SANE_ACTION_SET_VALUE, buffer.data(),
-                                   nullptr) == SANE_STATUS_GOOD;
+        return sane_control_option(h_, o->first, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) ==
+               SANE_STATUS_GOOD;
     }
 
     // A number within what the option allows (nearest listed value, or clamped to its range).
@@ -302,8 +302,8 @@ QImage leerPagina(Dispositivo& d)
         std::array<SANE_Byte, 64 * 1024> buffer{};
         for (;;) {
             SANE_Int leidos = 0;
-            const SANE_Status s = sane_read(d.handle(), buffer.data(),
-                                            static_cast<SANE_Int>(buffer.size()), &leidos);
+            const SANE_Status s =
+                sane_read(d.handle(), buffer.data(), static_cast<SANE_Int>(buffer.size()), &leidos);
             if (s == SANE_STATUS_EOF) {
                 break;
             }
@@ -351,16 +351,15 @@ QStringList cargo_combo_escaners()
 bool escanear(const QString& Escaner, TPaginasImagen& paginas)
 {
     paginas.clear();
-    const QString prefijo = QStringLiteral("No se pudo escanear con \"") + Escaner +
-                            QStringLiteral("\": ");
+    const QString prefijo =
+        QStringLiteral("No se pudo escanear con \"") + Escaner + QStringLiteral("\": ");
     Sesion sesion;
     if (!sesion.ok()) {
         mensaje_error(prefijo + estado(sesion.status()));
         return false;
     }
     SANE_Handle h = nullptr;
-    if (const SANE_Status s = sane_open(Escaner.toUtf8().constData(), &h);
-        s != SANE_STATUS_GOOD) {
+    if (const SANE_Status s = sane_open(Escaner.toUtf8().constData(), &h); s != SANE_STATUS_GOOD) {
         mensaje_error(prefijo + estado(s));
         return false;
     }
@@ -372,7 +371,8 @@ bool escanear(const QString& Escaner, TPaginasImagen& paginas)
     d.ponerNumero(SANE_NAME_SCAN_TL_Y, 0);
     d.ponerNumero(SANE_NAME_SCAN_BR_X, kAnchoA4);
     d.ponerNumero(SANE_NAME_SCAN_BR_Y, kAltoA4);
-    const int dpi = static_cast<int>(std::lround(d.leerNumero(SANE_NAME_SCAN_RESOLUTION).value_or(0)));
+    const int dpi =
+        static_cast<int>(std::lround(d.leerNumero(SANE_NAME_SCAN_RESOLUTION).value_or(0)));
 
     try {
         while (paginas.count() < kMaximoPaginas) {
@@ -386,7 +386,7 @@ bool escanear(const QString& Escaner, TPaginasImagen& paginas)
             TPaginaImagen& pagina = paginas.add();
             pagina.Img = normalizar_raster(leerPagina(d));
             if (pagina.Img.format() != QImage::Format_Mono) {
-                pagina.Img = binarizacion::a_blanco_y_negro(pagina.Img);
+                pagina.Img = binarizacion::a_blanco_y_negro(pagina.Img, dpi);
             }
             pagina.Params.DpiX = dpi;
             pagina.Params.DpiY = dpi;

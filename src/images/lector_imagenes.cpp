@@ -37,8 +37,7 @@ Error danado(const QString& nombre, const QString& detalle)
 Error demasiadasPaginas(const QString& nombre, int total)
 {
     return Error(QStringLiteral("El archivo \"") + nombre + QStringLiteral("\" tiene ") +
-                 QString::number(total) +
-                 QStringLiteral(" páginas; el máximo por documento es ") +
+                 QString::number(total) + QStringLiteral(" páginas; el máximo por documento es ") +
                  QString::number(kMaximoPaginas));
 }
 
@@ -65,7 +64,7 @@ TPaginaImagen paginaDe(QImage imagen, int compresionOrigen)
 void leerConQt(QIODevice& dispositivo, FormatoImagen formato, const QString& nombre,
                const ReceptorPaginas& receptor)
 {
-    const char* tipo = formato == FormatoImagen::Jpeg ? "jpeg"
+    const char* tipo = formato == FormatoImagen::Jpeg  ? "jpeg"
                        : formato == FormatoImagen::Bmp ? "bmp"
                                                        : "gif";
     QImageReader lector(&dispositivo, tipo);
@@ -99,7 +98,9 @@ void leerConQt(QIODevice& dispositivo, FormatoImagen formato, const QString& nom
     }
 }
 
-void silenciarPoppler(const QString&, const QVariant&) {}
+void silenciarPoppler(const QString&, const QVariant&)
+{
+}
 
 void leerPdf(std::unique_ptr<Poppler::Document> documento, const QString& nombre,
              const ReceptorPaginas& receptor)
@@ -207,11 +208,8 @@ void leer_imagenes(const QString& archivo, const ReceptorPaginas& receptor)
         return;
     case FormatoImagen::Jpeg:
     case FormatoImagen::Bmp:
-    case FormatoImagen::Gif:
-        leerConQt(entrada, formato, archivo, receptor);
-        return;
-    case FormatoImagen::Desconocido:
-        break;
+    case FormatoImagen::Gif: leerConQt(entrada, formato, archivo, receptor); return;
+    case FormatoImagen::Desconocido: break;
     }
     throw noReconocido(archivo);
 }
@@ -221,9 +219,7 @@ void leer_imagenes(const QByteArray& datos, const QString& nombre, const Recepto
     prepararLectores();
     const FormatoImagen formato = detectar_formato(datos.left(kBytesCabecera));
     switch (formato) {
-    case FormatoImagen::Tiff:
-        tiff::leer_datos(datos, nombre, receptor);
-        return;
+    case FormatoImagen::Tiff: tiff::leer_datos(datos, nombre, receptor); return;
     case FormatoImagen::Pdf:
         leerPdf(Poppler::Document::loadFromData(datos), nombre, receptor);
         return;
@@ -236,8 +232,7 @@ void leer_imagenes(const QByteArray& datos, const QString& nombre, const Recepto
         leerConQt(buffer, formato, nombre, receptor);
         return;
     }
-    case FormatoImagen::Desconocido:
-        break;
+    case FormatoImagen::Desconocido: break;
     }
     throw noReconocido(nombre);
 }

@@ -29,19 +29,14 @@ int bits_por_pixel(const TPaginaImagen& pagina)
 {
     switch (pagina.Img.format()) {
     case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-        return 1;
+    case QImage::Format_MonoLSB: return 1;
     case QImage::Format_Grayscale8:
-    case QImage::Format_Indexed8:
-        return 8;
-    case QImage::Format_Grayscale16:
-        return 16;
+    case QImage::Format_Indexed8: return 8;
+    case QImage::Format_Grayscale16: return 16;
     case QImage::Format_RGB888:
     case QImage::Format_BGR888:
-    case QImage::Format_RGB32:
-        return 24;
-    default:
-        return pagina.Img.depth();
+    case QImage::Format_RGB32: return 24;
+    default: return pagina.Img.depth();
     }
 }
 
@@ -52,21 +47,16 @@ QImage normalizar_raster(QImage imagen)
     }
     switch (imagen.format()) {
     case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-        return monoConTintaEnUno(std::move(imagen));
-    case QImage::Format_Grayscale8:
-        return imagen;
-    case QImage::Format_Grayscale16:
-        return imagen.convertToFormat(QImage::Format_Grayscale8);
+    case QImage::Format_MonoLSB: return monoConTintaEnUno(std::move(imagen));
+    case QImage::Format_Grayscale8: return imagen;
+    case QImage::Format_Grayscale16: return imagen.convertToFormat(QImage::Format_Grayscale8);
     case QImage::Format_Indexed8:
         if (imagen.allGray()) {
             return imagen.convertToFormat(QImage::Format_Grayscale8);
         }
         break;
-    case QImage::Format_RGB888:
-        return imagen;
-    default:
-        break;
+    case QImage::Format_RGB888: return imagen;
+    default: break;
     }
     if (imagen.hasAlphaChannel()) {
         QImage papel(imagen.size(), QImage::Format_RGB888);

@@ -75,9 +75,15 @@ toff_t moverFlujo(thandle_t h, toff_t desplazamiento, int desde)
     return static_cast<toff_t>(nueva);
 }
 
-int cerrarFlujo(thandle_t) { return 0; }
+int cerrarFlujo(thandle_t)
+{
+    return 0;
+}
 
-toff_t tamanoFlujo(thandle_t h) { return static_cast<toff_t>(static_cast<Flujo*>(h)->tamano); }
+toff_t tamanoFlujo(thandle_t h)
+{
+    return static_cast<toff_t>(static_cast<Flujo*>(h)->tamano);
+}
 
 int mapearFlujo(thandle_t h, void** base, toff_t* tamano)
 {
@@ -90,7 +96,9 @@ int mapearFlujo(thandle_t h, void** base, toff_t* tamano)
     return 1;
 }
 
-void desmapearFlujo(thandle_t, void*, toff_t) {}
+void desmapearFlujo(thandle_t, void*, toff_t)
+{
+}
 
 // Keeps libtiff's last error for the message; warnings (unknown tags and the like) are dropped
 // instead of going to standard error.
@@ -105,14 +113,17 @@ int anotarError(TIFF*, void* usuario, const char* modulo, const char* formato, v
     std::array<char, 512> texto{};
     std::vsnprintf(texto.data(), texto.size(), formato, args);
     auto* diagnostico = static_cast<Diagnostico*>(usuario);
-    diagnostico->ultimoError = modulo ? QString::fromUtf8(modulo) + QStringLiteral(": ") +
-                                            QString::fromUtf8(texto.data())
-                                      : QString::fromUtf8(texto.data());
+    diagnostico->ultimoError =
+        modulo ? QString::fromUtf8(modulo) + QStringLiteral(": ") + QString::fromUtf8(texto.data())
+               : QString::fromUtf8(texto.data());
     return 1;
 }
 #pragma GCC diagnostic pop
 
-int callarAviso(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int callarAviso(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
 
 struct CerrarTiff {
     void operator()(TIFF* t) const { TIFFClose(t); }
@@ -137,9 +148,9 @@ struct Opciones {
 TiffPtr abrirFlujo(Flujo& flujo, const char* modo, Diagnostico& diagnostico)
 {
     Opciones opciones(diagnostico);
-    return TiffPtr(TIFFClientOpenExt("memoria", modo, &flujo, leerFlujo, escribirFlujo,
-                                     moverFlujo, cerrarFlujo, tamanoFlujo, mapearFlujo,
-                                     desmapearFlujo, opciones.opciones));
+    return TiffPtr(TIFFClientOpenExt("memoria", modo, &flujo, leerFlujo, escribirFlujo, moverFlujo,
+                                     cerrarFlujo, tamanoFlujo, mapearFlujo, desmapearFlujo,
+                                     opciones.opciones));
 }
 
 // --- writing ----------------------------------------------------------------------------------
@@ -218,8 +229,7 @@ QByteArray escribir(const TPaginasImagen& paginas, bool conservarProfundidad)
     Diagnostico diagnostico;
     TiffPtr t = abrirFlujo(flujo, "w", diagnostico);
     if (!t) {
-        throw Error(QStringLiteral("No se pudo crear la imagen TIFF: ") +
-                    diagnostico.ultimoError);
+        throw Error(QStringLiteral("No se pudo crear la imagen TIFF: ") + diagnostico.ultimoError);
     }
     const int total = paginas.count();
     for (int i = 0; i < total; ++i) {
@@ -227,8 +237,8 @@ QByteArray escribir(const TPaginasImagen& paginas, bool conservarProfundidad)
         verificarNoVacia(pagina, i + 1);
         const QImage normal = normalizar_raster(pagina.Img);
         if (normal.format() == QImage::Format_Mono || !conservarProfundidad) {
-            escribirPaginaMono(t.get(), binarizacion::a_blanco_y_negro(normal), pagina.Params, i,
-                               total, diagnostico);
+            escribirPaginaMono(t.get(), binarizacion::a_blanco_y_negro(normal, pagina.Params.DpiX),
+                               pagina.Params, i, total, diagnostico);
             continue;
         }
         const bool gris = normal.format() == QImage::Format_Grayscale8;
@@ -238,8 +248,7 @@ QByteArray escribir(const TPaginasImagen& paginas, bool conservarProfundidad)
         TIFFSetField(t.get(), TIFFTAG_PHOTOMETRIC, gris ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
         int compresionPagina = pagina.Params.Compression;
         if (compresionPagina != compresion::kNinguna && compresionPagina != compresion::kLzw &&
-            compresionPagina != compresion::kDeflate &&
-            compresionPagina != compresion::kPackBits) {
+            compresionPagina != compresion::kDeflate && compresionPagina != compresion::kPackBits) {
             compresionPagina = compresion::kLzw;
         }
         TIFFSetField(t.get(), TIFFTAG_COMPRESSION, compresionPagina);
@@ -343,8 +352,8 @@ QImage leerRaster(TIFF* t, uint32_t ancho, uint32_t alto, const QString& nombre,
     }
     if (escalaGrises) {
         if (bits == 1) {
-            return normalizar_raster(rgba.convertToFormat(
-                QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly));
+            return normalizar_raster(
+                rgba.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly));
         }
         return rgba.convertToFormat(QImage::Format_Grayscale8);
     }

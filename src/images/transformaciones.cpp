@@ -24,7 +24,7 @@ void transformar_a_bw(TPaginaImagen& pagina)
     if (pagina.Img.isNull()) {
         return;
     }
-    pagina.Img = binarizacion::a_blanco_y_negro(pagina.Img);
+    pagina.Img = binarizacion::a_blanco_y_negro(pagina.Img, pagina.Params.DpiX);
     pagina.Params.BitsPerSample = 1;
     pagina.Params.SamplesPerPixel = 1;
 }

@@ -31,10 +31,10 @@ inline TPaginaImagen paginaConBloque(QImage::Format formato, int dpiX, int dpiY)
         }
     }
     TPaginaImagen pagina;
-    pagina.Img = formato == QImage::Format_Mono
-                     ? normalizar_raster(gris.convertToFormat(QImage::Format_Mono,
-                                                              Qt::ThresholdDither))
-                     : gris.convertToFormat(formato);
+    pagina.Img =
+        formato == QImage::Format_Mono
+            ? normalizar_raster(gris.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither))
+            : gris.convertToFormat(formato);
     pagina.Params.DpiX = dpiX;
     pagina.Params.DpiY = dpiY;
     return pagina;

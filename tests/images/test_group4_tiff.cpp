@@ -1,8 +1,8 @@
 #include "common/error.h"
+#include "image_fixtures.h"
 #include "images/almacen_imagenes.h"
 #include "images/lector_imagenes.h"
 #include "images/tiff_codec.h"
-#include "image_fixtures.h"
 #include "support/isolated_environment.h"
 
 #include <QFile>

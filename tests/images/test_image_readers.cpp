@@ -1,10 +1,10 @@
 #include "common/error.h"
 #include "common/progress.h"
+#include "image_fixtures.h"
 #include "images/almacen_imagenes.h"
 #include "images/captura_archivo.h"
 #include "images/lector_imagenes.h"
 #include "images/tiff_codec.h"
-#include "image_fixtures.h"
 #include "support/isolated_environment.h"
 #include "support/recording_notifier.h"
 
@@ -71,13 +71,14 @@ private slots:
         QTest::newRow("tiff jpeg rgb") << inch + o("-density 300 -type TrueColor -compress JPEG")
                                        << "tif" << QList<int>{300, 300} << 24;
         QTest::newRow("tiff packbits palette")
-            << inch + o("-density 300 -type Palette -compress RLE") << "tif"
+            << inch + o("-density 300 -type Palette -compress RLE") << "tif" << QList<int>{300, 300}
+            << 24;
+        QTest::newRow("tiff cmyk")
+            << inch + o("-density 300 -colorspace CMYK -depth 8 -alpha off -compress LZW") << "tif"
             << QList<int>{300, 300} << 24;
-        QTest::newRow("tiff cmyk") << inch + o("-density 300 -colorspace CMYK -depth 8 -alpha off -compress LZW")
-                                   << "tif" << QList<int>{300, 300} << 24;
         QTest::newRow("tiff centimetres")
-            << o("-units PixelsPerCentimeter -density 78.74 -type TrueColor -compress Zip")
-            << "tif" << QList<int>{200, 200} << 24;
+            << o("-units PixelsPerCentimeter -density 78.74 -type TrueColor -compress Zip") << "tif"
+            << QList<int>{200, 200} << 24;
         QTest::newRow("jpeg") << inch + o("-density 300") << "jpg" << QList<int>{300, 300} << 24;
         QTest::newRow("bmp") << inch + o("-density 200 -type TrueColor") << "bmp"
                              << QList<int>{200, 200} << 24;
@@ -130,12 +131,11 @@ private slots:
         QStringList partes;
         for (const int dpi : {100, 200, 300}) {
             partes << env_->path(QStringLiteral("p%1.tif").arg(dpi));
-            QVERIFY(test::convert(
-                QStringList{QStringLiteral("-size"), QStringLiteral("%1x20").arg(dpi / 10 + 20),
-                            QStringLiteral("xc:gray"), QStringLiteral("-units"),
-                            QStringLiteral("PixelsPerInch"), QStringLiteral("-density"),
-                            QString::number(dpi), QStringLiteral("-compress"),
-                            QStringLiteral("LZW"), partes.last()}));
+            QVERIFY(test::convert(QStringList{
+                QStringLiteral("-size"), QStringLiteral("%1x20").arg(dpi / 10 + 20),
+                QStringLiteral("xc:gray"), QStringLiteral("-units"),
+                QStringLiteral("PixelsPerInch"), QStringLiteral("-density"), QString::number(dpi),
+                QStringLiteral("-compress"), QStringLiteral("LZW"), partes.last()}));
         }
         const QString tif = env_->path(QStringLiteral("tres.tif"));
         QProcess tiffcp;
@@ -180,11 +180,11 @@ private slots:
     void importRulesApplyOnlyToNewDocuments()
     {
         const QString jpg = env_->path(QStringLiteral("color.jpg"));
-        QVERIFY(test::convert(
-            QString::fromLatin1("-size 90x70 xc:white -fill navy -draw").split(u' ') +
-            QStringList{QStringLiteral("rectangle 0,0 40,30")} +
-            QString::fromLatin1("-units PixelsPerInch -density 300").split(u' ') +
-            QStringList{jpg}));
+        QVERIFY(
+            test::convert(QString::fromLatin1("-size 90x70 xc:white -fill navy -draw").split(u' ') +
+                          QStringList{QStringLiteral("rectangle 0,0 40,30")} +
+                          QString::fromLatin1("-units PixelsPerInch -density 300").split(u' ') +
+                          QStringList{jpg}));
 
         struct Barra final : ProgressBar {
             QList<int> valores;
@@ -210,14 +210,22 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("missing file") << "missing" << "No se pudo abrir archivo";
-        QTest::newRow("empty file") << "empty" << "no es una imagen de un formato conocido";
-        QTest::newRow("text file") << "text" << "no es una imagen de un formato conocido";
-        QTest::newRow("truncated tiff") << "truncated-tiff" << "dañado";
-        QTest::newRow("truncated jpeg") << "truncated-jpeg" << "dañado";
-        QTest::newRow("corrupt pdf") << "corrupt-pdf" << "dañado";
-        QTest::newRow("password pdf") << "password-pdf" << "contraseña";
-        QTest::newRow("thousands of pages") << "many-pages" << "el máximo por documento es 1000";
+        QTest::newRow("missing file") << "missing"
+                                      << "No se pudo abrir archivo";
+        QTest::newRow("empty file") << "empty"
+                                    << "no es una imagen de un formato conocido";
+        QTest::newRow("text file") << "text"
+                                   << "no es una imagen de un formato conocido";
+        QTest::newRow("truncated tiff") << "truncated-tiff"
+                                        << "dañado";
+        QTest::newRow("truncated jpeg") << "truncated-jpeg"
+                                        << "dañado";
+        QTest::newRow("corrupt pdf") << "corrupt-pdf"
+                                     << "dañado";
+        QTest::newRow("password pdf") << "password-pdf"
+                                      << "contraseña";
+        QTest::newRow("thousands of pages") << "many-pages"
+                                            << "el máximo por documento es 1000";
     }
 
     void badInputGivesAMessageAndNoPages()

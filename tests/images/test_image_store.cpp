@@ -1,10 +1,11 @@
 #include "common/error.h"
 #include "common/program_identity.h"
+#include "common/secret_store.h"
 #include "common/settings_store.h"
+#include "image_fixtures.h"
 #include "images/almacen_imagenes.h"
 #include "images/cliente_ftp.h"
 #include "images/tiff_codec.h"
-#include "image_fixtures.h"
 #include "support/ftp_server.h"
 #include "support/isolated_environment.h"
 #include "support/recording_notifier.h"
@@ -64,10 +65,14 @@ private slots:
         QTest::addColumn<qint64>("id");
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("thumbnail");
-        QTest::newRow("one digit") << qint64{7} << "00000007.img" << "00000007.imt";
-        QTest::newRow("two digits") << qint64{42} << "00000042.img" << "00000042.imt";
-        QTest::newRow("eight digits") << qint64{12345678} << "12345678.img" << "12345678.imt";
-        QTest::newRow("nine digits") << qint64{123456789} << "123456789.img" << "123456789.imt";
+        QTest::newRow("one digit") << qint64{7} << "00000007.img"
+                                   << "00000007.imt";
+        QTest::newRow("two digits") << qint64{42} << "00000042.img"
+                                    << "00000042.imt";
+        QTest::newRow("eight digits") << qint64{12345678} << "12345678.img"
+                                      << "12345678.imt";
+        QTest::newRow("nine digits") << qint64{123456789} << "123456789.img"
+                                     << "123456789.imt";
     }
 
     void fileNames()
@@ -82,25 +87,37 @@ private slots:
     void ftpSettings_data()
     {
         QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("secret");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("passive");
-        QTest::newRow("defaults") << QByteArray() << "anonymous" << "anonymous" << true;
+        QTest::newRow("defaults") << QByteArray() << ""
+                                  << "anonymous"
+                                  << "anonymous" << true;
         QTest::newRow("own user, active")
-            << QByteArray("[CONFIGURACION]\nUSERFTP=scan\nPASSFTP=s3creto\nTIPO=1\n") << "scan"
+            << QByteArray("[CONFIGURACION]\nUSERFTP=scan\nTIPO=1\n") << "s3creto"
+            << "scan"
             << "s3creto" << false;
-        QTest::newRow("other TIPO is passive")
-            << QByteArray("[CONFIGURACION]\nTIPO=0\n") << "anonymous" << "anonymous" << true;
+        // A password left in an old INI file is not taken into the plain settings.
+        QTest::newRow("password only from the secret store")
+            << QByteArray("[CONFIGURACION]\nPASSFTP=visible\nTIPO=0\n") << ""
+            << "anonymous"
+            << "anonymous" << true;
     }
 
     void ftpSettings()
     {
         QFETCH(QByteArray, ini);
+        QFETCH(QString, secret);
         QFETCH(QString, user);
         QFETCH(QString, password);
         QFETCH(bool, passive);
         if (!ini.isEmpty()) {
             env_->writeFile(QStringLiteral("work/tramidoc.ini"), ini);
+        }
+        if (!secret.isEmpty()) {
+            QVERIFY(
+                secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"), secret));
         }
         const ConfiguracionFtp c = leo_configuracion_ftp(QStringLiteral("10.0.0.5"), 2121);
         QCOMPARE(c.host, QStringLiteral("10.0.0.5"));

@@ -1,6 +1,6 @@
+#include "image_fixtures.h"
 #include "images/binarizacion.h"
 #include "images/transformaciones.h"
-#include "image_fixtures.h"
 
 #include <QPainter>
 #include <QTest>
@@ -54,16 +54,16 @@ private slots:
             << QStringLiteral("color300") << false << false
             << "Pagina 1 - Imagen en 24 bits de color";
         QTest::newRow("bits check off: the resolution refuses")
-            << QStringLiteral("color300") << true << false << "Pagina 1 - Resolucion distinta a 200 dpi";
+            << QStringLiteral("color300") << true << false
+            << "Pagina 1 - Resolucion distinta a 200 dpi";
         QTest::newRow("both checks off") << QStringLiteral("color300") << true << true << "";
         QTest::newRow("only the horizontal resolution counts")
             << QStringLiteral("bw200x300") << false << false << "";
         QTest::newRow("the first wrong page is named")
             << QStringLiteral("bw200 bw200 gray200 color300") << false << false
             << "Pagina 3 - Imagen en 8 bits de color";
-        QTest::newRow("bits before resolution")
-            << QStringLiteral("bw300 gray200") << false << false
-            << "Pagina 2 - Imagen en 8 bits de color";
+        QTest::newRow("bits before resolution") << QStringLiteral("bw300 gray200") << false << false
+                                                << "Pagina 2 - Imagen en 8 bits de color";
         QTest::newRow("resolution of a later page")
             << QStringLiteral("bw200 bw300") << false << false
             << "Pagina 2 - Resolucion distinta a 200 dpi";

@@ -13,8 +13,8 @@ private slots:
     void listsTheScanners()
     {
         test::useSaneTestScanner();
-        QCOMPARE(cargo_combo_escaners(), (QStringList{QStringLiteral("test:0"),
-                                                      QStringLiteral("test:1")}));
+        QCOMPARE(cargo_combo_escaners(),
+                 (QStringList{QStringLiteral("test:0"), QStringLiteral("test:1")}));
     }
 
     void scansEveryPageOfTheFeederInBlackAndWhiteA4()
@@ -57,9 +57,9 @@ private slots:
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<QString>("message");
         QTest::newRow("unknown scanner") << "nada:0" << QByteArray() << "No se pudo escanear";
-        QTest::newRow("cancelled") << "test:0"
-                                   << QByteArray("read-status-code \"SANE_STATUS_CANCELLED\"\n")
-                                   << "Escaneo cancelado";
+        QTest::newRow("cancelled")
+            << "test:0" << QByteArray("read-status-code \"SANE_STATUS_CANCELLED\"\n")
+            << "Escaneo cancelado";
         QTest::newRow("jammed") << "test:0"
                                 << QByteArray("read-status-code \"SANE_STATUS_JAMMED\"\n")
                                 << "No se pudo escanear con \"test:0\": ";

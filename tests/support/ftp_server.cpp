@@ -30,8 +30,8 @@ server.serve_forever()
 FtpServer::FtpServer(const QString& root, const QString& user, const QString& password)
 {
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(kPython, {QStringLiteral("-c"), QString::fromUtf8(kScript), root, user,
-                             password});
+    process_.start(kPython,
+                   {QStringLiteral("-c"), QString::fromUtf8(kScript), root, user, password});
     if (!process_.waitForStarted()) {
         error_ = process_.errorString();
         return;

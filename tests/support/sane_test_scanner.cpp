@@ -22,11 +22,10 @@ void useSaneTestScanner(const QByteArray& extraConfig)
     static QTemporaryDir folder;
     writeFile(folder.filePath(QStringLiteral("dll.conf")), "test\n");
     // The test backend caps its area at 200 mm unless geometry_max says otherwise.
-    writeFile(folder.filePath(QStringLiteral("test.conf")),
-              "number_of_devices 2\n"
-              "geometry_max 300.0\n"
-              "test-picture \"Grid\"\n" +
-                  extraConfig);
+    writeFile(folder.filePath(QStringLiteral("test.conf")), "number_of_devices 2\n"
+                                                            "geometry_max 300.0\n"
+                                                            "test-picture \"Grid\"\n" +
+                                                                extraConfig);
     qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder.path()));
 }
 
