@@ -129,7 +129,8 @@ void FtpClient::perform(const QString& what, const QString& path)
     // Whatever the operation, the next one starts from a clean slate but keeps the connection.
     curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(c, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(c, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
     curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, nullptr);
@@ -166,13 +167,36 @@ void FtpClient::disconnect()
 
 void FtpClient::store(const QString& name, const QByteArray& data)
 {
+    // Sent under a temporary name and renamed over the old file only once it is whole: a broken
+    // upload never leaves half an image in place of the former one. "*" lets the delete fail
+    // when there is nothing to replace (servers that refuse to rename over a file need it).
+    const QByteArray temporal = (name + QStringLiteral(".part")).toUtf8();
+    const QByteArray definitivo = name.toUtf8();
+    if (definitivo.contains('\r') || definitivo.contains('\n')) {
+        throw Error(QStringLiteral("Nombre de archivo no válido: ") + name);
+    }
+    curl_slist* despues = nullptr;
+    despues = curl_slist_append(despues,
+                                QByteArray(QByteArrayLiteral("*DELE ") + definitivo).constData());
+    despues =
+        curl_slist_append(despues, QByteArray(QByteArrayLiteral("RNFR ") + temporal).constData());
+    despues =
+        curl_slist_append(despues, QByteArray(QByteArrayLiteral("RNTO ") + definitivo).constData());
     Subida subida{&data, 0};
     CURL* c = handle_->curl;
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, leerSubida);
     curl_easy_setopt(c, CURLOPT_READDATA, &subida);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
-    perform(QStringLiteral("No se pudo enviar ") + name + QStringLiteral(" al servidor FTP"), name);
+    curl_easy_setopt(c, CURLOPT_POSTQUOTE, despues);
+    try {
+        perform(QStringLiteral("No se pudo enviar ") + name + QStringLiteral(" al servidor FTP"),
+                QString::fromUtf8(temporal));
+    } catch (...) {
+        curl_slist_free_all(despues);
+        throw;
+    }
+    curl_slist_free_all(despues);
 }
 
 QByteArray FtpClient::retrieve(const QString& name)

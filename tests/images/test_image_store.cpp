@@ -176,6 +176,7 @@ private slots:
         salvar_en_ftp(ftp, 42, tiff::escribir_g4(una));
         QVERIFY(cargar_de_ftp(ftp, 42, leidas));
         QCOMPARE(leidas.count(), 1);
+        QCOMPARE(QDir(raiz).entryList(QDir::Files), QStringList{QStringLiteral("00000042.img")});
 
         // The legacy thumbnail goes with the image; a missing one stops the deletion.
         QVERIFY(QFile(raiz + QStringLiteral("/00000042.imt")).open(QIODevice::WriteOnly));
