@@ -1,10 +1,11 @@
-// One table of data-layer cases, built once per engine: TRAMIDOC_TEST_POSTGRESQL picks a
-// throwaway PostgreSQL server, otherwise an SQLite file.
+// One table of data-layer cases, built once per engine: TRAMIDOC_TEST_POSTGRESQL and
+// TRAMIDOC_TEST_MARIADB pick a throwaway server, otherwise an SQLite file.
 #include "common/error.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "support/fixed_clock.h"
 #include "support/isolated_environment.h"
+#include "support/mariadb_server.h"
 #include "support/odbc_data_sources.h"
 #include "support/postgres_server.h"
 
@@ -27,7 +28,15 @@ class TestImpQuery : public QObject {
 
     std::unique_ptr<tramidoc::test::IsolatedEnvironment> env_;
     std::unique_ptr<tramidoc::test::OdbcDataSources> sources_;
+#if defined(TRAMIDOC_TEST_POSTGRESQL)
     std::unique_ptr<tramidoc::test::PostgresServer> server_;
+    const QString timestamp_ = QStringLiteral("timestamp");
+#elif defined(TRAMIDOC_TEST_MARIADB)
+    std::unique_ptr<tramidoc::test::MariaDbServer> server_;
+    const QString timestamp_ = QStringLiteral("datetime");
+#else
+    const QString timestamp_ = QStringLiteral("timestamp");
+#endif
     std::unique_ptr<DBConn> db_;
 
     void exec(const QString& statement)
@@ -56,12 +65,18 @@ private slots:
     {
         env_ = std::make_unique<tramidoc::test::IsolatedEnvironment>();
         sources_ = std::make_unique<tramidoc::test::OdbcDataSources>(*env_);
-#ifdef TRAMIDOC_TEST_POSTGRESQL
+#if defined(TRAMIDOC_TEST_POSTGRESQL)
         server_ = std::make_unique<tramidoc::test::PostgresServer>(kPassword);
         QVERIFY2(server_->start(), qPrintable(server_->error()));
         sources_->addUser(QStringLiteral("PRUEBA"), QStringLiteral("PostgreSQL Unicode"),
                           server_->dataSourceAttributes());
         const QString product = QStringLiteral("POSTGRESQL");
+#elif defined(TRAMIDOC_TEST_MARIADB)
+        server_ = std::make_unique<tramidoc::test::MariaDbServer>(kPassword);
+        QVERIFY2(server_->start(), qPrintable(server_->error()));
+        sources_->addUser(QStringLiteral("PRUEBA"), QStringLiteral("MariaDB Unicode"),
+                          server_->dataSourceAttributes());
+        const QString product = QStringLiteral("MYSQL");
 #else
         sources_->addSqlite(QStringLiteral("PRUEBA"), env_->path(QStringLiteral("prueba.db")));
         const QString product = QStringLiteral("SQLITE");
@@ -78,7 +93,9 @@ private slots:
     void cleanupTestCase()
     {
         db_.reset();
+#if defined(TRAMIDOC_TEST_POSTGRESQL) || defined(TRAMIDOC_TEST_MARIADB)
         server_.reset();
+#endif
         sources_.reset();
         env_.reset();
     }
@@ -90,7 +107,8 @@ private slots:
             execQuietly(QStringLiteral("drop table ") + QLatin1String(table));
         }
         exec(QStringLiteral("create table valores (id integer, texto text, numero float, "
-                            "fecha date, marca timestamp)"));
+                            "fecha date, marca ") +
+             timestamp_ + QLatin1Char(')'));
         exec(QStringLiteral("create table victima (id integer)"));
         exec(QStringLiteral("insert into victima (id) values (1)"));
         exec(QStringLiteral("create table articulos (id integer, nombre varchar(40))"));

@@ -1,15 +1,14 @@
 #include "support/postgres_server.h"
 
+#include "support/server_account.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <algorithm>
 
@@ -17,8 +16,7 @@ namespace tramidoc::test {
 
 namespace {
 
-// The account the server runs under when the test is root: the server refuses root.
-const char* const kServerAccount = "nobody";
+constexpr int kReadyAttempts = 600; // tenths of a second
 
 QString newestBinDir()
 {
@@ -33,33 +31,6 @@ QString newestBinDir()
         }
     }
     return {};
-}
-
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return 0;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
-bool chownToAccount(const QString& path)
-{
-    const passwd* account = ::getpwnam(kServerAccount);
-    return account != nullptr &&
-           ::chown(QFile::encodeName(path).constData(), account->pw_uid, account->pw_gid) == 0;
 }
 
 } // namespace
@@ -78,14 +49,7 @@ bool PostgresServer::run(const QString& program, const QStringList& arguments, i
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(dir_->path());
-    if (::geteuid() == 0) {
-        process.start(QStringLiteral("runuser"),
-                      QStringList{QStringLiteral("-u"), QString::fromLatin1(kServerAccount),
-                                  QStringLiteral("--"), program} +
-                          arguments);
-    } else {
-        process.start(program, arguments);
-    }
+    server_account::start(process, program, arguments);
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         error_ = program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll());
@@ -116,8 +80,8 @@ bool PostgresServer::start()
         }
         pw.write(password_.toUtf8() + '\n');
     }
-    if (::geteuid() == 0 &&
-        (!chownToAccount(root) || !chownToAccount(root + QStringLiteral("/pw")))) {
+    if (!server_account::handOver(root) ||
+        !server_account::handOver(root + QStringLiteral("/pw"))) {
         error_ = QStringLiteral("cannot hand the server folder to the server account");
         return false;
     }
@@ -132,33 +96,66 @@ bool PostgresServer::start()
     }
     QFile::remove(root + QStringLiteral("/pw"));
     // The port is free when asked; another process may take it before the server binds, so
-    // a failed start tries a new one.
-    for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
-        port_ = freeLoopbackPort();
-        const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 "
-                                               "-c fsync=off -c full_page_writes=off")
-                                    .arg(port_)
-                                    .arg(root);
-        running_ = run(binDir_ + QStringLiteral("/pg_ctl"),
-                       {QStringLiteral("-D"), data, QStringLiteral("-l"),
-                        root + QStringLiteral("/server.log"), QStringLiteral("-o"), options,
-                        QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
-                        QStringLiteral("start")},
-                       90000);
+    // a server that does not come up is tried again on a new one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        port_ = server_account::freeLoopbackPort();
+        server_ = std::make_unique<QProcess>();
+        server_->setProcessChannelMode(QProcess::MergedChannels);
+        server_->setStandardOutputFile(root + QStringLiteral("/server.log"), QIODevice::Append);
+        server_account::start(*server_, binDir_ + QStringLiteral("/postgres"),
+                              {QStringLiteral("-D"), data, QStringLiteral("-p"),
+                               QString::number(port_), QStringLiteral("-k"), root,
+                               QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
+                               QStringLiteral("-c"), QStringLiteral("fsync=off"),
+                               QStringLiteral("-c"), QStringLiteral("full_page_writes=off")});
+        if (server_->waitForStarted(30000) && waitUntilReady()) {
+            return true;
+        }
+        stop();
     }
-    return running_;
+    error_ = QStringLiteral("the PostgreSQL server did not come up; see ") + root +
+             QStringLiteral("/server.log");
+    return false;
+}
+
+bool PostgresServer::waitUntilReady()
+{
+    for (int i = 0; i < kReadyAttempts && server_->state() == QProcess::Running; ++i) {
+        QProcess ping;
+        ping.start(binDir_ + QStringLiteral("/pg_isready"),
+                   {QStringLiteral("-q"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                    QStringLiteral("-p"), QString::number(port_)});
+        if (ping.waitForFinished(10000) && ping.exitStatus() == QProcess::NormalExit &&
+            ping.exitCode() == 0) {
+            return true;
+        }
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 void PostgresServer::stop()
 {
-    if (!running_) {
+    if (!server_) {
         return;
     }
-    run(binDir_ + QStringLiteral("/pg_ctl"),
-        {QStringLiteral("-D"), dir_->path() + QStringLiteral("/data"), QStringLiteral("-m"),
-         QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")},
-        60000);
-    running_ = false;
+    if (server_->state() == QProcess::Running) {
+        // Fast shutdown, sent to the postmaster itself (runuser stands between when root).
+        QFile pidFile(dir_->path() + QStringLiteral("/data/postmaster.pid"));
+        bool signalled = false;
+        if (pidFile.open(QIODevice::ReadOnly)) {
+            const pid_t pid = static_cast<pid_t>(pidFile.readLine().trimmed().toInt());
+            signalled = pid > 0 && ::kill(pid, SIGINT) == 0;
+        }
+        if (!signalled) {
+            server_->terminate();
+        }
+        if (!server_->waitForFinished(60000)) {
+            server_->kill();
+            server_->waitForFinished(10000);
+        }
+    }
+    server_.reset();
 }
 
 OdbcDataSources::Attributes PostgresServer::dataSourceAttributes() const

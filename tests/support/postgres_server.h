@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QProcess;
+
 namespace tramidoc::test {
 
 // A throwaway PostgreSQL server on a free loopback port, its data and socket in a temporary
@@ -33,12 +35,13 @@ public:
 
 private:
     bool run(const QString& program, const QStringList& arguments, int timeoutMs);
+    bool waitUntilReady();
 
     QString password_;
     std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QProcess> server_;
     QString binDir_;
     int port_ = 0;
-    bool running_ = false;
     QString error_;
 };
 
