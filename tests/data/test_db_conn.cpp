@@ -1,3 +1,4 @@
+#include "common/error.h"
 #include "data/data_sources.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
@@ -176,6 +177,36 @@ private slots:
         QVERIFY(!db.IsConnected());
         QCOMPARE(db.TipoMotor(), product);
         QCOMPARE(db.tipo(), kind);
+    }
+
+    void hostileTextsNeverWidenAccessQueries_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("apostrophe") << QStringLiteral("' or 1=1 or ShortTextCol = '");
+        QTest::newRow("backslash") << QStringLiteral("a\\' or IDCol > 0 or ShortTextCol = '");
+        QTest::newRow("double quotes") << QStringLiteral("\" or 1=1 or \"");
+        QTest::newRow("empty") << QString();
+    }
+
+    // The Access driver reads only; a text either stays a value or the statement is refused.
+    void hostileTextsNeverWidenAccessQueries()
+    {
+        QFETCH(QString, text);
+        const QString name = QStringLiteral("Acceso_") + QLatin1String(QTest::currentDataTag());
+        sources_->addUser(name, QStringLiteral("MDBTools"), {});
+        TDBParameters p = withAlias(name);
+        p.Path = copyOfAccessSample(*env_, name + QStringLiteral(".mdb"));
+        DBConn db;
+        QVERIFY(db.Connect(p));
+        tramidoc::TImpQuery q(db);
+        q.SQL() << QStringLiteral("select IDCol from DateTest")
+                << QStringLiteral("where ShortTextCol = ") + q.StrQuoted(text);
+        try {
+            q.setActive(true);
+        } catch (const tramidoc::Error&) {
+            return;
+        }
+        QCOMPARE(q.RecordCount(), 0);
     }
 
     void opensDatabaseFilesByPath()
