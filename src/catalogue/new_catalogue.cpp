@@ -20,16 +20,18 @@ const QStringList& schemaStatements()
                        "RUC varchar(12), Casilla varchar(4), tipo_doc integer, tipo_store integer, "
                        "directorio varchar(240), rade integer, no_valida_res integer, "
                        "no_valida_color integer)"),
-        QStringLiteral("create table SCAN0002 (id integer not null primary key, DNA integer, "
+        QStringLiteral("create table SCAN0002 (id integer not null, DNA integer, "
                        "tipo integer, numero varchar(50), numero_img varchar(20), fecha varchar(8), "
                        "pais integer, declarante integer, observaciones varchar(2000), "
                        "Enviado varchar(14), Recibido varchar(14), MsgError varchar(4000), "
                        "Importe float, md5 varchar(50), NomImgDNA varchar(200))"),
+        QStringLiteral("create unique index SCAN0002PX on SCAN0002 (id)"),
         QStringLiteral("create index SCAN0002_07 on SCAN0002 (NomImgDNA)"),
         QStringLiteral("create index SCAN0002_01 on SCAN0002 (fecha)"),
-        QStringLiteral("create table SCAN0003 (id integer not null primary key, padre integer, "
+        QStringLiteral("create table SCAN0003 (id integer not null, padre integer, "
                        "nombre varchar(100), sistema integer, icono integer, orden integer, "
                        "hint varchar(250))"),
+        QStringLiteral("create unique index SCAN0003PX on SCAN0003 (id)"),
         QStringLiteral("create index SCAN0003_01 on SCAN0003 (padre)"),
         QStringLiteral("create table SCAN0004 (id_imagen integer, id_carpeta integer)"),
         QStringLiteral("create unique index SCAN0004PX on SCAN0004 (id_imagen,id_carpeta)"),
@@ -43,8 +45,9 @@ const QStringList& schemaStatements()
                        "dato7 varchar(200), dato8 varchar(200), dato9 varchar(200), "
                        "dato10 varchar(200))"),
         QStringLiteral("create index SCAN0006PX on SCAN0006 (id,tipo,orden)"),
-        QStringLiteral("create table SCAN0007 (codigo integer not null primary key, "
+        QStringLiteral("create table SCAN0007 (codigo integer not null, "
                        "nombre varchar(100), tipo_doc integer, nro_doc varchar(20))"),
+        QStringLiteral("create unique index SCAN0007PX on SCAN0007 (codigo)"),
     };
     return statements;
 }

@@ -142,6 +142,12 @@ void probeImageColumns(TImpQuery& cons)
     }
 }
 
+void ensureUniqueKeys(TImpQuery& cons)
+{
+    runIgnoringError(cons, {QStringLiteral("create unique index SCAN0002PX on SCAN0002 (id)")});
+    runIgnoringError(cons, {QStringLiteral("create unique index SCAN0003PX on SCAN0003 (id)")});
+}
+
 void actualizar_base(TImpQuery& cons, const std::function<void(const QString&)>& progreso)
 {
     cons.Close();

@@ -15,6 +15,11 @@ inline constexpr int kCatalogueLevel = 6;
 // document record's construction, before the configuration is loaded.
 void probeImageColumns(TImpQuery& cons);
 
+// Gives SCAN0002 and SCAN0003 a unique key on id where an older catalogue has none, so that
+// reserving a new id by insert-and-retry is safe between workstations. A catalogue that holds
+// duplicate ids already keeps going without it.
+void ensureUniqueKeys(TImpQuery& cons);
+
 // The numbered upgrades of the catalogue, from the level recorded in SCAN0001 up to the last.
 // `progreso` (may be empty) receives the progress texts.
 void actualizar_base(TImpQuery& cons, const std::function<void(const QString&)>& progreso = {});

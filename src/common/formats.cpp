@@ -67,6 +67,11 @@ QString integer(qint64 value)
     return QString::number(value);
 }
 
+QString decimal(double value)
+{
+    return cLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
 QString number(double value, int decimals, bool groupThousands)
 {
     if (!groupThousands) {

@@ -17,6 +17,8 @@ QString shortDate(QDate date);
 QDate parseShortDate(const QString& text);
 
 QString integer(qint64 value);
+// The shortest text that reads back as the same number, with "." and no grouping.
+QString decimal(double value);
 // Fixed decimals with the decimal separator; thousands grouped only when asked.
 QString number(double value, int decimals, bool groupThousands = false);
 // Reads a number written with the process's separators (grouping allowed); nullopt-like: ok=false.

@@ -68,10 +68,10 @@ ProgramSession::~ProgramSession() = default;
 
 void ProgramSession::crear_objetos()
 {
-    // The document record's construction probes the image table's columns.
-    ConsCarpetas = std::make_unique<TImpQuery>(*BaseImagenes);
-    probeImageColumns(*ConsCarpetas);
+    // The configuration object reads nothing until loaded, so the record's column probes still
+    // come first.
     ObjConfig = std::make_unique<__config>(*BaseImagenes);
+    ObjImagen = std::make_unique<TImagen>(*BaseImagenes, *ObjConfig);
     ObjArbol = std::make_unique<__arbol>(*BaseImagenes);
     ObjCarpetas = std::make_unique<TCarpetasScann>(*BaseImagenes);
     ObjTipoDocScan = std::make_unique<__tipo_doc_scan>(*BaseAduana);
@@ -82,7 +82,7 @@ void ProgramSession::crear_objetos()
 void ProgramSession::bringUpToDate(const Status& status)
 {
     ObjConfig->cargar();
-    actualizar_base(*ConsCarpetas, status);
+    actualizar_base(ObjImagen->ConsCarpetas, status);
 
     say(status, QStringLiteral("Conectando al servidor de Imagenes ..."));
     estado.clear();
@@ -90,6 +90,7 @@ void ProgramSession::bringUpToDate(const Status& status)
         return;
     }
     ftp = std::make_unique<FtpClient>(leo_configuracion_ftp(ObjConfig->ip, ObjConfig->port));
+    ObjImagen->ftp = ftp.get();
     try {
         ftp->connect();
         estado = QStringLiteral("Conectado al Servidor");

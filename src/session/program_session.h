@@ -7,6 +7,7 @@
 #include "data/imp_query.h"
 #include "data/startup_connections.h"
 #include "images/cliente_ftp.h"
+#include "images/document_record.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
 
@@ -55,8 +56,8 @@ public:
     StartupSwitches switches;
     std::unique_ptr<DBConn> BaseImagenes;
     std::unique_ptr<DBConn> BaseAduana;
-    std::unique_ptr<TImpQuery> ConsCarpetas;
     std::unique_ptr<__config> ObjConfig;
+    std::unique_ptr<TImagen> ObjImagen;
     std::unique_ptr<__arbol> ObjArbol;
     std::unique_ptr<TCarpetasScann> ObjCarpetas;
     std::unique_ptr<__tipo_doc_scan> ObjTipoDocScan;

@@ -1,0 +1,94 @@
+#include "images/database_store.h"
+
+#include "common/error.h"
+#include "common/formats.h"
+#include "data/imp_query.h"
+#include "images/captura_archivo.h"
+
+#include <QFileInfo>
+
+namespace tramidoc::database_store {
+
+namespace {
+
+void exec(TImpQuery& cons, const QStringList& lines)
+{
+    cons.Close();
+    cons.SQL() = lines;
+    cons.ExecSQL();
+}
+
+} // namespace
+
+void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
+{
+    const QString text = QString::fromLatin1(tiff.toBase64());
+    DBConn& db = cons.Database();
+    db.BeginTransaction();
+    try {
+        exec(cons, {QStringLiteral("delete from SCAN0006"),
+                    QStringLiteral("where id=") + formats::integer(id)});
+        for (qsizetype start = 0, orden = 0; start < text.size(); start += kChunk, ++orden) {
+            const QString chunk = text.mid(start, kChunk);
+            QStringList lines{QStringLiteral("insert into SCAN0006 (id,tipo,orden,dato1,dato2,dato3,"
+                                             "dato4,dato5,dato6,dato7,dato8,dato9,dato10) values ("),
+                              formats::integer(id) + QLatin1Char(','), QStringLiteral("0,"),
+                              formats::integer(orden) + QLatin1Char(',')};
+            for (int piece = 0; piece < kChunk / kPiece; ++piece) {
+                lines.append(cons.StrQuoted(chunk.mid(piece * kPiece, kPiece))
+                             + (piece + 1 < kChunk / kPiece ? QLatin1Char(',') : QLatin1Char(')')));
+            }
+            exec(cons, lines);
+        }
+        db.EndTransaction();
+    } catch (...) {
+        db.RollbackTransaction();
+        throw;
+    }
+}
+
+QByteArray cargar_bytes(TImpQuery& cons, qint64 id)
+{
+    cons.Close();
+    cons.SQL() = QStringList{QStringLiteral("select dato1,dato2,dato3,dato4,dato5,dato6,dato7,dato8,"
+                                            "dato9,dato10 from SCAN0006"),
+                             QStringLiteral("where id=") + formats::integer(id),
+                             QStringLiteral("and tipo=0"), QStringLiteral("order by orden")};
+    cons.Open();
+    QString text;
+    while (!cons.Eof()) {
+        for (int i = 0; i < cons.FieldCount(); ++i) {
+            // Some engines keep an empty piece as one blank; base64 has none of its own.
+            text += cons.Fields(i).AsString().trimmed();
+        }
+        cons.Next();
+    }
+    cons.Close();
+    return QByteArray::fromBase64(text.trimmed().toLatin1());
+}
+
+bool cargar_de_bd(TImpQuery& cons, qint64 id, TPaginasImagen& paginas)
+{
+    const QByteArray tiff = cargar_bytes(cons, id);
+    if (tiff.isEmpty()) {
+        return false;
+    }
+    return cargar_de_datos(paginas, tiff, QStringLiteral("SCAN0006"));
+}
+
+void borro_de_base(TImpQuery& cons, const QString& archivo)
+{
+    const QFileInfo info(archivo);
+    const QString extension = info.suffix().toUpper();
+    const int kind = extension == QLatin1String("IMT") ? 1 : 0;
+    bool ok = false;
+    const qint64 id = info.completeBaseName().toLongLong(&ok);
+    if (!ok) {
+        throw Error(QStringLiteral("Nombre de imagen no válido: ") + archivo);
+    }
+    exec(cons, {QStringLiteral("delete from SCAN0006"),
+                QStringLiteral("where id=") + formats::integer(id),
+                QStringLiteral("and tipo=") + formats::integer(kind)});
+}
+
+} // namespace tramidoc::database_store

@@ -1,0 +1,242 @@
+#include "images/document_record.h"
+
+#include "catalogue/configuration.h"
+#include "catalogue/schema_upgrades.h"
+#include "common/clock.h"
+#include "common/formats.h"
+#include "images/almacen_imagenes.h"
+#include "images/captura_archivo.h"
+#include "images/cliente_ftp.h"
+#include "images/database_store.h"
+#include "images/tiff_codec.h"
+
+#include <QFile>
+
+namespace tramidoc {
+
+namespace {
+
+const QString kNever = QStringLiteral("19000101");
+
+void exec(TImpQuery& cons, const QStringList& lines)
+{
+    cons.Close();
+    cons.SQL() = lines;
+    cons.ExecSQL();
+}
+
+} // namespace
+
+TImagen::TImagen(DBConn& db, const __config& config)
+    : ConsCarpetas(db), config_(config), cons_(db)
+{
+    verifico_columnas();
+    inicializo();
+}
+
+TImagen::~TImagen() = default;
+
+void TImagen::verifico_columnas()
+{
+    probeImageColumns(cons_);
+    ensureUniqueKeys(cons_);
+}
+
+void TImagen::inicializo()
+{
+    id = 0;
+    tipo = 1;
+    numero.clear();
+    numero_img.clear();
+    pais = 0;
+    declarante = 0;
+    fecha = Clock::today();
+    observaciones.clear();
+    Enviado.clear();
+    Recibido.clear();
+    MsgError.clear();
+    md5.clear();
+    msImagen_.clear();
+    Paginas.clear();
+}
+
+bool TImagen::cargar_de_base(qint64 num)
+{
+    Paginas.clear();
+    cons_.Close();
+    cons_.SQL() = QStringList{QStringLiteral("select * from SCAN0002"),
+                              QStringLiteral("where id=") + formats::integer(num)};
+    cons_.Open();
+    if (cons_.Eof()) {
+        cons_.Close();
+        return false;
+    }
+    auto text = [this](const char* column) {
+        return cons_.FieldByName(QString::fromLatin1(column)).AsString();
+    };
+    auto number = [this](const char* column) {
+        return cons_.FieldByName(QString::fromLatin1(column)).AsInteger();
+    };
+    id = number("id");
+    tipo = static_cast<int>(number("tipo"));
+    numero = text("numero");
+    numero_img = text("numero_img");
+    const QDate stored = TImpQuery::strYYYYMMDDtodate(text("fecha"));
+    fecha = stored == TImpQuery::zeroDate() ? QDate() : stored;
+    pais = static_cast<int>(number("pais"));
+    declarante = static_cast<int>(number("declarante"));
+    observaciones = text("observaciones");
+    Enviado = text("Enviado");
+    Recibido = text("Recibido");
+    MsgError = text("MsgError");
+    Importe = cons_.FieldByName(QStringLiteral("Importe")).AsFloat();
+    md5 = text("md5");
+    cons_.Close();
+    if (Enviado == kNever) {
+        Enviado.clear();
+    }
+    if (Recibido == kNever) {
+        Recibido.clear();
+    }
+    return storeRead();
+}
+
+QString TImagen::salvar()
+{
+    const bool nuevo = id == 0;
+    if (nuevo) {
+        // Two workstations may save at once: the unique key refuses the second insert of an id
+        // and the reservation moves on, so neither overwrites the other's image file.
+        id = cons_.ProximoCodigo(QStringLiteral("SCAN0002"), 0, QStringLiteral("id"));
+        exec(cons_, {QStringLiteral("update SCAN0002 set DNA=0"),
+                     QStringLiteral("where id=") + formats::integer(id)});
+    }
+    if (Enviado.isEmpty()) {
+        Enviado = kNever;
+    }
+    if (Recibido.isEmpty()) {
+        Recibido = kNever;
+    }
+    exec(cons_, {QStringLiteral("update SCAN0002 set "),
+                 QStringLiteral("tipo=") + formats::integer(tipo) + QLatin1Char(','),
+                 QStringLiteral("pais=") + formats::integer(pais) + QLatin1Char(','),
+                 QStringLiteral("numero_img=") + cons_.StrQuoted(numero_img) + QLatin1Char(','),
+                 QStringLiteral("declarante=") + formats::integer(declarante) + QLatin1Char(','),
+                 QStringLiteral("fecha=") + cons_.StrQuoted(formats::yyyymmdd(fecha)) + QLatin1Char(','),
+                 QStringLiteral("observaciones=") + cons_.StrQuoted(observaciones) + QLatin1Char(','),
+                 QStringLiteral("Enviado=") + cons_.StrQuoted(Enviado) + QLatin1Char(','),
+                 QStringLiteral("Recibido=") + cons_.StrQuoted(Recibido) + QLatin1Char(','),
+                 QStringLiteral("MsgError=") + cons_.StrQuoted(MsgError) + QLatin1Char(','),
+                 QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
+                 QStringLiteral("numero=") + cons_.StrQuoted(numero),
+                 QStringLiteral("where id=") + formats::integer(id)});
+    storeWrite();
+    return {};
+}
+
+void TImagen::eliminar(qint64 i)
+{
+    const QString where = QStringLiteral("where id=") + formats::integer(i);
+    const QString whereImage = QStringLiteral("where id_imagen=") + formats::integer(i);
+    exec(cons_, {QStringLiteral("delete from SCAN0002"), where});
+    exec(cons_, {QStringLiteral("delete from SCAN0004"), whereImage});
+    exec(cons_, {QStringLiteral("delete from SCAN0005"), whereImage});
+    storeDelete(i);
+}
+
+bool TImagen::ExisteClave(qint64 ecID, int ecPais, const QDate& ecFecha, const QString& ecNombre,
+                          int ecTipo)
+{
+    QStringList sql{QStringLiteral("Select * From SCAN0002"),
+                    QStringLiteral("Where Pais=") + formats::integer(ecPais),
+                    QStringLiteral("And Fecha=") + cons_.StrQuoted(formats::yyyymmdd(ecFecha)),
+                    QStringLiteral("And Numero=") + cons_.StrQuoted(ecNombre),
+                    QStringLiteral("And Tipo=") + formats::integer(ecTipo)};
+    if (ecID > 0) {
+        sql.append(QStringLiteral("And ID<>") + formats::integer(ecID));
+    }
+    cons_.Close();
+    cons_.SQL() = sql;
+    cons_.Open();
+    const bool found = !cons_.Eof();
+    cons_.Close();
+    return found;
+}
+
+QStringList TImagen::Seteo_Paginas() const
+{
+    QStringList captions;
+    for (int i = 1; i <= Paginas.count(); ++i) {
+        captions.append(QStringLiteral("Pagina ") + formats::integer(i));
+    }
+    return captions;
+}
+
+bool TImagen::cargar_de_archivo(const QString& archivo)
+{
+    const ReglasImportacion reglas{config_.tratamiento_color, config_.resolucion};
+    return tramidoc::cargar_de_archivo(Paginas, archivo, es_alta, reglas, es_alta ? Barra : nullptr);
+}
+
+bool TImagen::salvar_archivo(const QString& FileName) const
+{
+    return tramidoc::salvar_archivo(Paginas, FileName);
+}
+
+FtpClient& TImagen::ftpClient()
+{
+    if (ftp != nullptr) {
+        return *ftp;
+    }
+    if (!ownFtp_) {
+        ownFtp_ = std::make_unique<FtpClient>(leo_configuracion_ftp(config_.ip, config_.port));
+    }
+    return *ownFtp_;
+}
+
+void TImagen::storeWrite()
+{
+    msImagen_ = tiff::escribir_g4(Paginas);
+    switch (static_cast<ImageStoreKind>(config_.tipo_store)) {
+    case ImageStoreKind::Ftp: salvar_en_ftp(ftpClient(), id, msImagen_); break;
+    case ImageStoreKind::Directory: salvar_en_directorio(config_.directorio, id, msImagen_); break;
+    case ImageStoreKind::Database: database_store::salvo_imagen_a_BD(cons_, id, msImagen_); break;
+    }
+}
+
+bool TImagen::storeRead()
+{
+    switch (static_cast<ImageStoreKind>(config_.tipo_store)) {
+    case ImageStoreKind::Ftp: return cargar_de_ftp(ftpClient(), id, Paginas);
+    case ImageStoreKind::Directory: return cargar_de_directorio(config_.directorio, id, Paginas);
+    case ImageStoreKind::Database: return database_store::cargar_de_bd(cons_, id, Paginas);
+    }
+    return true;
+}
+
+void TImagen::storeDelete(qint64 i)
+{
+    switch (static_cast<ImageStoreKind>(config_.tipo_store)) {
+    case ImageStoreKind::Ftp: borrar_de_ftp(ftpClient(), i); break;
+    case ImageStoreKind::Directory: borrar_de_directorio(config_.directorio, i); break;
+    case ImageStoreKind::Database:
+        database_store::borro_de_base(cons_, nombre_archivo_imagen(i));
+        database_store::borro_de_base(cons_, nombre_archivo_miniatura(i));
+        break;
+    }
+}
+
+QByteArray TImagen::imagen_almacenada(qint64 num)
+{
+    switch (static_cast<ImageStoreKind>(config_.tipo_store)) {
+    case ImageStoreKind::Ftp: return ftpClient().retrieve(nombre_archivo_imagen(num));
+    case ImageStoreKind::Directory: {
+        QFile file(ruta_en_directorio(config_.directorio, nombre_archivo_imagen(num)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    case ImageStoreKind::Database: return database_store::cargar_bytes(cons_, num);
+    }
+    return {};
+}
+
+} // namespace tramidoc

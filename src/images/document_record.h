@@ -1,0 +1,90 @@
+#pragma once
+
+#include "data/imp_query.h"
+#include "images/pagina_imagen.h"
+#include "images/transformaciones.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tramidoc {
+
+class DBConn;
+class FtpClient;
+class ProgressBar;
+class __config;
+
+// The document being worked on: its SCAN0002 row and its pages, with the store its image file
+// lives in. One instance serves every document of the run.
+class TImagen {
+public:
+    // Runs the catalogue's column probes on SCAN0002. `config` says where image files live.
+    TImagen(DBConn& db, const __config& config);
+    ~TImagen();
+    TImagen(const TImagen&) = delete;
+    TImagen& operator=(const TImagen&) = delete;
+    TImagen(TImagen&&) = delete;
+    TImagen& operator=(TImagen&&) = delete;
+
+    // A new, empty document dated today.
+    void inicializo();
+    // Loads document `num` with its pages; false when it has no row or its image could not be
+    // read from the store.
+    bool cargar_de_base(qint64 num);
+    // Writes the row (reserving a new id when the document has none) and then the image file.
+    QString salvar();
+    // Deletes document `i`'s rows and its image file.
+    void eliminar(qint64 i);
+    // Whether another document has the same country, date, number and type.
+    bool ExisteClave(qint64 ecID, int ecPais, const QDate& ecFecha, const QString& ecNombre,
+                     int ecTipo);
+    // The captions a page strip shows: "Pagina 1", "Pagina 2", ...
+    [[nodiscard]] QStringList Seteo_Paginas() const;
+    void verifico_columnas();
+
+    // Replaces the pages with a file's images; a new document gets the import rules of the
+    // configuration and moves `Barra`.
+    bool cargar_de_archivo(const QString& archivo);
+    // A copy of the pages in a file of the user's choice (".tif"); false for another extension.
+    bool salvar_archivo(const QString& FileName) const;
+    // The TIFF of the last save.
+    [[nodiscard]] const QByteArray& MsImagen() const { return msImagen_; }
+    // The image file as the store keeps it, without decoding it.
+    QByteArray imagen_almacenada(qint64 num);
+
+    TImpQuery ConsCarpetas;
+    qint64 id = 0;
+    int tipo = 1;
+    QString numero;
+    QString numero_img;
+    int pais = 0;
+    QDate fecha;
+    QString observaciones;
+    QString Enviado;
+    QString Recibido;
+    QString MsgError;
+    double Importe = 0;
+    int declarante = 0;
+    QString md5;
+    FtpClient* ftp = nullptr;      // the session's image server connection (FTP store)
+    ProgressBar* Barra = nullptr;  // moved while a new document is read
+    TPaginasImagen Paginas;
+    bool es_alta = false;          // the pages being read belong to a new document
+
+private:
+    FtpClient& ftpClient();
+    void storeWrite();
+    bool storeRead();
+    void storeDelete(qint64 i);
+
+    const __config& config_;
+    TImpQuery cons_;
+    QByteArray msImagen_;
+    std::unique_ptr<FtpClient> ownFtp_; // when the store became FTP after start-up
+};
+
+} // namespace tramidoc
