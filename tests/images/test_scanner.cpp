@@ -51,6 +51,19 @@ private slots:
         QVERIFY(qAbs(paginas.get_item(0).Img.height() - 1575) <= 2);
     }
 
+    void aPageOfUnknownLengthEndsWithItsData()
+    {
+        // A hand scanner does not know the page length before the end.
+        test::useSaneTestScanner("hand-scanner true\n");
+        test::RecordingNotifier notifier;
+        TPaginasImagen paginas;
+        QVERIFY(escanear(QStringLiteral("test:0"), paginas));
+        QVERIFY(paginas.count() > 0);
+        QCOMPARE(paginas.get_item(0).Img.width(), 866); // its fixed 11 cm
+        QVERIFY(paginas.get_item(0).Img.height() > 0);
+        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 1);
+    }
+
     void failuresAnswerFalseAndSayWhy_data()
     {
         QTest::addColumn<QString>("scanner");
