@@ -8,6 +8,34 @@
 // 2. A 20-page PDF and a 20-page colour TIFF imported to a stored Group 4 document, beside
 //    Ghostscript's tiffg4 device at 200 dpi and ImageMagick with a threshold and Group 4.
 // 3. Peak memory of a 500-page import.
+//
+// Decision (December 2026, Release build, 2 cores): Sauvola, k 0.2, window 31 at 200 dpi.
+//
+//   method              paper         F     faint  stray/MP  G4 bytes  ms/page
+//   otsu                clean        0.83   0.83        0     53 k       9
+//   otsu                shaded       0.27   1.00   290 k     153 k       9
+//   otsu                stained      0.72   0.85    12 k      66 k       9
+//   fixed 128           shaded       0.47   0.95   113 k     157 k      10
+//   fixed 128           clean        0.86   0.06        0     43 k      10
+//   dither (Qt default) coloured     0.21   0.58   284 k    1.37 M      25
+//   sauvola w15 k0.2    shaded       0.85   0.71        9     56 k      25
+//   sauvola w31 k0.2    clean        0.80   0.78        0     52 k      25
+//   sauvola w31 k0.2    shaded       0.82   0.72       11     55 k      25
+//   sauvola w31 k0.2    stained      0.80   0.78        0     52 k      25
+//   sauvola w31 k0.2    coloured     0.83   0.72        0     56 k      25
+//   sauvola w31 k0.34   shaded       0.89   0.34        0     51 k      25
+//
+// A global threshold (Otsu, or a fixed one) blackens shaded or stained paper (a third of a
+// shaded page turns to ink, tripling the Group 4 size) or loses faint stamps on clean paper;
+// dithering multiplies the size by ten to twenty-five. Sauvola keeps every paper white at
+// about the size of a clean page; k 0.34 draws strokes closer but drops most faint stamps, and
+// a 15-pixel window hollows large bold type, so 31 pixels (4 mm) and k 0.2.
+//
+// Imports to a stored Group 4 document (CPU time per page, bytes per page):
+//   20-page PDF:   this program 82 ms, 53 KB;  gs tiffg4 -r200 18 ms, 99 KB;
+//                  gs gray + convert -threshold 50% 119 ms, 52 KB
+//   20-page colour TIFF: this program 72 ms, 54 KB;  convert -threshold 50% 262 ms, 76 KB
+//   500-page PDF: peak resident memory 306 MB (the pages stay in memory as 1-bit rasters).
 
 #include "images/binarizacion.h"
 #include "images/captura_archivo.h"
