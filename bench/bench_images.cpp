@@ -31,10 +31,12 @@
 // about the size of a clean page; k 0.34 draws strokes closer but drops most faint stamps, and
 // a 15-pixel window hollows large bold type, so 31 pixels (4 mm) and k 0.2.
 //
-// Imports to a stored Group 4 document (CPU time per page, bytes per page):
-//   20-page PDF:   this program 82 ms, 53 KB;  gs tiffg4 -r200 18 ms, 99 KB;
+// Imports to a stored Group 4 document (wall time per page on a busy 2-core machine, bytes per
+// page):
+//   20-page PDF:   this program 84 ms, 53 KB;  gs tiffg4 -r200 18 ms, 99 KB;
 //                  gs gray + convert -threshold 50% 119 ms, 52 KB
-//   20-page colour TIFF: this program 72 ms, 54 KB;  convert -threshold 50% 262 ms, 76 KB
+//   20-page colour TIFF: this program 138 ms (72 ms of CPU), 54 KB;
+//                  convert -threshold 50% 262 ms, 76 KB
 //   500-page PDF: peak resident memory 306 MB (the pages stay in memory as 1-bit rasters).
 
 #include "images/binarizacion.h"
