@@ -1,0 +1,239 @@
+// The document record with its catalogue row and the database and directory stores, once per
+// engine.
+#include "catalogue/configuration.h"
+#include "catalogue/new_catalogue.h"
+#include "common/formats.h"
+#include "data/db_conn.h"
+#include "data/imp_query.h"
+#include "images/almacen_imagenes.h"
+#include "images/database_store.h"
+#include "images/document_record.h"
+#include "image_fixtures.h"
+#include "support/engine_database.h"
+#include "support/fixed_clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace tramidoc;
+
+class TestDocumentRecord : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::EngineDatabases> engine_;
+    std::unique_ptr<DBConn> db_;
+    std::unique_ptr<__config> config_;
+
+    QString scalar(const QString& statement)
+    {
+        TImpQuery q(*db_);
+        q.SQL() << statement;
+        q.Open();
+        return q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString();
+    }
+    void exec(const QString& statement)
+    {
+        TImpQuery q(*db_);
+        q.SQL() << statement;
+        q.ExecSQL();
+    }
+
+    void fill(TImagen& imagen, const QString& numero, int pages)
+    {
+        imagen.inicializo();
+        imagen.numero = numero;
+        imagen.pais = 858;
+        imagen.tipo = 2;
+        imagen.fecha = QDate(2024, 3, 15);
+        imagen.observaciones = QStringLiteral("Año 'con' comillas");
+        for (int i = 0; i < pages; ++i) {
+            imagen.Paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200 + i));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        engine_ = std::make_unique<test::EngineDatabases>();
+        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
+    }
+
+    void init()
+    {
+        db_ = std::make_unique<DBConn>();
+        QVERIFY(engine_->connectFresh(*db_));
+        createCatalogue(*db_, engine_->environment().path(QStringLiteral("imagenes")));
+        QDir().mkpath(engine_->environment().path(QStringLiteral("imagenes")));
+        config_ = std::make_unique<__config>(*db_);
+        config_->cargar();
+    }
+
+    void cleanup()
+    {
+        config_.reset();
+        db_.reset();
+    }
+
+    void saveLoadAndDelete_data()
+    {
+        QTest::addColumn<int>("store");
+        QTest::newRow("directory") << static_cast<int>(ImageStoreKind::Directory);
+        QTest::newRow("database") << static_cast<int>(ImageStoreKind::Database);
+    }
+
+    void saveLoadAndDelete()
+    {
+        QFETCH(int, store);
+        config_->tipo_store = store;
+        test::FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+        TImagen imagen(*db_, *config_);
+        QCOMPARE(imagen.fecha, QDate(2026, 12, 14));
+        fill(imagen, QStringLiteral("F-001"), 3);
+        imagen.salvar();
+        QCOMPARE(imagen.id, 1); // the first document of an empty catalogue
+        QCOMPARE(scalar(QStringLiteral("select Enviado from SCAN0002 where id=1")),
+                 QStringLiteral("19000101"));
+        QCOMPARE(scalar(QStringLiteral("select DNA from SCAN0002 where id=1")), QStringLiteral("0"));
+        QCOMPARE(imagen.Seteo_Paginas(),
+                 QStringList({QStringLiteral("Pagina 1"), QStringLiteral("Pagina 2"),
+                              QStringLiteral("Pagina 3")}));
+
+        TImagen other(*db_, *config_);
+        QVERIFY(other.cargar_de_base(1));
+        QCOMPARE(other.numero, QStringLiteral("F-001"));
+        QCOMPARE(other.observaciones, QStringLiteral("Año 'con' comillas"));
+        QCOMPARE(other.fecha, QDate(2024, 3, 15));
+        QCOMPARE(other.Enviado, QString());
+        QCOMPARE(other.Recibido, QString());
+        QCOMPARE(other.Paginas.count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const TPaginaImagen& page = other.Paginas.get_item(i);
+            QCOMPARE(page.Params.DpiY, 200 + i);
+            QCOMPARE(page.Params.Compression, compresion::kCcittG4);
+            QCOMPARE(page.Img.format(), QImage::Format_Mono);
+            QCOMPARE(page.Img, imagen.Paginas.get_item(i).Img);
+        }
+
+        // A second save replaces the stored image whole.
+        other.Paginas.remove(2);
+        other.salvar();
+        TImagen third(*db_, *config_);
+        QVERIFY(third.cargar_de_base(1));
+        QCOMPARE(third.Paginas.count(), 2);
+
+        third.eliminar(1);
+        QVERIFY(!third.cargar_de_base(1));
+        QCOMPARE(third.Paginas.count(), 0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0006")), QStringLiteral("0"));
+        QVERIFY(!QFile::exists(
+            ruta_en_directorio(config_->directorio, nombre_archivo_imagen(1))));
+    }
+
+    void grayPagesAreStoredAsOneBit()
+    {
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Database);
+        TImagen imagen(*db_, *config_);
+        imagen.inicializo();
+        imagen.Paginas.add(test::paginaConBloque(QImage::Format_Grayscale8, 200, 200));
+        imagen.salvar();
+        TImagen loaded(*db_, *config_);
+        QVERIFY(loaded.cargar_de_base(imagen.id));
+        QCOMPARE(loaded.Paginas.get_item(0).Img.format(), QImage::Format_Mono);
+    }
+
+    void databaseChunks_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("lastPieceLength");
+        QTest::newRow("two full chunks") << 3000 << 2 << 200; // 4000 characters
+        QTest::newRow("one more group") << 3001 << 3 << 4;    // 4004 characters
+        QTest::newRow("short") << 10 << 1 << 16;
+    }
+
+    void databaseChunks()
+    {
+        QFETCH(int, bytes);
+        QFETCH(int, rows);
+        QFETCH(int, lastPieceLength);
+        QByteArray data(bytes, '\0');
+        for (int i = 0; i < bytes; ++i) {
+            data[i] = static_cast<char>(i * 7);
+        }
+        TImpQuery cons(*db_);
+        database_store::salvo_imagen_a_BD(cons, 7, QByteArray("an older version"));
+        database_store::salvo_imagen_a_BD(cons, 7, data);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0006 where id=7")),
+                 QString::number(rows));
+        const QString last = QStringLiteral("select dato1 from SCAN0006 where id=7 and orden=")
+                             + QString::number(rows - 1);
+        QCOMPARE(scalar(last).trimmed().size(), lastPieceLength);
+        QCOMPARE(database_store::cargar_bytes(cons, 7), data);
+
+        exec(QStringLiteral("insert into SCAN0006 (id,tipo,orden,dato1) values (7,1,0,'x')"));
+        database_store::borro_de_base(cons, QStringLiteral("00000007.img"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0006 where id=7")),
+                 QStringLiteral("1"));
+        database_store::borro_de_base(cons, QStringLiteral("00000007.imt"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0006 where id=7")),
+                 QStringLiteral("0"));
+        QVERIFY(database_store::cargar_bytes(cons, 7).isEmpty());
+    }
+
+    void failedDatabaseWriteKeepsTheFormerImage()
+    {
+        TImpQuery cons(*db_);
+        database_store::salvo_imagen_a_BD(cons, 9, QByteArray("former"));
+        // A row that cannot be written: the id column refuses text on every engine but SQLite,
+        // so make the write fail the same way everywhere, through a unique key.
+        exec(QStringLiteral("create unique index SCAN0006UQ on SCAN0006 (dato1)"));
+        exec(QStringLiteral("insert into SCAN0006 (id,tipo,orden,dato1) values (99,0,0,")
+             + cons.StrQuoted(QString::fromLatin1(QByteArray("new").toBase64())) + QLatin1Char(')'));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 database_store::salvo_imagen_a_BD(cons, 9, QByteArray("new")));
+        QCOMPARE(database_store::cargar_bytes(cons, 9), QByteArray("former"));
+    }
+
+    void unreadableDateAndDuplicates()
+    {
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Database);
+        TImagen imagen(*db_, *config_);
+        fill(imagen, QStringLiteral("X-1"), 1);
+        imagen.salvar();
+        const qint64 first = imagen.id;
+        TImagen twin(*db_, *config_);
+        fill(twin, QStringLiteral("X-1"), 1);
+        QVERIFY(twin.ExisteClave(0, 858, QDate(2024, 3, 15), QStringLiteral("X-1"), 2));
+        QVERIFY(!twin.ExisteClave(first, 858, QDate(2024, 3, 15), QStringLiteral("X-1"), 2));
+        QVERIFY(!twin.ExisteClave(0, 858, QDate(2024, 3, 15), QStringLiteral("X-1'"), 2));
+
+        exec(QStringLiteral("update SCAN0002 set fecha='20241340' where id=")
+             + QString::number(first));
+        TImagen loaded(*db_, *config_);
+        QVERIFY(loaded.cargar_de_base(first));
+        QVERIFY(!loaded.fecha.isValid());
+    }
+
+    void competingWorkstationTakesTheNextId()
+    {
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Database);
+        TImagen imagen(*db_, *config_);
+        fill(imagen, QStringLiteral("A"), 1);
+        imagen.salvar();
+        QCOMPARE(imagen.id, 1);
+        // Another workstation has just taken id 2 (its row holds only the key so far).
+        exec(QStringLiteral("insert into SCAN0002 (id) values (2)"));
+        TImagen mine(*db_, *config_);
+        fill(mine, QStringLiteral("B"), 1);
+        mine.salvar();
+        QCOMPARE(mine.id, 3);
+        QCOMPARE(scalar(QStringLiteral("select numero from SCAN0002 where id=3")),
+                 QStringLiteral("B"));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 exec(QStringLiteral("insert into SCAN0002 (id) values (3)")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentRecord)
+#include "test_document_record.moc"
