@@ -80,7 +80,8 @@ StatementHandle newStatement(SQLHDBC dbc)
 std::optional<QString> readValue(SQLHSTMT stmt, SQLUSMALLINT column)
 {
     QByteArray value;
-    std::array<char, kChunk> buffer{};
+    // Left uninitialised: it is filled by the driver, once per value of every row.
+    std::array<char, kChunk> buffer;
     for (;;) {
         SQLLEN indicator = 0;
         const SQLRETURN rc =
