@@ -24,6 +24,12 @@ public:
     virtual void information(const QString& text) = 0;
     virtual void warning(const QString& text) = 0;
     virtual Button question(const QString& text, Buttons buttons) = 0;
+    // A question whose box has its own caption; elsewhere the caption is not shown.
+    virtual Button question(const QString& caption, const QString& text, Buttons buttons)
+    {
+        Q_UNUSED(caption);
+        return question(text, buttons);
+    }
     // Empty when the person cancels. A secret input is never echoed.
     virtual std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                              const QString& initial, bool secret) = 0;
@@ -38,6 +44,7 @@ void setNotifier(Notifier* replacement);
 // terminal; otherwise it answers with the cautious button (No, Cancel) and no input.
 class ConsoleNotifier final : public Notifier {
 public:
+    using Notifier::question;
     void error(const QString& text) override;
     void information(const QString& text) override;
     void warning(const QString& text) override;

@@ -8,6 +8,7 @@
 #include "images/captura_archivo.h"
 #include "images/cliente_ftp.h"
 #include "images/database_store.h"
+#include "images/escaner.h"
 #include "images/tiff_codec.h"
 
 #include <QFile>
@@ -176,6 +177,18 @@ bool TImagen::cargar_de_archivo(const QString& archivo)
 {
     const ReglasImportacion reglas{config_.tratamiento_color, config_.resolucion};
     return tramidoc::cargar_de_archivo(Paginas, archivo, es_alta, reglas, es_alta ? Barra : nullptr);
+}
+
+bool TImagen::escanear(const QString& Escaner)
+{
+    if (!tramidoc::escanear(Escaner, Paginas)) {
+        return false;
+    }
+    if (es_alta) {
+        aplicar_reglas_importacion(Paginas,
+                                   ReglasImportacion{config_.tratamiento_color, config_.resolucion});
+    }
+    return true;
 }
 
 bool TImagen::salvar_archivo(const QString& FileName) const

@@ -49,6 +49,9 @@ public:
     // Replaces the pages with a file's images; a new document gets the import rules of the
     // configuration and moves `Barra`.
     bool cargar_de_archivo(const QString& archivo);
+    // Replaces the pages with what the named scanner delivers; a new document gets the import
+    // rules of the configuration, as the scan command applies them.
+    bool escanear(const QString& Escaner);
     // A copy of the pages in a file of the user's choice (".tif"); false for another extension.
     bool salvar_archivo(const QString& FileName) const;
     // The TIFF of the last save.

@@ -105,6 +105,14 @@ Notifier::Button MessageBoxNotifier::question(const QString& text, Buttons butto
                                               standardButtons(buttons)));
 }
 
+Notifier::Button MessageBoxNotifier::question(const QString& caption, const QString& text,
+                                              Buttons buttons)
+{
+    const NormalCursor cursor;
+    return fromStandard(QMessageBox::question(QApplication::activeWindow(), caption, lines(text),
+                                              standardButtons(buttons)));
+}
+
 std::optional<QString> MessageBoxNotifier::inputText(const QString& caption, const QString& prompt,
                                                      const QString& initial, bool secret)
 {

@@ -13,6 +13,7 @@ public:
     void information(const QString& text) override;
     void warning(const QString& text) override;
     Button question(const QString& text, Buttons buttons) override;
+    Button question(const QString& caption, const QString& text, Buttons buttons) override;
     std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                      const QString& initial, bool secret) override;
 };

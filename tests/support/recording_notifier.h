@@ -36,6 +36,7 @@ public:
     void error(const QString& text) override;
     void information(const QString& text) override;
     void warning(const QString& text) override;
+    using Notifier::question;
     Button question(const QString& text, Buttons buttons) override;
     std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                      const QString& initial, bool secret) override;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tramidoc {
+
+class TImagen;
+class __config;
+
+// What the person entered for a document, as the editor's fields hold it.
+struct DocumentEntry {
+    int tipo = 0;        // 0: no type chosen
+    QString numero;
+    QString fecha;       // dd/MM/yyyy as typed
+    int pais = 0;        // 0: no country chosen
+    QString observaciones;
+    int declarante = 0;
+};
+
+// Why a save was refused, and the field the cursor goes to.
+struct SaveRefusal {
+    enum class Field { Tipo, Numero, Fecha, Pais, Paginas };
+    QString message;
+    Field field;
+};
+
+// Asked when another document has the same country, date, number and type; true to go on.
+using ConfirmDuplicate = std::function<bool(const QString& question)>;
+
+// The editor's save: the checks in their order (type, number, date, country, duplicate question,
+// the pages' black-and-white and resolution checks), then the entry copied into the record and
+// saved. A refusal leaves the record untouched. `tipoValido` and `paisValido` say whether a code
+// is one of the lists' entries. The default confirmation asks through the notifier.
+std::optional<SaveRefusal> guardar_documento(TImagen& imagen, const __config& config,
+                                             const DocumentEntry& entrada,
+                                             const std::function<bool(int)>& tipoValido,
+                                             const std::function<bool(int)>& paisValido,
+                                             const ConfirmDuplicate& confirmar = {});
+
+} // namespace tramidoc
