@@ -18,12 +18,12 @@
 //   fixed 128           shaded       0.47   0.95   113 k     157 k      10
 //   fixed 128           clean        0.86   0.06        0     43 k      10
 //   dither (Qt default) coloured     0.21   0.58   284 k    1.37 M      25
-//   sauvola w15 k0.2    shaded       0.85   0.71        9     56 k      25
-//   sauvola w31 k0.2    clean        0.80   0.78        0     52 k      25
-//   sauvola w31 k0.2    shaded       0.82   0.72       11     55 k      25
-//   sauvola w31 k0.2    stained      0.80   0.78        0     52 k      25
-//   sauvola w31 k0.2    coloured     0.83   0.72        0     56 k      25
-//   sauvola w31 k0.34   shaded       0.89   0.34        0     51 k      25
+//   sauvola w15 k0.2    shaded       0.85   0.71        9     56 k      19
+//   sauvola w31 k0.2    clean        0.80   0.78        0     52 k      19
+//   sauvola w31 k0.2    shaded       0.82   0.72       11     55 k      19
+//   sauvola w31 k0.2    stained      0.80   0.78        0     52 k      19
+//   sauvola w31 k0.2    coloured     0.83   0.72        0     56 k      19
+//   sauvola w31 k0.34   shaded       0.89   0.34        0     51 k      19
 //
 // A global threshold (Otsu, or a fixed one) blackens shaded or stained paper (a third of a
 // shaded page turns to ink, tripling the Group 4 size) or loses faint stamps on clean paper;

@@ -3,7 +3,6 @@
 #include "images/pagina_imagen.h"
 
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -143,12 +142,18 @@ QImage sauvola(const QImage& gris, int ventana, double k)
                 cuadrados -= cuadradoColumna[static_cast<std::size_t>(x - radio - 1)];
             }
             const int columnas = std::min(ancho - 1, x + radio) - std::max(0, x - radio) + 1;
+            // p <= m (1 + k (s / R - 1)) with m = S / n and s = sqrt(n Q - S^2) / n, multiplied
+            // out so that no pixel needs a division or a square root.
             const double n = static_cast<double>(filas) * columnas;
-            const double media = static_cast<double>(suma) / n;
-            const double varianza = static_cast<double>(cuadrados) / n - media * media;
-            const double desvio = varianza > 0 ? std::sqrt(varianza) : 0.0;
-            const double umbral = media * (1.0 + k * (desvio / kRango - 1.0));
-            if (linea[x] <= umbral) {
+            const double S = static_cast<double>(suma);
+            const double exceso = linea[x] * n - S * (1.0 - k);
+            if (exceso <= 0) {
+                marcarTinta(salida, x);
+                continue;
+            }
+            const double dispersion = n * static_cast<double>(cuadrados) - S * S;
+            if (dispersion > 0 &&
+                exceso * exceso * kRango * kRango * n * n <= k * k * S * S * dispersion) {
                 marcarTinta(salida, x);
             }
         }
