@@ -156,6 +156,17 @@ private slots:
         QVERIFY(!db.Connect(withAlias(QString())));
     }
 
+    void dBaseKeepsTenCharactersOfAName()
+    {
+        sources_->addUser(QStringLiteral("TABLAS_DBASE"), QStringLiteral("dBase Files"), {});
+        DBConn db;
+        QVERIFY(!db.Connect(withAlias(QStringLiteral("TABLAS_DBASE"))));
+        QCOMPARE(db.TipoMotor(), QStringLiteral("DBF"));
+        const tramidoc::TImpQuery q(db);
+        QCOMPARE(q.Driver(), QStringLiteral("DBF"));
+        QCOMPARE(q.FieldName(QStringLiteral("NOMBRE_LARGO")), QStringLiteral("NOMBRE_LAR"));
+    }
+
     void kindsNeverOpenedRefuse_data()
     {
         QTest::addColumn<TDBAccess>("kind");
