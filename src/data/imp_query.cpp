@@ -39,8 +39,13 @@ void TImpQuery::setActive(bool active)
         Close();
         return;
     }
+    // Opening an open result is nothing, as for any dataset; a changed text is a new statement.
+    if (active_ && statementText() == openedText_) {
+        return;
+    }
     substituteParameters();
-    result_ = connection().execute(statementText());
+    openedText_ = statementText();
+    result_ = connection().execute(openedText_);
     row_ = 0;
     active_ = true;
 }
@@ -49,6 +54,7 @@ void TImpQuery::Close()
 {
     params_.clear();
     result_ = {};
+    openedText_.clear();
     row_ = 0;
     active_ = false;
 }

@@ -22,8 +22,9 @@ public:
     QStringList& SQL() { return sql_; }
     [[nodiscard]] const QStringList& SQL() const { return sql_; }
 
-    // true: substitutes the text parameters and opens the result; false: closes it and
-    // empties the text parameters. Engine errors raise Error.
+    // true: substitutes the text parameters and opens the result (nothing when it is open on
+    // the same text); false: closes it and empties the text parameters. Engine errors raise
+    // Error.
     void setActive(bool active);
     [[nodiscard]] bool Active() const { return active_; }
     void Open() { setActive(true); }
@@ -97,6 +98,7 @@ private:
     QStringList sql_;
     QStringList params_;
     odbc::Result result_;
+    QString openedText_;
     size_t row_ = 0;
     bool active_ = false;
     bool validarUpdate_ = false;

@@ -192,6 +192,7 @@ private slots:
                  QDateTime(QDate(2024, 3, 15), QTime(10, 20, 30)));
         QVERIFY(!q.Eof());
         q.Next();
+        q.setActive(true); // already open on this text: keeps its place
         QCOMPARE(q.FieldByName(QStringLiteral("id")).AsInteger(), 8);
         QVERIFY(q.FieldByName(QStringLiteral("texto")).IsNull());
         QCOMPARE(q.FieldByName(QStringLiteral("numero")).AsInteger(), 0);
