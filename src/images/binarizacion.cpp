@@ -34,7 +34,36 @@ QImage a_grises(const QImage& imagen)
         // Qt's own conversion of a mono raster honours its palette.
         return imagen.convertToFormat(QImage::Format_Grayscale8);
     }
-    return normalizar_raster(imagen).convertToFormat(QImage::Format_Grayscale8);
+    const QImage::Format formato = imagen.format();
+    if (formato != QImage::Format_RGB888 && formato != QImage::Format_RGB32 &&
+        formato != QImage::Format_ARGB32 && formato != QImage::Format_ARGB32_Premultiplied) {
+        return normalizar_raster(imagen).convertToFormat(QImage::Format_Grayscale8);
+    }
+    // Qt's own conversion goes through colour management and takes several times longer than
+    // rendering a page; the classic luminance weights serve documents well.
+    QImage gris(imagen.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < imagen.height(); ++y) {
+        uchar* salida = gris.scanLine(y);
+        if (formato == QImage::Format_RGB888) {
+            const uchar* p = imagen.constScanLine(y);
+            for (int x = 0; x < imagen.width(); ++x, p += 3) {
+                salida[x] = static_cast<uchar>((p[0] * 11 + p[1] * 16 + p[2] * 5) / 32);
+            }
+            continue;
+        }
+        const auto* p = reinterpret_cast<const QRgb*>(imagen.constScanLine(y));
+        for (int x = 0; x < imagen.width(); ++x) {
+            const QRgb c = p[x];
+            const int alfa = formato == QImage::Format_RGB32 ? 255 : qAlpha(c);
+            int valor = qGray(c);
+            // Transparent parts lie on white paper.
+            if (formato == QImage::Format_ARGB32) {
+                valor = valor * alfa / 255;
+            }
+            salida[x] = static_cast<uchar>(std::min(255, valor + 255 - alfa));
+        }
+    }
+    return gris;
 }
 
 int umbral_otsu(const QImage& gris)

@@ -1,6 +1,7 @@
 #include "images/lector_imagenes.h"
 
 #include "common/error.h"
+#include "images/binarizacion.h"
 #include "images/tiff_codec.h"
 
 #include <QBuffer>
@@ -140,7 +141,7 @@ void leerPdf(std::unique_ptr<Poppler::Document> documento, const QString& nombre
             throw danado(nombre, {});
         }
         TPaginaImagen resultado;
-        resultado.Img = imagen.convertToFormat(QImage::Format_Grayscale8);
+        resultado.Img = binarizacion::a_grises(imagen);
         imagen = QImage();
         resultado.Params.DpiX = kDpiPdf;
         resultado.Params.DpiY = kDpiPdf;
