@@ -33,11 +33,11 @@
 //
 // Imports to a stored Group 4 document (wall time per page on a busy 2-core machine, bytes per
 // page):
-//   20-page PDF:   this program 84 ms, 53 KB;  gs tiffg4 -r200 18 ms, 99 KB;
-//                  gs gray + convert -threshold 50% 119 ms, 52 KB
-//   20-page colour TIFF: this program 138 ms (72 ms of CPU), 54 KB;
-//                  convert -threshold 50% 262 ms, 76 KB
-//   500-page PDF: peak resident memory 306 MB (the pages stay in memory as 1-bit rasters).
+//   20-page PDF:   this program 61 ms, 53 KB;  gs tiffg4 -r200 18 ms, 99 KB;
+//                  gs gray + convert -threshold 50% 115 ms, 52 KB
+//   20-page colour TIFF: this program 169 ms (74 ms of CPU), 54 KB;
+//                  convert -threshold 50% 338 ms, 76 KB
+//   500-page PDF: peak resident memory 307 MB (the pages stay in memory as 1-bit rasters).
 
 #include "images/binarizacion.h"
 #include "images/captura_archivo.h"
