@@ -36,7 +36,10 @@ FtpServer::FtpServer(const QString& root, const QString& user, const QString& pa
         error_ = process_.errorString();
         return;
     }
-    while (!process_.canReadLine() && process_.state() == QProcess::Running) {
+    // A server that never says its port must not hang the test for ever.
+    for (int intento = 0;
+         intento < 120 && !process_.canReadLine() && process_.state() == QProcess::Running;
+         ++intento) {
         process_.waitForReadyRead(1000);
     }
     port_ = process_.readLine().trimmed().toInt();
