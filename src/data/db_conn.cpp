@@ -33,6 +33,7 @@ DBConn::~DBConn() = default;
 
 bool DBConn::Connect(const TDBParameters& parameters, const QString& dbName)
 {
+    inTransaction_ = false;
     tipo_ = parameters.Tipo;
     tipoMotor_ = parameters.Tipo == TDBAccess::BDParadox
                      ? QStringLiteral("PARADOX")
@@ -78,6 +79,7 @@ bool DBConn::IsConnected() const
 
 void DBConn::DeConnect()
 {
+    inTransaction_ = false;
     if (tipo_ == TDBAccess::BDAdo && adodb_) {
         adodb_->close();
     }
@@ -103,12 +105,14 @@ void DBConn::BeginTransaction()
 {
     if (IsConnected()) {
         adodb_->setAutoCommit(false);
+        inTransaction_ = true;
     }
 }
 
 void DBConn::EndTransaction()
 {
     if (IsConnected()) {
+        inTransaction_ = false;
         adodb_->commit();
         adodb_->setAutoCommit(true);
     }
@@ -117,6 +121,7 @@ void DBConn::EndTransaction()
 void DBConn::RollbackTransaction()
 {
     if (IsConnected()) {
+        inTransaction_ = false;
         adodb_->rollback();
         adodb_->setAutoCommit(true);
     }

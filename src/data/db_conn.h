@@ -49,6 +49,7 @@ public:
     void BeginTransaction();
     void EndTransaction();
     void RollbackTransaction();
+    [[nodiscard]] bool inTransaction() const { return inTransaction_; }
 
     [[nodiscard]] const QString& TipoMotor() const { return tipoMotor_; }
     [[nodiscard]] const QString& Alias() const { return alias_; }
@@ -76,6 +77,7 @@ private:
     QString name_;
     TDBAccess tipo_ = TDBAccess::BDFireDac;
     bool uniDirectional_ = false;
+    bool inTransaction_ = false;
 };
 
 } // namespace tramidoc

@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/formats.h"
 
+#include <functional>
 #include <optional>
 
 namespace tramidoc {
@@ -274,15 +275,40 @@ int TImpQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString& n
         Close();
         sql_.clear();
         sql_ << insert << formats::integer(candidate) + QLatin1Char(')');
-        try {
-            ExecSQL();
+        if (tolerating([this] { ExecSQL(); }, &last)) {
             return static_cast<int>(candidate);
-        } catch (const Error& e) {
-            last = e;
-            ++candidate;
         }
+        ++candidate;
     }
     throw *last;
+}
+
+bool TImpQuery::tolerating(const std::function<void()>& run, std::optional<Error>* failure)
+{
+    // Inside a transaction a failed statement would spoil it on PostgreSQL (and the commit
+    // would quietly roll everything back): a savepoint keeps the failure to itself.
+    static int counter = 0;
+    const bool guarded = database_->inTransaction();
+    const QString savepoint = QStringLiteral("tramidoc_intento_") + formats::integer(++counter);
+    if (guarded) {
+        execText(QStringLiteral("SAVEPOINT ") + savepoint);
+    }
+    try {
+        run();
+    } catch (const Error& e) {
+        if (failure != nullptr) {
+            *failure = e;
+        }
+        if (guarded) {
+            execText(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+            execText(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+        }
+        return false;
+    }
+    if (guarded) {
+        execText(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+    }
+    return true;
 }
 
 QString TImpQuery::changedTable(const QString& statement)
@@ -331,11 +357,7 @@ void TImpQuery::Seteo_Vigencia(const QString& tabla, const QString& Vigencia)
     sql_.clear();
     sql_ << QStringLiteral("insert into TABLESUPDATE (tabla) values (") + StrQuoted(tabla) +
                 QLatin1Char(')');
-    try {
-        ExecSQL();
-    } catch (const Error&) {
-        // The row is usually there already.
-    }
+    tolerating([this] { ExecSQL(); }); // the row is usually there already
     Close();
     sql_.clear();
     sql_ << QStringLiteral("update TABLESUPDATE set vigencia=") + StrQuoted(stamp)
@@ -355,13 +377,7 @@ bool TImpQuery::Datos_Vigentes(const QString& tabla)
     sql_.clear();
     sql_ << QStringLiteral("select vigencia from TABLESUPDATE")
          << QStringLiteral("where tabla=") + StrQuoted(tabla);
-    bool opened = false;
-    try {
-        setActive(true);
-        opened = true;
-    } catch (const Error&) {
-        // No stamp table yet.
-    }
+    const bool opened = tolerating([this] { setActive(true); }); // no stamp table yet
     QString stamp;
     if (opened && !Eof()) {
         stamp = FieldByName(QStringLiteral("vigencia")).AsString();
@@ -376,11 +392,8 @@ bool TImpQuery::Datos_Vigentes(const QString& tabla)
             Close();
             sql_.clear();
             sql_ << statement;
-            try {
-                ExecSQL();
-            } catch (const Error&) {
-                // Another program may have created it meanwhile.
-            }
+            // Another program may have created it meanwhile.
+            tolerating([this] { ExecSQL(); });
         }
         stamp = now17();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/error.h"
 #include "data/db_conn.h"
 #include "data/odbc_connection.h"
 #include "data/query_field.h"
@@ -8,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace tramidoc {
@@ -88,6 +91,8 @@ private:
     [[nodiscard]] int columnIndex(const QString& name) const;
     [[nodiscard]] QueryField fieldAt(int index) const;
     void execText(const QString& text);
+    // Runs `run`, telling whether it raised; the failure leaves an open transaction usable.
+    bool tolerating(const std::function<void()>& run, std::optional<Error>* failure = nullptr);
     void substituteParameters();
     odbc::Connection& connection() const;
 

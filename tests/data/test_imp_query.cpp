@@ -68,8 +68,11 @@ private slots:
 #if defined(TRAMIDOC_TEST_POSTGRESQL)
         server_ = std::make_unique<tramidoc::test::PostgresServer>(kPassword);
         QVERIFY2(server_->start(), qPrintable(server_->error()));
+        // The driver's own per-statement rollback off: the layer must not lean on it.
+        auto attributes = server_->dataSourceAttributes();
+        attributes.emplace_back(QStringLiteral("Protocol"), QStringLiteral("7.4-0"));
         sources_->addUser(QStringLiteral("PRUEBA"), QStringLiteral("PostgreSQL Unicode"),
-                          server_->dataSourceAttributes());
+                          attributes);
         const QString product = QStringLiteral("POSTGRESQL");
 #elif defined(TRAMIDOC_TEST_MARIADB)
         server_ = std::make_unique<tramidoc::test::MariaDbServer>(kPassword);
@@ -370,6 +373,31 @@ private slots:
         exec(QStringLiteral("insert into victima (id) values (3)"));
         db_->EndTransaction();
         QCOMPARE(scalar(QStringLiteral("select count(*) from victima")), QStringLiteral("2"));
+    }
+
+    // A reservation that collides and a stamp row that exists fail on the way; the rest of the
+    // transaction must still commit.
+    void toleratedFailuresKeepTheTransaction()
+    {
+        exec(QStringLiteral("create table claves_texto (clave varchar(10) not null primary key)"));
+        exec(QStringLiteral("insert into claves_texto (clave) values ('9')"));
+        exec(QStringLiteral("insert into claves_texto (clave) values ('10')"));
+        TImpQuery q(*db_);
+        q.setValidarUpdate(true);
+        QVERIFY(!q.Datos_Vigentes(QStringLiteral("ARTICULOS")));
+        QVERIFY(!q.Datos_Vigentes(QStringLiteral("ARTICULOS"))); // stores the row
+
+        db_->BeginTransaction();
+        QCOMPARE(q.ProximoCodigo(QStringLiteral("claves_texto"), 0, QStringLiteral("clave")), 11);
+        q.Close();
+        q.SQL().clear();
+        q.SQL() << QStringLiteral("update articulos set nombre = 'cambiado' where id = 1");
+        q.ExecSQL();
+        db_->EndTransaction();
+
+        QCOMPARE(scalar(QStringLiteral("select count(*) from claves_texto")), QStringLiteral("3"));
+        QCOMPARE(scalar(QStringLiteral("select nombre from articulos where id = 1")),
+                 QStringLiteral("cambiado"));
     }
 
     void datesFromCatalogueText_data()
