@@ -59,9 +59,10 @@ std::optional<QString> RecordingNotifier::inputText(const QString& caption, cons
         ++unanswered_;
         return std::nullopt;
     }
-    auto text = inputs_.front();
+    const bool given = inputs_.front().has_value();
+    const QString text = inputs_.front().value_or(QString());
     inputs_.pop_front();
-    return text;
+    return given ? std::optional<QString>(text) : std::nullopt;
 }
 
 } // namespace tramidoc::test

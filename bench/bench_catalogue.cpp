@@ -1,0 +1,247 @@
+// The catalogue's everyday reads on a catalogue of 100,000 images and 5,000 folders, on SQLite
+// and on PostgreSQL, each beside the same statement run by the engine's own command-line client
+// (sqlite3, psql) in one session: the client's time per statement, its start-up taken away.
+#include "catalogue/folder_contents.h"
+#include "catalogue/folders.h"
+#include "catalogue/new_catalogue.h"
+#include "data/db_conn.h"
+#include "data/imp_query.h"
+#include "support/isolated_environment.h"
+#include "support/odbc_data_sources.h"
+#include "support/postgres_server.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace tramidoc;
+
+namespace {
+
+constexpr int kImages = 100000;
+constexpr int kFolders = 5000;
+const QString kPassword = QStringLiteral("quillwort");
+
+// The rows, written as one statement per table so that each engine fills them itself.
+QStringList fillStatements(bool postgres)
+{
+    const QString series = postgres
+                               ? QStringLiteral("generate_series(1,%1) as s(x)")
+                               : QStringLiteral("(with recursive c(x) as (select 1 union all "
+                                                "select x+1 from c where x<%1) select x from c)");
+    const QString text = postgres ? QStringLiteral("x::text") : QStringLiteral("x");
+    const QString concat = QStringLiteral(" || ");
+    return {
+        // Folders 6..5005: 100 under the root, the rest spread under them.
+        QStringLiteral("insert into SCAN0003 (id,padre,nombre,sistema,icono,orden,hint) "
+                       "select x+5, case when x<=100 then 0 else 5+(x%100)+1 end, 'Carpeta '")
+            + concat + text + QStringLiteral(", 0, 0, x, '' from ")
+            + series.arg(kFolders),
+        QStringLiteral("insert into SCAN0002 (id,DNA,tipo,numero,numero_img,fecha,pais,"
+                       "declarante,observaciones,Enviado,Recibido,MsgError,Importe,md5,NomImgDNA) "
+                       "select x, 0, 1+(x%14), 'F-'")
+            + concat + text
+            + QStringLiteral(", case when x%3=0 then '' else 'N'") + concat + text
+            + QStringLiteral(" end, '2024' || case when x%12<9 then '0' else '' end || ")
+            + (postgres ? QStringLiteral("((x%12)+1)::text") : QStringLiteral("((x%12)+1)"))
+            + QStringLiteral(" || '15', case when x%5=0 then 32 else 858 end, 0, '', "
+                             "case when x%3=1 then '20240320101010' else '19000101' end, "
+                             "'19000101', '', 0, '', '' from ")
+            + series.arg(kImages),
+        // Two images in three filed into a user folder.
+        QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) select x, 6+(x%") +
+            QString::number(kFolders) + QStringLiteral(") from ") + series.arg(kImages) +
+            QStringLiteral(" where x%3<>0"),
+    };
+}
+
+const QString kTree =
+    QStringLiteral("select id, padre, nombre, sistema, icono, orden, hint from SCAN0003 order by nombre");
+const QString kPending = QStringLiteral(
+    "select * from SCAN0002 where (numero_img='') and (enviado<='19000101') and fecha>='20240601' "
+    "and numero like '%12%' order by id desc");
+const QString kUserFolder = QStringLiteral(
+    "select d.* from SCAN0004 c, SCAN0002 d where c.id_carpeta=106 and c.id_imagen=d.id and "
+    "fecha>='20240101' order by id desc");
+const QString kSearch =
+    QStringLiteral("select id from SCAN0002 where id>0 and tipo=3 and numero like '%12%' and pais=858");
+
+struct Engine {
+    std::unique_ptr<test::IsolatedEnvironment> env;
+    std::unique_ptr<test::OdbcDataSources> sources;
+    std::unique_ptr<test::PostgresServer> server;
+    std::unique_ptr<DBConn> db;
+    QString sqliteFile;
+    bool postgres = false;
+
+    // The client with `statement` run `times` times in one session; wall seconds.
+    double clientSeconds(const QString& statement, int times) const
+    {
+        QString script;
+        for (int i = 0; i < times; ++i) {
+            script += statement + QStringLiteral(";\n");
+        }
+        QProcess client;
+        client.setStandardOutputFile(QProcess::nullDevice());
+        if (postgres) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("PGPASSWORD"), kPassword);
+            client.setProcessEnvironment(environment);
+            client.start(QStringLiteral("psql"),
+                         {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
+                          QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                          QString::number(server->port()), QStringLiteral("-U"),
+                          QStringLiteral("sysdba"), QStringLiteral("-d"), QStringLiteral("bench")});
+        } else {
+            client.start(QStringLiteral("sqlite3"), {sqliteFile});
+        }
+        QElapsedTimer timer;
+        timer.start();
+        client.waitForStarted();
+        client.write(script.toUtf8());
+        client.closeWriteChannel();
+        client.waitForFinished(600000);
+        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    }
+};
+
+Engine& engine(bool postgres)
+{
+    static std::unique_ptr<Engine> engines[2];
+    auto& slot = engines[postgres ? 1 : 0];
+    if (slot) {
+        return *slot;
+    }
+    slot = std::make_unique<Engine>();
+    Engine& e = *slot;
+    e.postgres = postgres;
+    e.env = std::make_unique<test::IsolatedEnvironment>();
+    e.sources = std::make_unique<test::OdbcDataSources>(*e.env);
+    e.db = std::make_unique<DBConn>();
+    TDBParameters parameters;
+    parameters.Username = QStringLiteral("sysdba");
+    parameters.Password = kPassword;
+    if (postgres) {
+        e.server = std::make_unique<test::PostgresServer>(kPassword);
+        if (!e.server->start()) {
+            throw std::runtime_error(e.server->error().toStdString());
+        }
+        e.sources->addUser(QStringLiteral("PGADMIN"), QStringLiteral("PostgreSQL Unicode"),
+                           e.server->dataSourceAttributes());
+        {
+            DBConn admin;
+            parameters.Alias = QStringLiteral("PGADMIN");
+            admin.Connect(parameters);
+            TImpQuery q(admin);
+            q.SQL() << QStringLiteral("create database bench");
+            q.ExecSQL();
+        }
+        auto attributes = e.server->dataSourceAttributes();
+        attributes.back().second = QStringLiteral("bench");
+        e.sources->addUser(QStringLiteral("BENCHPG"), QStringLiteral("PostgreSQL Unicode"), attributes);
+    } else {
+        e.sqliteFile = e.env->path(QStringLiteral("bench.db"));
+        e.sources->addSqlite(QStringLiteral("BENCHSQLITE"), e.sqliteFile);
+    }
+    // Names of their own: the driver manager caches data-source entries by name.
+    parameters.Alias = postgres ? QStringLiteral("BENCHPG") : QStringLiteral("BENCHSQLITE");
+    if (!e.db->Connect(parameters)) {
+        throw std::runtime_error("cannot open the benchmark catalogue");
+    }
+    createCatalogue(*e.db, e.env->path(QStringLiteral("imagenes")));
+    TImpQuery q(*e.db);
+    for (const QString& statement : fillStatements(postgres)) {
+        q.Close();
+        q.SQL() = QStringList{statement};
+        q.ExecSQL();
+    }
+    q.Close();
+    q.SQL() = QStringList{QStringLiteral("analyze")};
+    q.ExecSQL();
+    return e;
+}
+
+void tree(benchmark::State& state)
+{
+    Engine& e = engine(state.range(0) == 1);
+    TCarpetasScann carpetas(*e.db);
+    for (auto _ : state) {
+        // A whole vector through DoNotOptimize miscompiles with GCC 12 at -O3: keep its size.
+        const auto rows = carpetas.arbol();
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+
+void pendingFolder(benchmark::State& state)
+{
+    Engine& e = engine(state.range(0) == 1);
+    __arbol arbol(*e.db);
+    for (auto _ : state) {
+        const auto rows =
+            arbol.cargo_imagenes_de_carpeta(1, QDate(2024, 6, 1), QStringLiteral("12"), {});
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+
+void userFolder(benchmark::State& state)
+{
+    Engine& e = engine(state.range(0) == 1);
+    __arbol arbol(*e.db);
+    for (auto _ : state) {
+        const auto rows = arbol.cargo_imagenes_de_carpeta(106, QDate(2024, 1, 1), {}, {});
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+
+void search(benchmark::State& state)
+{
+    Engine& e = engine(state.range(0) == 1);
+    __arbol arbol(*e.db);
+    for (auto _ : state) {
+        arbol.realizar_busqueda(3, QStringLiteral("12"), 858);
+        benchmark::DoNotOptimize(arbol.Imagenes_busqueda.count());
+    }
+}
+
+// The engine's own client: per statement, its session start-up taken away.
+void client(benchmark::State& state, const QString& statement)
+{
+    const Engine& e = engine(state.range(0) == 1);
+    constexpr int kTimes = 20;
+    for (auto _ : state) {
+        const double base = e.clientSeconds(QStringLiteral("select 1"), 1);
+        const double full = e.clientSeconds(statement, kTimes);
+        state.SetIterationTime(std::max(0.0, full - base) / kTimes);
+    }
+}
+
+void clientTree(benchmark::State& state) { client(state, kTree); }
+void clientPending(benchmark::State& state) { client(state, kPending); }
+void clientUserFolder(benchmark::State& state) { client(state, kUserFolder); }
+void clientSearch(benchmark::State& state) { client(state, kSearch); }
+
+// Argument 0: SQLite, 1: PostgreSQL.
+BENCHMARK(tree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(clientTree)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(pendingFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(clientPending)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(userFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(clientUserFolder)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(clientSearch)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
