@@ -37,9 +37,9 @@ FtpServer::FtpServer(const QString& root, const QString& user, const QString& pa
         return;
     }
     // A server that never says its port must not hang the test for ever.
-    for (int intento = 0;
-         intento < 120 && !process_.canReadLine() && process_.state() == QProcess::Running;
-         ++intento) {
+    for (int attempt = 0;
+         attempt < 120 && !process_.canReadLine() && process_.state() == QProcess::Running;
+         ++attempt) {
         process_.waitForReadyRead(1000);
     }
     port_ = process_.readLine().trimmed().toInt();
