@@ -74,9 +74,13 @@ void ProgramSession::crear_objetos()
     ObjImagen = std::make_unique<TImagen>(*BaseImagenes, *ObjConfig);
     ObjArbol = std::make_unique<__arbol>(*BaseImagenes);
     ObjCarpetas = std::make_unique<TCarpetasScann>(*BaseImagenes);
+    ObjDeclarantes = std::make_unique<__declarantes_imagen>(*BaseImagenes);
     ObjTipoDocScan = std::make_unique<__tipo_doc_scan>(*BaseAduana);
     ObjPaises = std::make_unique<TPaises>(*BaseAduana);
     ObjTipoDoc = std::make_unique<Ttipo_doc>(*BaseAduana, false);
+    ObjCertificado = std::make_unique<TX509Certificate>();
+    ObjFirmador = std::make_unique<TX509Signer>();
+    ObjSoapDNA = std::make_unique<TSoapDNA>();
 }
 
 void ProgramSession::bringUpToDate(const Status& status)

@@ -3,6 +3,9 @@
 #include "catalogue/configuration.h"
 #include "catalogue/folder_contents.h"
 #include "catalogue/folders.h"
+#include "customs/declarantes.h"
+#include "customs/soap_dna.h"
+#include "customs/submission_batch.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "data/startup_connections.h"
@@ -10,6 +13,8 @@
 #include "images/document_record.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
+#include "signing/certificate.h"
+#include "signing/xml_signer.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,6 +58,13 @@ public:
     // Whether the submission channel is RADE, for the document-type lists.
     [[nodiscard]] bool viaRade() const { return ObjConfig->rade == 1; }
 
+    // The objects a submission batch works with.
+    [[nodiscard]] ObjetosEnvio objetosEnvio()
+    {
+        return {*ObjImagen,   *ObjDeclarantes, *ObjCertificado, *ObjFirmador,
+                *ObjSoapDNA, *ObjTipoDocScan, *ObjPaises,      *ObjConfig};
+    }
+
     StartupSwitches switches;
     std::unique_ptr<DBConn> BaseImagenes;
     std::unique_ptr<DBConn> BaseAduana;
@@ -60,9 +72,13 @@ public:
     std::unique_ptr<TImagen> ObjImagen;
     std::unique_ptr<__arbol> ObjArbol;
     std::unique_ptr<TCarpetasScann> ObjCarpetas;
+    std::unique_ptr<__declarantes_imagen> ObjDeclarantes;
     std::unique_ptr<__tipo_doc_scan> ObjTipoDocScan;
     std::unique_ptr<TPaises> ObjPaises;
     std::unique_ptr<Ttipo_doc> ObjTipoDoc;
+    std::unique_ptr<TX509Certificate> ObjCertificado;
+    std::unique_ptr<TX509Signer> ObjFirmador;
+    std::unique_ptr<TSoapDNA> ObjSoapDNA;
     std::unique_ptr<FtpClient> ftp;
     // "Conectado al Servidor", "Sin conexion al Servidor: ..." or empty when the store is not FTP.
     QString estado;

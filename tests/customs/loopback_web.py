@@ -3,11 +3,24 @@
 
   loopback_web.py server CERT KEY [--max-tls 1.1]   HTTPS service (plain HTTP when CERT is "-")
   loopback_web.py proxy USER PASS LOG               HTTP proxy with basic authentication
+  loopback_web.py rade CERT KEY LOG                 HTTPS service answering like RADE
+  loopback_web.py relay LOG                         plain HTTP service answering like the relay
+
+The RADE and relay peers decide by the document's own number (IdOriginal, DocIdOriginal):
+one holding RECHAZO is refused, NOXML gets an answer that is not XML, INCOMPLETA (RADE) an
+acceptance without "Imagen", DOBLE (relay) a refusal then an acceptance, SINREF (relay) an
+acceptance without "Referencias", SINNUMERO (relay) one without the image number; any other is
+accepted. Each request is logged as one JSON line in LOG.
 
 Each prints its port on the first line of standard output once it listens on 127.0.0.1.
 """
 import base64
 import email.parser
+import hashlib
+import io
+import zipfile
+import xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape
 import email.policy
 import http.server
 import json
@@ -159,5 +172,178 @@ def proxy(args):
     server.serve_forever()
 
 
+SOAP_ENV = "http://schemas.xmlsoap.org/soap/envelope/"
+DSIG = "http://www.w3.org/2000/09/xmldsig#"
+RADE_NS = "urn:WSRadeIntf-IWSRade"
+DAE_NS = "http://www.aduanas.gub.uy/LUCIA/DAE"
+
+
+def log_line(log, lock, record):
+    with lock, open(log, "a") as f:
+        f.write(json.dumps(record) + "\n")
+
+
+def signed(root):
+    signature = root.find("{%s}Signature" % DSIG)
+    return signature is not None and signature.find(".//{%s}X509Certificate" % DSIG) is not None
+
+
+def rade_answer(dae, counter):
+    """The answer document of "Add" for a DAE-RADE element."""
+    def text(path):
+        node = dae.find(path)
+        return None if node is None else (node.text or "")
+    problems = [name for name, want in (("CodigoIntercambio", "SubirDocumentoRADE"),
+                                        ("Objeto/TipoArchivo", "tif"))
+                if text(name) != want]
+    if dae.tag != "DAE-RADE" or not signed(dae) or text("Objeto/ContenidoBase64") is None:
+        problems.append("estructura")
+    if problems:
+        return "<Respuesta><ErrorId>99</ErrorId><ErrorDsc>DAE-RADE invalido: %s</ErrorDsc></Respuesta>" % ", ".join(problems)
+    number = text("Objeto/IdOriginal")
+    if "RECHAZO" in number:
+        return "<Respuesta><ErrorId>12</ErrorId><ErrorDsc>Documento rechazado por RADE</ErrorDsc></Respuesta>"
+    if "INCOMPLETA" in number:
+        return "<Respuesta><ErrorId>0</ErrorId><ErrorDsc></ErrorDsc></Respuesta>"
+    content = base64.b64decode(text("Objeto/ContenidoBase64"))
+    return ("<Respuesta><ErrorId>0</ErrorId><ErrorDsc></ErrorDsc><Imagen>RADE-%s</Imagen>"
+            "<Hash>%s</Hash></Respuesta>" % (number, hashlib.md5(content).hexdigest()))
+
+
+def rade(args):
+    cert, key, log = args
+    lock = threading.Lock()
+    counter = [0]
+
+    class Rade(Service):
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length)
+            record = {"path": self.path, "soapaction": self.headers.get("SOAPAction"),
+                      "content_type": self.headers.get("Content-Type"),
+                      "crlf": body.endswith(b"\r\n")}
+            try:
+                envelope = ET.fromstring(body.decode("latin-1"))
+                data = envelope.find("{%s}Body/{%s}Add/Data" % (SOAP_ENV, RADE_NS))
+                dae = list(data)[0]
+                record["id"] = (dae.find("Objeto/IdOriginal").text or "")
+            except Exception as error:  # a request the service cannot read
+                record["error"] = str(error)
+                log_line(log, lock, record)
+                self.answer(400, b"")
+                return
+            log_line(log, lock, record)
+            if self.path != "/ws/rade.exe/soap/IWSRade":
+                self.answer(404, b"")
+                return
+            if "NOXML" in record["id"]:
+                self.answer(200, b"servicio en mantenimiento", "text/html")
+                return
+            with lock:
+                counter[0] += 1
+                number = counter[0]
+            result = rade_answer(dae, number)
+            reply = ('<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="%s" '
+                     'xmlns:xsd="http://www.w3.org/2001/XMLSchema" '
+                     'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">\r\n'
+                     '<SOAP-ENV:Body><NS1:AddResponse xmlns:NS1="%s">'
+                     '<return xsi:type="xsd:string">%s</return></NS1:AddResponse>'
+                     '</SOAP-ENV:Body></SOAP-ENV:Envelope>' % (SOAP_ENV, RADE_NS, escape(result)))
+            self.answer(200, reply.encode("latin-1"), "text/xml")
+
+    server = ThreadingServer(("127.0.0.1", 0), Rade)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+def item(tipo, codigo, descripcion, ayuda=None, referencias=None):
+    parts = ["<Respuesta><Tipo>%s</Tipo><Codigo>%s</Codigo><Descripcion>%s</Descripcion>"
+             % (tipo, codigo, escape(descripcion))]
+    if ayuda is not None:
+        parts.append("<Ayuda>%s</Ayuda>" % escape(ayuda))
+    if referencias is not None:
+        parts.append("<Referencias>")
+        for name, value in referencias:
+            parts.append("<Referencia><Codigo>%s</Codigo><Valor>%s</Valor></Referencia>"
+                         % (name, value))
+        parts.append("</Referencias>")
+    parts.append("</Respuesta>")
+    return "".join(parts)
+
+
+def relay_answer(dae, counter):
+    if dae.tag != "{%s}DAE" % DAE_NS:
+        return [item("S", "I002", "No hay Root")]
+    if dae.findtext("{%s}CodigoIntercambio" % DAE_NS) != "ImagenDNA":
+        return [item("S", "I003", "No se encontro tag de Codigo de Intercambio")]
+    if not signed(dae):
+        return [item("S", "I009", "No hay Certificado en Xml de Declaracion")]
+    number = dae.findtext("{%s}Objeto/{%s}Imagen/{%s}DocIdOriginal" % (DAE_NS, DAE_NS, DAE_NS)) or ""
+    refusal = item("E", "IM05", "Documento rechazado: imagen ilegible", "Escanee a 200 dpi")
+    accepted = item("I", "IM00", "Imagen recibida", None,
+                    [("FechaRecepcion", "2026-12-14"), ("NumeroDeImagen", "DNA-" + number)])
+    if "RECHAZO" in number:
+        return [refusal]
+    if "DOBLE" in number:
+        return [refusal, accepted]
+    if "SINREF" in number:
+        return [item("I", "IM00", "Imagen recibida")]
+    if "SINNUMERO" in number:
+        return [item("I", "IM00", "Imagen recibida", None, [("FechaRecepcion", "2026-12-14")])]
+    return [accepted]
+
+
+def relay(args):
+    log, = args
+    lock = threading.Lock()
+    counter = [0]
+
+    class Relay(Service):
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length)
+            ctype = self.headers.get("Content-Type", "")
+            record = {"path": self.path, "user_agent": self.headers.get("User-Agent"),
+                      "parts": []}
+            dae = None
+            try:
+                message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+                    b"Content-Type: " + ctype.encode() + b"\r\n\r\n" + body)
+                for part in message.iter_parts():
+                    name = part.get_param("name", header="content-disposition")
+                    payload = part.get_payload(decode=True)
+                    record["parts"].append({"name": name, "filename": part.get_filename(),
+                                            "content_type": part.get("Content-Type"),
+                                            "value": payload.decode("latin-1") if name == "upload" else None})
+                    if name == "userfile":
+                        archive = zipfile.ZipFile(io.BytesIO(payload))
+                        record["entries"] = archive.namelist()
+                        document = archive.read("IMAGEN.xml")
+                        record["crlf"] = document.endswith(b"\r\n")
+                        dae = ET.fromstring(document.decode("latin-1"))
+            except Exception as error:
+                record["error"] = str(error)
+            log_line(log, lock, record)
+            number = "" if dae is None else (dae.findtext(
+                "{%s}Objeto/{%s}Imagen/{%s}DocIdOriginal" % (DAE_NS, DAE_NS, DAE_NS)) or "")
+            if "NOXML" in number:
+                self.answer(200, b"")
+                return
+            with lock:
+                counter[0] += 1
+                items = ([item("S", "I001", "Xml no tiene elemento de nivel 0")] if dae is None
+                         else relay_answer(dae, counter[0]))
+            reply = ('<?xml version="1.0" encoding="ISO-8859-1"?><DAERespuesta><Respuestas>%s'
+                     '</Respuestas></DAERespuesta>' % "".join(items))
+            self.answer(200, reply.encode("latin-1"), "text/xml")
+
+    server = ThreadingServer(("127.0.0.1", 0), Relay)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
 if __name__ == "__main__":
-    {"server": serve, "proxy": proxy}[sys.argv[1]](sys.argv[2:])
+    {"server": serve, "proxy": proxy, "rade": rade, "relay": relay}[sys.argv[1]](sys.argv[2:])

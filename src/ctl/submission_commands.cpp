@@ -1,0 +1,186 @@
+#include "common/error.h"
+#include "common/formats.h"
+#include "ctl/command_registry.h"
+#include "ctl/ctl_arguments.h"
+#include "ctl/session_access.h"
+#include "customs/customs_documents.h"
+
+#include <QTextStream>
+
+#include <set>
+
+namespace tramidoc::ctl {
+
+namespace {
+
+qint64 imageId(const QString& text)
+{
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok || id <= 0) {
+        throw Error(QStringLiteral("Se espera el id de una imagen: ") + text);
+    }
+    return id;
+}
+
+qint64 onlyImage(const Arguments& args, int expected)
+{
+    if (args.positional().size() != expected) {
+        throw Error(QStringLiteral("Se espera el id de una imagen"));
+    }
+    return imageId(args.positional().first());
+}
+
+TDocumentosDNA documentos(ProgramSession& session)
+{
+    return {*session.ObjImagen, *session.ObjDeclarantes, *session.ObjTipoDocScan};
+}
+
+int dae(QStringList arguments)
+{
+    const QStringList switches = takeStartSwitches(arguments);
+    const Arguments args(arguments);
+    args.allowOnly({QStringLiteral("canal")});
+    const qint64 id = onlyImage(args, 1);
+    const QString canal = args.value(QStringLiteral("canal"), QString()).toLower();
+    if (canal != QLatin1String("rade") && canal != QLatin1String("ws")) {
+        throw Error(QStringLiteral("--canal espera rade o ws"));
+    }
+    auto session = openSession(switches);
+    if (!session->ObjImagen->cargar_de_base(id)) {
+        throw Error(QStringLiteral("No se pudo cargar la imagen ") + formats::integer(id));
+    }
+    TDocumentosDNA docs = documentos(*session);
+    const QString text = canal == QLatin1String("rade")
+                             ? docs.DAE(QString(), session->ObjImagen->numero_img)
+                             : docs.DAE_WS_Dna().join(QStringLiteral("\r\n"));
+    if (text.isEmpty()) {
+        throw ExitRequest{1}; // the declarant's message has been given
+    }
+    QTextStream(stdout) << text << '\n';
+    return 0;
+}
+
+int send(QStringList arguments)
+{
+    const QStringList switches = takeStartSwitches(arguments);
+    const Arguments args(arguments, {QStringLiteral("all")});
+    args.allowOnly({QStringLiteral("all")});
+    const bool all = args.flag(QStringLiteral("all"));
+    if (all == !args.positional().isEmpty()) {
+        throw Error(QStringLiteral("uso: tramidocctl send --all | ID..."));
+    }
+    std::set<qint64> wanted;
+    for (const QString& text : args.positional()) {
+        wanted.insert(imageId(text));
+    }
+    auto session = openSession(switches);
+    Tenvio_imagenes envio(session->objetosEnvio());
+    envio.cargo_form();
+    for (FilaEnvio& fila : envio.lista) {
+        fila.marcada = all || wanted.erase(fila.id) > 0;
+    }
+    for (const qint64 id : wanted) {
+        throw Error(QStringLiteral("La imagen ") + formats::integer(id) +
+                    QStringLiteral(" no está pendiente de envío"));
+    }
+    if (all && envio.lista.empty()) {
+        QTextStream(stderr) << "No hay imagenes pendientes de envio\n";
+        return 0;
+    }
+    QTextStream out(stdout);
+    const auto result = envio.enviarClick([&out](int, const FilaEnvio& fila) {
+        out << fila.id << '\t' << fila.status << '\n';
+        out.flush();
+    });
+    switch (result) {
+    case Tenvio_imagenes::Resultado::NadaMarcado: return 1;
+    case Tenvio_imagenes::Resultado::CanalDesconocido:
+        throw Error(QStringLiteral("No hay canal de envio configurado (TIPO_ENVIO/VAN: 1 RADE, 2 WS DNA)"));
+    case Tenvio_imagenes::Resultado::Enviado: break;
+    }
+    // Rows whose status stayed empty were skipped; their reason went to standard error.
+    for (const FilaEnvio& fila : envio.lista) {
+        if (fila.marcada && fila.status.isEmpty()) {
+            out << fila.id << '\t' << '\n';
+        }
+    }
+    return 0;
+}
+
+int number(QStringList arguments)
+{
+    const QStringList switches = takeStartSwitches(arguments);
+    const Arguments args(arguments);
+    args.allowOnly({});
+    if (args.positional().size() != 2 || args.positional().at(1).trimmed().isEmpty()) {
+        throw Error(QStringLiteral("uso: tramidocctl number ID NUMERO"));
+    }
+    const qint64 id = imageId(args.positional().first());
+    auto session = openSession(switches);
+    documentos(*session).NumerarDNA(id, args.positional().at(1).trimmed(),
+                                    QStringLiteral("Numerada Manualmente"), QString());
+    return 0;
+}
+
+int unnumber(QStringList arguments)
+{
+    const QStringList switches = takeStartSwitches(arguments);
+    const Arguments args(arguments);
+    args.allowOnly({});
+    const qint64 id = onlyImage(args, 1);
+    auto session = openSession(switches);
+    documentos(*session).DesnumerarDNA(id);
+    return 0;
+}
+
+int note(QStringList arguments)
+{
+    const QStringList switches = takeStartSwitches(arguments);
+    const Arguments args(arguments);
+    args.allowOnly({});
+    const qint64 id = onlyImage(args, 1);
+    auto session = openSession(switches);
+    QTextStream(stdout) << documentos(*session).texto_del_error(id) << '\n';
+    return 0;
+}
+
+const CommandRegistrar daeCommand{{
+    QStringLiteral("dae"),
+    QStringLiteral("dae ID --canal rade|ws"),
+    QStringLiteral("prints the customs document of an image for a channel, unsigned"),
+    dae,
+}};
+
+const CommandRegistrar sendCommand{{
+    QStringLiteral("send"),
+    QStringLiteral("send --all | ID..."),
+    QStringLiteral("sends pending images through the configured channel and prints each row's "
+                   "status (id, status)"),
+    send,
+}};
+
+const CommandRegistrar numberCommand{{
+    QStringLiteral("number"),
+    QStringLiteral("number ID NUMERO"),
+    QStringLiteral("numbers an image by hand (\"Numerada Manualmente\")"),
+    number,
+}};
+
+const CommandRegistrar unnumberCommand{{
+    QStringLiteral("unnumber"),
+    QStringLiteral("unnumber ID"),
+    QStringLiteral("makes an image pending again and takes it out of every folder"),
+    unnumber,
+}};
+
+const CommandRegistrar noteCommand{{
+    QStringLiteral("note"),
+    QStringLiteral("note ID"),
+    QStringLiteral("prints an image's last customs note"),
+    note,
+}};
+
+} // namespace
+
+} // namespace tramidoc::ctl

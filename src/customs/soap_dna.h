@@ -1,0 +1,52 @@
+#pragma once
+
+#include "customs/https_client.h"
+#include "data/db_conn.h"
+#include "data/imp_query.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tramidoc {
+
+// Sends a signed customs document, zipped, to the maker's relay for its kind of exchange and
+// gives back the relay's answer; keeps copies of both on demand.
+class TSoapDNA {
+public:
+    // Opens its own "WS" connection from the shared connection parameters; a failure is silent
+    // and leaves `Cons` empty.
+    TSoapDNA();
+    ~TSoapDNA();
+    TSoapDNA(const TSoapDNA&) = delete;
+    TSoapDNA& operator=(const TSoapDNA&) = delete;
+    TSoapDNA(TSoapDNA&&) = delete;
+    TSoapDNA& operator=(TSoapDNA&&) = delete;
+
+    // The relay's answer text; empty when none arrived. `Desa` false lets the development
+    // switch decide the test variant. A log file that cannot be written raises `Error`.
+    QString RequestSoapDna(QString tipo, const QStringList& Dae, QString username,
+                           QString password, bool Desa);
+    // Writes the list to the exchange copy of that type and direction ("OU" or "IN") while
+    // copies are switched on.
+    void salvo_intercambio(const QString& direccion, const QString& tipo, const QStringList& lista);
+    // Whether "SAVEREQUESTWS" is 1 (written as 0 when missing).
+    static bool guardar_intercambio();
+    // $XDG_DATA_HOME/<program>/Intercambio
+    static QString carpetaIntercambio();
+    // The relay path of a request type (upper case); empty for a type it does not serve.
+    static QString rutaDeTipo(const QString& tipo);
+
+    [[nodiscard]] THttpsClient& pag() { return *pag_; }
+    [[nodiscard]] bool conectado() const { return Cons != nullptr; }
+
+    bool notificado = false;
+
+private:
+    std::unique_ptr<DBConn> base;
+    std::unique_ptr<TImpQuery> Cons;
+    std::unique_ptr<THttpsClient> pag_;
+};
+
+} // namespace tramidoc

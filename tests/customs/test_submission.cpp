@@ -1,0 +1,712 @@
+// Declarants, the customs documents, numbering and the submission batch against loopback
+// stand-ins for RADE and the relay, once per engine.
+#include "catalogue/configuration.h"
+#include "catalogue/new_catalogue.h"
+#include "common/settings_store.h"
+#include "customs/customs_documents.h"
+#include "customs/declarantes.h"
+#include "customs/soap_dna.h"
+#include "customs/submission_batch.h"
+#include "data/db_conn.h"
+#include "data/imp_query.h"
+#include "image_fixtures.h"
+#include "images/document_record.h"
+#include "images/tiff_codec.h"
+#include "loopback_peer.h"
+#include "reference/countries.h"
+#include "reference/document_types.h"
+#include "reference/reference_database.h"
+#include "signing/certificate.h"
+#include "signing/xml_signer.h"
+#include "support/engine_database.h"
+#include "support/fixed_clock.h"
+#include "support/recording_notifier.h"
+#include "signing_identity.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <memory>
+
+using namespace tramidoc;
+
+namespace {
+
+const QString kFirma = QStringLiteral("DECLARANTE PRUEBA");
+const QString kAusente = QStringLiteral("CERT AUSENTE");
+
+QList<QJsonObject> logLines(const QString& path)
+{
+    QFile file(path);
+    QList<QJsonObject> lines;
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.isEmpty()) {
+                lines << QJsonDocument::fromJson(line).object();
+            }
+        }
+    }
+    return lines;
+}
+
+// "text*" matches any text that starts with "text".
+bool matches(const QString& actual, const QString& expected)
+{
+    return expected.endsWith(QLatin1Char('*')) ? actual.startsWith(expected.chopped(1))
+                                               : actual == expected;
+}
+
+} // namespace
+
+class TestSubmission : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::EngineDatabases> engine_;
+    QString radeLog_;
+    QString relayLog_;
+    std::unique_ptr<test::LoopbackPeer> rade_;
+    std::unique_ptr<test::LoopbackPeer> untrusted_;
+    std::unique_ptr<test::LoopbackPeer> relay_;
+    QString radeUrl_;
+
+    std::unique_ptr<DBConn> db_;
+    std::unique_ptr<DBConn> aduana_;
+    std::unique_ptr<__config> config_;
+    std::unique_ptr<TImagen> imagen_;
+    std::unique_ptr<__declarantes_imagen> declarantes_;
+    std::unique_ptr<__tipo_doc_scan> tipos_;
+    std::unique_ptr<TPaises> paises_;
+    std::unique_ptr<TX509Certificate> certificado_;
+    std::unique_ptr<TX509Signer> firmador_;
+    std::unique_ptr<TSoapDNA> soap_;
+    int conFirma_ = 0;
+    int sinFirma_ = 0;
+
+    QString scalar(const QString& statement)
+    {
+        TImpQuery q(*db_);
+        q.SQL() << statement;
+        q.Open();
+        return q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString().trimmed();
+    }
+
+    void exec(DBConn& db, const QString& statement)
+    {
+        TImpQuery q(db);
+        q.SQL() << statement;
+        q.ExecSQL();
+    }
+
+    int declarante(const QString& nombre, const QString& nroDoc, const QString& cert)
+    {
+        declarantes_->inicializo();
+        declarantes_->nombre = nombre;
+        declarantes_->tipo_doc = 1;
+        declarantes_->nro_doc = nroDoc;
+        declarantes_->certificado = cert;
+        declarantes_->salvo();
+        return declarantes_->codigo;
+    }
+
+    qint64 imagen(const QString& numero, int declaranteCodigo, int tipo = 1, int pais = 858)
+    {
+        imagen_->inicializo();
+        imagen_->numero = numero;
+        imagen_->tipo = tipo;
+        imagen_->pais = pais;
+        imagen_->fecha = QDate(2024, 3, 15);
+        imagen_->declarante = declaranteCodigo;
+        imagen_->Paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
+        imagen_->Paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
+        imagen_->salvar();
+        return imagen_->id;
+    }
+
+    ObjetosEnvio objetos()
+    {
+        return {*imagen_, *declarantes_, *certificado_, *firmador_, *soap_,
+                *tipos_,  *paises_,      *config_};
+    }
+
+    QString storedTiffMd5(qint64 id)
+    {
+        TImagen loaded(*db_, *config_);
+        if (!loaded.cargar_de_base(id)) {
+            return {};
+        }
+        return QString::fromLatin1(
+            QCryptographicHash::hash(tiff::escribir_g4(loaded.Paginas), QCryptographicHash::Md5)
+                .toHex());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        engine_ = std::make_unique<test::EngineDatabases>();
+        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
+        test::IsolatedEnvironment& env = engine_->environment();
+
+        const QString peers = env.path(QStringLiteral("peers"));
+        QDir().mkpath(peers + QStringLiteral("/trusted"));
+        QDir().mkpath(peers + QStringLiteral("/other"));
+        const auto trusted = test::TestCertificates::make(peers + QStringLiteral("/trusted"));
+        QVERIFY2(trusted.failure.isEmpty(), qPrintable(trusted.failure));
+        const auto other = test::TestCertificates::make(peers + QStringLiteral("/other"));
+        QVERIFY2(other.failure.isEmpty(), qPrintable(other.failure));
+        radeLog_ = peers + QStringLiteral("/rade.log");
+        relayLog_ = peers + QStringLiteral("/relay.log");
+        rade_ = std::make_unique<test::LoopbackPeer>(
+            QStringLiteral("loopback_web.py"),
+            QStringList{QStringLiteral("rade"), trusted.serverCertificate, trusted.serverKey,
+                        radeLog_});
+        QVERIFY2(rade_->port() != 0, qPrintable(rade_->failure()));
+        untrusted_ = std::make_unique<test::LoopbackPeer>(
+            QStringLiteral("loopback_web.py"),
+            QStringList{QStringLiteral("rade"), other.serverCertificate, other.serverKey,
+                        radeLog_});
+        QVERIFY2(untrusted_->port() != 0, qPrintable(untrusted_->failure()));
+        relay_ = std::make_unique<test::LoopbackPeer>(QStringLiteral("loopback_web.py"),
+                                                      QStringList{QStringLiteral("relay"), relayLog_});
+        QVERIFY2(relay_->port() != 0, qPrintable(relay_->failure()));
+
+        radeUrl_ = QStringLiteral("https://127.0.0.1:%1").arg(rade_->port());
+        const QString section = QStringLiteral("WEBSERVICES");
+        salvo_ini({}, section, QStringLiteral("RADE_URL"), radeUrl_);
+        salvo_ini({}, section, QStringLiteral("RELAY_URL"),
+                  QStringLiteral("http://127.0.0.1:%1").arg(relay_->port()));
+        salvo_ini({}, section, QStringLiteral("CA_FILE"), trusted.caFile);
+
+        env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
+                      test::signingIdentity(kFirma));
+    }
+
+    void init()
+    {
+        db_ = std::make_unique<DBConn>();
+        QVERIFY(engine_->connectFresh(*db_));
+        const QString imagenes =
+            engine_->environment().path(QStringLiteral("imagenes/%1").arg(QString::fromLatin1(QTest::currentTestFunction()) + QString::fromUtf8(QTest::currentDataTag())));
+        QDir(imagenes).removeRecursively();
+        QDir().mkpath(imagenes);
+        createCatalogue(*db_, imagenes);
+        aduana_ = std::make_unique<DBConn>();
+        QVERIFY(engine_->connectFresh(*aduana_));
+        createReferenceDatabase(*aduana_);
+        // Tell the two channels' tables apart.
+        exec(*aduana_, QStringLiteral("update DUA00150 set codigo_dna='FDNA', nombre='Factura DNA' "
+                                      "where codigo=1"));
+        config_ = std::make_unique<__config>(*db_);
+        config_->cargar();
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);
+        config_->directorio = imagenes;
+        imagen_ = std::make_unique<TImagen>(*db_, *config_);
+        declarantes_ = std::make_unique<__declarantes_imagen>(*db_);
+        tipos_ = std::make_unique<__tipo_doc_scan>(*aduana_);
+        paises_ = std::make_unique<TPaises>(*aduana_);
+        certificado_ = std::make_unique<TX509Certificate>();
+        firmador_ = std::make_unique<TX509Signer>();
+        soap_ = std::make_unique<TSoapDNA>();
+        conFirma_ = declarante(QStringLiteral("IMPORTADORA SUR"), QStringLiteral("12345678"), kFirma);
+        sinFirma_ = declarante(QStringLiteral("SIN FIRMA"), QStringLiteral("87654321"), kAusente);
+        salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), 0);
+        salvo_registro_entero(QStringLiteral("DESA"), 0);
+    }
+
+    void cleanup()
+    {
+        soap_.reset();
+        firmador_.reset();
+        certificado_.reset();
+        paises_.reset();
+        tipos_.reset();
+        declarantes_.reset();
+        imagen_.reset();
+        config_.reset();
+        aduana_.reset();
+        db_.reset();
+    }
+
+    void declarantsAndTheirCertificateLink()
+    {
+        QCOMPARE(conFirma_, 1); // the first of an empty table
+        QCOMPARE(sinFirma_, 2);
+        __declarantes_imagen other(*db_);
+        QVERIFY(other.cargo(conFirma_));
+        QCOMPARE(other.nombre, QStringLiteral("IMPORTADORA SUR"));
+        QCOMPARE(other.tipo_doc, 1);
+        QCOMPARE(other.nro_doc, QStringLiteral("12345678"));
+        QCOMPARE(other.certificado, kFirma);
+        QCOMPARE(leo_registro(QStringLiteral("CERT12345678")), kFirma);
+
+        // A new number moves the link and leaves the old value behind.
+        other.nro_doc = QStringLiteral("11112222");
+        other.nombre = QStringLiteral("O'HIGGINS S.A.");
+        other.salvo();
+        QCOMPARE(other.codigo, conFirma_);
+        QCOMPARE(leo_registro(QStringLiteral("CERT11112222")), kFirma);
+        QCOMPARE(leo_registro(QStringLiteral("CERT12345678")), kFirma);
+
+        QCOMPARE(other.cargo_combo(),
+                 QStringList({QStringLiteral("O'HIGGINS S.A."), QStringLiteral("SIN FIRMA")}));
+        QCOMPARE(other.doy_codigo(QStringLiteral("O'HIGGINS S.A.")), conFirma_);
+        QCOMPARE(other.doy_codigo(QStringLiteral("NADIE")), 0);
+        QCOMPARE(other.doy_nombre(sinFirma_), QStringLiteral("SIN FIRMA"));
+
+        other.elimino(sinFirma_);
+        QVERIFY(other.cargo(conFirma_));
+        QVERIFY(!other.cargo(sinFirma_));
+        QCOMPARE(other.codigo, conFirma_); // left as it was
+        QCOMPARE(other.doy_nombre(sinFirma_), QString());
+        QCOMPARE(leo_registro(QStringLiteral("CERT87654321")), kAusente);
+    }
+
+    void documentsAreLaidOutExactly_data()
+    {
+        QTest::addColumn<QString>("fechahora");
+        QTest::addColumn<QString>("anterior");
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("cabecera");
+        QTest::addColumn<QString>("codigoRade");
+        QTest::addColumn<QString>("codigoDna");
+        QTest::newRow("first sending")
+            << QString() << QString() << 1
+            << QStringLiteral("<FechaHoraDocumentoElectronico>2026-12-14T09:05:07"
+                              "</FechaHoraDocumentoElectronico>")
+            << QStringLiteral("FACT") << QStringLiteral("FDNA");
+        QTest::newRow("earlier number, type without code")
+            << QStringLiteral("2025-01-02T03:04:05") << QStringLiteral("N-9") << 4321
+            << QStringLiteral("<FechaHoraDocumentoElectronico>2025-01-02T03:04:05"
+                              "</FechaHoraDocumentoElectronico><NumeroAnterior>N-9</NumeroAnterior>")
+            << QStringLiteral(" ") << QStringLiteral(" ");
+    }
+
+    void documentsAreLaidOutExactly()
+    {
+        QFETCH(QString, fechahora);
+        QFETCH(QString, anterior);
+        QFETCH(int, tipo);
+        QFETCH(QString, cabecera);
+        QFETCH(QString, codigoRade);
+        QFETCH(QString, codigoDna);
+        test::FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)));
+        const qint64 id = imagen(QStringLiteral(" A&B<1>Ñ°x "), conFirma_, tipo, 5);
+        QVERIFY(imagen_->cargar_de_base(id));
+        const QString b64 = QString::fromLatin1(tiff::escribir_g4(imagen_->Paginas).toBase64());
+        TDocumentosDNA docs(*imagen_, *declarantes_, *tipos_);
+
+        QCOMPARE(docs.DAE(fechahora, anterior),
+                 QStringLiteral("<DAE-RADE><TipoDocumento>1</TipoDocumento>"
+                                "<IdDocumento>12345678</IdDocumento>") +
+                     cabecera +
+                     QStringLiteral("<CodigoIntercambio>SubirDocumentoRADE</CodigoIntercambio>"
+                                    "<Objeto><PaisEmision>005</PaisEmision>"
+                                    "<TipoDocumentoAduana>") +
+                     codigoRade +
+                     QStringLiteral("</TipoDocumentoAduana><IdOriginal> A&amp;B1Nx </IdOriginal>"
+                                    "<ContenidoBase64>") +
+                     b64 +
+                     QStringLiteral("</ContenidoBase64><TipoArchivo>tif</TipoArchivo>"
+                                    "<FechaEmision>2024-03-15</FechaEmision></Objeto></DAE-RADE>"));
+
+        QCOMPARE(docs.DAE_WS_Dna(),
+                 QStringList({
+                     QStringLiteral("<DAE xmlns=\"http://www.aduanas.gub.uy/LUCIA/DAE\">"),
+                     QStringLiteral("<TipoDocumento>1</TipoDocumento>"),
+                     QStringLiteral("<IdDocumento>12345678</IdDocumento>"),
+                     QStringLiteral("<FechaHoraDocumentoElectronico>2026-12-14T09:05:07"
+                                    "</FechaHoraDocumentoElectronico>"),
+                     QStringLiteral("<CodigoIntercambio>ImagenDNA</CodigoIntercambio>"),
+                     QStringLiteral("<Objeto>"),
+                     QStringLiteral("<Imagen>"),
+                     QStringLiteral("<TipoDocumentoEscaneado>") + codigoDna +
+                         QStringLiteral("</TipoDocumentoEscaneado>"),
+                     QStringLiteral("<FechaEmision>15/03/2024</FechaEmision>"),
+                     QStringLiteral("<DocIdOriginal>A&amp;B&lt;1&gt;Ñ°x</DocIdOriginal>"),
+                     QStringLiteral("<DocPaisEmision>005</DocPaisEmision>"),
+                     QStringLiteral("<ContenidoBase64>") + b64 + QStringLiteral("</ContenidoBase64>"),
+                     QStringLiteral("<TipoArchivo>TIF</TipoArchivo>"),
+                     QStringLiteral("</Imagen>"),
+                     QStringLiteral("</Objeto>"),
+                     QStringLiteral("</DAE>"),
+                 }));
+
+        // The namespace is a setting.
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("DAE_NAMESPACE"),
+                  QStringLiteral("http://prueba.example/LUCIA/DAE"));
+        QCOMPARE(docs.DAE_WS_Dna().first(),
+                 QStringLiteral("<DAE xmlns=\"http://prueba.example/LUCIA/DAE\">"));
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("DAE_NAMESPACE"), QString());
+    }
+
+    void documentsOfAMissingDeclarantAreEmpty()
+    {
+        test::RecordingNotifier notifier;
+        const qint64 id = imagen(QStringLiteral("F-1"), 77);
+        QVERIFY(imagen_->cargar_de_base(id));
+        TDocumentosDNA docs(*imagen_, *declarantes_, *tipos_);
+        QCOMPARE(docs.DAE(QString(), QString()), QString());
+        QCOMPARE(docs.DAE_WS_Dna(), QStringList());
+        QCOMPARE(notifier.errors(),
+                 QStringList(2, QStringLiteral("No se pudo cargar datos del Declarante")));
+    }
+
+    void numberingAndUnnumbering()
+    {
+        test::FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 11, 12)));
+        const qint64 id = imagen(QStringLiteral("F-1"), conFirma_);
+        exec(*db_, QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,4)").arg(id));
+        exec(*db_, QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,7)").arg(id));
+        TDocumentosDNA docs(*imagen_, *declarantes_, *tipos_);
+        QCOMPARE(docs.texto_del_error(id), QString());
+        QCOMPARE(docs.NumerarDNA(id, QStringLiteral("111"), QStringLiteral("Numerada Rade OK"),
+                                 QStringLiteral("abc")),
+                 id);
+        clock.advance(1000);
+        docs.NumerarDNA(id, QStringLiteral("222"), QStringLiteral("Numerada Manualmente"), QString());
+        const QString where = QStringLiteral(" from SCAN0002 where id=%1").arg(id);
+        QCOMPARE(scalar(QStringLiteral("select numero_img") + where), QStringLiteral("222"));
+        QCOMPARE(scalar(QStringLiteral("select MD5") + where), QString());
+        QCOMPARE(scalar(QStringLiteral("select Recibido") + where), QStringLiteral("20261214101113"));
+        QCOMPARE(scalar(QStringLiteral("select Enviado") + where), QStringLiteral("19000101"));
+        QCOMPARE(docs.texto_del_error(id), QStringLiteral("Numerada Manualmente"));
+        QCOMPARE(docs.texto_del_error(id + 100), QString());
+
+        docs.DesnumerarDNA(id);
+        QCOMPARE(scalar(QStringLiteral("select numero_img") + where), QString());
+        QCOMPARE(scalar(QStringLiteral("select MsgError") + where), QString());
+        QCOMPARE(scalar(QStringLiteral("select Recibido") + where), QStringLiteral("19000101"));
+        QCOMPARE(scalar(QStringLiteral("select DNA") + where), QStringLiteral("0"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0004 where id_imagen=%1").arg(id)),
+                 QStringLiteral("0"));
+    }
+
+    void pendingListAndCaption_data()
+    {
+        QTest::addColumn<int>("canal");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("rade") << 1 << QStringLiteral("Envio de Imagenes a DNA - Via RADE")
+                              << QStringLiteral("Factura comercial");
+        QTest::newRow("ws") << 2 << QStringLiteral("Envio de Imagenes a DNA - Via WS DNA")
+                            << QStringLiteral("Factura DNA");
+    }
+
+    void pendingListAndCaption()
+    {
+        QFETCH(int, canal);
+        QFETCH(QString, caption);
+        QFETCH(QString, tipo);
+        config_->rade = canal;
+        const qint64 pendiente = imagen(QStringLiteral("F-1"), conFirma_);
+        const qint64 numerada = imagen(QStringLiteral("F-2"), conFirma_);
+        const qint64 enviada = imagen(QStringLiteral("F-3"), conFirma_);
+        const qint64 sinTipo = imagen(QStringLiteral("F-4"), conFirma_, 4321);
+        TDocumentosDNA(*imagen_, *declarantes_, *tipos_)
+            .NumerarDNA(numerada, QStringLiteral("9"), QStringLiteral("Numerada Manualmente"), {});
+        exec(*db_, QStringLiteral("update SCAN0002 set Enviado='20240101120000' where id=%1")
+                       .arg(enviada));
+        Tenvio_imagenes envio(objetos());
+        envio.cargo_form();
+        QCOMPARE(envio.Caption, caption);
+        QCOMPARE(envio.lista.size(), std::size_t{2});
+        QCOMPARE(envio.lista[0].id, pendiente);
+        QCOMPARE(envio.lista[0].tipoDocumento, tipo);
+        QCOMPARE(envio.lista[0].numero, QStringLiteral("F-1"));
+        QCOMPARE(envio.lista[0].pais, paises_->doy_nombre(858));
+        QVERIFY(!envio.lista[0].pais.trimmed().isEmpty());
+        QCOMPARE(envio.lista[1].id, sinTipo);
+        QCOMPARE(envio.lista[1].tipoDocumento, QStringLiteral(" "));
+        QVERIFY(!envio.lista[0].marcada && envio.lista[0].status.isEmpty());
+
+        // Nothing ticked: the box, nothing sent, the button still enabled.
+        test::RecordingNotifier notifier;
+        QCOMPARE(envio.enviarClick(), Tenvio_imagenes::Resultado::NadaMarcado);
+        QCOMPARE(notifier.errors(), QStringList{QStringLiteral("No se han seleccionado Imagenes a Enviar")});
+        QVERIFY(envio.enviarHabilitado);
+    }
+
+    void batch_data()
+    {
+        QTest::addColumn<int>("canal");
+        QTest::addColumn<QStringList>("numeros");
+        QTest::addColumn<QStringList>("avances");   // "row|status" in the order told
+        QTest::addColumn<QStringList>("errores");
+        QTest::addColumn<QStringList>("numerosDna"); // numero_img of each image afterwards
+        QTest::addColumn<QString>("nota");
+        const QStringList numeros = {QStringLiteral("F-1"), QStringLiteral("RECHAZO-2"),
+                                     QStringLiteral("NOXML-3"), QStringLiteral("F-4"),
+                                     QStringLiteral("DOBLE-5")};
+        QTest::newRow("rade")
+            << 1 << numeros
+            << QStringList{QStringLiteral("0|Imagen Aceptada: RADE-F-1"),
+                           QStringLiteral("1|Documento rechazado por RADE"),
+                           QStringLiteral("2|La respuesta de RADE no es un documento XML: *"),
+                           QStringLiteral("4|Imagen Aceptada: RADE-DOBLE-5")}
+            << QStringList{QStringLiteral("La respuesta de RADE no es un documento XML: *"),
+                           QStringLiteral("No se pudo cargar Certificado de CERT AUSENTE")}
+            << QStringList{QStringLiteral("RADE-F-1"), {}, {}, {}, QStringLiteral("RADE-DOBLE-5")}
+            << QStringLiteral("Numerada Rade OK");
+        QTest::newRow("ws")
+            << 2 << numeros
+            << QStringList{QStringLiteral("0|Imagen Aceptada: DNA-F-1"),
+                           QStringLiteral("1|Documento rechazado: imagen ilegible - Escanee a 200 dpi"),
+                           QStringLiteral("2|La respuesta del WS DNA no es un documento XML: "
+                                          "respuesta vacía"),
+                           QStringLiteral("4|Documento rechazado: imagen ilegible - Escanee a 200 dpi"),
+                           QStringLiteral("4|Imagen Aceptada: DNA-DOBLE-5")}
+            << QStringList{QStringLiteral("La respuesta del WS DNA no es un documento XML: "
+                                          "respuesta vacía"),
+                           QStringLiteral("No se pudo cargar Certificado de CERT AUSENTE")}
+            << QStringList{QStringLiteral("DNA-F-1"), {}, {}, {}, QStringLiteral("DNA-DOBLE-5")}
+            << QStringLiteral("Numerada DNA OK");
+    }
+
+    // Accepted, refused, not XML, no certificate and a late acceptance in one batch: each row
+    // ends with its own status and the batch goes on to the last row.
+    void batch()
+    {
+        QFETCH(int, canal);
+        QFETCH(QStringList, numeros);
+        QFETCH(QStringList, avances);
+        QFETCH(QStringList, errores);
+        QFETCH(QStringList, numerosDna);
+        QFETCH(QString, nota);
+        config_->rade = canal;
+        std::vector<qint64> ids;
+        for (const QString& numero : numeros) {
+            ids.push_back(imagen(numero, numero == QLatin1String("F-4") ? sinFirma_ : conFirma_));
+        }
+        test::RecordingNotifier notifier;
+        Tenvio_imagenes envio(objetos());
+        envio.cargo_form();
+        QCOMPARE(envio.lista.size(), ids.size());
+        for (FilaEnvio& fila : envio.lista) {
+            fila.marcada = true;
+        }
+        QStringList told;
+        QCOMPARE(envio.enviarClick([&told](int fila, const FilaEnvio& row) {
+                     told << QString::number(fila) + QLatin1Char('|') + row.status;
+                 }),
+                 Tenvio_imagenes::Resultado::Enviado);
+        QVERIFY(!envio.enviarHabilitado);
+
+        QCOMPARE(told.size(), avances.size());
+        for (int i = 0; i < told.size(); ++i) {
+            QVERIFY2(matches(told.at(i), avances.at(i)), qPrintable(told.at(i)));
+        }
+        QCOMPARE(notifier.errors().size(), errores.size());
+        for (int i = 0; i < errores.size(); ++i) {
+            QVERIFY2(matches(notifier.errors().at(i), errores.at(i)),
+                     qPrintable(notifier.errors().at(i)));
+        }
+        QCOMPARE(envio.lista[3].status, QString()); // skipped: no certificate
+
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const QString where = QStringLiteral(" from SCAN0002 where id=%1").arg(ids[i]);
+            QCOMPARE(scalar(QStringLiteral("select numero_img") + where), numerosDna.at(int(i)));
+            QCOMPARE(scalar(QStringLiteral("select MsgError") + where),
+                     numerosDna.at(int(i)).isEmpty() ? QString() : nota);
+            QCOMPARE(scalar(QStringLiteral("select Enviado") + where), QStringLiteral("19000101"));
+        }
+        const QString md5 = scalar(QStringLiteral("select MD5 from SCAN0002 where id=%1").arg(ids[0]));
+        QCOMPARE(md5, canal == 1 ? storedTiffMd5(ids[0]) : QString());
+
+        // Numbered images leave the pending list; the others stay.
+        Tenvio_imagenes despues(objetos());
+        despues.cargo_form();
+        QCOMPARE(despues.lista.size(), std::size_t{3});
+        QCOMPARE(despues.lista[0].id, ids[1]);
+    }
+
+    void answersOutsideTheUsualShape_data()
+    {
+        QTest::addColumn<int>("canal");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("numeroDna");
+        QTest::addColumn<QString>("nota");
+        QTest::newRow("rade without Imagen")
+            << 1 << QStringLiteral("INCOMPLETA-1")
+            << QStringLiteral("Respuesta de RADE incompleta: falta Imagen") << QString() << QString();
+        QTest::newRow("ws without Referencias")
+            << 2 << QStringLiteral("SINREF-1")
+            << QStringLiteral("Imagen Aceptada sin Referencias: no llego el numero") << QString()
+            << QString();
+        QTest::newRow("ws without the image number")
+            << 2 << QStringLiteral("SINNUMERO-1") << QStringLiteral("Imagen Aceptada: ") << QString()
+            << QStringLiteral("Numerada DNA OK");
+    }
+
+    void answersOutsideTheUsualShape()
+    {
+        QFETCH(int, canal);
+        QFETCH(QString, numero);
+        QFETCH(QString, status);
+        QFETCH(QString, numeroDna);
+        QFETCH(QString, nota);
+        config_->rade = canal;
+        const qint64 id = imagen(numero, conFirma_);
+        test::RecordingNotifier notifier;
+        Tenvio_imagenes envio(objetos());
+        envio.cargo_form();
+        envio.lista[0].marcada = true;
+        envio.enviarClick();
+        QCOMPARE(envio.lista[0].status, status);
+        QCOMPARE(notifier.errors(), QStringList());
+        const QString where = QStringLiteral(" from SCAN0002 where id=%1").arg(id);
+        QCOMPARE(scalar(QStringLiteral("select numero_img") + where), numeroDna);
+        QCOMPARE(scalar(QStringLiteral("select MsgError") + where), nota);
+    }
+
+    void radeRequestAndUntrustedService()
+    {
+        config_->rade = 1;
+        imagen(QStringLiteral("F-1"), conFirma_);
+        QFile::remove(radeLog_);
+        test::RecordingNotifier notifier;
+        Tenvio_imagenes envio(objetos());
+        envio.cargo_form();
+        envio.lista[0].marcada = true;
+        envio.enviarClick();
+        QCOMPARE(envio.lista[0].status, QStringLiteral("Imagen Aceptada: RADE-F-1"));
+        const QList<QJsonObject> sent = logLines(radeLog_);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0][QStringLiteral("path")].toString(), QStringLiteral("/ws/rade.exe/soap/IWSRade"));
+        QVERIFY(sent[0][QStringLiteral("soapaction")].isNull());
+        QCOMPARE(sent[0][QStringLiteral("content_type")].toString(),
+                 QStringLiteral("text/xml;charset=ISO-8859-1"));
+        QVERIFY(sent[0][QStringLiteral("crlf")].toBool());
+
+        // A service whose certificate the client does not trust is never reached.
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"),
+                  QStringLiteral("https://127.0.0.1:%1").arg(untrusted_->port()));
+        TDocumentosDNA(*imagen_, *declarantes_, *tipos_).DesnumerarDNA(envio.lista[0].id);
+        Tenvio_imagenes otra(objetos());
+        otra.cargo_form();
+        otra.lista[0].marcada = true;
+        otra.enviarClick();
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"), radeUrl_);
+        QCOMPARE(notifier.errors(), QStringList{QStringLiteral("No pudo invocar Soap")});
+        QCOMPARE(otra.lista[0].status, QString());
+        QCOMPARE(logLines(radeLog_).size(), 1);
+    }
+
+    void relayRequestAndExchangeCopies_data()
+    {
+        QTest::addColumn<int>("guardar");
+        QTest::addColumn<int>("desa");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("ruta");
+        QTest::newRow("no copies") << 0 << 0 << QStringLiteral("IMAGEN")
+                                   << QStringLiteral("/soap/asImagen.exe");
+        QTest::newRow("copies, development") << 1 << 1 << QStringLiteral("imagen")
+                                             << QStringLiteral("/soap/asImagen.exe/desa");
+    }
+
+    void relayRequestAndExchangeCopies()
+    {
+        QFETCH(int, guardar);
+        QFETCH(int, desa);
+        QFETCH(QString, tipo);
+        QFETCH(QString, ruta);
+        salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), guardar);
+        salvo_registro_entero(QStringLiteral("DESA"), desa);
+        const QString carpeta = TSoapDNA::carpetaIntercambio();
+        QDir(carpeta).removeRecursively();
+        QFile::remove(relayLog_);
+        const QString dae = QStringLiteral("<DAE xmlns=\"http://www.aduanas.gub.uy/LUCIA/DAE\">"
+                                           "<CodigoIntercambio>ImagenDNA</CodigoIntercambio></DAE>");
+        const QString answer = soap_->RequestSoapDna(tipo, {dae}, QString(), QString(), false);
+        QVERIFY(answer.contains(QLatin1String("No hay Certificado en Xml de Declaracion")));
+
+        const QList<QJsonObject> sent = logLines(relayLog_);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0][QStringLiteral("path")].toString(), ruta);
+        QVERIFY(sent[0][QStringLiteral("user_agent")].isNull());
+        QCOMPARE(sent[0][QStringLiteral("entries")].toArray(), QJsonArray{QStringLiteral("IMAGEN.xml")});
+        QVERIFY(sent[0][QStringLiteral("crlf")].toBool());
+        const QJsonArray parts = sent[0][QStringLiteral("parts")].toArray();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts[0][QStringLiteral("name")].toString(), QStringLiteral("upload"));
+        QCOMPARE(parts[0][QStringLiteral("value")].toString(), QStringLiteral("Upload"));
+        QCOMPARE(parts[1][QStringLiteral("name")].toString(), QStringLiteral("userfile"));
+        QCOMPARE(parts[1][QStringLiteral("filename")].toString(), QStringLiteral("IMAGEN.xml"));
+        QCOMPARE(parts[1][QStringLiteral("content_type")].toString(),
+                 QStringLiteral("application/octet-stream"));
+
+        QFile ou(carpeta + QStringLiteral("/IMAGEN_OU.xml"));
+        QFile in(carpeta + QStringLiteral("/IMAGEN_IN.xml"));
+        QCOMPARE(ou.exists(), guardar == 1);
+        QCOMPARE(in.exists(), guardar == 1);
+        if (guardar == 1) {
+            QVERIFY(ou.open(QIODevice::ReadOnly));
+            QCOMPARE(ou.readAll(), dae.toLatin1() + "\r\n");
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QCOMPARE(in.readAll(), answer.toLatin1() + "\r\n");
+            QCOMPARE(QFileInfo(carpeta).permissions() & 0x0077, QFileDevice::Permissions());
+        }
+    }
+
+    void credentialsStayInTheUserAgent()
+    {
+        QFile::remove(relayLog_);
+        const QStringList dae{QStringLiteral("<x/>")};
+        soap_->RequestSoapDna(QStringLiteral("IMAGEN"), dae, QStringLiteral("usuario"), QString(), false);
+        soap_->RequestSoapDna(QStringLiteral("IMAGEN"), dae, QStringLiteral(" usuario "),
+                              QStringLiteral("clave"), false);
+        soap_->RequestSoapDna(QStringLiteral("IMAGEN"), dae, QString(), QString(), false);
+        // A type the relay does not serve goes nowhere.
+        QCOMPARE(soap_->RequestSoapDna(QStringLiteral("OTRO"), dae, {}, {}, false), QString());
+        const QList<QJsonObject> sent = logLines(relayLog_);
+        QCOMPARE(sent.size(), 3);
+        const QString basic = QStringLiteral("BASIC ") + QString::fromLatin1(QByteArray("usuario:clave").toBase64());
+        QVERIFY(sent[0][QStringLiteral("user_agent")].isNull());
+        QCOMPARE(sent[1][QStringLiteral("user_agent")].toString(), basic);
+        QCOMPARE(sent[2][QStringLiteral("user_agent")].toString(), basic);
+    }
+
+    void diagnosticCopiesOnlyInAPrivateFolder_data()
+    {
+        QTest::addColumn<bool>("privada");
+        QTest::newRow("private") << true;
+        QTest::newRow("world-writable") << false;
+    }
+
+    void diagnosticCopiesOnlyInAPrivateFolder()
+    {
+        QFETCH(bool, privada);
+        const QString temp = engine_->environment().path(QStringLiteral("TEMP-%1").arg(privada));
+        QDir().mkpath(temp);
+        QFile::setPermissions(temp, privada ? QFileDevice::Permissions(0x0700)
+                                            : QFileDevice::Permissions(0x0777));
+        engine_->environment().writeFile(QFileInfo(temp).fileName() + QStringLiteral("/ws.dat"), {});
+        salvo_ini({}, QStringLiteral("DIRECTORIOS"), QStringLiteral("TEMP"), temp);
+        config_->rade = 1;
+        imagen(QStringLiteral("F-1"), conFirma_);
+        Tenvio_imagenes envio(objetos());
+        envio.cargo_form();
+        envio.lista[0].marcada = true;
+        envio.enviarClick();
+        salvo_ini({}, QStringLiteral("DIRECTORIOS"), QStringLiteral("TEMP"), QString());
+        QCOMPARE(envio.lista[0].status, QStringLiteral("Imagen Aceptada: RADE-F-1"));
+        for (const char* name : {"envioRADE.xml", "envioRADESoap2.xml", "resprade.xml"}) {
+            QCOMPARE(QFile::exists(temp + QLatin1Char('/') + QLatin1String(name)), privada);
+        }
+        if (privada) {
+            QFile copy(temp + QStringLiteral("/envioRADESoap2.xml"));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            const QByteArray text = copy.readAll();
+            QVERIFY(text.startsWith("<SOAP-ENV:Envelope"));
+            QVERIFY(text.endsWith("</SOAP-ENV:Envelope>\r\n"));
+            QVERIFY(text.contains("<Data xsi:type=\"xsd:string\"><DAE-RADE>"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSubmission)
+#include "test_submission.moc"
