@@ -105,11 +105,14 @@ public:
     }
 
     // A number within what the option allows (nearest listed value, or clamped to its range).
-    bool ponerNumero(const char* nombre, double valor)
+    // `unidad`: the unit the value is in; an option in another unit is left alone.
+    bool ponerNumero(const char* nombre, double valor,
+                     std::optional<SANE_Unit> unidad = std::nullopt)
     {
         const auto o = opcion(nombre);
         if (!o || (o->second->type != SANE_TYPE_INT && o->second->type != SANE_TYPE_FIXED) ||
-            o->second->size != static_cast<SANE_Int>(sizeof(SANE_Word))) {
+            o->second->size != static_cast<SANE_Int>(sizeof(SANE_Word)) ||
+            (unidad && o->second->unit != *unidad)) {
             return false;
         }
         const SANE_Option_Descriptor* d = o->second;
@@ -366,13 +369,19 @@ bool escanear(const QString& Escaner, TPaginasImagen& paginas)
     Dispositivo d(h);
     const bool alimentador = elegirAlimentador(d);
     pedirBlancoYNegro(d);
-    d.ponerNumero(SANE_NAME_SCAN_RESOLUTION, kDpi);
-    d.ponerNumero(SANE_NAME_SCAN_TL_X, 0);
-    d.ponerNumero(SANE_NAME_SCAN_TL_Y, 0);
-    d.ponerNumero(SANE_NAME_SCAN_BR_X, kAnchoA4);
-    d.ponerNumero(SANE_NAME_SCAN_BR_Y, kAltoA4);
-    const int dpi =
-        static_cast<int>(std::lround(d.leerNumero(SANE_NAME_SCAN_RESOLUTION).value_or(0)));
+    // Some scanners take one resolution, others one per axis.
+    d.ponerNumero(SANE_NAME_SCAN_RESOLUTION, kDpi, SANE_UNIT_DPI);
+    d.ponerNumero(SANE_NAME_SCAN_X_RESOLUTION, kDpi, SANE_UNIT_DPI);
+    d.ponerNumero(SANE_NAME_SCAN_Y_RESOLUTION, kDpi, SANE_UNIT_DPI);
+    d.ponerNumero(SANE_NAME_SCAN_TL_X, 0, SANE_UNIT_MM);
+    d.ponerNumero(SANE_NAME_SCAN_TL_Y, 0, SANE_UNIT_MM);
+    d.ponerNumero(SANE_NAME_SCAN_BR_X, kAnchoA4, SANE_UNIT_MM);
+    d.ponerNumero(SANE_NAME_SCAN_BR_Y, kAltoA4, SANE_UNIT_MM);
+    const double comun = d.leerNumero(SANE_NAME_SCAN_RESOLUTION).value_or(0);
+    const int dpiX =
+        static_cast<int>(std::lround(d.leerNumero(SANE_NAME_SCAN_X_RESOLUTION).value_or(comun)));
+    const int dpiY =
+        static_cast<int>(std::lround(d.leerNumero(SANE_NAME_SCAN_Y_RESOLUTION).value_or(comun)));
 
     try {
         while (paginas.count() < kMaximoPaginas) {
@@ -386,10 +395,10 @@ bool escanear(const QString& Escaner, TPaginasImagen& paginas)
             TPaginaImagen& pagina = paginas.add();
             pagina.Img = normalizar_raster(leerPagina(d));
             if (pagina.Img.format() != QImage::Format_Mono) {
-                pagina.Img = binarizacion::a_blanco_y_negro(pagina.Img, dpi);
+                pagina.Img = binarizacion::a_blanco_y_negro(pagina.Img, dpiX);
             }
-            pagina.Params.DpiX = dpi;
-            pagina.Params.DpiY = dpi;
+            pagina.Params.DpiX = dpiX;
+            pagina.Params.DpiY = dpiY;
             pagina.Params.BitsPerSample = 1;
             pagina.Params.SamplesPerPixel = 1;
             pagina.Params.Compression = compresion::kNinguna;
