@@ -143,6 +143,8 @@ private slots:
             << QStringLiteral("uno\r\ndos\tres\n'") << QStringLiteral("uno\r\ndos\tres\n'");
         QTest::newRow("non-ascii")
             << QStringLiteral("Ñandú € 日本 😀 ’") << QStringLiteral("Ñandú € 日本 😀 ’");
+        // Read back in pieces that cut a two-byte character in half.
+        QTest::newRow("long non-ascii") << QString(6000, QChar(u'ñ')) << QString(6000, QChar(u'ñ'));
         QTest::newRow("very long") << apostrophes + QStringLiteral("x") + apostrophes
                                    << apostrophes + QStringLiteral("x") + apostrophes;
     }
@@ -382,9 +384,11 @@ private slots:
         exec(QStringLiteral("create table claves_texto (clave varchar(10) not null primary key)"));
         exec(QStringLiteral("insert into claves_texto (clave) values ('9')"));
         exec(QStringLiteral("insert into claves_texto (clave) values ('10')"));
+        tramidoc::test::FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
         TImpQuery q(*db_);
         q.setValidarUpdate(true);
         QVERIFY(!q.Datos_Vigentes(QStringLiteral("ARTICULOS")));
+        clock.advance(1000);
         QVERIFY(!q.Datos_Vigentes(QStringLiteral("ARTICULOS"))); // stores the row
 
         db_->BeginTransaction();
