@@ -1,6 +1,7 @@
 #include "catalogue/configuration.h"
 
 #include "common/formats.h"
+#include "data/statement_runner.h"
 #include "common/settings_store.h"
 
 #include <exception>
@@ -14,21 +15,7 @@ bool hasColumn(const QStringList& columns, const QString& name)
     return columns.contains(name, Qt::CaseInsensitive);
 }
 
-void exec(TImpQuery& cons, const QStringList& lines)
-{
-    cons.Close();
-    cons.SQL() = lines;
-    cons.ExecSQL();
-}
 
-void execIgnoringError(TImpQuery& cons, const QStringList& lines)
-{
-    try {
-        exec(cons, lines);
-    } catch (const std::exception&) {
-        cons.Close();
-    }
-}
 
 } // namespace
 
@@ -51,7 +38,7 @@ void __config::cargar()
         ip = QStringLiteral("127.0.0.1");
         port = 8090;
         ult_act = 0;
-        exec(cons_, {QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act) values (")
+        sql::run(cons_, {QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act) values (")
                      + cons_.StrQuoted(ip) + QStringLiteral(",8090,0)")});
     } else {
         QStringList columns;
@@ -90,29 +77,29 @@ void __config::cargar()
 void __config::verifico_columnas(const QStringList& columns)
 {
     if (!hasColumn(columns, QStringLiteral("tipo_store"))) {
-        exec(cons_, {QStringLiteral("alter table SCAN0001 add tipo_store integer")});
-        exec(cons_, {QStringLiteral("alter table SCAN0001 add directorio varchar(240)")});
-        exec(cons_, {QStringLiteral("create table SCAN0006 (id integer, tipo integer, orden integer, "
+        sql::run(cons_, {QStringLiteral("alter table SCAN0001 add tipo_store integer")});
+        sql::run(cons_, {QStringLiteral("alter table SCAN0001 add directorio varchar(240)")});
+        sql::run(cons_, {QStringLiteral("create table SCAN0006 (id integer, tipo integer, orden integer, "
                                     "dato1 varchar(200),dato2 varchar(200), dato3 varchar(200),"),
                      QStringLiteral("dato4 varchar(200), dato5 varchar(200), dato6 varchar(200), "
                                     "dato7 varchar(200), dato8 varchar(200), dato9 varchar(200), "
                                     "dato10 varchar(200))")});
-        exec(cons_, {QStringLiteral("create index SCAN0006PX on SCAN0006 (id,tipo,orden)")});
+        sql::run(cons_, {QStringLiteral("create index SCAN0006PX on SCAN0006 (id,tipo,orden)")});
     }
     if (!hasColumn(columns, QStringLiteral("rade"))) {
-        exec(cons_, {QStringLiteral("alter table SCAN0001 add rade integer")});
+        sql::run(cons_, {QStringLiteral("alter table SCAN0001 add rade integer")});
     }
     if (!hasColumn(columns, QStringLiteral("no_valida_res"))
         || !hasColumn(columns, QStringLiteral("no_valida_color"))) {
-        execIgnoringError(cons_, {QStringLiteral("alter table SCAN0001 add no_valida_res integer")});
-        execIgnoringError(cons_,
+        sql::runIgnoringError(cons_, {QStringLiteral("alter table SCAN0001 add no_valida_res integer")});
+        sql::runIgnoringError(cons_,
                           {QStringLiteral("alter table SCAN0001 add no_valida_color integer")});
     }
 }
 
 void __config::salvo()
 {
-    exec(cons_, {QStringLiteral("update SCAN0001 set"),
+    sql::run(cons_, {QStringLiteral("update SCAN0001 set"),
                  QStringLiteral("ipserver=") + cons_.StrQuoted(ip) + QLatin1Char(','),
                  QStringLiteral("port=") + formats::integer(port) + QLatin1Char(','),
                  QStringLiteral("RUC=") + cons_.StrQuoted(nro_doc) + QLatin1Char(','),

@@ -1,20 +1,10 @@
 #include "catalogue/folder_contents.h"
 
 #include "common/formats.h"
+#include "data/statement_runner.h"
 #include "common/text_routines.h"
 
 namespace tramidoc {
-
-namespace {
-
-void exec(TImpQuery& cons, const QStringList& lines)
-{
-    cons.Close();
-    cons.SQL() = lines;
-    cons.ExecSQL();
-}
-
-} // namespace
 
 __arbol::__arbol(DBConn& db) : cons_(db) {}
 
@@ -30,14 +20,14 @@ void __arbol::mover_a_carpeta(int imagen, int destino, int origen)
     if (already) {
         return;
     }
-    exec(cons_, {QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values ("),
+    sql::run(cons_, {QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values ("),
                  formats::integer(imagen) + QLatin1Char(','), formats::integer(destino) + QLatin1Char(')')});
     desasociar_imagen_de_carpeta(imagen, origen);
 }
 
 void __arbol::desasociar_imagen_de_carpeta(int imagen, int carpeta)
 {
-    exec(cons_, {QStringLiteral("delete from SCAN0004"),
+    sql::run(cons_, {QStringLiteral("delete from SCAN0004"),
                  QStringLiteral("where id_imagen=") + formats::integer(imagen),
                  QStringLiteral("and id_Carpeta=") + formats::integer(carpeta)});
 }
@@ -52,7 +42,7 @@ void __arbol::archivar_en_carpeta(int imagen, int carpeta)
     const bool already = !cons_.Eof();
     cons_.Close();
     if (!already) {
-        exec(cons_, {QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values ("),
+        sql::run(cons_, {QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values ("),
                      formats::integer(imagen) + QLatin1Char(','),
                      formats::integer(carpeta) + QLatin1Char(')')});
     }

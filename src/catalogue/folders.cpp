@@ -1,6 +1,7 @@
 #include "catalogue/folders.h"
 
 #include "common/formats.h"
+#include "data/statement_runner.h"
 
 #include <QHash>
 
@@ -10,38 +11,17 @@
 
 namespace tramidoc {
 
-namespace {
-
-void exec(TImpQuery& cons, const QStringList& lines)
-{
-    cons.Close();
-    cons.SQL() = lines;
-    cons.ExecSQL();
-}
-
-qint64 singleNumber(TImpQuery& cons, const QStringList& lines)
-{
-    cons.Close();
-    cons.SQL() = lines;
-    cons.Open();
-    const qint64 value = cons.Eof() ? 0 : cons.Fields(0).AsInteger();
-    cons.Close();
-    return value;
-}
-
-} // namespace
-
 TCarpetasScann::TCarpetasScann(DBConn& db) : cons_(db) {}
 
 TReg_Nodo TCarpetasScann::agregar_carpeta(int padre, const QString& nombre)
 {
-    const qint64 orden = singleNumber(cons_, {QStringLiteral("select max(orden) from SCAN0003"),
+    const qint64 orden = sql::singleInteger(cons_, {QStringLiteral("select max(orden) from SCAN0003"),
                                               QStringLiteral("where padre=") + formats::integer(padre)})
                          + 1;
     // Another workstation may take the same id between the read and the insert: the key refuses
     // the second insert, and the next number is tried.
     const int id = cons_.ProximoCodigo(QStringLiteral("SCAN0003"), 0, QStringLiteral("id"));
-    exec(cons_, {QStringLiteral("update SCAN0003 set "),
+    sql::run(cons_, {QStringLiteral("update SCAN0003 set "),
                  QStringLiteral("nombre=") + cons_.StrQuoted(nombre) + QLatin1Char(','),
                  QStringLiteral("padre=") + formats::integer(padre) + QLatin1Char(','),
                  QStringLiteral("sistema=0,"), QStringLiteral("icono=0,"),
@@ -52,7 +32,7 @@ TReg_Nodo TCarpetasScann::agregar_carpeta(int padre, const QString& nombre)
 
 QString TCarpetasScann::renombrar(int id, const QString& nombre)
 {
-    exec(cons_, {QStringLiteral("update SCAN0003 set"),
+    sql::run(cons_, {QStringLiteral("update SCAN0003 set"),
                  QStringLiteral("nombre=") + cons_.StrQuoted(nombre),
                  QStringLiteral("where id=") + formats::integer(id)});
     return nombre;
@@ -60,19 +40,19 @@ QString TCarpetasScann::renombrar(int id, const QString& nombre)
 
 bool TCarpetasScann::PuedeEliminar(int id)
 {
-    if (singleNumber(cons_, {QStringLiteral("Select Count(*) As Cant From SCAN0003"),
+    if (sql::singleInteger(cons_, {QStringLiteral("Select Count(*) As Cant From SCAN0003"),
                              QStringLiteral("Where Padre=") + formats::integer(id)})
         != 0) {
         return false;
     }
-    return singleNumber(cons_, {QStringLiteral("Select Count(*) As Cant From SCAN0004"),
+    return sql::singleInteger(cons_, {QStringLiteral("Select Count(*) As Cant From SCAN0004"),
                                 QStringLiteral("Where ID_Carpeta=") + formats::integer(id)})
            == 0;
 }
 
 void TCarpetasScann::Eliminar(int id)
 {
-    exec(cons_, {QStringLiteral("Delete From SCAN0003"),
+    sql::run(cons_, {QStringLiteral("Delete From SCAN0003"),
                  QStringLiteral("Where ID=") + formats::integer(id)});
 }
 

@@ -4,6 +4,7 @@
 #include "common/formats.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
+#include "data/statement_runner.h"
 
 #include <QStringList>
 
@@ -68,9 +69,7 @@ constexpr SystemFolderRow kSystemFolders[] = {
 
 void exec(TImpQuery& cons, const QString& statement)
 {
-    cons.Close();
-    cons.SQL() = QStringList{statement};
-    cons.ExecSQL();
+    sql::run(cons, {statement});
 }
 
 } // namespace
@@ -78,13 +77,7 @@ void exec(TImpQuery& cons, const QString& statement)
 bool catalogueExists(DBConn& db)
 {
     TImpQuery cons(db);
-    cons.SQL() = QStringList{QStringLiteral("select ult_act from SCAN0001")};
-    try {
-        cons.Open();
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    return sql::opens(cons, {QStringLiteral("select ult_act from SCAN0001")});
 }
 
 void createCatalogue(DBConn& db, const QString& imageDirectory)

@@ -2,6 +2,7 @@
 
 #include "common/formats.h"
 #include "data/imp_query.h"
+#include "data/statement_runner.h"
 
 #include <QStringList>
 
@@ -11,37 +12,9 @@ namespace tramidoc {
 
 namespace {
 
-void run(TImpQuery& cons, const QStringList& lines)
-{
-    cons.Close();
-    cons.SQL() = lines;
-    cons.ExecSQL();
-}
 
-void runIgnoringError(TImpQuery& cons, const QStringList& lines)
-{
-    try {
-        run(cons, lines);
-    } catch (const std::exception&) {
-        // The column or index is already there: the expected outcome on a current catalogue.
-        cons.Close();
-    }
-}
 
 // Whether the statement opens; a failure means the column is missing.
-bool opens(TImpQuery& cons, const QStringList& lines)
-{
-    cons.Close();
-    cons.SQL() = lines;
-    try {
-        cons.Open();
-    } catch (const std::exception&) {
-        cons.Close();
-        return false;
-    }
-    cons.Close();
-    return true;
-}
 
 // Country with at least three digits, then the date and number texts: the exchange name.
 QString exchangeName(TImpQuery& cons, qint64 pais, const QString& fecha, const QString& numero)
@@ -51,8 +24,8 @@ QString exchangeName(TImpQuery& cons, qint64 pais, const QString& fecha, const Q
 
 void step1(TImpQuery& cons)
 {
-    run(cons, {QStringLiteral("Alter Table SCAN0002 Add NomImgDNA VarChar(200)")});
-    run(cons, {QStringLiteral("Create Index SCAN0002_07 On SCAN0002(NomImgDNA)")});
+    sql::run(cons, {QStringLiteral("Alter Table SCAN0002 Add NomImgDNA VarChar(200)")});
+    sql::run(cons, {QStringLiteral("Create Index SCAN0002_07 On SCAN0002(NomImgDNA)")});
     cons.Close();
     cons.SQL() = QStringList{QStringLiteral("Select ID, Pais, Fecha, Numero From SCAN0002")};
     cons.Open();
@@ -68,7 +41,7 @@ void step1(TImpQuery& cons)
     }
     cons.Close();
     for (const QString& update : updates) {
-        run(cons, {update});
+        sql::run(cons, {update});
     }
 }
 
@@ -89,22 +62,22 @@ void runStep(TImpQuery& cons, int step)
     switch (step) {
     case 1: step1(cons); break;
     case 2:
-        run(cons, {QStringLiteral("Alter Table SCAN0001 Add RUC VarChar(12);")});
-        run(cons, {QStringLiteral("Alter Table SCAN0001 Add Casilla VarChar(4);")});
+        sql::run(cons, {QStringLiteral("Alter Table SCAN0001 Add RUC VarChar(12);")});
+        sql::run(cons, {QStringLiteral("Alter Table SCAN0001 Add Casilla VarChar(4);")});
         break;
-    case 3: run(cons, {QStringLiteral("Update SCAN0002 Set Tipo=1 Where Tipo=2;")}); break;
+    case 3: sql::run(cons, {QStringLiteral("Update SCAN0002 Set Tipo=1 Where Tipo=2;")}); break;
     case 4:
-        run(cons, {QStringLiteral("Alter Table SCAN0002 Add Importe Float;")});
-        run(cons, {QStringLiteral("Update SCAN0002 Set Importe=0;")});
+        sql::run(cons, {QStringLiteral("Alter Table SCAN0002 Add Importe Float;")});
+        sql::run(cons, {QStringLiteral("Update SCAN0002 Set Importe=0;")});
         break;
     case 5:
-        run(cons, {QStringLiteral("Alter Table SCAN0001 Add tipo_doc integer;")});
-        run(cons, {QStringLiteral("Update SCAN0001 Set tipo_doc=4;")});
+        sql::run(cons, {QStringLiteral("Alter Table SCAN0001 Add tipo_doc integer;")});
+        sql::run(cons, {QStringLiteral("Update SCAN0001 Set tipo_doc=4;")});
         break;
     case 6:
-        runIgnoringError(cons, {QStringLiteral("Alter Table SCAN0005 Add carpeta varchar(10)")});
-        runIgnoringError(cons, {dropIndexStatement(cons.Driver())});
-        runIgnoringError(cons, {QStringLiteral(
+        sql::runIgnoringError(cons, {QStringLiteral("Alter Table SCAN0005 Add carpeta varchar(10)")});
+        sql::runIgnoringError(cons, {dropIndexStatement(cons.Driver())});
+        sql::runIgnoringError(cons, {QStringLiteral(
                                    "create index SCAN0005_00 on SCAN0005 (id_imagen,dua,ano,carpeta)")});
         break;
     default: break;
@@ -115,14 +88,14 @@ void runStep(TImpQuery& cons, int step)
 
 void probeImageColumns(TImpQuery& cons)
 {
-    if (!opens(cons, {QStringLiteral("select declarante from SCAN0002"), QStringLiteral("where id=0")})) {
-        runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add declarante integer")});
+    if (!sql::opens(cons, {QStringLiteral("select declarante from SCAN0002"), QStringLiteral("where id=0")})) {
+        sql::runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add declarante integer")});
     }
-    if (opens(cons, {QStringLiteral("select numero_IMG from SCAN0002"), QStringLiteral("where id=0")})) {
+    if (sql::opens(cons, {QStringLiteral("select numero_IMG from SCAN0002"), QStringLiteral("where id=0")})) {
         return;
     }
-    runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add numero_IMG varchar(20)")});
-    runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add md5 varchar(50)")});
+    sql::runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add numero_IMG varchar(20)")});
+    sql::runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add md5 varchar(50)")});
 
     // The old customs number becomes the image number, "0" included.
     cons.Close();
@@ -138,14 +111,14 @@ void probeImageColumns(TImpQuery& cons)
     }
     cons.Close();
     for (const QString& update : updates) {
-        run(cons, update.split(QLatin1Char('\n')));
+        sql::run(cons, update.split(QLatin1Char('\n')));
     }
 }
 
 void ensureUniqueKeys(TImpQuery& cons)
 {
-    runIgnoringError(cons, {QStringLiteral("create unique index SCAN0002PX on SCAN0002 (id)")});
-    runIgnoringError(cons, {QStringLiteral("create unique index SCAN0003PX on SCAN0003 (id)")});
+    sql::runIgnoringError(cons, {QStringLiteral("create unique index SCAN0002PX on SCAN0002 (id)")});
+    sql::runIgnoringError(cons, {QStringLiteral("create unique index SCAN0003PX on SCAN0003 (id)")});
 }
 
 void actualizar_base(TImpQuery& cons, const std::function<void(const QString&)>& progreso)
@@ -162,7 +135,7 @@ void actualizar_base(TImpQuery& cons, const std::function<void(const QString&)>&
                      + QStringLiteral(" ..."));
         }
         runStep(cons, step);
-        run(cons, {QStringLiteral("Update SCAN0001 Set Ult_Act=") + formats::integer(step)});
+        sql::run(cons, {QStringLiteral("Update SCAN0001 Set Ult_Act=") + formats::integer(step)});
         if (progreso) {
             progreso(QStringLiteral("Actualizado correctamente ") + formats::integer(step)
                      + QStringLiteral(" ..."));

@@ -3,22 +3,12 @@
 #include "common/error.h"
 #include "common/formats.h"
 #include "data/imp_query.h"
+#include "data/statement_runner.h"
 #include "images/captura_archivo.h"
 
 #include <QFileInfo>
 
 namespace tramidoc::database_store {
-
-namespace {
-
-void exec(TImpQuery& cons, const QStringList& lines)
-{
-    cons.Close();
-    cons.SQL() = lines;
-    cons.ExecSQL();
-}
-
-} // namespace
 
 void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
 {
@@ -26,7 +16,7 @@ void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
     DBConn& db = cons.Database();
     db.BeginTransaction();
     try {
-        exec(cons, {QStringLiteral("delete from SCAN0006"),
+        sql::run(cons, {QStringLiteral("delete from SCAN0006"),
                     QStringLiteral("where id=") + formats::integer(id)});
         for (qsizetype start = 0, orden = 0; start < text.size(); start += kChunk, ++orden) {
             const QString chunk = text.mid(start, kChunk);
@@ -38,7 +28,7 @@ void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
                 lines.append(cons.StrQuoted(chunk.mid(piece * kPiece, kPiece))
                              + (piece + 1 < kChunk / kPiece ? QLatin1Char(',') : QLatin1Char(')')));
             }
-            exec(cons, lines);
+            sql::run(cons, lines);
         }
         db.EndTransaction();
     } catch (...) {
@@ -86,7 +76,7 @@ void borro_de_base(TImpQuery& cons, const QString& archivo)
     if (!ok) {
         throw Error(QStringLiteral("Nombre de imagen no válido: ") + archivo);
     }
-    exec(cons, {QStringLiteral("delete from SCAN0006"),
+    sql::run(cons, {QStringLiteral("delete from SCAN0006"),
                 QStringLiteral("where id=") + formats::integer(id),
                 QStringLiteral("and tipo=") + formats::integer(kind)});
 }

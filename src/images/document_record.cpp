@@ -4,6 +4,7 @@
 #include "catalogue/schema_upgrades.h"
 #include "common/clock.h"
 #include "common/formats.h"
+#include "data/statement_runner.h"
 #include "images/almacen_imagenes.h"
 #include "images/captura_archivo.h"
 #include "images/cliente_ftp.h"
@@ -19,12 +20,6 @@ namespace {
 
 const QString kNever = QStringLiteral("19000101");
 
-void exec(TImpQuery& cons, const QStringList& lines)
-{
-    cons.Close();
-    cons.SQL() = lines;
-    cons.ExecSQL();
-}
 
 } // namespace
 
@@ -109,7 +104,7 @@ QString TImagen::salvar()
         // Two workstations may save at once: the unique key refuses the second insert of an id
         // and the reservation moves on, so neither overwrites the other's image file.
         id = cons_.ProximoCodigo(QStringLiteral("SCAN0002"), 0, QStringLiteral("id"));
-        exec(cons_, {QStringLiteral("update SCAN0002 set DNA=0"),
+        sql::run(cons_, {QStringLiteral("update SCAN0002 set DNA=0"),
                      QStringLiteral("where id=") + formats::integer(id)});
     }
     if (Enviado.isEmpty()) {
@@ -118,7 +113,7 @@ QString TImagen::salvar()
     if (Recibido.isEmpty()) {
         Recibido = kNever;
     }
-    exec(cons_, {QStringLiteral("update SCAN0002 set "),
+    sql::run(cons_, {QStringLiteral("update SCAN0002 set "),
                  QStringLiteral("tipo=") + formats::integer(tipo) + QLatin1Char(','),
                  QStringLiteral("pais=") + formats::integer(pais) + QLatin1Char(','),
                  QStringLiteral("numero_img=") + cons_.StrQuoted(numero_img) + QLatin1Char(','),
@@ -139,9 +134,9 @@ void TImagen::eliminar(qint64 i)
 {
     const QString where = QStringLiteral("where id=") + formats::integer(i);
     const QString whereImage = QStringLiteral("where id_imagen=") + formats::integer(i);
-    exec(cons_, {QStringLiteral("delete from SCAN0002"), where});
-    exec(cons_, {QStringLiteral("delete from SCAN0004"), whereImage});
-    exec(cons_, {QStringLiteral("delete from SCAN0005"), whereImage});
+    sql::run(cons_, {QStringLiteral("delete from SCAN0002"), where});
+    sql::run(cons_, {QStringLiteral("delete from SCAN0004"), whereImage});
+    sql::run(cons_, {QStringLiteral("delete from SCAN0005"), whereImage});
     storeDelete(i);
 }
 

@@ -1,5 +1,7 @@
 #include "reference/countries.h"
 
+#include "data/statement_runner.h"
+
 #include <exception>
 
 namespace tramidoc {
@@ -14,13 +16,7 @@ TImpQuery& stamped(TImpQuery& cons)
 
 void execIgnoringError(TImpQuery& cons, const QString& statement)
 {
-    cons.Close();
-    cons.SQL() = QStringList{statement};
-    try {
-        cons.ExecSQL();
-    } catch (const std::exception&) {
-        cons.Close(); // a read-only reference database keeps going without it
-    }
+    sql::runIgnoringError(cons, {statement});
 }
 
 } // namespace
@@ -28,11 +24,7 @@ void execIgnoringError(TImpQuery& cons, const QString& statement)
 TPaises::TPaises(DBConn& Db)
     : cons_(Db), data_(TImpDataSet::CreateDataSet(QStringLiteral("DUA00007"), stamped(cons_)))
 {
-    cons_.Close();
-    cons_.SQL() = QStringList{QStringLiteral("select codigo from DUA00007R where codigo=0")};
-    try {
-        cons_.Open();
-    } catch (const std::exception&) {
+    if (!sql::opens(cons_, {QStringLiteral("select codigo from DUA00007R where codigo=0")})) {
         execIgnoringError(cons_,
                           QStringLiteral("create table DUA00007R (codigo integer, referencia varchar(100))"));
         execIgnoringError(cons_,

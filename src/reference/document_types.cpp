@@ -1,5 +1,7 @@
 #include "reference/document_types.h"
 
+#include "data/statement_runner.h"
+
 #include "common/formats.h"
 
 #include <exception>
@@ -15,27 +17,16 @@ QString table(bool rade)
 
 void execIgnoringError(TImpQuery& cons, const QString& statement)
 {
-    cons.Close();
-    cons.SQL() = QStringList{statement};
-    try {
-        cons.ExecSQL();
-    } catch (const std::exception&) {
-        cons.Close();
-    }
+    sql::runIgnoringError(cons, {statement});
 }
 
 } // namespace
 
 __tipo_doc_scan::__tipo_doc_scan(DBConn& db) : cons_(db)
 {
-    cons_.SQL() = QStringList{QStringLiteral("select codigo_dna from DUA00150"),
-                              QStringLiteral("where codigo=1")};
-    try {
-        cons_.Open();
-        cons_.Close();
+    if (sql::opens(cons_, {QStringLiteral("select codigo_dna from DUA00150"),
+                           QStringLiteral("where codigo=1")})) {
         return;
-    } catch (const std::exception&) {
-        cons_.Close();
     }
     execIgnoringError(cons_, QStringLiteral("alter table DUA00150 add codigo_dna varchar(4)"));
     execIgnoringError(cons_, QStringLiteral("update DUA00150 set codigo_dna=")

@@ -4,6 +4,7 @@
 #include "common/formats.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
+#include "data/statement_runner.h"
 
 #include <QFile>
 #include <QStringList>
@@ -34,9 +35,7 @@ std::vector<QStringList> readTable(const QString& name)
 
 void exec(TImpQuery& cons, const QString& statement)
 {
-    cons.Close();
-    cons.SQL() = QStringList{statement};
-    cons.ExecSQL();
+    sql::run(cons, {statement});
 }
 
 void loadDocumentTypes(TImpQuery& cons, const QString& table, const std::vector<QStringList>& rows)
@@ -58,13 +57,7 @@ void loadDocumentTypes(TImpQuery& cons, const QString& table, const std::vector<
 bool referenceDatabaseExists(DBConn& db)
 {
     TImpQuery cons(db);
-    cons.SQL() = QStringList{QStringLiteral("select codigo from DUA00007 where codigo=0")};
-    try {
-        cons.Open();
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    return sql::opens(cons, {QStringLiteral("select codigo from DUA00007 where codigo=0")});
 }
 
 void createReferenceDatabase(DBConn& db)

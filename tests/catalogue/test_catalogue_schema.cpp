@@ -11,36 +11,11 @@
 
 using namespace tramidoc;
 
-class TestCatalogueSchema : public QObject {
+class TestCatalogueSchema : public QObject, public test::StatementHelpers {
     Q_OBJECT
 
     std::unique_ptr<test::EngineDatabases> engine_;
-    std::unique_ptr<DBConn> db_;
 
-    void exec(const QString& statement)
-    {
-        TImpQuery q(*db_);
-        q.SQL() << statement;
-        q.ExecSQL();
-    }
-    QString scalar(const QString& statement)
-    {
-        TImpQuery q(*db_);
-        q.SQL() << statement;
-        q.Open();
-        return q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString();
-    }
-    bool opens(const QString& statement)
-    {
-        TImpQuery q(*db_);
-        q.SQL() << statement;
-        try {
-            q.Open();
-        } catch (const std::exception&) {
-            return false;
-        }
-        return true;
-    }
 
     // The base tables an old catalogue has, at level 0.
     void createBaseTables()

@@ -11,18 +11,11 @@
 
 using namespace tramidoc;
 
-class TestFolders : public QObject {
+class TestFolders : public QObject, public test::StatementHelpers {
     Q_OBJECT
 
     std::unique_ptr<test::EngineDatabases> engine_;
-    std::unique_ptr<DBConn> db_;
 
-    void exec(const QString& statement)
-    {
-        TImpQuery q(*db_);
-        q.SQL() << statement;
-        q.ExecSQL();
-    }
 
     void addImage(int id, const QString& numero, const QString& fecha, const QString& numeroImg,
                   const QString& enviado, const QString& recibido, int pais = 858, int tipo = 1)

@@ -1,5 +1,6 @@
 // The command line over the embedded default: init, folders, config, list and search.
 #include "support/isolated_environment.h"
+#include "support/program_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,34 +11,16 @@
 
 using tramidoc::test::IsolatedEnvironment;
 
-namespace {
-
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-} // namespace
+using Run = tramidoc::test::ProgramRun;
 
 class TestCtlCatalogue : public QObject {
     Q_OBJECT
 
     std::unique_ptr<IsolatedEnvironment> env_;
 
-    Run ctl(const QStringList& arguments)
+    static Run ctl(const QStringList& arguments)
     {
-        QProcess process;
-        process.start(QStringLiteral(TRAMIDOCCTL_EXE), arguments);
-        Run run;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            return run;
-        }
-        run.code = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), arguments);
     }
 
     Run ctlOk(const QStringList& arguments)

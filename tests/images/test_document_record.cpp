@@ -18,26 +18,12 @@
 
 using namespace tramidoc;
 
-class TestDocumentRecord : public QObject {
+class TestDocumentRecord : public QObject, public test::StatementHelpers {
     Q_OBJECT
 
     std::unique_ptr<test::EngineDatabases> engine_;
-    std::unique_ptr<DBConn> db_;
     std::unique_ptr<__config> config_;
 
-    QString scalar(const QString& statement)
-    {
-        TImpQuery q(*db_);
-        q.SQL() << statement;
-        q.Open();
-        return q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString();
-    }
-    void exec(const QString& statement)
-    {
-        TImpQuery q(*db_);
-        q.SQL() << statement;
-        q.ExecSQL();
-    }
 
     void fill(TImagen& imagen, const QString& numero, int pages)
     {

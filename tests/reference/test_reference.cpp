@@ -12,30 +12,11 @@
 
 using namespace tramidoc;
 
-class TestReference : public QObject {
+class TestReference : public QObject, public test::StatementHelpers {
     Q_OBJECT
 
     std::unique_ptr<test::EngineDatabases> engine_;
-    std::unique_ptr<DBConn> db_;
 
-    void exec(const QString& statement, bool stamped = false)
-    {
-        TImpQuery q(*db_);
-        q.setValidarUpdate(stamped);
-        q.SQL() << statement;
-        q.ExecSQL();
-    }
-    bool opens(const QString& statement)
-    {
-        TImpQuery q(*db_);
-        q.SQL() << statement;
-        try {
-            q.Open();
-        } catch (const std::exception&) {
-            return false;
-        }
-        return true;
-    }
     static QStringList namesOf(const std::vector<CodedName>& items)
     {
         QStringList out;

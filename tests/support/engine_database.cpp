@@ -3,6 +3,8 @@
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 
+#include <exception>
+
 namespace tramidoc::test {
 
 EngineDatabases::EngineDatabases()
@@ -73,6 +75,34 @@ bool EngineDatabases::connectFresh(DBConn& db)
     parameters.Username = QStringLiteral("sysdba");
     parameters.Password = password();
     return !parameters.Alias.isEmpty() && db.Connect(parameters);
+}
+
+void StatementHelpers::exec(const QString& statement, bool stamped) const
+{
+    TImpQuery q(*db_);
+    q.setValidarUpdate(stamped);
+    q.SQL() << statement;
+    q.ExecSQL();
+}
+
+QString StatementHelpers::scalar(const QString& statement) const
+{
+    TImpQuery q(*db_);
+    q.SQL() << statement;
+    q.Open();
+    return q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString();
+}
+
+bool StatementHelpers::opens(const QString& statement) const
+{
+    TImpQuery q(*db_);
+    q.SQL() << statement;
+    try {
+        q.Open();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace tramidoc::test

@@ -51,4 +51,15 @@ private:
     QString error_;
 };
 
+// Statements a test runs on its own connection `db`.
+class StatementHelpers {
+protected:
+    std::unique_ptr<DBConn> db_;
+
+    void exec(const QString& statement, bool stamped = false) const;
+    // The first column of the first row as text; "<none>" without a row.
+    [[nodiscard]] QString scalar(const QString& statement) const;
+    [[nodiscard]] bool opens(const QString& statement) const;
+};
+
 } // namespace tramidoc::test

@@ -1,0 +1,49 @@
+#include "data/statement_runner.h"
+
+#include "data/imp_query.h"
+
+#include <exception>
+
+namespace tramidoc::sql {
+
+void run(TImpQuery& cons, const QStringList& lines)
+{
+    cons.Close();
+    cons.SQL() = lines;
+    cons.ExecSQL();
+}
+
+void runIgnoringError(TImpQuery& cons, const QStringList& lines)
+{
+    try {
+        run(cons, lines);
+    } catch (const std::exception&) {
+        cons.Close();
+    }
+}
+
+bool opens(TImpQuery& cons, const QStringList& lines)
+{
+    cons.Close();
+    cons.SQL() = lines;
+    try {
+        cons.Open();
+    } catch (const std::exception&) {
+        cons.Close();
+        return false;
+    }
+    cons.Close();
+    return true;
+}
+
+qint64 singleInteger(TImpQuery& cons, const QStringList& lines)
+{
+    cons.Close();
+    cons.SQL() = lines;
+    cons.Open();
+    const qint64 value = cons.Eof() ? 0 : cons.Fields(0).AsInteger();
+    cons.Close();
+    return value;
+}
+
+} // namespace tramidoc::sql

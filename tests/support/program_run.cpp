@@ -1,0 +1,24 @@
+#include "support/program_run.h"
+
+#include <QProcess>
+
+namespace tramidoc::test {
+
+ProgramRun runProgram(const QString& program, const QStringList& arguments)
+{
+    constexpr int kTimeoutMs = 120000;
+    QProcess process;
+    process.start(program, arguments);
+    ProgramRun run;
+    if (process.waitForFinished(kTimeoutMs)) {
+        run.code = process.exitCode();
+    } else {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace tramidoc::test

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tramidoc::test {
+
+// What a program run by a test did.
+struct ProgramRun {
+    int code = -1; // -1 when it did not finish in time
+    QString out;
+    QString err;
+};
+
+// Runs `program` to its end (two minutes at most) with the test's environment.
+ProgramRun runProgram(const QString& program, const QStringList& arguments);
+
+} // namespace tramidoc::test
