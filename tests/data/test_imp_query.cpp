@@ -214,6 +214,17 @@ private slots:
         QVERIFY(q.FieldByName(QStringLiteral("id")).IsNull());
     }
 
+    void listsUserTables()
+    {
+        QStringList tables;
+        db_->GetTableNames(tables);
+        for (const QString& table : {QStringLiteral("valores"), QStringLiteral("articulos")}) {
+            QVERIFY2(tables.contains(table, Qt::CaseInsensitive), qPrintable(tables.join(u',')));
+        }
+        QVERIFY(!tables.contains(QStringLiteral("pg_class"), Qt::CaseInsensitive));
+        QVERIFY(!tables.contains(QStringLiteral("sqlite_master"), Qt::CaseInsensitive));
+    }
+
     void engineErrorsRaise()
     {
         TImpQuery q(*db_);
