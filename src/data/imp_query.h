@@ -83,6 +83,10 @@ public:
     bool Datos_Vigentes(const QString& tabla);
     void Seteo_Vigencia(const QString& tabla, const QString& Vigencia = {});
 
+    // Runs `run` (statements of this object whose failure is an expected answer), telling
+    // whether it raised; inside a transaction a savepoint keeps the failure from spoiling it.
+    bool tolerating(const std::function<void()>& run, std::optional<Error>* failure = nullptr);
+
     // The table an INSERT, UPDATE or DELETE statement changes; empty for other statements.
     static QString changedTable(const QString& statement);
 
@@ -91,8 +95,6 @@ private:
     [[nodiscard]] int columnIndex(const QString& name) const;
     [[nodiscard]] QueryField fieldAt(int index) const;
     void execText(const QString& text);
-    // Runs `run`, telling whether it raised; the failure leaves an open transaction usable.
-    bool tolerating(const std::function<void()>& run, std::optional<Error>* failure = nullptr);
     void substituteParameters();
     odbc::Connection& connection() const;
 
