@@ -1,0 +1,174 @@
+// Documents through the command line: import, scan, export and delete over the embedded default.
+#include "support/isolated_environment.h"
+#include "support/program_run.h"
+#include "support/sane_test_scanner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+using tramidoc::test::IsolatedEnvironment;
+using Run = tramidoc::test::ProgramRun;
+
+namespace {
+
+constexpr int kDotsPerMeter200Dpi = 7874;
+
+// A page of the given format at 200 dpi with a black block, written as BMP.
+QString writePage(const QString& path, QImage::Format format)
+{
+    QImage page(400, 300, QImage::Format_Grayscale8);
+    page.fill(255);
+    for (int y = 20; y < 80; ++y) {
+        for (int x = 20; x < 200; ++x) {
+            page.setPixel(x, y, 0);
+        }
+    }
+    QImage out = page.convertToFormat(format, Qt::ThresholdDither);
+    out.setDotsPerMeterX(kDotsPerMeter200Dpi);
+    out.setDotsPerMeterY(kDotsPerMeter200Dpi);
+    if (!out.save(path, "BMP")) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
+} // namespace
+
+class TestCtlImages : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<IsolatedEnvironment> env_;
+
+    static Run ctl(const QStringList& arguments)
+    {
+        return tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), arguments);
+    }
+
+    static QStringList entry(const QString& numero)
+    {
+        return {QStringLiteral("--tipo"),  QStringLiteral("1"),
+                QStringLiteral("--numero"), numero,
+                QStringLiteral("--fecha"), QStringLiteral("15/03/2024"),
+                QStringLiteral("--pais"),  QStringLiteral("858")};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env_ = std::make_unique<IsolatedEnvironment>();
+        env_->setVariable("ODBCINI", QFile::encodeName(env_->path(QStringLiteral("odbc.ini"))));
+        env_->setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        tramidoc::test::useSaneTestScanner();
+        QCOMPARE(ctl({QStringLiteral("init")}).code, 0);
+    }
+
+    void cleanupTestCase() { env_.reset(); }
+
+    void importListExportDelete()
+    {
+        const QString bw = writePage(env_->path(QStringLiteral("factura.bmp")), QImage::Format_Mono);
+        const Run imported = ctl(QStringList{QStringLiteral("import"), bw} + entry(QStringLiteral("F-1")));
+        QCOMPARE(imported.code, 0);
+        QCOMPARE(imported.out, QStringLiteral("1\n"));
+
+        const Run listed = ctl({QStringLiteral("list"), QStringLiteral("--folder"),
+                                QStringLiteral("1"), QStringLiteral("--desde"),
+                                QStringLiteral("01/01/2024")});
+        QCOMPARE(listed.out, QStringLiteral("1\tF-1\t\t15/03/2024\tUruguay\n"));
+
+        const QString tif = env_->path(QStringLiteral("copia.tif"));
+        QCOMPARE(ctl({QStringLiteral("export"), QStringLiteral("1"), tif}).code, 0);
+        QFile copy(tif);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QVERIFY(copy.read(4) == QByteArray("II*\0", 4) || copy.read(4) == QByteArray("MM\0*", 4));
+        // The stored file is where the embedded default keeps images.
+        QVERIFY(QFile::exists(env_->path(QStringLiteral("data/tramidoc/imagenes/00000001.img"))));
+
+        // The same data again: refused unless asked for.
+        const Run twin = ctl(QStringList{QStringLiteral("import"), bw} + entry(QStringLiteral("F-1")));
+        QCOMPARE(twin.code, 1);
+        QVERIFY(twin.err.contains(QStringLiteral("Ya existe un documento")));
+        const Run forced = ctl(QStringList{QStringLiteral("import"), bw, QStringLiteral("--duplicado")}
+                               + entry(QStringLiteral("F-1")));
+        QCOMPARE(forced.out, QStringLiteral("2\n"));
+
+        QCOMPARE(ctl({QStringLiteral("delete"), QStringLiteral("2")}).code, 0);
+        QVERIFY(!QFile::exists(env_->path(QStringLiteral("data/tramidoc/imagenes/00000002.img"))));
+        const Run after = ctl({QStringLiteral("export"), QStringLiteral("2"), tif});
+        QCOMPARE(after.code, 1);
+        QVERIFY(after.err.contains(QStringLiteral("No se pudo obtener imagen del servidor. Imagen=2")));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QString bw = QStringLiteral("bw.bmp");
+        QTest::newRow("no type") << QStringList{QStringLiteral("--numero"), QStringLiteral("X")}
+                                 << QStringLiteral("Debe seleccionar tipo de Documento");
+        QTest::newRow("unknown type")
+            << QStringList{QStringLiteral("--tipo"), QStringLiteral("777"), QStringLiteral("--numero"),
+                           QStringLiteral("X")}
+            << QStringLiteral("Debe seleccionar tipo de Documento");
+        QTest::newRow("blank number")
+            << QStringList{QStringLiteral("--tipo"), QStringLiteral("1"), QStringLiteral("--numero"),
+                           QStringLiteral("  ")}
+            << QStringLiteral("Debe indicar número del Documento");
+        QTest::newRow("impossible date")
+            << QStringList{QStringLiteral("--tipo"), QStringLiteral("1"), QStringLiteral("--numero"),
+                           QStringLiteral("X"), QStringLiteral("--fecha"), QStringLiteral("31/02/2024")}
+            << QStringLiteral("Fecha del Documento invalida");
+        QTest::newRow("no country")
+            << QStringList{QStringLiteral("--tipo"), QStringLiteral("1"), QStringLiteral("--numero"),
+                           QStringLiteral("X"), QStringLiteral("--fecha"), QStringLiteral("01/02/2024")}
+            << QStringLiteral("Debe seleccionar Pais del emisor del Documento");
+    }
+
+    void refusals()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const QString bw = writePage(env_->path(QStringLiteral("bw.bmp")), QImage::Format_Mono);
+        const Run run = ctl(QStringList{QStringLiteral("import"), bw} + arguments);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    }
+
+    void grayPageIsRefusedUnlessTheRuleTurnsIt()
+    {
+        const QString gray =
+            writePage(env_->path(QStringLiteral("gris.bmp")), QImage::Format_Grayscale8);
+        const Run refused = ctl(QStringList{QStringLiteral("import"), gray} + entry(QStringLiteral("G-1")));
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("Pagina 1 - Imagen en 8 bits de color")),
+                 qPrintable(refused.err));
+        QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"),
+                      QStringLiteral("IMPORTACION/COLOR"), QStringLiteral("2")})
+                     .code,
+                 0);
+        const Run turned = ctl(QStringList{QStringLiteral("import"), gray} + entry(QStringLiteral("G-1")));
+        QCOMPARE(turned.code, 0);
+        QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"),
+                      QStringLiteral("IMPORTACION/COLOR"), QStringLiteral("0")})
+                     .code,
+                 0);
+    }
+
+    void scanFromTheTestScanner()
+    {
+        const Run none = ctl(QStringList{QStringLiteral("scan")} + entry(QStringLiteral("S-1")));
+        QCOMPARE(none.code, 1);
+        QVERIFY(none.err.contains(QStringLiteral("Debe indicar Escaner en la configuracion")));
+        const Run scanned = ctl(QStringList{QStringLiteral("scan"), QStringLiteral("--scanner"),
+                                            QStringLiteral("test:0")}
+                                + entry(QStringLiteral("S-1")));
+        QVERIFY2(scanned.code == 0, qPrintable(scanned.err));
+        QVERIFY(scanned.out.trimmed().toInt() > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCtlImages)
+#include "test_ctl_images.moc"
