@@ -56,6 +56,7 @@ private slots:
     {
         db_ = std::make_unique<DBConn>();
         QVERIFY(engine_->connectFresh(*db_));
+        QCOMPARE(db_->TipoMotor(), test::EngineDatabases::product());
     }
 
     void cleanup() { db_.reset(); }

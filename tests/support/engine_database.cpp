@@ -17,8 +17,10 @@ EngineDatabases::~EngineDatabases() = default;
 
 QString EngineDatabases::product()
 {
-#ifdef TRAMIDOC_TEST_POSTGRESQL
+#if defined(TRAMIDOC_TEST_POSTGRESQL)
     return QStringLiteral("POSTGRESQL");
+#elif defined(TRAMIDOC_TEST_MARIADB)
+    return QStringLiteral("MYSQL");
 #else
     return QStringLiteral("SQLITE");
 #endif
@@ -32,8 +34,16 @@ bool EngineDatabases::start()
         error_ = server_->error();
         return false;
     }
-    sources_->addUser(QStringLiteral("PGADMIN"), QStringLiteral("PostgreSQL Unicode"),
+    sources_->addUser(QStringLiteral("DBADMIN"), QStringLiteral("PostgreSQL Unicode"),
                       server_->dataSourceAttributes());
+#elif defined(TRAMIDOC_TEST_MARIADB)
+    mariadb_ = std::make_unique<MariaDbServer>(password());
+    if (!mariadb_->start()) {
+        error_ = mariadb_->error();
+        return false;
+    }
+    sources_->addUser(QStringLiteral("DBADMIN"), QStringLiteral("MariaDB Unicode"),
+                      mariadb_->dataSourceAttributes());
 #endif
     return true;
 }
@@ -41,12 +51,12 @@ bool EngineDatabases::start()
 QString EngineDatabases::freshDataSource()
 {
     const QString name = QStringLiteral("PRUEBA%1").arg(++count_);
-#ifdef TRAMIDOC_TEST_POSTGRESQL
+#if defined(TRAMIDOC_TEST_POSTGRESQL) || defined(TRAMIDOC_TEST_MARIADB)
     {
         DBConn admin;
         TDBParameters parameters;
-        parameters.Alias = QStringLiteral("PGADMIN");
-        parameters.Username = PostgresServer::user();
+        parameters.Alias = QStringLiteral("DBADMIN");
+        parameters.Username = QStringLiteral("sysdba");
         parameters.Password = password();
         if (!admin.Connect(parameters)) {
             return {};
@@ -55,13 +65,19 @@ QString EngineDatabases::freshDataSource()
         create.SQL() << QStringLiteral("create database ") + name.toLower();
         create.ExecSQL();
     }
+#if defined(TRAMIDOC_TEST_POSTGRESQL)
     auto attributes = server_->dataSourceAttributes();
+    const QString driver = QStringLiteral("PostgreSQL Unicode");
+#else
+    auto attributes = mariadb_->dataSourceAttributes();
+    const QString driver = QStringLiteral("MariaDB Unicode");
+#endif
     for (auto& [key, value] : attributes) {
-        if (key == QLatin1String("Database")) {
+        if (key.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0) {
             value = name.toLower();
         }
     }
-    sources_->addUser(name, QStringLiteral("PostgreSQL Unicode"), attributes);
+    sources_->addUser(name, driver, attributes);
 #else
     sources_->addSqlite(name, env_->path(name.toLower() + QStringLiteral(".db")));
 #endif

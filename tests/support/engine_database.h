@@ -2,6 +2,7 @@
 
 #include "support/isolated_environment.h"
 #include "support/odbc_data_sources.h"
+#include "support/mariadb_server.h"
 #include "support/postgres_server.h"
 
 #include <QString>
@@ -15,8 +16,8 @@ class DBConn;
 namespace tramidoc::test {
 
 // Fresh empty databases on the engine a test executable is built for: PostgreSQL when
-// TRAMIDOC_TEST_POSTGRESQL is defined (one throwaway server for the process), SQLite files
-// otherwise. Each database gets a data source of its own, so the driver manager's cache of
+// TRAMIDOC_TEST_POSTGRESQL is defined, MariaDB when TRAMIDOC_TEST_MARIADB is (one throwaway
+// server for the process), SQLite files otherwise. Each database gets a data source of its own, so the driver manager's cache of
 // data-source entries never hands out a stale one.
 class EngineDatabases {
 public:
@@ -36,7 +37,7 @@ public:
     // Connects `db` to a new empty database as "sysdba"; raises nothing, answers false.
     bool connectFresh(DBConn& db);
 
-    // "POSTGRESQL" or "SQLITE": the product the connection reports.
+    // "POSTGRESQL", "MYSQL" or "SQLITE": the product the connection reports.
     [[nodiscard]] static QString product();
     [[nodiscard]] static QString password() { return QStringLiteral("quillwort"); }
 
@@ -47,6 +48,7 @@ private:
     std::unique_ptr<IsolatedEnvironment> env_;
     std::unique_ptr<OdbcDataSources> sources_;
     std::unique_ptr<PostgresServer> server_;
+    std::unique_ptr<MariaDbServer> mariadb_;
     int count_ = 0;
     QString error_;
 };
