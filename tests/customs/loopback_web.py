@@ -10,7 +10,8 @@ The RADE and relay peers decide by the document's own number (IdOriginal, DocIdO
 one holding RECHAZO is refused, NOXML gets an answer that is not XML, INCOMPLETA (RADE) an
 acceptance without "Imagen", DOBLE (relay) a refusal then an acceptance, SINREF (relay) an
 acceptance without "Referencias", SINNUMERO (relay) one without the image number; any other is
-accepted. Each request is logged as one JSON line in LOG.
+accepted. A document whose signature does not verify (xmlsec1, with the certificate it carries)
+is refused. Each request is logged as one JSON line in LOG.
 
 Each prints its port on the first line of standard output once it listens on 127.0.0.1.
 """
@@ -18,6 +19,9 @@ import base64
 import email.parser
 import hashlib
 import io
+import os
+import subprocess
+import tempfile
 import zipfile
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
@@ -183,12 +187,27 @@ def log_line(log, lock, record):
         f.write(json.dumps(record) + "\n")
 
 
-def signed(root):
-    signature = root.find("{%s}Signature" % DSIG)
-    return signature is not None and signature.find(".//{%s}X509Certificate" % DSIG) is not None
+def signed(document, root):
+    """Whether the document's last signature verifies with the certificate it carries."""
+    node = root.find("{%s}Signature//{%s}X509Certificate" % (DSIG, DSIG))
+    if node is None or not node.text:
+        return False
+    der = base64.b64decode("".join(node.text.split()))
+    with tempfile.TemporaryDirectory() as folder:
+        pem = os.path.join(folder, "cert.pem")
+        signed_file = os.path.join(folder, "signed.xml")
+        with open(pem, "w") as f:
+            f.write(ssl.DER_cert_to_PEM_cert(der))
+        with open(signed_file, "wb") as f:
+            f.write(b'<?xml version="1.0" encoding="ISO-8859-1"?>\n' + document)
+        xpath = ("/*/*[local-name()='Signature' and "
+                 "namespace-uri()='http://www.w3.org/2000/09/xmldsig#'][last()]")
+        result = subprocess.run(["xmlsec1", "--verify", "--trusted-pem", pem,
+                                 "--node-xpath", xpath, signed_file], capture_output=True)
+        return result.returncode == 0
 
 
-def rade_answer(dae, counter):
+def rade_answer(dae, document):
     """The answer document of "Add" for a DAE-RADE element."""
     def text(path):
         node = dae.find(path)
@@ -196,7 +215,7 @@ def rade_answer(dae, counter):
     problems = [name for name, want in (("CodigoIntercambio", "SubirDocumentoRADE"),
                                         ("Objeto/TipoArchivo", "tif"))
                 if text(name) != want]
-    if dae.tag != "DAE-RADE" or not signed(dae) or text("Objeto/ContenidoBase64") is None:
+    if dae.tag != "DAE-RADE" or not signed(document, dae) or text("Objeto/ContenidoBase64") is None:
         problems.append("estructura")
     if problems:
         return "<Respuesta><ErrorId>99</ErrorId><ErrorDsc>DAE-RADE invalido: %s</ErrorDsc></Respuesta>" % ", ".join(problems)
@@ -213,7 +232,6 @@ def rade_answer(dae, counter):
 def rade(args):
     cert, key, log = args
     lock = threading.Lock()
-    counter = [0]
 
     class Rade(Service):
         def do_POST(self):
@@ -239,10 +257,10 @@ def rade(args):
             if "NOXML" in record["id"]:
                 self.answer(200, b"servicio en mantenimiento", "text/html")
                 return
-            with lock:
-                counter[0] += 1
-                number = counter[0]
-            result = rade_answer(dae, number)
+            # The signed document as it was inserted into "Data".
+            start = body.index(b"<DAE-RADE")
+            end = body.index(b"</DAE-RADE>") + len(b"</DAE-RADE>")
+            result = rade_answer(dae, body[start:end])
             reply = ('<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="%s" '
                      'xmlns:xsd="http://www.w3.org/2001/XMLSchema" '
                      'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">\r\n'
@@ -274,12 +292,12 @@ def item(tipo, codigo, descripcion, ayuda=None, referencias=None):
     return "".join(parts)
 
 
-def relay_answer(dae, counter):
+def relay_answer(dae, document):
     if dae.tag != "{%s}DAE" % DAE_NS:
         return [item("S", "I002", "No hay Root")]
     if dae.findtext("{%s}CodigoIntercambio" % DAE_NS) != "ImagenDNA":
         return [item("S", "I003", "No se encontro tag de Codigo de Intercambio")]
-    if not signed(dae):
+    if not signed(document.strip(), dae):
         return [item("S", "I009", "No hay Certificado en Xml de Declaracion")]
     number = dae.findtext("{%s}Objeto/{%s}Imagen/{%s}DocIdOriginal" % (DAE_NS, DAE_NS, DAE_NS)) or ""
     refusal = item("E", "IM05", "Documento rechazado: imagen ilegible", "Escanee a 200 dpi")
@@ -299,7 +317,6 @@ def relay_answer(dae, counter):
 def relay(args):
     log, = args
     lock = threading.Lock()
-    counter = [0]
 
     class Relay(Service):
         def do_POST(self):
@@ -309,6 +326,7 @@ def relay(args):
             record = {"path": self.path, "user_agent": self.headers.get("User-Agent"),
                       "parts": []}
             dae = None
+            document = b""
             try:
                 message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
                     b"Content-Type: " + ctype.encode() + b"\r\n\r\n" + body)
@@ -332,10 +350,8 @@ def relay(args):
             if "NOXML" in number:
                 self.answer(200, b"")
                 return
-            with lock:
-                counter[0] += 1
-                items = ([item("S", "I001", "Xml no tiene elemento de nivel 0")] if dae is None
-                         else relay_answer(dae, counter[0]))
+            items = ([item("S", "I001", "Xml no tiene elemento de nivel 0")] if dae is None
+                     else relay_answer(dae, document))
             reply = ('<?xml version="1.0" encoding="ISO-8859-1"?><DAERespuesta><Respuestas>%s'
                      '</Respuestas></DAERespuesta>' % "".join(items))
             self.answer(200, reply.encode("latin-1"), "text/xml")
