@@ -97,6 +97,16 @@ EmbeddedDefaultReport setUpEmbeddedDefault(const QString& folder)
     }
     registerSource(QStringLiteral("DBSCAN"), catalogueFile, report);
     registerSource(QStringLiteral("ADUANA"), customsFile, report);
+    // The working folders the program asks for at every start.
+    for (const QString& key : {QStringLiteral("TEMP"), QStringLiteral("IN"), QStringLiteral("OUT")}) {
+        if (!leo_ini({}, QStringLiteral("DIRECTORIOS"), key).isEmpty()) {
+            continue;
+        }
+        const QString path = root + QLatin1Char('/') + key;
+        makePrivateFolder(path);
+        salvo_ini({}, QStringLiteral("DIRECTORIOS"), key, path);
+        report.lines.append(QStringLiteral("Directorio %1: %2").arg(key, path));
+    }
     return report;
 }
 

@@ -36,8 +36,8 @@ bool verifico_directorio(const QString& clave)
 
 } // namespace
 
-std::unique_ptr<ProgramSession> ProgramSession::open(const QStringList& arguments,
-                                                     const Status& status)
+std::unique_ptr<ProgramSession> ProgramSession::connect(const QStringList& arguments,
+                                                        const Status& status)
 {
     const StartupSwitches switches = leo_linea_comandos(arguments);
     say(status, QStringLiteral("Conectando a Base de Datos ..."));
@@ -45,9 +45,22 @@ std::unique_ptr<ProgramSession> ProgramSession::open(const QStringList& argument
     if (!connections.connected()) {
         return nullptr;
     }
-    auto session = start(std::move(connections.BaseImagenes), std::move(connections.BaseAduana),
-                         status);
+    std::unique_ptr<ProgramSession> session(new ProgramSession);
     session->switches = switches;
+    session->BaseImagenes = std::move(connections.BaseImagenes);
+    session->BaseAduana = std::move(connections.BaseAduana);
+    say(status, QStringLiteral("Inicializando Objetos ..."));
+    session->crear_objetos();
+    return session;
+}
+
+std::unique_ptr<ProgramSession> ProgramSession::open(const QStringList& arguments,
+                                                     const Status& status)
+{
+    auto session = connect(arguments, status);
+    if (session) {
+        session->bringUpToDate(status);
+    }
     return session;
 }
 

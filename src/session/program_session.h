@@ -32,8 +32,11 @@ class ProgramSession {
 public:
     using Status = std::function<void(const QString&)>;
 
-    // Opens the connections; nullptr when one of them failed (its message has been given).
-    // Any other failure of start-up raises, with what was done kept in place.
+    // Opens the connections and creates the objects; nullptr when a connection failed (its
+    // message has been given). `bringUpToDate` is then the rest of start-up.
+    static std::unique_ptr<ProgramSession> connect(const QStringList& arguments,
+                                                   const Status& status = {});
+    // The whole start-up: `connect` and `bringUpToDate`, whose failures raise.
     static std::unique_ptr<ProgramSession> open(const QStringList& arguments,
                                                 const Status& status = {});
     // Runs the start-up on connections that are already open.

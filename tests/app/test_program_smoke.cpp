@@ -43,8 +43,11 @@ private slots:
         tramidoc::test::IsolatedEnvironment env;
         prepare(env);
         tramidoc::test::OdbcDataSources sources(env);
-        sources.addSqlite(QStringLiteral("DBSCAN"), env.path(QStringLiteral("scan.db")));
-        sources.addSqlite(QStringLiteral("ADUANA"), env.path(QStringLiteral("aduana.db")));
+        // The embedded default, as a new user gets it.
+        QProcess init;
+        init.start(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("init")});
+        QVERIFY(init.waitForFinished(60000));
+        QCOMPARE(init.exitCode(), 0);
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(TRAMIDOC_EXE), {});
