@@ -10,6 +10,7 @@
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "image_fixtures.h"
+#include "images/almacen_imagenes.h"
 #include "images/document_record.h"
 #include "images/tiff_codec.h"
 #include "loopback_peer.h"
@@ -668,6 +669,71 @@ private slots:
         QVERIFY(sent[0][QStringLiteral("user_agent")].isNull());
         QCOMPARE(sent[1][QStringLiteral("user_agent")].toString(), basic);
         QCOMPARE(sent[2][QStringLiteral("user_agent")].toString(), basic);
+    }
+
+    // An image that cannot be loaded is passed over in silence; one whose declarant is gone
+    // says so; the rows after them are still sent.
+    void rowsThatCannotBeBuiltAreSkipped()
+    {
+        config_->rade = 1;
+        const qint64 sinArchivo = imagen(QStringLiteral("F-1"), conFirma_);
+        imagen(QStringLiteral("F-2"), 77);
+        imagen(QStringLiteral("F-3"), conFirma_);
+        QVERIFY(QFile::remove(
+            ruta_en_directorio(config_->directorio, nombre_archivo_imagen(sinArchivo))));
+        test::RecordingNotifier notifier;
+        Tenvio_imagenes envio(objetos());
+        envio.cargo_form();
+        for (FilaEnvio& fila : envio.lista) {
+            fila.marcada = true;
+        }
+        envio.enviarClick();
+        QCOMPARE(notifier.errors(), QStringList{QStringLiteral("No se pudo cargar datos del Declarante")});
+        QCOMPARE(envio.lista[0].status, QString());
+        QCOMPARE(envio.lista[1].status, QString());
+        QCOMPARE(envio.lista[2].status, QStringLiteral("Imagen Aceptada: RADE-F-3"));
+    }
+
+    void exchangeCopyFailures()
+    {
+        salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), 1);
+        const QString carpeta = TSoapDNA::carpetaIntercambio();
+        const QString programa = QFileInfo(carpeta).path();
+        QDir(programa).removeRecursively();
+        QDir().mkpath(QFileInfo(programa).path());
+        {
+            // A file where the program's folder should be: the exchange folder cannot be made.
+            QFile blocker(programa);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        test::RecordingNotifier notifier;
+        const QString answer = soap_->RequestSoapDna(QStringLiteral("IMAGEN"), {QStringLiteral("<x/>")},
+                                                     QString(), QString(), false);
+        QVERIFY(answer.contains(QLatin1String("DAERespuesta")));
+        QCOMPARE(notifier.errors(),
+                 QStringList(2, QStringLiteral("Se establecio guardar archivos de Intercambio y no "
+                                               "se pudo crear ") + carpeta));
+        QVERIFY(QFile::remove(programa));
+
+        // A copy that cannot be written stops the batch at its row, before anything is sent.
+        QVERIFY(QDir().mkpath(carpeta + QStringLiteral("/IMAGEN_OU.xml")));
+        notifier.clear();
+        QFile::remove(relayLog_);
+        config_->rade = 2;
+        imagen(QStringLiteral("F-1"), conFirma_);
+        imagen(QStringLiteral("F-2"), conFirma_);
+        Tenvio_imagenes envio(objetos());
+        envio.cargo_form();
+        for (FilaEnvio& fila : envio.lista) {
+            fila.marcada = true;
+        }
+        envio.enviarClick();
+        QCOMPARE(notifier.errors().size(), 1);
+        QVERIFY(notifier.errors().first().startsWith(QLatin1String("No se pudo escribir ")));
+        QCOMPARE(envio.lista[0].status, notifier.errors().first());
+        QCOMPARE(envio.lista[1].status, QString());
+        QCOMPARE(logLines(relayLog_).size(), 0);
+        QDir(programa).removeRecursively();
     }
 
     void diagnosticCopiesOnlyInAPrivateFolder_data()
