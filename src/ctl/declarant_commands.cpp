@@ -22,8 +22,8 @@ QString required(const Arguments& args, const QString& name)
 int add(const QStringList& rest, const QStringList& switches)
 {
     const Arguments args(rest);
-    args.allowOnly({QStringLiteral("nombre"), QStringLiteral("tipo-doc"),
-                    QStringLiteral("nro-doc"), QStringLiteral("cert")});
+    args.allowOnly({QStringLiteral("nombre"), QStringLiteral("tipo-doc"), QStringLiteral("nro-doc"),
+                    QStringLiteral("cert")});
     const QString nombre = required(args, QStringLiteral("nombre")).toUpper();
     const QString nroDoc = required(args, QStringLiteral("nro-doc"));
     const auto tipoDoc = args.integer(QStringLiteral("tipo-doc"));

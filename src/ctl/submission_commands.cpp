@@ -96,7 +96,8 @@ int send(QStringList arguments)
     switch (result) {
     case Tenvio_imagenes::Resultado::NadaMarcado: return 1;
     case Tenvio_imagenes::Resultado::CanalDesconocido:
-        throw Error(QStringLiteral("No hay canal de envio configurado (TIPO_ENVIO/VAN: 1 RADE, 2 WS DNA)"));
+        throw Error(
+            QStringLiteral("No hay canal de envio configurado (TIPO_ENVIO/VAN: 1 RADE, 2 WS DNA)"));
     case Tenvio_imagenes::Resultado::Enviado: break;
     }
     // Rows whose status stayed empty were skipped; their reason went to standard error.

@@ -41,8 +41,8 @@ TDocumentosDNA::TDocumentosDNA(TImagen& imagen, __declarantes_imagen& declarante
 
 QString TDocumentosDNA::espacioNombresDae()
 {
-    const QString set = leo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("DAE_NAMESPACE"))
-                            .trimmed();
+    const QString set =
+        leo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("DAE_NAMESPACE")).trimmed();
     return set.isEmpty() ? QString(kEspacioNombresDae) : set;
 }
 

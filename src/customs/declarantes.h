@@ -31,7 +31,10 @@ public:
     void elimino(int id);
 
     // The certificate link's value name for a document number.
-    static QString valorCertificado(const QString& nroDoc) { return QStringLiteral("CERT") + nroDoc; }
+    static QString valorCertificado(const QString& nroDoc)
+    {
+        return QStringLiteral("CERT") + nroDoc;
+    }
 
     [[nodiscard]] int id() const { return codigo; }
 

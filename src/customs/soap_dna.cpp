@@ -99,9 +99,9 @@ QString TSoapDNA::RequestSoapDna(QString tipo, const QStringList& Dae, QString u
     password = password.trimmed();
     if (!username.isEmpty() && !password.isEmpty()) {
         // The relay reads the credentials from the user agent; they stay for later requests.
-        pag_->UserAgent = QStringLiteral("BASIC ") +
-                          QString::fromLatin1((username + QLatin1Char(':') + password).toLatin1()
-                                                  .toBase64());
+        pag_->UserAgent =
+            QStringLiteral("BASIC ") +
+            QString::fromLatin1((username + QLatin1Char(':') + password).toLatin1().toBase64());
     }
     tipo = tipo.toUpper();
     salvo_intercambio(QStringLiteral("OU"), tipo, Dae);
@@ -138,9 +138,9 @@ void TSoapDNA::salvo_intercambio(const QString& direccion, const QString& tipo,
     const QString carpeta = carpetaIntercambio();
     if (!QDir(carpeta).exists()) {
         if (!QDir().mkpath(carpeta)) {
-            mensaje_error(
-                QStringLiteral("Se establecio guardar archivos de Intercambio y no se pudo crear ") +
-                carpeta);
+            mensaje_error(QStringLiteral(
+                              "Se establecio guardar archivos de Intercambio y no se pudo crear ") +
+                          carpeta);
             return;
         }
         // Requests carry the declarants' data: the owner alone reads them.

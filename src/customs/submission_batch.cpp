@@ -56,10 +56,11 @@ void Tenvio_imagenes::cargo_form()
     };
     std::vector<Pendiente> pendientes;
     while (!cons.Eof()) {
-        pendientes.push_back({cons.FieldByName(QStringLiteral("id")).AsInteger(),
-                              static_cast<int>(cons.FieldByName(QStringLiteral("tipo")).AsInteger()),
-                              cons.FieldByName(QStringLiteral("numero")).AsString(),
-                              static_cast<int>(cons.FieldByName(QStringLiteral("pais")).AsInteger())});
+        pendientes.push_back(
+            {cons.FieldByName(QStringLiteral("id")).AsInteger(),
+             static_cast<int>(cons.FieldByName(QStringLiteral("tipo")).AsInteger()),
+             cons.FieldByName(QStringLiteral("numero")).AsString(),
+             static_cast<int>(cons.FieldByName(QStringLiteral("pais")).AsInteger())});
         cons.Next();
     }
     cons.Close();

@@ -64,7 +64,7 @@ public:
     // The objects a submission batch works with.
     [[nodiscard]] ObjetosEnvio objetosEnvio()
     {
-        return {*ObjImagen,   *ObjDeclarantes, *ObjCertificado, *ObjFirmador,
+        return {*ObjImagen,  *ObjDeclarantes, *ObjCertificado, *ObjFirmador,
                 *ObjSoapDNA, *ObjTipoDocScan, *ObjPaises,      *ObjConfig};
     }
 

@@ -1,11 +1,11 @@
 #include "signing_identity.h"
 
+#include <QtGlobal>
+
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
-
-#include <QtGlobal>
 
 namespace tramidoc::test {
 

@@ -3,8 +3,8 @@
 #include "catalogue/configuration.h"
 #include "common/program_identity.h"
 #include "common/settings_store.h"
-#include "data/db_conn.h"
 #include "data/database_account.h"
+#include "data/db_conn.h"
 #include "image_fixtures.h"
 #include "images/document_record.h"
 #include "loopback_peer.h"
@@ -120,19 +120,19 @@ private slots:
 
     void declarantsSendingAndNumbering()
     {
-        const Run added = ctl({QStringLiteral("declarant"), QStringLiteral("add"),
-                               QStringLiteral("--nombre"), QStringLiteral("importadora sur"),
-                               QStringLiteral("--tipo-doc"), QStringLiteral("1"),
-                               QStringLiteral("--nro-doc"), QStringLiteral("12345678"),
-                               QStringLiteral("--cert"), QStringLiteral("DECLARANTE PRUEBA")});
+        const Run added =
+            ctl({QStringLiteral("declarant"), QStringLiteral("add"), QStringLiteral("--nombre"),
+                 QStringLiteral("importadora sur"), QStringLiteral("--tipo-doc"),
+                 QStringLiteral("1"), QStringLiteral("--nro-doc"), QStringLiteral("12345678"),
+                 QStringLiteral("--cert"), QStringLiteral("DECLARANTE PRUEBA")});
         QCOMPARE(added.code, 0);
         QCOMPARE(added.out, QStringLiteral("1\n"));
         const Run listed = ctl({QStringLiteral("declarant"), QStringLiteral("list")});
         QCOMPARE(listed.out, QStringLiteral("1\tIMPORTADORA SUR\tCédula de Identidad\t12345678\t"
                                             "DECLARANTE PRUEBA\n"));
-        QCOMPARE(ctl({QStringLiteral("declarant"), QStringLiteral("add"), QStringLiteral("--nombre"),
-                      QStringLiteral("X"), QStringLiteral("--tipo-doc"), QStringLiteral("0"),
-                      QStringLiteral("--nro-doc"), QStringLiteral("1")})
+        QCOMPARE(ctl({QStringLiteral("declarant"), QStringLiteral("add"),
+                      QStringLiteral("--nombre"), QStringLiteral("X"), QStringLiteral("--tipo-doc"),
+                      QStringLiteral("0"), QStringLiteral("--nro-doc"), QStringLiteral("1")})
                      .code,
                  1);
 
@@ -162,15 +162,16 @@ private slots:
                             QStringLiteral("2"));
         const Run ws = ctl({QStringLiteral("send"), QStringLiteral("--all")});
         QCOMPARE(ws.code, 0);
-        QCOMPARE(ws.out, QStringLiteral(
-                             "2\tDocumento rechazado: imagen ilegible - Escanee a 200 dpi\n"
-                             "3\tImagen Aceptada: DNA-F-3\n"));
+        QCOMPARE(ws.out,
+                 QStringLiteral("2\tDocumento rechazado: imagen ilegible - Escanee a 200 dpi\n"
+                                "3\tImagen Aceptada: DNA-F-3\n"));
         QCOMPARE(ctl({QStringLiteral("note"), QStringLiteral("3")}).out,
                  QStringLiteral("Numerada DNA OK\n"));
 
         QCOMPARE(ctl({QStringLiteral("unnumber"), QStringLiteral("3")}).code, 0);
         QCOMPARE(ctl({QStringLiteral("note"), QStringLiteral("3")}).out, QStringLiteral("\n"));
-        QCOMPARE(ctl({QStringLiteral("number"), QStringLiteral("3"), QStringLiteral("777")}).code, 0);
+        QCOMPARE(ctl({QStringLiteral("number"), QStringLiteral("3"), QStringLiteral("777")}).code,
+                 0);
         QCOMPARE(ctl({QStringLiteral("note"), QStringLiteral("3")}).out,
                  QStringLiteral("Numerada Manualmente\n"));
         QCOMPARE(ctl({QStringLiteral("send"), QStringLiteral("3")}).code, 1);

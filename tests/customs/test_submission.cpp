@@ -19,10 +19,10 @@
 #include "reference/reference_database.h"
 #include "signing/certificate.h"
 #include "signing/xml_signer.h"
+#include "signing_identity.h"
 #include "support/engine_database.h"
 #include "support/fixed_clock.h"
 #include "support/recording_notifier.h"
-#include "signing_identity.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -130,8 +130,8 @@ class TestSubmission : public QObject {
 
     ObjetosEnvio objetos()
     {
-        return {*imagen_, *declarantes_, *certificado_, *firmador_, *soap_,
-                *tipos_,  *paises_,      *config_};
+        return {*imagen_, *declarantes_, *certificado_, *firmador_,
+                *soap_,   *tipos_,       *paises_,      *config_};
     }
 
     QString storedTiffMd5(qint64 id)
@@ -161,18 +161,18 @@ private slots:
         QVERIFY2(other.failure.isEmpty(), qPrintable(other.failure));
         radeLog_ = peers + QStringLiteral("/rade.log");
         relayLog_ = peers + QStringLiteral("/relay.log");
-        rade_ = std::make_unique<test::LoopbackPeer>(
-            QStringLiteral("loopback_web.py"),
-            QStringList{QStringLiteral("rade"), trusted.serverCertificate, trusted.serverKey,
-                        radeLog_});
+        rade_ = std::make_unique<test::LoopbackPeer>(QStringLiteral("loopback_web.py"),
+                                                     QStringList{QStringLiteral("rade"),
+                                                                 trusted.serverCertificate,
+                                                                 trusted.serverKey, radeLog_});
         QVERIFY2(rade_->port() != 0, qPrintable(rade_->failure()));
-        untrusted_ = std::make_unique<test::LoopbackPeer>(
-            QStringLiteral("loopback_web.py"),
-            QStringList{QStringLiteral("rade"), other.serverCertificate, other.serverKey,
-                        radeLog_});
+        untrusted_ = std::make_unique<test::LoopbackPeer>(QStringLiteral("loopback_web.py"),
+                                                          QStringList{QStringLiteral("rade"),
+                                                                      other.serverCertificate,
+                                                                      other.serverKey, radeLog_});
         QVERIFY2(untrusted_->port() != 0, qPrintable(untrusted_->failure()));
-        relay_ = std::make_unique<test::LoopbackPeer>(QStringLiteral("loopback_web.py"),
-                                                      QStringList{QStringLiteral("relay"), relayLog_});
+        relay_ = std::make_unique<test::LoopbackPeer>(
+            QStringLiteral("loopback_web.py"), QStringList{QStringLiteral("relay"), relayLog_});
         QVERIFY2(relay_->port() != 0, qPrintable(relay_->failure()));
 
         radeUrl_ = QStringLiteral("https://127.0.0.1:%1").arg(rade_->port());
@@ -191,7 +191,9 @@ private slots:
         db_ = std::make_unique<DBConn>();
         QVERIFY(engine_->connectFresh(*db_));
         const QString imagenes =
-            engine_->environment().path(QStringLiteral("imagenes/%1").arg(QString::fromLatin1(QTest::currentTestFunction()) + QString::fromUtf8(QTest::currentDataTag())));
+            engine_->environment().path(QStringLiteral("imagenes/%1")
+                                            .arg(QString::fromLatin1(QTest::currentTestFunction()) +
+                                                 QString::fromUtf8(QTest::currentDataTag())));
         QDir(imagenes).removeRecursively();
         QDir().mkpath(imagenes);
         createCatalogue(*db_, imagenes);
@@ -212,7 +214,8 @@ private slots:
         certificado_ = std::make_unique<TX509Certificate>();
         firmador_ = std::make_unique<TX509Signer>();
         soap_ = std::make_unique<TSoapDNA>();
-        conFirma_ = declarante(QStringLiteral("IMPORTADORA SUR"), QStringLiteral("12345678"), kFirma);
+        conFirma_ =
+            declarante(QStringLiteral("IMPORTADORA SUR"), QStringLiteral("12345678"), kFirma);
         sinFirma_ = declarante(QStringLiteral("SIN FIRMA"), QStringLiteral("87654321"), kAusente);
         salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), 0);
         salvo_registro_entero(QStringLiteral("DESA"), 0);
@@ -281,8 +284,9 @@ private slots:
             << QStringLiteral("FACT") << QStringLiteral("FDNA");
         QTest::newRow("earlier number, type without code")
             << QStringLiteral("2025-01-02T03:04:05") << QStringLiteral("N-9") << 4321
-            << QStringLiteral("<FechaHoraDocumentoElectronico>2025-01-02T03:04:05"
-                              "</FechaHoraDocumentoElectronico><NumeroAnterior>N-9</NumeroAnterior>")
+            << QStringLiteral(
+                   "<FechaHoraDocumentoElectronico>2025-01-02T03:04:05"
+                   "</FechaHoraDocumentoElectronico><NumeroAnterior>N-9</NumeroAnterior>")
             << QStringLiteral(" ") << QStringLiteral(" ");
     }
 
@@ -314,27 +318,28 @@ private slots:
                      QStringLiteral("</ContenidoBase64><TipoArchivo>tif</TipoArchivo>"
                                     "<FechaEmision>2024-03-15</FechaEmision></Objeto></DAE-RADE>"));
 
-        QCOMPARE(docs.DAE_WS_Dna(),
-                 QStringList({
-                     QStringLiteral("<DAE xmlns=\"http://www.aduanas.gub.uy/LUCIA/DAE\">"),
-                     QStringLiteral("<TipoDocumento>1</TipoDocumento>"),
-                     QStringLiteral("<IdDocumento>12345678</IdDocumento>"),
-                     QStringLiteral("<FechaHoraDocumentoElectronico>2026-12-14T09:05:07"
-                                    "</FechaHoraDocumentoElectronico>"),
-                     QStringLiteral("<CodigoIntercambio>ImagenDNA</CodigoIntercambio>"),
-                     QStringLiteral("<Objeto>"),
-                     QStringLiteral("<Imagen>"),
-                     QStringLiteral("<TipoDocumentoEscaneado>") + codigoDna +
-                         QStringLiteral("</TipoDocumentoEscaneado>"),
-                     QStringLiteral("<FechaEmision>15/03/2024</FechaEmision>"),
-                     QStringLiteral("<DocIdOriginal>A&amp;B&lt;1&gt;Ñ°x</DocIdOriginal>"),
-                     QStringLiteral("<DocPaisEmision>005</DocPaisEmision>"),
-                     QStringLiteral("<ContenidoBase64>") + b64 + QStringLiteral("</ContenidoBase64>"),
-                     QStringLiteral("<TipoArchivo>TIF</TipoArchivo>"),
-                     QStringLiteral("</Imagen>"),
-                     QStringLiteral("</Objeto>"),
-                     QStringLiteral("</DAE>"),
-                 }));
+        QCOMPARE(
+            docs.DAE_WS_Dna(),
+            QStringList({
+                QStringLiteral("<DAE xmlns=\"http://www.aduanas.gub.uy/LUCIA/DAE\">"),
+                QStringLiteral("<TipoDocumento>1</TipoDocumento>"),
+                QStringLiteral("<IdDocumento>12345678</IdDocumento>"),
+                QStringLiteral("<FechaHoraDocumentoElectronico>2026-12-14T09:05:07"
+                               "</FechaHoraDocumentoElectronico>"),
+                QStringLiteral("<CodigoIntercambio>ImagenDNA</CodigoIntercambio>"),
+                QStringLiteral("<Objeto>"),
+                QStringLiteral("<Imagen>"),
+                QStringLiteral("<TipoDocumentoEscaneado>") + codigoDna +
+                    QStringLiteral("</TipoDocumentoEscaneado>"),
+                QStringLiteral("<FechaEmision>15/03/2024</FechaEmision>"),
+                QStringLiteral("<DocIdOriginal>A&amp;B&lt;1&gt;Ñ°x</DocIdOriginal>"),
+                QStringLiteral("<DocPaisEmision>005</DocPaisEmision>"),
+                QStringLiteral("<ContenidoBase64>") + b64 + QStringLiteral("</ContenidoBase64>"),
+                QStringLiteral("<TipoArchivo>TIF</TipoArchivo>"),
+                QStringLiteral("</Imagen>"),
+                QStringLiteral("</Objeto>"),
+                QStringLiteral("</DAE>"),
+            }));
 
         // The namespace is a setting.
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("DAE_NAMESPACE"),
@@ -360,19 +365,23 @@ private slots:
     {
         test::FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 11, 12)));
         const qint64 id = imagen(QStringLiteral("F-1"), conFirma_);
-        exec(*db_, QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,4)").arg(id));
-        exec(*db_, QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,7)").arg(id));
+        exec(*db_,
+             QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,4)").arg(id));
+        exec(*db_,
+             QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,7)").arg(id));
         TDocumentosDNA docs(*imagen_, *declarantes_, *tipos_);
         QCOMPARE(docs.texto_del_error(id), QString());
         QCOMPARE(docs.NumerarDNA(id, QStringLiteral("111"), QStringLiteral("Numerada Rade OK"),
                                  QStringLiteral("abc")),
                  id);
         clock.advance(1000);
-        docs.NumerarDNA(id, QStringLiteral("222"), QStringLiteral("Numerada Manualmente"), QString());
+        docs.NumerarDNA(id, QStringLiteral("222"), QStringLiteral("Numerada Manualmente"),
+                        QString());
         const QString where = QStringLiteral(" from SCAN0002 where id=%1").arg(id);
         QCOMPARE(scalar(QStringLiteral("select numero_img") + where), QStringLiteral("222"));
         QCOMPARE(scalar(QStringLiteral("select MD5") + where), QString());
-        QCOMPARE(scalar(QStringLiteral("select Recibido") + where), QStringLiteral("20261214101113"));
+        QCOMPARE(scalar(QStringLiteral("select Recibido") + where),
+                 QStringLiteral("20261214101113"));
         QCOMPARE(scalar(QStringLiteral("select Enviado") + where), QStringLiteral("19000101"));
         QCOMPARE(docs.texto_del_error(id), QStringLiteral("Numerada Manualmente"));
         QCOMPARE(docs.texto_del_error(id + 100), QString());
@@ -427,7 +436,8 @@ private slots:
         // Nothing ticked: the box, nothing sent, the button still enabled.
         test::RecordingNotifier notifier;
         QCOMPARE(envio.enviarClick(), Tenvio_imagenes::Resultado::NadaMarcado);
-        QCOMPARE(notifier.errors(), QStringList{QStringLiteral("No se han seleccionado Imagenes a Enviar")});
+        QCOMPARE(notifier.errors(),
+                 QStringList{QStringLiteral("No se han seleccionado Imagenes a Enviar")});
         QVERIFY(envio.enviarHabilitado);
     }
 
@@ -435,7 +445,7 @@ private slots:
     {
         QTest::addColumn<int>("canal");
         QTest::addColumn<QStringList>("numeros");
-        QTest::addColumn<QStringList>("avances");   // "row|status" in the order told
+        QTest::addColumn<QStringList>("avances"); // "row|status" in the order told
         QTest::addColumn<QStringList>("errores");
         QTest::addColumn<QStringList>("numerosDna"); // numero_img of each image afterwards
         QTest::addColumn<QString>("nota");
@@ -455,10 +465,12 @@ private slots:
         QTest::newRow("ws")
             << 2 << numeros
             << QStringList{QStringLiteral("0|Imagen Aceptada: DNA-F-1"),
-                           QStringLiteral("1|Documento rechazado: imagen ilegible - Escanee a 200 dpi"),
+                           QStringLiteral(
+                               "1|Documento rechazado: imagen ilegible - Escanee a 200 dpi"),
                            QStringLiteral("2|La respuesta del WS DNA no es un documento XML: "
                                           "respuesta vacía"),
-                           QStringLiteral("4|Documento rechazado: imagen ilegible - Escanee a 200 dpi"),
+                           QStringLiteral(
+                               "4|Documento rechazado: imagen ilegible - Escanee a 200 dpi"),
                            QStringLiteral("4|Imagen Aceptada: DNA-DOBLE-5")}
             << QStringList{QStringLiteral("La respuesta del WS DNA no es un documento XML: "
                                           "respuesta vacía"),
@@ -491,8 +503,8 @@ private slots:
         }
         QStringList told;
         QCOMPARE(envio.enviarClick([&told](int fila, const FilaEnvio& row) {
-                     told << QString::number(fila) + QLatin1Char('|') + row.status;
-                 }),
+            told << QString::number(fila) + QLatin1Char('|') + row.status;
+        }),
                  Tenvio_imagenes::Resultado::Enviado);
         QVERIFY(!envio.enviarHabilitado);
 
@@ -514,7 +526,8 @@ private slots:
                      numerosDna.at(int(i)).isEmpty() ? QString() : nota);
             QCOMPARE(scalar(QStringLiteral("select Enviado") + where), QStringLiteral("19000101"));
         }
-        const QString md5 = scalar(QStringLiteral("select MD5 from SCAN0002 where id=%1").arg(ids[0]));
+        const QString md5 =
+            scalar(QStringLiteral("select MD5 from SCAN0002 where id=%1").arg(ids[0]));
         QCOMPARE(md5, canal == 1 ? storedTiffMd5(ids[0]) : QString());
 
         // Numbered images leave the pending list; the others stay.
@@ -533,14 +546,15 @@ private slots:
         QTest::addColumn<QString>("nota");
         QTest::newRow("rade without Imagen")
             << 1 << QStringLiteral("INCOMPLETA-1")
-            << QStringLiteral("Respuesta de RADE incompleta: falta Imagen") << QString() << QString();
+            << QStringLiteral("Respuesta de RADE incompleta: falta Imagen") << QString()
+            << QString();
         QTest::newRow("ws without Referencias")
             << 2 << QStringLiteral("SINREF-1")
             << QStringLiteral("Imagen Aceptada sin Referencias: no llego el numero") << QString()
             << QString();
         QTest::newRow("ws without the image number")
-            << 2 << QStringLiteral("SINNUMERO-1") << QStringLiteral("Imagen Aceptada: ") << QString()
-            << QStringLiteral("Numerada DNA OK");
+            << 2 << QStringLiteral("SINNUMERO-1") << QStringLiteral("Imagen Aceptada: ")
+            << QString() << QStringLiteral("Numerada DNA OK");
     }
 
     void answersOutsideTheUsualShape()
@@ -577,7 +591,8 @@ private slots:
         QCOMPARE(envio.lista[0].status, QStringLiteral("Imagen Aceptada: RADE-F-1"));
         const QList<QJsonObject> sent = logLines(radeLog_);
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent[0][QStringLiteral("path")].toString(), QStringLiteral("/ws/rade.exe/soap/IWSRade"));
+        QCOMPARE(sent[0][QStringLiteral("path")].toString(),
+                 QStringLiteral("/ws/rade.exe/soap/IWSRade"));
         QVERIFY(sent[0][QStringLiteral("soapaction")].isNull());
         QCOMPARE(sent[0][QStringLiteral("content_type")].toString(),
                  QStringLiteral("text/xml;charset=ISO-8859-1"));
@@ -603,10 +618,10 @@ private slots:
         QTest::addColumn<int>("desa");
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("ruta");
-        QTest::newRow("no copies") << 0 << 0 << QStringLiteral("IMAGEN")
-                                   << QStringLiteral("/soap/asImagen.exe");
-        QTest::newRow("copies, development") << 1 << 1 << QStringLiteral("imagen")
-                                             << QStringLiteral("/soap/asImagen.exe/desa");
+        QTest::newRow("no copies")
+            << 0 << 0 << QStringLiteral("IMAGEN") << QStringLiteral("/soap/asImagen.exe");
+        QTest::newRow("copies, development")
+            << 1 << 1 << QStringLiteral("imagen") << QStringLiteral("/soap/asImagen.exe/desa");
     }
 
     void relayRequestAndExchangeCopies()
@@ -620,8 +635,9 @@ private slots:
         const QString carpeta = TSoapDNA::carpetaIntercambio();
         QDir(carpeta).removeRecursively();
         QFile::remove(relayLog_);
-        const QString dae = QStringLiteral("<DAE xmlns=\"http://www.aduanas.gub.uy/LUCIA/DAE\">"
-                                           "<CodigoIntercambio>ImagenDNA</CodigoIntercambio></DAE>");
+        const QString dae =
+            QStringLiteral("<DAE xmlns=\"http://www.aduanas.gub.uy/LUCIA/DAE\">"
+                           "<CodigoIntercambio>ImagenDNA</CodigoIntercambio></DAE>");
         const QString answer = soap_->RequestSoapDna(tipo, {dae}, QString(), QString(), false);
         QVERIFY(answer.contains(QLatin1String("No hay Certificado en Xml de Declaracion")));
 
@@ -629,7 +645,8 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0][QStringLiteral("path")].toString(), ruta);
         QVERIFY(sent[0][QStringLiteral("user_agent")].isNull());
-        QCOMPARE(sent[0][QStringLiteral("entries")].toArray(), QJsonArray{QStringLiteral("IMAGEN.xml")});
+        QCOMPARE(sent[0][QStringLiteral("entries")].toArray(),
+                 QJsonArray{QStringLiteral("IMAGEN.xml")});
         QVERIFY(sent[0][QStringLiteral("crlf")].toBool());
         const QJsonArray parts = sent[0][QStringLiteral("parts")].toArray();
         QCOMPARE(parts.size(), 2);
@@ -657,7 +674,8 @@ private slots:
     {
         QFile::remove(relayLog_);
         const QStringList dae{QStringLiteral("<x/>")};
-        soap_->RequestSoapDna(QStringLiteral("IMAGEN"), dae, QStringLiteral("usuario"), QString(), false);
+        soap_->RequestSoapDna(QStringLiteral("IMAGEN"), dae, QStringLiteral("usuario"), QString(),
+                              false);
         soap_->RequestSoapDna(QStringLiteral("IMAGEN"), dae, QStringLiteral(" usuario "),
                               QStringLiteral("clave"), false);
         soap_->RequestSoapDna(QStringLiteral("IMAGEN"), dae, QString(), QString(), false);
@@ -665,7 +683,8 @@ private slots:
         QCOMPARE(soap_->RequestSoapDna(QStringLiteral("OTRO"), dae, {}, {}, false), QString());
         const QList<QJsonObject> sent = logLines(relayLog_);
         QCOMPARE(sent.size(), 3);
-        const QString basic = QStringLiteral("BASIC ") + QString::fromLatin1(QByteArray("usuario:clave").toBase64());
+        const QString basic =
+            QStringLiteral("BASIC ") + QString::fromLatin1(QByteArray("usuario:clave").toBase64());
         QVERIFY(sent[0][QStringLiteral("user_agent")].isNull());
         QCOMPARE(sent[1][QStringLiteral("user_agent")].toString(), basic);
         QCOMPARE(sent[2][QStringLiteral("user_agent")].toString(), basic);
@@ -688,7 +707,8 @@ private slots:
             fila.marcada = true;
         }
         envio.enviarClick();
-        QCOMPARE(notifier.errors(), QStringList{QStringLiteral("No se pudo cargar datos del Declarante")});
+        QCOMPARE(notifier.errors(),
+                 QStringList{QStringLiteral("No se pudo cargar datos del Declarante")});
         QCOMPARE(envio.lista[0].status, QString());
         QCOMPARE(envio.lista[1].status, QString());
         QCOMPARE(envio.lista[2].status, QStringLiteral("Imagen Aceptada: RADE-F-3"));
@@ -707,12 +727,13 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         test::RecordingNotifier notifier;
-        const QString answer = soap_->RequestSoapDna(QStringLiteral("IMAGEN"), {QStringLiteral("<x/>")},
-                                                     QString(), QString(), false);
+        const QString answer = soap_->RequestSoapDna(
+            QStringLiteral("IMAGEN"), {QStringLiteral("<x/>")}, QString(), QString(), false);
         QVERIFY(answer.contains(QLatin1String("DAERespuesta")));
         QCOMPARE(notifier.errors(),
                  QStringList(2, QStringLiteral("Se establecio guardar archivos de Intercambio y no "
-                                               "se pudo crear ") + carpeta));
+                                               "se pudo crear ") +
+                                    carpeta));
         QVERIFY(QFile::remove(programa));
 
         // A copy that cannot be written stops the batch at its row, before anything is sent.
@@ -750,7 +771,8 @@ private slots:
         QDir().mkpath(temp);
         QFile::setPermissions(temp, privada ? QFileDevice::Permissions(0x0700)
                                             : QFileDevice::Permissions(0x0777));
-        engine_->environment().writeFile(QFileInfo(temp).fileName() + QStringLiteral("/ws.dat"), {});
+        engine_->environment().writeFile(QFileInfo(temp).fileName() + QStringLiteral("/ws.dat"),
+                                         {});
         salvo_ini({}, QStringLiteral("DIRECTORIOS"), QStringLiteral("TEMP"), temp);
         config_->rade = 1;
         imagen(QStringLiteral("F-1"), conFirma_);
