@@ -39,20 +39,18 @@ QStringList fillStatements(bool postgres)
     return {
         // Folders 6..5005: 100 under the root, the rest spread under them.
         QStringLiteral("insert into SCAN0003 (id,padre,nombre,sistema,icono,orden,hint) "
-                       "select x+5, case when x<=100 then 0 else 5+(x%100)+1 end, 'Carpeta '")
-            + concat + text + QStringLiteral(", 0, 0, x, '' from ")
-            + series.arg(kFolders),
+                       "select x+5, case when x<=100 then 0 else 5+(x%100)+1 end, 'Carpeta '") +
+            concat + text + QStringLiteral(", 0, 0, x, '' from ") + series.arg(kFolders),
         QStringLiteral("insert into SCAN0002 (id,DNA,tipo,numero,numero_img,fecha,pais,"
                        "declarante,observaciones,Enviado,Recibido,MsgError,Importe,md5,NomImgDNA) "
-                       "select x, 0, 1+(x%14), 'F-'")
-            + concat + text
-            + QStringLiteral(", case when x%3=0 then '' else 'N'") + concat + text
-            + QStringLiteral(" end, '2024' || case when x%12<9 then '0' else '' end || ")
-            + (postgres ? QStringLiteral("((x%12)+1)::text") : QStringLiteral("((x%12)+1)"))
-            + QStringLiteral(" || '15', case when x%5=0 then 32 else 858 end, 0, '', "
-                             "case when x%3=1 then '20240320101010' else '19000101' end, "
-                             "'19000101', '', 0, '', '' from ")
-            + series.arg(kImages),
+                       "select x, 0, 1+(x%14), 'F-'") +
+            concat + text + QStringLiteral(", case when x%3=0 then '' else 'N'") + concat + text +
+            QStringLiteral(" end, '2024' || case when x%12<9 then '0' else '' end || ") +
+            (postgres ? QStringLiteral("((x%12)+1)::text") : QStringLiteral("((x%12)+1)")) +
+            QStringLiteral(" || '15', case when x%5=0 then 32 else 858 end, 0, '', "
+                           "case when x%3=1 then '20240320101010' else '19000101' end, "
+                           "'19000101', '', 0, '', '' from ") +
+            series.arg(kImages),
         // Two images in three filed into a user folder.
         QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) select x, 6+(x%") +
             QString::number(kFolders) + QStringLiteral(") from ") + series.arg(kImages) +
@@ -60,16 +58,16 @@ QStringList fillStatements(bool postgres)
     };
 }
 
-const QString kTree =
-    QStringLiteral("select id, padre, nombre, sistema, icono, orden, hint from SCAN0003 order by nombre");
+const QString kTree = QStringLiteral(
+    "select id, padre, nombre, sistema, icono, orden, hint from SCAN0003 order by nombre");
 const QString kPending = QStringLiteral(
     "select * from SCAN0002 where (numero_img='') and (enviado<='19000101') and fecha>='20240601' "
     "and numero like '%12%' order by id desc");
 const QString kUserFolder = QStringLiteral(
     "select d.* from SCAN0004 c, SCAN0002 d where c.id_carpeta=106 and c.id_imagen=d.id and "
     "fecha>='20240101' order by id desc");
-const QString kSearch =
-    QStringLiteral("select id from SCAN0002 where id>0 and tipo=3 and numero like '%12%' and pais=858");
+const QString kSearch = QStringLiteral(
+    "select id from SCAN0002 where id>0 and tipo=3 and numero like '%12%' and pais=858");
 
 struct Engine {
     std::unique_ptr<test::IsolatedEnvironment> env;
@@ -143,7 +141,8 @@ Engine& engine(bool postgres)
         }
         auto attributes = e.server->dataSourceAttributes();
         attributes.back().second = QStringLiteral("bench");
-        e.sources->addUser(QStringLiteral("BENCHPG"), QStringLiteral("PostgreSQL Unicode"), attributes);
+        e.sources->addUser(QStringLiteral("BENCHPG"), QStringLiteral("PostgreSQL Unicode"),
+                           attributes);
     } else {
         e.sqliteFile = e.env->path(QStringLiteral("bench.db"));
         e.sources->addSqlite(QStringLiteral("BENCHSQLITE"), e.sqliteFile);
@@ -220,20 +219,52 @@ void client(benchmark::State& state, const QString& statement)
     }
 }
 
-void clientTree(benchmark::State& state) { client(state, kTree); }
-void clientPending(benchmark::State& state) { client(state, kPending); }
-void clientUserFolder(benchmark::State& state) { client(state, kUserFolder); }
-void clientSearch(benchmark::State& state) { client(state, kSearch); }
+void clientTree(benchmark::State& state)
+{
+    client(state, kTree);
+}
+void clientPending(benchmark::State& state)
+{
+    client(state, kPending);
+}
+void clientUserFolder(benchmark::State& state)
+{
+    client(state, kUserFolder);
+}
+void clientSearch(benchmark::State& state)
+{
+    client(state, kSearch);
+}
 
 // Argument 0: SQLite, 1: PostgreSQL.
 BENCHMARK(tree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(clientTree)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(clientTree)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(pendingFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(clientPending)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(clientPending)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(userFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(clientUserFolder)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(clientUserFolder)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(clientSearch)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(clientSearch)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

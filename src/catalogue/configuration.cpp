@@ -1,8 +1,8 @@
 #include "catalogue/configuration.h"
 
 #include "common/formats.h"
-#include "data/statement_runner.h"
 #include "common/settings_store.h"
+#include "data/statement_runner.h"
 
 #include <exception>
 
@@ -15,8 +15,6 @@ bool hasColumn(const QStringList& columns, const QString& name)
     return columns.contains(name, Qt::CaseInsensitive);
 }
 
-
-
 } // namespace
 
 int leo_ini_entero(const QString& seccion, const QString& clave)
@@ -26,7 +24,9 @@ int leo_ini_entero(const QString& seccion, const QString& clave)
     return ok ? value : 0;
 }
 
-__config::__config(DBConn& db) : cons_(db) {}
+__config::__config(DBConn& db) : cons_(db)
+{
+}
 
 void __config::cargar()
 {
@@ -38,8 +38,8 @@ void __config::cargar()
         ip = QStringLiteral("127.0.0.1");
         port = 8090;
         ult_act = 0;
-        sql::run(cons_, {QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act) values (")
-                     + cons_.StrQuoted(ip) + QStringLiteral(",8090,0)")});
+        sql::run(cons_, {QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act) values (") +
+                         cons_.StrQuoted(ip) + QStringLiteral(",8090,0)")});
     } else {
         QStringList columns;
         cons_.GetFieldNames(columns);
@@ -79,37 +79,40 @@ void __config::verifico_columnas(const QStringList& columns)
     if (!hasColumn(columns, QStringLiteral("tipo_store"))) {
         sql::run(cons_, {QStringLiteral("alter table SCAN0001 add tipo_store integer")});
         sql::run(cons_, {QStringLiteral("alter table SCAN0001 add directorio varchar(240)")});
-        sql::run(cons_, {QStringLiteral("create table SCAN0006 (id integer, tipo integer, orden integer, "
-                                    "dato1 varchar(200),dato2 varchar(200), dato3 varchar(200),"),
-                     QStringLiteral("dato4 varchar(200), dato5 varchar(200), dato6 varchar(200), "
-                                    "dato7 varchar(200), dato8 varchar(200), dato9 varchar(200), "
-                                    "dato10 varchar(200))")});
+        sql::run(cons_,
+                 {QStringLiteral("create table SCAN0006 (id integer, tipo integer, orden integer, "
+                                 "dato1 varchar(200),dato2 varchar(200), dato3 varchar(200),"),
+                  QStringLiteral("dato4 varchar(200), dato5 varchar(200), dato6 varchar(200), "
+                                 "dato7 varchar(200), dato8 varchar(200), dato9 varchar(200), "
+                                 "dato10 varchar(200))")});
         sql::run(cons_, {QStringLiteral("create index SCAN0006PX on SCAN0006 (id,tipo,orden)")});
     }
     if (!hasColumn(columns, QStringLiteral("rade"))) {
         sql::run(cons_, {QStringLiteral("alter table SCAN0001 add rade integer")});
     }
-    if (!hasColumn(columns, QStringLiteral("no_valida_res"))
-        || !hasColumn(columns, QStringLiteral("no_valida_color"))) {
-        sql::runIgnoringError(cons_, {QStringLiteral("alter table SCAN0001 add no_valida_res integer")});
+    if (!hasColumn(columns, QStringLiteral("no_valida_res")) ||
+        !hasColumn(columns, QStringLiteral("no_valida_color"))) {
         sql::runIgnoringError(cons_,
-                          {QStringLiteral("alter table SCAN0001 add no_valida_color integer")});
+                              {QStringLiteral("alter table SCAN0001 add no_valida_res integer")});
+        sql::runIgnoringError(cons_,
+                              {QStringLiteral("alter table SCAN0001 add no_valida_color integer")});
     }
 }
 
 void __config::salvo()
 {
-    sql::run(cons_, {QStringLiteral("update SCAN0001 set"),
-                 QStringLiteral("ipserver=") + cons_.StrQuoted(ip) + QLatin1Char(','),
-                 QStringLiteral("port=") + formats::integer(port) + QLatin1Char(','),
-                 QStringLiteral("RUC=") + cons_.StrQuoted(nro_doc) + QLatin1Char(','),
-                 QStringLiteral("directorio=") + cons_.StrQuoted(directorio) + QLatin1Char(','),
-                 QStringLiteral("tipo_store=") + formats::integer(tipo_store) + QLatin1Char(','),
-                 no_valida_resolucion ? QStringLiteral("no_valida_res=1,")
-                                      : QStringLiteral("no_valida_res=0,"),
-                 no_valida_BN ? QStringLiteral("no_valida_color=1,")
-                              : QStringLiteral("no_valida_color=0,"),
-                 QStringLiteral("tipo_doc=") + formats::integer(tipo_doc)});
+    sql::run(
+        cons_,
+        {QStringLiteral("update SCAN0001 set"),
+         QStringLiteral("ipserver=") + cons_.StrQuoted(ip) + QLatin1Char(','),
+         QStringLiteral("port=") + formats::integer(port) + QLatin1Char(','),
+         QStringLiteral("RUC=") + cons_.StrQuoted(nro_doc) + QLatin1Char(','),
+         QStringLiteral("directorio=") + cons_.StrQuoted(directorio) + QLatin1Char(','),
+         QStringLiteral("tipo_store=") + formats::integer(tipo_store) + QLatin1Char(','),
+         no_valida_resolucion ? QStringLiteral("no_valida_res=1,")
+                              : QStringLiteral("no_valida_res=0,"),
+         no_valida_BN ? QStringLiteral("no_valida_color=1,") : QStringLiteral("no_valida_color=0,"),
+         QStringLiteral("tipo_doc=") + formats::integer(tipo_doc)});
 }
 
 void __config::salvo_preferencias() const

@@ -1,12 +1,14 @@
 #include "catalogue/folder_contents.h"
 
 #include "common/formats.h"
-#include "data/statement_runner.h"
 #include "common/text_routines.h"
+#include "data/statement_runner.h"
 
 namespace tramidoc {
 
-__arbol::__arbol(DBConn& db) : cons_(db) {}
+__arbol::__arbol(DBConn& db) : cons_(db)
+{
+}
 
 void __arbol::mover_a_carpeta(int imagen, int destino, int origen)
 {
@@ -21,15 +23,16 @@ void __arbol::mover_a_carpeta(int imagen, int destino, int origen)
         return;
     }
     sql::run(cons_, {QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values ("),
-                 formats::integer(imagen) + QLatin1Char(','), formats::integer(destino) + QLatin1Char(')')});
+                     formats::integer(imagen) + QLatin1Char(','),
+                     formats::integer(destino) + QLatin1Char(')')});
     desasociar_imagen_de_carpeta(imagen, origen);
 }
 
 void __arbol::desasociar_imagen_de_carpeta(int imagen, int carpeta)
 {
     sql::run(cons_, {QStringLiteral("delete from SCAN0004"),
-                 QStringLiteral("where id_imagen=") + formats::integer(imagen),
-                 QStringLiteral("and id_Carpeta=") + formats::integer(carpeta)});
+                     QStringLiteral("where id_imagen=") + formats::integer(imagen),
+                     QStringLiteral("and id_Carpeta=") + formats::integer(carpeta)});
 }
 
 void __arbol::archivar_en_carpeta(int imagen, int carpeta)
@@ -43,8 +46,8 @@ void __arbol::archivar_en_carpeta(int imagen, int carpeta)
     cons_.Close();
     if (!already) {
         sql::run(cons_, {QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values ("),
-                     formats::integer(imagen) + QLatin1Char(','),
-                     formats::integer(carpeta) + QLatin1Char(')')});
+                         formats::integer(imagen) + QLatin1Char(','),
+                         formats::integer(carpeta) + QLatin1Char(')')});
     }
 }
 
@@ -54,31 +57,31 @@ QStringList __arbol::folderStatement(int carpeta) const
     const QString never = cons_.StrQuoted(QStringLiteral("19000101"));
     switch (carpeta) {
     case 1:
-        return {QStringLiteral("select * from SCAN0002 where (numero_img=") + empty
-                + QStringLiteral(") and (enviado<=") + never + QLatin1Char(')')};
+        return {QStringLiteral("select * from SCAN0002 where (numero_img=") + empty +
+                QStringLiteral(") and (enviado<=") + never + QLatin1Char(')')};
     case 2:
-        return {QStringLiteral("select * from SCAN0002 where (numero_img=") + empty
-                + QStringLiteral(") and (enviado>") + never + QStringLiteral(") and (recibido<=")
-                + never + QLatin1Char(')')};
+        return {QStringLiteral("select * from SCAN0002 where (numero_img=") + empty +
+                QStringLiteral(") and (enviado>") + never + QStringLiteral(") and (recibido<=") +
+                never + QLatin1Char(')')};
     case 3:
-        return {QStringLiteral("select * from SCAN0002 where (numero_img=") + empty
-                + QStringLiteral(") and (recibido>") + never + QLatin1Char(')')};
+        return {QStringLiteral("select * from SCAN0002 where (numero_img=") + empty +
+                QStringLiteral(") and (recibido>") + never + QLatin1Char(')')};
     case 4:
-        return {QStringLiteral("select * from SCAN0002 where (numero_img<>") + empty
-                + QStringLiteral(") and not exists (select id_imagen from SCAN0004 where "
-                                 "id_imagen=SCAN0002.id)")};
+        return {QStringLiteral("select * from SCAN0002 where (numero_img<>") + empty +
+                QStringLiteral(") and not exists (select id_imagen from SCAN0004 where "
+                               "id_imagen=SCAN0002.id)")};
     case 5: {
         QStringList ids;
         for (const int id : Imagenes_busqueda.ids()) {
             ids.append(formats::integer(id));
         }
-        return {QStringLiteral("select * from SCAN0002 where id in (")
-                + (ids.isEmpty() ? QStringLiteral("-1") : ids.join(QLatin1Char(',')))
-                + QLatin1Char(')')};
+        return {QStringLiteral("select * from SCAN0002 where id in (") +
+                (ids.isEmpty() ? QStringLiteral("-1") : ids.join(QLatin1Char(','))) +
+                QLatin1Char(')')};
     }
     default:
-        return {QStringLiteral("select d.* from SCAN0004 c, SCAN0002 d where c.id_carpeta=")
-                + formats::integer(carpeta) + QStringLiteral(" and c.id_imagen=d.id")};
+        return {QStringLiteral("select d.* from SCAN0004 c, SCAN0002 d where c.id_carpeta=") +
+                formats::integer(carpeta) + QStringLiteral(" and c.id_imagen=d.id")};
     }
 }
 
@@ -91,8 +94,8 @@ std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const 
         sql.append(QStringLiteral("and fecha>=") + cons_.StrQuoted(formats::yyyymmdd(desde)));
     }
     if (!numero.isEmpty()) {
-        sql.append(QStringLiteral("and numero like ")
-                   + cons_.StrQuoted(QLatin1Char('%') + numero + QLatin1Char('%')));
+        sql.append(QStringLiteral("and numero like ") +
+                   cons_.StrQuoted(QLatin1Char('%') + numero + QLatin1Char('%')));
     }
     sql.append(QStringLiteral("order by id desc"));
     cons_.Close();
@@ -109,7 +112,8 @@ std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const 
         row.fecha = fecha_de_aaaammdd(cons_.FieldByName(QStringLiteral("fecha")).AsString(),
                                       QStringLiteral("dd/mm/yyyy"));
         if (nombrePais) {
-            row.pais = nombrePais(static_cast<int>(cons_.FieldByName(QStringLiteral("pais")).AsInteger()));
+            row.pais =
+                nombrePais(static_cast<int>(cons_.FieldByName(QStringLiteral("pais")).AsInteger()));
         }
         rows.push_back(std::move(row));
         cons_.Next();
@@ -126,8 +130,8 @@ void __arbol::realizar_busqueda(int tipo, const QString& numero, int pais, const
         sql.append(QStringLiteral("and tipo=") + formats::integer(tipo));
     }
     if (!numero.isEmpty()) {
-        sql.append(QStringLiteral("and numero like ")
-                   + cons_.StrQuoted(QLatin1Char('%') + numero + QLatin1Char('%')));
+        sql.append(QStringLiteral("and numero like ") +
+                   cons_.StrQuoted(QLatin1Char('%') + numero + QLatin1Char('%')));
     }
     if (pais != 0) {
         sql.append(QStringLiteral("and pais=") + formats::integer(pais));

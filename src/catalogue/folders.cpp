@@ -11,49 +11,51 @@
 
 namespace tramidoc {
 
-TCarpetasScann::TCarpetasScann(DBConn& db) : cons_(db) {}
+TCarpetasScann::TCarpetasScann(DBConn& db) : cons_(db)
+{
+}
 
 TReg_Nodo TCarpetasScann::agregar_carpeta(int padre, const QString& nombre)
 {
-    const qint64 orden = sql::singleInteger(cons_, {QStringLiteral("select max(orden) from SCAN0003"),
-                                              QStringLiteral("where padre=") + formats::integer(padre)})
-                         + 1;
+    const qint64 orden =
+        sql::singleInteger(cons_, {QStringLiteral("select max(orden) from SCAN0003"),
+                                   QStringLiteral("where padre=") + formats::integer(padre)}) +
+        1;
     // Another workstation may take the same id between the read and the insert: the key refuses
     // the second insert, and the next number is tried.
     const int id = cons_.ProximoCodigo(QStringLiteral("SCAN0003"), 0, QStringLiteral("id"));
     sql::run(cons_, {QStringLiteral("update SCAN0003 set "),
-                 QStringLiteral("nombre=") + cons_.StrQuoted(nombre) + QLatin1Char(','),
-                 QStringLiteral("padre=") + formats::integer(padre) + QLatin1Char(','),
-                 QStringLiteral("sistema=0,"), QStringLiteral("icono=0,"),
-                 QStringLiteral("orden=") + formats::integer(orden),
-                 QStringLiteral("where id=") + formats::integer(id)});
+                     QStringLiteral("nombre=") + cons_.StrQuoted(nombre) + QLatin1Char(','),
+                     QStringLiteral("padre=") + formats::integer(padre) + QLatin1Char(','),
+                     QStringLiteral("sistema=0,"), QStringLiteral("icono=0,"),
+                     QStringLiteral("orden=") + formats::integer(orden),
+                     QStringLiteral("where id=") + formats::integer(id)});
     return TReg_Nodo{id, false, QString()};
 }
 
 QString TCarpetasScann::renombrar(int id, const QString& nombre)
 {
     sql::run(cons_, {QStringLiteral("update SCAN0003 set"),
-                 QStringLiteral("nombre=") + cons_.StrQuoted(nombre),
-                 QStringLiteral("where id=") + formats::integer(id)});
+                     QStringLiteral("nombre=") + cons_.StrQuoted(nombre),
+                     QStringLiteral("where id=") + formats::integer(id)});
     return nombre;
 }
 
 bool TCarpetasScann::PuedeEliminar(int id)
 {
     if (sql::singleInteger(cons_, {QStringLiteral("Select Count(*) As Cant From SCAN0003"),
-                             QStringLiteral("Where Padre=") + formats::integer(id)})
-        != 0) {
+                                   QStringLiteral("Where Padre=") + formats::integer(id)}) != 0) {
         return false;
     }
-    return sql::singleInteger(cons_, {QStringLiteral("Select Count(*) As Cant From SCAN0004"),
-                                QStringLiteral("Where ID_Carpeta=") + formats::integer(id)})
-           == 0;
+    return sql::singleInteger(cons_,
+                              {QStringLiteral("Select Count(*) As Cant From SCAN0004"),
+                               QStringLiteral("Where ID_Carpeta=") + formats::integer(id)}) == 0;
 }
 
 void TCarpetasScann::Eliminar(int id)
 {
     sql::run(cons_, {QStringLiteral("Delete From SCAN0003"),
-                 QStringLiteral("Where ID=") + formats::integer(id)});
+                     QStringLiteral("Where ID=") + formats::integer(id)});
 }
 
 std::vector<FolderTreeRow> TCarpetasScann::arbol()
@@ -65,8 +67,9 @@ std::vector<FolderTreeRow> TCarpetasScann::arbol()
     // The engine orders by name, so user folders keep its collation; system folders are then
     // put first by orden with a stable sort.
     cons_.Close();
-    cons_.SQL() = QStringList{QStringLiteral("select id, padre, nombre, sistema, icono, orden, hint"),
-                              QStringLiteral("from SCAN0003"), QStringLiteral("order by nombre")};
+    cons_.SQL() =
+        QStringList{QStringLiteral("select id, padre, nombre, sistema, icono, orden, hint"),
+                    QStringLiteral("from SCAN0003"), QStringLiteral("order by nombre")};
     cons_.Open();
     std::vector<Folder> folders;
     folders.reserve(static_cast<size_t>(std::max(cons_.RecordCount(), 0)));

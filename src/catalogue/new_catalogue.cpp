@@ -17,15 +17,17 @@ namespace {
 const QStringList& schemaStatements()
 {
     static const QStringList statements{
-        QStringLiteral("create table SCAN0001 (ipserver varchar(100), port integer, ult_act integer, "
-                       "RUC varchar(12), Casilla varchar(4), tipo_doc integer, tipo_store integer, "
-                       "directorio varchar(240), rade integer, no_valida_res integer, "
-                       "no_valida_color integer)"),
-        QStringLiteral("create table SCAN0002 (id integer not null, DNA integer, "
-                       "tipo integer, numero varchar(50), numero_img varchar(20), fecha varchar(8), "
-                       "pais integer, declarante integer, observaciones varchar(2000), "
-                       "Enviado varchar(14), Recibido varchar(14), MsgError varchar(4000), "
-                       "Importe float, md5 varchar(50), NomImgDNA varchar(200))"),
+        QStringLiteral(
+            "create table SCAN0001 (ipserver varchar(100), port integer, ult_act integer, "
+            "RUC varchar(12), Casilla varchar(4), tipo_doc integer, tipo_store integer, "
+            "directorio varchar(240), rade integer, no_valida_res integer, "
+            "no_valida_color integer)"),
+        QStringLiteral(
+            "create table SCAN0002 (id integer not null, DNA integer, "
+            "tipo integer, numero varchar(50), numero_img varchar(20), fecha varchar(8), "
+            "pais integer, declarante integer, observaciones varchar(2000), "
+            "Enviado varchar(14), Recibido varchar(14), MsgError varchar(4000), "
+            "Importe float, md5 varchar(50), NomImgDNA varchar(200))"),
         QStringLiteral("create unique index SCAN0002PX on SCAN0002 (id)"),
         QStringLiteral("create index SCAN0002_07 on SCAN0002 (NomImgDNA)"),
         QStringLiteral("create index SCAN0002_01 on SCAN0002 (fecha)"),
@@ -89,21 +91,22 @@ void createCatalogue(DBConn& db, const QString& imageDirectory)
             exec(cons, statement);
         }
         for (const auto& folder : kSystemFolders) {
-            exec(cons, QStringLiteral("insert into SCAN0003 (id,padre,nombre,sistema,icono,orden,hint) "
-                                      "values (")
-                           + formats::integer(folder.id) + QStringLiteral(",0,")
-                           + cons.StrQuoted(QString::fromUtf16(folder.nombre)) + QStringLiteral(",1,")
-                           + formats::integer(folder.id) + QLatin1Char(',')
-                           + formats::integer(folder.id) + QLatin1Char(',')
-                           + cons.StrQuoted(QString::fromUtf16(folder.hint)) + QLatin1Char(')'));
+            exec(cons,
+                 QStringLiteral("insert into SCAN0003 (id,padre,nombre,sistema,icono,orden,hint) "
+                                "values (") +
+                     formats::integer(folder.id) + QStringLiteral(",0,") +
+                     cons.StrQuoted(QString::fromUtf16(folder.nombre)) + QStringLiteral(",1,") +
+                     formats::integer(folder.id) + QLatin1Char(',') + formats::integer(folder.id) +
+                     QLatin1Char(',') + cons.StrQuoted(QString::fromUtf16(folder.hint)) +
+                     QLatin1Char(')'));
         }
-        exec(cons, QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act,RUC,Casilla,tipo_doc,"
-                                  "tipo_store,directorio,rade,no_valida_res,no_valida_color) values (")
-                       + cons.StrQuoted(QStringLiteral("127.0.0.1")) + QStringLiteral(",8090,")
-                       + formats::integer(kCatalogueLevel) + QLatin1Char(',')
-                       + cons.StrQuoted(QString()) + QLatin1Char(',') + cons.StrQuoted(QString())
-                       + QStringLiteral(",4,1,") + cons.StrQuoted(imageDirectory)
-                       + QStringLiteral(",0,0,0)"));
+        exec(cons,
+             QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act,RUC,Casilla,tipo_doc,"
+                            "tipo_store,directorio,rade,no_valida_res,no_valida_color) values (") +
+                 cons.StrQuoted(QStringLiteral("127.0.0.1")) + QStringLiteral(",8090,") +
+                 formats::integer(kCatalogueLevel) + QLatin1Char(',') + cons.StrQuoted(QString()) +
+                 QLatin1Char(',') + cons.StrQuoted(QString()) + QStringLiteral(",4,1,") +
+                 cons.StrQuoted(imageDirectory) + QStringLiteral(",0,0,0)"));
         db.EndTransaction();
     } catch (...) {
         db.RollbackTransaction();

@@ -12,8 +12,6 @@ namespace tramidoc {
 
 namespace {
 
-
-
 // Whether the statement opens; a failure means the column is missing.
 
 // Country with at least three digits, then the date and number texts: the exchange name.
@@ -31,12 +29,12 @@ void step1(TImpQuery& cons)
     cons.Open();
     QStringList updates;
     while (!cons.Eof()) {
-        updates.append(QStringLiteral("Update SCAN0002 Set NomImgDNA=")
-                       + exchangeName(cons, cons.FieldByName(QStringLiteral("Pais")).AsInteger(),
-                                      cons.FieldByName(QStringLiteral("Fecha")).AsString(),
-                                      cons.FieldByName(QStringLiteral("Numero")).AsString())
-                       + QStringLiteral(" Where ID=")
-                       + formats::integer(cons.FieldByName(QStringLiteral("ID")).AsInteger()));
+        updates.append(QStringLiteral("Update SCAN0002 Set NomImgDNA=") +
+                       exchangeName(cons, cons.FieldByName(QStringLiteral("Pais")).AsInteger(),
+                                    cons.FieldByName(QStringLiteral("Fecha")).AsString(),
+                                    cons.FieldByName(QStringLiteral("Numero")).AsString()) +
+                       QStringLiteral(" Where ID=") +
+                       formats::integer(cons.FieldByName(QStringLiteral("ID")).AsInteger()));
         cons.Next();
     }
     cons.Close();
@@ -75,10 +73,12 @@ void runStep(TImpQuery& cons, int step)
         sql::run(cons, {QStringLiteral("Update SCAN0001 Set tipo_doc=4;")});
         break;
     case 6:
-        sql::runIgnoringError(cons, {QStringLiteral("Alter Table SCAN0005 Add carpeta varchar(10)")});
+        sql::runIgnoringError(cons,
+                              {QStringLiteral("Alter Table SCAN0005 Add carpeta varchar(10)")});
         sql::runIgnoringError(cons, {dropIndexStatement(cons.Driver())});
-        sql::runIgnoringError(cons, {QStringLiteral(
-                                   "create index SCAN0005_00 on SCAN0005 (id_imagen,dua,ano,carpeta)")});
+        sql::runIgnoringError(
+            cons,
+            {QStringLiteral("create index SCAN0005_00 on SCAN0005 (id_imagen,dua,ano,carpeta)")});
         break;
     default: break;
     }
@@ -88,13 +88,17 @@ void runStep(TImpQuery& cons, int step)
 
 void probeImageColumns(TImpQuery& cons)
 {
-    if (!sql::opens(cons, {QStringLiteral("select declarante from SCAN0002"), QStringLiteral("where id=0")})) {
-        sql::runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add declarante integer")});
+    if (!sql::opens(cons, {QStringLiteral("select declarante from SCAN0002"),
+                           QStringLiteral("where id=0")})) {
+        sql::runIgnoringError(cons,
+                              {QStringLiteral("alter table SCAN0002 add declarante integer")});
     }
-    if (sql::opens(cons, {QStringLiteral("select numero_IMG from SCAN0002"), QStringLiteral("where id=0")})) {
+    if (sql::opens(cons, {QStringLiteral("select numero_IMG from SCAN0002"),
+                          QStringLiteral("where id=0")})) {
         return;
     }
-    sql::runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add numero_IMG varchar(20)")});
+    sql::runIgnoringError(cons,
+                          {QStringLiteral("alter table SCAN0002 add numero_IMG varchar(20)")});
     sql::runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add md5 varchar(50)")});
 
     // The old customs number becomes the image number, "0" included.
@@ -103,10 +107,11 @@ void probeImageColumns(TImpQuery& cons)
     cons.Open();
     QStringList updates;
     while (!cons.Eof()) {
-        updates.append(QStringLiteral("update SCAN0002\nset numero_img=")
-                       + cons.StrQuoted(formats::integer(cons.FieldByName(QStringLiteral("dna")).AsInteger()))
-                       + QStringLiteral("\nwhere id=")
-                       + formats::integer(cons.FieldByName(QStringLiteral("id")).AsInteger()));
+        updates.append(
+            QStringLiteral("update SCAN0002\nset numero_img=") +
+            cons.StrQuoted(formats::integer(cons.FieldByName(QStringLiteral("dna")).AsInteger())) +
+            QStringLiteral("\nwhere id=") +
+            formats::integer(cons.FieldByName(QStringLiteral("id")).AsInteger()));
         cons.Next();
     }
     cons.Close();
@@ -117,8 +122,10 @@ void probeImageColumns(TImpQuery& cons)
 
 void ensureUniqueKeys(TImpQuery& cons)
 {
-    sql::runIgnoringError(cons, {QStringLiteral("create unique index SCAN0002PX on SCAN0002 (id)")});
-    sql::runIgnoringError(cons, {QStringLiteral("create unique index SCAN0003PX on SCAN0003 (id)")});
+    sql::runIgnoringError(cons,
+                          {QStringLiteral("create unique index SCAN0002PX on SCAN0002 (id)")});
+    sql::runIgnoringError(cons,
+                          {QStringLiteral("create unique index SCAN0003PX on SCAN0003 (id)")});
 }
 
 void actualizar_base(TImpQuery& cons, const std::function<void(const QString&)>& progreso)
@@ -126,19 +133,20 @@ void actualizar_base(TImpQuery& cons, const std::function<void(const QString&)>&
     cons.Close();
     cons.SQL() = QStringList{QStringLiteral("Select Ult_Act From SCAN0001")};
     cons.Open();
-    const int level = cons.Eof() ? 0 : static_cast<int>(cons.FieldByName(QStringLiteral("Ult_Act")).AsInteger());
+    const int level =
+        cons.Eof() ? 0 : static_cast<int>(cons.FieldByName(QStringLiteral("Ult_Act")).AsInteger());
     cons.Close();
 
     for (int step = level + 1; step <= kCatalogueLevel; ++step) {
         if (progreso) {
-            progreso(QStringLiteral("Ejectuando actualización ") + formats::integer(step)
-                     + QStringLiteral(" ..."));
+            progreso(QStringLiteral("Ejectuando actualización ") + formats::integer(step) +
+                     QStringLiteral(" ..."));
         }
         runStep(cons, step);
         sql::run(cons, {QStringLiteral("Update SCAN0001 Set Ult_Act=") + formats::integer(step)});
         if (progreso) {
-            progreso(QStringLiteral("Actualizado correctamente ") + formats::integer(step)
-                     + QStringLiteral(" ..."));
+            progreso(QStringLiteral("Actualizado correctamente ") + formats::integer(step) +
+                     QStringLiteral(" ..."));
         }
     }
 }

@@ -18,12 +18,12 @@ namespace {
 const QStringList& shownSettings()
 {
     static const QStringList settings{
-        QStringLiteral("CONFIGURACION/USERFTP"),  QStringLiteral("CONFIGURACION/TIPO"),
-        QStringLiteral("CONFIGURACION/ICONOS"),   QStringLiteral("CONFIG/ESCANER"),
-        QStringLiteral("IMPORTACION/COLOR"),      QStringLiteral("IMPORTACION/RESOLUCION"),
-        QStringLiteral("TIPO_ENVIO/VAN"),         QStringLiteral("DIRECTORIOS/TEMP"),
-        QStringLiteral("DIRECTORIOS/IN"),         QStringLiteral("DIRECTORIOS/OUT"),
-        QStringLiteral("WEBSERVICES/RADE_URL"),   QStringLiteral("WEBSERVICES/RELAY_URL"),
+        QStringLiteral("CONFIGURACION/USERFTP"), QStringLiteral("CONFIGURACION/TIPO"),
+        QStringLiteral("CONFIGURACION/ICONOS"),  QStringLiteral("CONFIG/ESCANER"),
+        QStringLiteral("IMPORTACION/COLOR"),     QStringLiteral("IMPORTACION/RESOLUCION"),
+        QStringLiteral("TIPO_ENVIO/VAN"),        QStringLiteral("DIRECTORIOS/TEMP"),
+        QStringLiteral("DIRECTORIOS/IN"),        QStringLiteral("DIRECTORIOS/OUT"),
+        QStringLiteral("WEBSERVICES/RADE_URL"),  QStringLiteral("WEBSERVICES/RELAY_URL"),
         QStringLiteral("WEBSERVICES/CA_FILE"),
     };
     return settings;
@@ -32,8 +32,8 @@ const QStringList& shownSettings()
 // Settings that hold a secret: kept in the secret store, never in the settings file.
 bool isSecret(const QString& section, const QString& key)
 {
-    return section.toUpper() == QLatin1String("CONFIGURACION")
-           && key.toUpper() == QLatin1String("PASSFTP");
+    return section.toUpper() == QLatin1String("CONFIGURACION") &&
+           key.toUpper() == QLatin1String("PASSFTP");
 }
 
 int toInteger(const QString& key, const QString& value)
@@ -131,7 +131,8 @@ int run(QStringList arguments)
             throw Error(QStringLiteral("Una preferencia se escribe SECCION/CLAVE: ") + key);
         }
         if (isSecret(section, name)) {
-            if (!secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"), value)) {
+            if (!secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"),
+                                     value)) {
                 throw Error(QStringLiteral("No se pudo guardar la contraseña"));
             }
             return 0;

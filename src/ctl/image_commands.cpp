@@ -54,7 +54,9 @@ int save(ProgramSession& session, const Arguments& args)
     const bool duplicates = args.flag(QStringLiteral("duplicado"));
     const auto refusal = guardar_documento(
         *session.ObjImagen, *session.ObjConfig, entryFrom(args),
-        [&](int tipo) { return session.ObjTipoDocScan->doy_nombre(tipo, rade) != QLatin1String(" "); },
+        [&](int tipo) {
+            return session.ObjTipoDocScan->doy_nombre(tipo, rade) != QLatin1String(" ");
+        },
         [&](int pais) { return !session.ObjPaises->doy_nombre(pais).isEmpty(); },
         [&](const QString& question) {
             if (!duplicates) {
@@ -103,7 +105,8 @@ int scan(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
     const Arguments args(arguments, {QStringLiteral("duplicado")});
-    args.allowOnly(kEntryOptions + QStringList{QStringLiteral("duplicado"), QStringLiteral("scanner")});
+    args.allowOnly(kEntryOptions +
+                   QStringList{QStringLiteral("duplicado"), QStringLiteral("scanner")});
     const QString scanner =
         args.value(QStringLiteral("scanner"),
                    leo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER")));
@@ -142,8 +145,8 @@ int exportFile(QStringList arguments)
     const QString file = args.positional().at(1);
     auto session = openSession(switches);
     if (!session->ObjImagen->cargar_de_base(id)) {
-        mensaje_error(QStringLiteral("No se pudo obtener imagen del servidor. Imagen=")
-                      + formats::integer(id));
+        mensaje_error(QStringLiteral("No se pudo obtener imagen del servidor. Imagen=") +
+                      formats::integer(id));
         return 1;
     }
     if (!session->ObjImagen->salvar_archivo(file)) {

@@ -17,16 +17,17 @@ void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
     db.BeginTransaction();
     try {
         sql::run(cons, {QStringLiteral("delete from SCAN0006"),
-                    QStringLiteral("where id=") + formats::integer(id)});
+                        QStringLiteral("where id=") + formats::integer(id)});
         for (qsizetype start = 0, orden = 0; start < text.size(); start += kChunk, ++orden) {
             const QString chunk = text.mid(start, kChunk);
-            QStringList lines{QStringLiteral("insert into SCAN0006 (id,tipo,orden,dato1,dato2,dato3,"
-                                             "dato4,dato5,dato6,dato7,dato8,dato9,dato10) values ("),
-                              formats::integer(id) + QLatin1Char(','), QStringLiteral("0,"),
-                              formats::integer(orden) + QLatin1Char(',')};
+            QStringList lines{
+                QStringLiteral("insert into SCAN0006 (id,tipo,orden,dato1,dato2,dato3,"
+                               "dato4,dato5,dato6,dato7,dato8,dato9,dato10) values ("),
+                formats::integer(id) + QLatin1Char(','), QStringLiteral("0,"),
+                formats::integer(orden) + QLatin1Char(',')};
             for (int piece = 0; piece < kChunk / kPiece; ++piece) {
-                lines.append(cons.StrQuoted(chunk.mid(piece * kPiece, kPiece))
-                             + (piece + 1 < kChunk / kPiece ? QLatin1Char(',') : QLatin1Char(')')));
+                lines.append(cons.StrQuoted(chunk.mid(piece * kPiece, kPiece)) +
+                             (piece + 1 < kChunk / kPiece ? QLatin1Char(',') : QLatin1Char(')')));
             }
             sql::run(cons, lines);
         }
@@ -40,10 +41,11 @@ void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
 QByteArray cargar_bytes(TImpQuery& cons, qint64 id)
 {
     cons.Close();
-    cons.SQL() = QStringList{QStringLiteral("select dato1,dato2,dato3,dato4,dato5,dato6,dato7,dato8,"
-                                            "dato9,dato10 from SCAN0006"),
-                             QStringLiteral("where id=") + formats::integer(id),
-                             QStringLiteral("and tipo=0"), QStringLiteral("order by orden")};
+    cons.SQL() =
+        QStringList{QStringLiteral("select dato1,dato2,dato3,dato4,dato5,dato6,dato7,dato8,"
+                                   "dato9,dato10 from SCAN0006"),
+                    QStringLiteral("where id=") + formats::integer(id),
+                    QStringLiteral("and tipo=0"), QStringLiteral("order by orden")};
     cons.Open();
     QString text;
     while (!cons.Eof()) {
@@ -77,8 +79,8 @@ void borro_de_base(TImpQuery& cons, const QString& archivo)
         throw Error(QStringLiteral("Nombre de imagen no válido: ") + archivo);
     }
     sql::run(cons, {QStringLiteral("delete from SCAN0006"),
-                QStringLiteral("where id=") + formats::integer(id),
-                QStringLiteral("and tipo=") + formats::integer(kind)});
+                    QStringLiteral("where id=") + formats::integer(id),
+                    QStringLiteral("and tipo=") + formats::integer(kind)});
 }
 
 } // namespace tramidoc::database_store

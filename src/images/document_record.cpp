@@ -20,11 +20,9 @@ namespace {
 
 const QString kNever = QStringLiteral("19000101");
 
-
 } // namespace
 
-TImagen::TImagen(DBConn& db, const __config& config)
-    : ConsCarpetas(db), config_(config), cons_(db)
+TImagen::TImagen(DBConn& db, const __config& config) : ConsCarpetas(db), config_(config), cons_(db)
 {
     verifico_columnas();
     inicializo();
@@ -105,7 +103,7 @@ QString TImagen::salvar()
         // and the reservation moves on, so neither overwrites the other's image file.
         id = cons_.ProximoCodigo(QStringLiteral("SCAN0002"), 0, QStringLiteral("id"));
         sql::run(cons_, {QStringLiteral("update SCAN0002 set DNA=0"),
-                     QStringLiteral("where id=") + formats::integer(id)});
+                         QStringLiteral("where id=") + formats::integer(id)});
     }
     if (Enviado.isEmpty()) {
         Enviado = kNever;
@@ -113,19 +111,21 @@ QString TImagen::salvar()
     if (Recibido.isEmpty()) {
         Recibido = kNever;
     }
-    sql::run(cons_, {QStringLiteral("update SCAN0002 set "),
-                 QStringLiteral("tipo=") + formats::integer(tipo) + QLatin1Char(','),
-                 QStringLiteral("pais=") + formats::integer(pais) + QLatin1Char(','),
-                 QStringLiteral("numero_img=") + cons_.StrQuoted(numero_img) + QLatin1Char(','),
-                 QStringLiteral("declarante=") + formats::integer(declarante) + QLatin1Char(','),
-                 QStringLiteral("fecha=") + cons_.StrQuoted(formats::yyyymmdd(fecha)) + QLatin1Char(','),
-                 QStringLiteral("observaciones=") + cons_.StrQuoted(observaciones) + QLatin1Char(','),
-                 QStringLiteral("Enviado=") + cons_.StrQuoted(Enviado) + QLatin1Char(','),
-                 QStringLiteral("Recibido=") + cons_.StrQuoted(Recibido) + QLatin1Char(','),
-                 QStringLiteral("MsgError=") + cons_.StrQuoted(MsgError) + QLatin1Char(','),
-                 QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
-                 QStringLiteral("numero=") + cons_.StrQuoted(numero),
-                 QStringLiteral("where id=") + formats::integer(id)});
+    sql::run(
+        cons_,
+        {QStringLiteral("update SCAN0002 set "),
+         QStringLiteral("tipo=") + formats::integer(tipo) + QLatin1Char(','),
+         QStringLiteral("pais=") + formats::integer(pais) + QLatin1Char(','),
+         QStringLiteral("numero_img=") + cons_.StrQuoted(numero_img) + QLatin1Char(','),
+         QStringLiteral("declarante=") + formats::integer(declarante) + QLatin1Char(','),
+         QStringLiteral("fecha=") + cons_.StrQuoted(formats::yyyymmdd(fecha)) + QLatin1Char(','),
+         QStringLiteral("observaciones=") + cons_.StrQuoted(observaciones) + QLatin1Char(','),
+         QStringLiteral("Enviado=") + cons_.StrQuoted(Enviado) + QLatin1Char(','),
+         QStringLiteral("Recibido=") + cons_.StrQuoted(Recibido) + QLatin1Char(','),
+         QStringLiteral("MsgError=") + cons_.StrQuoted(MsgError) + QLatin1Char(','),
+         QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
+         QStringLiteral("numero=") + cons_.StrQuoted(numero),
+         QStringLiteral("where id=") + formats::integer(id)});
     storeWrite();
     return {};
 }
@@ -171,7 +171,8 @@ QStringList TImagen::Seteo_Paginas() const
 bool TImagen::cargar_de_archivo(const QString& archivo)
 {
     const ReglasImportacion reglas{config_.tratamiento_color, config_.resolucion};
-    return tramidoc::cargar_de_archivo(Paginas, archivo, es_alta, reglas, es_alta ? Barra : nullptr);
+    return tramidoc::cargar_de_archivo(Paginas, archivo, es_alta, reglas,
+                                       es_alta ? Barra : nullptr);
 }
 
 bool TImagen::escanear(const QString& Escaner)
@@ -180,8 +181,8 @@ bool TImagen::escanear(const QString& Escaner)
         return false;
     }
     if (es_alta) {
-        aplicar_reglas_importacion(Paginas,
-                                   ReglasImportacion{config_.tratamiento_color, config_.resolucion});
+        aplicar_reglas_importacion(
+            Paginas, ReglasImportacion{config_.tratamiento_color, config_.resolucion});
     }
     return true;
 }

@@ -73,10 +73,10 @@ public:
     double Importe = 0;
     int declarante = 0;
     QString md5;
-    FtpClient* ftp = nullptr;      // the session's image server connection (FTP store)
-    ProgressBar* Barra = nullptr;  // moved while a new document is read
+    FtpClient* ftp = nullptr;     // the session's image server connection (FTP store)
+    ProgressBar* Barra = nullptr; // moved while a new document is read
     TPaginasImagen Paginas;
-    bool es_alta = false;          // the pages being read belong to a new document
+    bool es_alta = false; // the pages being read belong to a new document
 
 private:
     FtpClient& ftpClient();

@@ -15,8 +15,8 @@ const QString kDuplicate = QStringLiteral(
 
 bool askNotifier(const QString& question)
 {
-    return notifier().question(QStringLiteral("Confirmación"), question, Notifier::Buttons::YesNo)
-           == Notifier::Button::Yes;
+    return notifier().question(QStringLiteral("Confirmación"), question,
+                               Notifier::Buttons::YesNo) == Notifier::Button::Yes;
 }
 
 } // namespace
@@ -49,8 +49,8 @@ std::optional<SaveRefusal> guardar_documento(TImagen& imagen, const __config& co
             return SaveRefusal{QString(), Field::Numero};
         }
     }
-    if (auto refusal = verifico_paginas(imagen.Paginas, config.no_valida_BN,
-                                        config.no_valida_resolucion)) {
+    if (auto refusal =
+            verifico_paginas(imagen.Paginas, config.no_valida_BN, config.no_valida_resolucion)) {
         return SaveRefusal{*refusal, Field::Paginas};
     }
     imagen.tipo = entrada.tipo;

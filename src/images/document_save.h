@@ -12,10 +12,10 @@ class __config;
 
 // What the person entered for a document, as the editor's fields hold it.
 struct DocumentEntry {
-    int tipo = 0;        // 0: no type chosen
+    int tipo = 0; // 0: no type chosen
     QString numero;
-    QString fecha;       // dd/MM/yyyy as typed
-    int pais = 0;        // 0: no country chosen
+    QString fecha; // dd/MM/yyyy as typed
+    int pais = 0;  // 0: no country chosen
     QString observaciones;
     int declarante = 0;
 };

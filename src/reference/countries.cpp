@@ -25,8 +25,9 @@ TPaises::TPaises(DBConn& Db)
     : cons_(Db), data_(TImpDataSet::CreateDataSet(QStringLiteral("DUA00007"), stamped(cons_)))
 {
     if (!sql::opens(cons_, {QStringLiteral("select codigo from DUA00007R where codigo=0")})) {
-        execIgnoringError(cons_,
-                          QStringLiteral("create table DUA00007R (codigo integer, referencia varchar(100))"));
+        execIgnoringError(
+            cons_,
+            QStringLiteral("create table DUA00007R (codigo integer, referencia varchar(100))"));
         execIgnoringError(cons_,
                           QStringLiteral("create unique index DUA00007RPX on DUA00007R (codigo)"));
     }

@@ -1,8 +1,7 @@
 #include "reference/document_types.h"
 
-#include "data/statement_runner.h"
-
 #include "common/formats.h"
+#include "data/statement_runner.h"
 
 #include <exception>
 
@@ -29,12 +28,12 @@ __tipo_doc_scan::__tipo_doc_scan(DBConn& db) : cons_(db)
         return;
     }
     execIgnoringError(cons_, QStringLiteral("alter table DUA00150 add codigo_dna varchar(4)"));
-    execIgnoringError(cons_, QStringLiteral("update DUA00150 set codigo_dna=")
-                                 + cons_.StrQuoted(QStringLiteral("FACT"))
-                                 + QStringLiteral(" where codigo=1"));
-    execIgnoringError(cons_, QStringLiteral("update DUA00150 set codigo_dna=")
-                                 + cons_.StrQuoted(QStringLiteral("CONC"))
-                                 + QStringLiteral(" where codigo=2"));
+    execIgnoringError(cons_, QStringLiteral("update DUA00150 set codigo_dna=") +
+                                 cons_.StrQuoted(QStringLiteral("FACT")) +
+                                 QStringLiteral(" where codigo=1"));
+    execIgnoringError(cons_, QStringLiteral("update DUA00150 set codigo_dna=") +
+                                 cons_.StrQuoted(QStringLiteral("CONC")) +
+                                 QStringLiteral(" where codigo=2"));
 }
 
 QString __tipo_doc_scan::text(const QStringList& sql, const QString& missing)
@@ -73,34 +72,34 @@ QStringList __tipo_doc_scan::column(const QStringList& sql)
 
 QString __tipo_doc_scan::doy_nombre(int c, bool rade)
 {
-    return text({QStringLiteral("select nombre from ") + table(rade)
-                     + QStringLiteral(" where codigo=") + formats::integer(c)},
+    return text({QStringLiteral("select nombre from ") + table(rade) +
+                 QStringLiteral(" where codigo=") + formats::integer(c)},
                 QStringLiteral(" "));
 }
 
 QString __tipo_doc_scan::doy_codigo_dna(int c, bool rade)
 {
-    return text({QStringLiteral("select codigo_dna from ") + table(rade)
-                     + QStringLiteral(" where codigo=") + formats::integer(c)},
+    return text({QStringLiteral("select codigo_dna from ") + table(rade) +
+                 QStringLiteral(" where codigo=") + formats::integer(c)},
                 QStringLiteral(" "));
 }
 
 int __tipo_doc_scan::doy_codigo(const QString& n, bool rade)
 {
-    return number({QStringLiteral("select codigo from ") + table(rade)
-                   + QStringLiteral(" where nombre=") + cons_.StrQuoted(n)});
+    return number({QStringLiteral("select codigo from ") + table(rade) +
+                   QStringLiteral(" where nombre=") + cons_.StrQuoted(n)});
 }
 
 int __tipo_doc_scan::doy_codigo_por_Doc_DNA(const QString& n, bool rade)
 {
-    return number({QStringLiteral("select codigo from ") + table(rade)
-                   + QStringLiteral(" where codigo_dna=") + cons_.StrQuoted(n)});
+    return number({QStringLiteral("select codigo from ") + table(rade) +
+                   QStringLiteral(" where codigo_dna=") + cons_.StrQuoted(n)});
 }
 
 QStringList __tipo_doc_scan::cargo_combo(bool rade)
 {
-    return column({QStringLiteral("select nombre from ") + table(rade),
-                   QStringLiteral("order by nombre")});
+    return column(
+        {QStringLiteral("select nombre from ") + table(rade), QStringLiteral("order by nombre")});
 }
 
 QStringList __tipo_doc_scan::cargo_combo_cod(bool rade)
@@ -117,7 +116,8 @@ std::vector<CodedName> __tipo_doc_scan::tipos(bool rade)
     cons_.Open();
     std::vector<CodedName> items;
     while (!cons_.Eof()) {
-        items.push_back({cons_.Fields(1).AsString(), QVariant(static_cast<int>(cons_.Fields(0).AsInteger()))});
+        items.push_back(
+            {cons_.Fields(1).AsString(), QVariant(static_cast<int>(cons_.Fields(0).AsInteger()))});
         cons_.Next();
     }
     cons_.Close();
@@ -146,7 +146,8 @@ std::vector<CodedName> Ttipo_doc::cargo_combo_sin_interno() const
         bool ok = false;
         const int code = data_.value(i, QStringLiteral("codigo")).value_or(QString()).toInt(&ok);
         if (ok && code != 0) {
-            items.push_back({data_.value(i, QStringLiteral("nombre")).value_or(QString()), QVariant(code)});
+            items.push_back(
+                {data_.value(i, QStringLiteral("nombre")).value_or(QString()), QVariant(code)});
         }
     }
     return items;

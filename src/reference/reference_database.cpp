@@ -40,15 +40,15 @@ void exec(TImpQuery& cons, const QString& statement)
 
 void loadDocumentTypes(TImpQuery& cons, const QString& table, const std::vector<QStringList>& rows)
 {
-    exec(cons, QStringLiteral("create table ") + table
-                   + QStringLiteral(" (codigo integer not null primary key, nombre varchar(100), "
-                                    "codigo_dna varchar(4))"));
+    exec(cons, QStringLiteral("create table ") + table +
+                   QStringLiteral(" (codigo integer not null primary key, nombre varchar(100), "
+                                  "codigo_dna varchar(4))"));
     for (const QStringList& row : rows) {
-        exec(cons, QStringLiteral("insert into ") + table
-                       + QStringLiteral(" (codigo,nombre,codigo_dna) values (")
-                       + formats::integer(row.value(0).toInt()) + QLatin1Char(',')
-                       + cons.StrQuoted(row.value(1)) + QLatin1Char(',')
-                       + cons.StrQuoted(row.value(2)) + QLatin1Char(')'));
+        exec(cons, QStringLiteral("insert into ") + table +
+                       QStringLiteral(" (codigo,nombre,codigo_dna) values (") +
+                       formats::integer(row.value(0).toInt()) + QLatin1Char(',') +
+                       cons.StrQuoted(row.value(1)) + QLatin1Char(',') +
+                       cons.StrQuoted(row.value(2)) + QLatin1Char(')'));
     }
 }
 
@@ -72,18 +72,18 @@ void createReferenceDatabase(DBConn& db)
         exec(cons, QStringLiteral("create table DUA00007 (codigo integer not null primary key, "
                                   "nombre varchar(100))"));
         for (const QStringList& row : countries) {
-            exec(cons, QStringLiteral("insert into DUA00007 (codigo,nombre) values (")
-                           + formats::integer(row.value(0).toInt()) + QLatin1Char(',')
-                           + cons.StrQuoted(row.value(1)) + QLatin1Char(')'));
+            exec(cons, QStringLiteral("insert into DUA00007 (codigo,nombre) values (") +
+                           formats::integer(row.value(0).toInt()) + QLatin1Char(',') +
+                           cons.StrQuoted(row.value(1)) + QLatin1Char(')'));
         }
         loadDocumentTypes(cons, QStringLiteral("DUA00150"), documentTypes);
         loadDocumentTypes(cons, QStringLiteral("DUA00175"), documentTypes);
         exec(cons, QStringLiteral("create table DUA00006 (codigo integer not null primary key, "
                                   "nombre varchar(100))"));
         for (const QStringList& row : identityTypes) {
-            exec(cons, QStringLiteral("insert into DUA00006 (codigo,nombre) values (")
-                           + formats::integer(row.value(0).toInt()) + QLatin1Char(',')
-                           + cons.StrQuoted(row.value(1)) + QLatin1Char(')'));
+            exec(cons, QStringLiteral("insert into DUA00006 (codigo,nombre) values (") +
+                           formats::integer(row.value(0).toInt()) + QLatin1Char(',') +
+                           cons.StrQuoted(row.value(1)) + QLatin1Char(')'));
         }
         db.EndTransaction();
     } catch (...) {

@@ -130,8 +130,8 @@ std::vector<CodedName> TImpDataSet::cargo_combo_nombre(TImpClientDataset& data)
     }
     ValidData(data);
     const int codeColumn = data.campos.indexOf(QStringLiteral("codigo"));
-    const FieldType codeType = codeColumn < 0 ? FieldType::Other
-                                              : data.campos.get_item(codeColumn).Type;
+    const FieldType codeType =
+        codeColumn < 0 ? FieldType::Other : data.campos.get_item(codeColumn).Type;
     if (codeType != FieldType::Integer && codeType != FieldType::String) {
         return items; // a decimal or floating code attaches to no item
     }

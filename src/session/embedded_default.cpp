@@ -49,8 +49,9 @@ void openFile(DBConn& db, const QString& file)
 void registerSource(const QString& name, const QString& file, EmbeddedDefaultReport& report)
 {
     if (const auto existing = data_sources::driverDescription(name)) {
-        report.lines.append(QStringLiteral("Fuente de datos %1: ya registrada (%2), se deja como está")
-                                .arg(name, *existing));
+        report.lines.append(
+            QStringLiteral("Fuente de datos %1: ya registrada (%2), se deja como está")
+                .arg(name, *existing));
         return;
     }
     registerUserDataSource(name, kSqliteDriver, {{QStringLiteral("Database"), file}});
@@ -61,8 +62,8 @@ void registerSource(const QString& name, const QString& file, EmbeddedDefaultRep
 
 QString defaultWorkingFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/tramidoc");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/tramidoc");
 }
 
 EmbeddedDefaultReport setUpEmbeddedDefault(const QString& folder)
@@ -98,7 +99,8 @@ EmbeddedDefaultReport setUpEmbeddedDefault(const QString& folder)
     registerSource(QStringLiteral("DBSCAN"), catalogueFile, report);
     registerSource(QStringLiteral("ADUANA"), customsFile, report);
     // The working folders the program asks for at every start.
-    for (const QString& key : {QStringLiteral("TEMP"), QStringLiteral("IN"), QStringLiteral("OUT")}) {
+    for (const QString& key :
+         {QStringLiteral("TEMP"), QStringLiteral("IN"), QStringLiteral("OUT")}) {
         if (!leo_ini({}, QStringLiteral("DIRECTORIOS"), key).isEmpty()) {
             continue;
         }

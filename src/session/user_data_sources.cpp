@@ -13,8 +13,8 @@ void write(const QString& section, const QString& key, const QString& value)
     const QByteArray s = section.toUtf8();
     const QByteArray k = key.toUtf8();
     const QByteArray v = value.toUtf8();
-    if (SQLWritePrivateProfileString(s.constData(), k.constData(), v.constData(), "odbc.ini")
-        == 0) {
+    if (SQLWritePrivateProfileString(s.constData(), k.constData(), v.constData(), "odbc.ini") ==
+        0) {
         throw Error(QStringLiteral("No se pudo registrar la fuente de datos ODBC ") + section);
     }
 }

@@ -16,17 +16,18 @@ class TestCatalogueSchema : public QObject, public test::StatementHelpers {
 
     std::unique_ptr<test::EngineDatabases> engine_;
 
-
     // The base tables an old catalogue has, at level 0.
     void createBaseTables()
     {
-        exec(QStringLiteral("create table SCAN0001 (ipserver varchar(100), port integer, ult_act integer)"));
+        exec(QStringLiteral(
+            "create table SCAN0001 (ipserver varchar(100), port integer, ult_act integer)"));
         exec(QStringLiteral("create table SCAN0002 (id integer, DNA integer, tipo integer, "
                             "numero varchar(50), fecha varchar(8), pais integer, "
                             "observaciones varchar(200), Enviado varchar(14), "
                             "Recibido varchar(14), MsgError varchar(200))"));
-        exec(QStringLiteral("create table SCAN0003 (id integer, padre integer, nombre varchar(100), "
-                            "sistema integer, icono integer, orden integer, hint varchar(100))"));
+        exec(
+            QStringLiteral("create table SCAN0003 (id integer, padre integer, nombre varchar(100), "
+                           "sistema integer, icono integer, orden integer, hint varchar(100))"));
         exec(QStringLiteral("create table SCAN0004 (id_imagen integer, id_carpeta integer)"));
         exec(QStringLiteral("create table SCAN0005 (id_imagen integer, dua float, ano integer)"));
         exec(QStringLiteral("create index SCAN0005_00 on SCAN0005 (id_imagen,dua,ano)"));
@@ -64,7 +65,8 @@ private slots:
     void oldCatalogueReachesTheLastLevel()
     {
         createBaseTables();
-        exec(QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act) values ('10.0.0.9',21,0)"));
+        exec(QStringLiteral(
+            "insert into SCAN0001 (ipserver,port,ult_act) values ('10.0.0.9',21,0)"));
         exec(QStringLiteral("insert into SCAN0002 (id,DNA,tipo,numero,fecha,pais) values "
                             "(1,4711,2,'A-17','20190704',858)"));
         exec(QStringLiteral("insert into SCAN0002 (id,DNA,tipo,numero,fecha,pais) values "
@@ -98,7 +100,8 @@ private slots:
                  QStringLiteral("4711"));
         QCOMPARE(scalar(QStringLiteral("select numero_img from SCAN0002 where id=2")),
                  QStringLiteral("0"));
-        QCOMPARE(scalar(QStringLiteral("select tipo from SCAN0002 where id=1")), QStringLiteral("1"));
+        QCOMPARE(scalar(QStringLiteral("select tipo from SCAN0002 where id=1")),
+                 QStringLiteral("1"));
         QCOMPARE(scalar(QStringLiteral("select Importe from SCAN0002 where id=1")).toDouble(), 0.0);
 
         // A second start finds nothing to do.
@@ -113,16 +116,16 @@ private slots:
         exec(QStringLiteral("alter table SCAN0001 add Casilla varchar(4)"));
         exec(QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act) values ('h',21,3)"));
         const QStringList progress = startUp();
-        QCOMPARE(progress,
-                 QStringList({QStringLiteral("Ejectuando actualización 4 ..."),
-                              QStringLiteral("Actualizado correctamente 4 ..."),
-                              QStringLiteral("Ejectuando actualización 5 ..."),
-                              QStringLiteral("Actualizado correctamente 5 ..."),
-                              QStringLiteral("Ejectuando actualización 6 ..."),
-                              QStringLiteral("Actualizado correctamente 6 ...")}));
+        QCOMPARE(progress, QStringList({QStringLiteral("Ejectuando actualización 4 ..."),
+                                        QStringLiteral("Actualizado correctamente 4 ..."),
+                                        QStringLiteral("Ejectuando actualización 5 ..."),
+                                        QStringLiteral("Actualizado correctamente 5 ..."),
+                                        QStringLiteral("Ejectuando actualización 6 ..."),
+                                        QStringLiteral("Actualizado correctamente 6 ...")}));
         QCOMPARE(scalar(QStringLiteral("select ult_act from SCAN0001")), QStringLiteral("6"));
         // Step 6 rebuilt the index with the new column: a second one under that name would fail.
-        exec(QStringLiteral("insert into SCAN0005 (id_imagen,dua,ano,carpeta) values (1,2,2024,'C1')"));
+        exec(QStringLiteral(
+            "insert into SCAN0005 (id_imagen,dua,ano,carpeta) values (1,2,2024,'C1')"));
         QCOMPARE(scalar(QStringLiteral("select carpeta from SCAN0005")), QStringLiteral("C1"));
     }
 

@@ -47,11 +47,12 @@ class TestFolderTreeStatements : public QObject {
         createCatalogue(db, env_->path(QStringLiteral("imagenes")));
         // One statement for all the folders: every traced call costs time.
         TImpQuery q(db);
-        q.SQL() = QStringList{QStringLiteral(
-            "with recursive c(x) as (select 0 union all select x+1 from c where x<%1) "
-            "insert into SCAN0003 (id,padre,nombre,sistema,icono,orden) "
-            "select 100+x, case when x<50 then 0 else 100+x%50 end, 'C'||x, 0, 0, x from c")
-                                  .arg(folders - 1)};
+        q.SQL() = QStringList{
+            QStringLiteral(
+                "with recursive c(x) as (select 0 union all select x+1 from c where x<%1) "
+                "insert into SCAN0003 (id,padre,nombre,sistema,icono,orden) "
+                "select 100+x, case when x<50 then 0 else 100+x%50 end, 'C'||x, 0, 0, x from c")
+                .arg(folders - 1)};
         q.ExecSQL();
 
         TCarpetasScann carpetas(db);

@@ -16,7 +16,6 @@ class TestFolders : public QObject, public test::StatementHelpers {
 
     std::unique_ptr<test::EngineDatabases> engine_;
 
-
     void addImage(int id, const QString& numero, const QString& fecha, const QString& numeroImg,
                   const QString& enviado, const QString& recibido, int pais = 858, int tipo = 1)
     {
@@ -85,15 +84,15 @@ private slots:
         QCOMPARE(alfa.id, 7);
 
         TImpQuery q(*db_);
-        q.SQL() << QStringLiteral("select padre, orden, nombre from SCAN0003 where id=")
-                       + formats::integer(hija.id);
+        q.SQL() << QStringLiteral("select padre, orden, nombre from SCAN0003 where id=") +
+                       formats::integer(hija.id);
         q.Open();
         QCOMPARE(q.Fields(0).AsInteger(), zeta.id);
         QCOMPARE(q.Fields(1).AsInteger(), 1); // first child of its parent
         q.Close();
         q.SQL().clear();
-        q.SQL() << QStringLiteral("select padre, orden, nombre from SCAN0003 where id=")
-                       + formats::integer(alfa.id);
+        q.SQL() << QStringLiteral("select padre, orden, nombre from SCAN0003 where id=") +
+                       formats::integer(alfa.id);
         q.Open();
         QCOMPARE(q.Fields(0).AsInteger(), 0);
         QCOMPARE(q.Fields(1).AsInteger(), 7); // after the five system folders and Zeta
@@ -153,9 +152,11 @@ private slots:
         QTest::newRow("rejected") << 3 << QString() << texts({"REJ"});
         QTest::newRow("numbered and unfiled") << 4 << QString() << texts({"NUM"});
         QTest::newRow("user folder") << 6 << QString() << texts({"FILED"});
-        QTest::newRow("number filter 12 on pending") << 1 << QStringLiteral("12") << texts({"312", "120"});
+        QTest::newRow("number filter 12 on pending")
+            << 1 << QStringLiteral("12") << texts({"312", "120"});
         QTest::newRow("number filter 12 on sent") << 2 << QStringLiteral("12") << texts({"A-12"});
-        QTest::newRow("number filter with an apostrophe") << 1 << QStringLiteral("1'2") << QStringList();
+        QTest::newRow("number filter with an apostrophe")
+            << 1 << QStringLiteral("1'2") << QStringList();
     }
 
     void systemFolderSelections()
@@ -175,8 +176,8 @@ private slots:
                  QStringLiteral("20240310101010"), QStringLiteral("20240311101010"));
         addImage(6, QStringLiteral("312"), QStringLiteral("20240401"), {}, never, never);
         addImage(7, QStringLiteral("OLD"), QStringLiteral("20240229"), {}, never, never);
-        addImage(8, QStringLiteral("21"), QStringLiteral("20240301"), QStringLiteral("1"),
-                 never, never);
+        addImage(8, QStringLiteral("21"), QStringLiteral("20240301"), QStringLiteral("1"), never,
+                 never);
         TCarpetasScann carpetas(*db_);
         const int user = carpetas.agregar_carpeta(0, QStringLiteral("Expediente")).id;
         QCOMPARE(user, 6);
@@ -185,12 +186,10 @@ private slots:
         arbol.archivar_en_carpeta(8, user);
         exec(QStringLiteral("update SCAN0002 set fecha='20240101' where id=8"));
 
-        const auto rows = arbol.cargo_imagenes_de_carpeta(folder, QDate(2024, 3, 1), numberFilter,
-                                                          [](int pais) {
-                                                              return pais == 858
-                                                                         ? QStringLiteral("Uruguay")
-                                                                         : QString();
-                                                          });
+        const auto rows =
+            arbol.cargo_imagenes_de_carpeta(folder, QDate(2024, 3, 1), numberFilter, [](int pais) {
+                return pais == 858 ? QStringLiteral("Uruguay") : QString();
+            });
         QCOMPARE(numbers(rows), expected);
         for (const auto& row : rows) {
             QCOMPARE(row.pais, QStringLiteral("Uruguay"));

@@ -42,8 +42,8 @@ private slots:
         env_->setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
         const QString runtime = env_->path(QStringLiteral("runtime"));
         QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                           | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
         env_->setVariable("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     }
 
@@ -111,9 +111,9 @@ private slots:
 
     void listAndSearchOnAnEmptyCatalogue()
     {
-        const Run list = ctlOk({QStringLiteral("list"), QStringLiteral("--folder"),
-                                QStringLiteral("1"), QStringLiteral("--desde"),
-                                QStringLiteral("01/01/2020")});
+        const Run list =
+            ctlOk({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
+                   QStringLiteral("--desde"), QStringLiteral("01/01/2020")});
         QCOMPARE(list.code, 0);
         QCOMPARE(list.out, QString());
         QCOMPARE(ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
@@ -131,10 +131,10 @@ private slots:
         program.start(QStringLiteral(TRAMIDOC_EXE), {});
         QVERIFY(program.waitForStarted());
         // The window is up once the start-up wrote the program's version into the settings.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile(env_->path(QStringLiteral("config/Norvalia/registro.json")))
-                                         .size() > 0
-                                     && program.state() == QProcess::Running,
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile(env_->path(QStringLiteral("config/Norvalia/registro.json"))).size() > 0 &&
+                program.state() == QProcess::Running,
+            20000);
         QTest::qWait(1500);
         QCOMPARE(program.state(), QProcess::Running);
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);

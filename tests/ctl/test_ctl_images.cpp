@@ -49,10 +49,10 @@ class TestCtlImages : public QObject {
 
     static QStringList entry(const QString& numero)
     {
-        return {QStringLiteral("--tipo"),  QStringLiteral("1"),
+        return {QStringLiteral("--tipo"),   QStringLiteral("1"),
                 QStringLiteral("--numero"), numero,
-                QStringLiteral("--fecha"), QStringLiteral("15/03/2024"),
-                QStringLiteral("--pais"),  QStringLiteral("858")};
+                QStringLiteral("--fecha"),  QStringLiteral("15/03/2024"),
+                QStringLiteral("--pais"),   QStringLiteral("858")};
     }
 
 private slots:
@@ -69,14 +69,16 @@ private slots:
 
     void importListExportDelete()
     {
-        const QString bw = writePage(env_->path(QStringLiteral("factura.bmp")), QImage::Format_Mono);
-        const Run imported = ctl(QStringList{QStringLiteral("import"), bw} + entry(QStringLiteral("F-1")));
+        const QString bw =
+            writePage(env_->path(QStringLiteral("factura.bmp")), QImage::Format_Mono);
+        const Run imported =
+            ctl(QStringList{QStringLiteral("import"), bw} + entry(QStringLiteral("F-1")));
         QCOMPARE(imported.code, 0);
         QCOMPARE(imported.out, QStringLiteral("1\n"));
 
-        const Run listed = ctl({QStringLiteral("list"), QStringLiteral("--folder"),
-                                QStringLiteral("1"), QStringLiteral("--desde"),
-                                QStringLiteral("01/01/2024")});
+        const Run listed =
+            ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
+                 QStringLiteral("--desde"), QStringLiteral("01/01/2024")});
         QCOMPARE(listed.out, QStringLiteral("1\tF-1\t\t15/03/2024\tUruguay\n"));
 
         const QString tif = env_->path(QStringLiteral("copia.tif"));
@@ -88,18 +90,21 @@ private slots:
         QVERIFY(QFile::exists(env_->path(QStringLiteral("data/tramidoc/imagenes/00000001.img"))));
 
         // The same data again: refused unless asked for.
-        const Run twin = ctl(QStringList{QStringLiteral("import"), bw} + entry(QStringLiteral("F-1")));
+        const Run twin =
+            ctl(QStringList{QStringLiteral("import"), bw} + entry(QStringLiteral("F-1")));
         QCOMPARE(twin.code, 1);
         QVERIFY(twin.err.contains(QStringLiteral("Ya existe un documento")));
-        const Run forced = ctl(QStringList{QStringLiteral("import"), bw, QStringLiteral("--duplicado")}
-                               + entry(QStringLiteral("F-1")));
+        const Run forced =
+            ctl(QStringList{QStringLiteral("import"), bw, QStringLiteral("--duplicado")} +
+                entry(QStringLiteral("F-1")));
         QCOMPARE(forced.out, QStringLiteral("2\n"));
 
         QCOMPARE(ctl({QStringLiteral("delete"), QStringLiteral("2")}).code, 0);
         QVERIFY(!QFile::exists(env_->path(QStringLiteral("data/tramidoc/imagenes/00000002.img"))));
         const Run after = ctl({QStringLiteral("export"), QStringLiteral("2"), tif});
         QCOMPARE(after.code, 1);
-        QVERIFY(after.err.contains(QStringLiteral("No se pudo obtener imagen del servidor. Imagen=2")));
+        QVERIFY(
+            after.err.contains(QStringLiteral("No se pudo obtener imagen del servidor. Imagen=2")));
     }
 
     void refusals_data()
@@ -110,20 +115,22 @@ private slots:
         QTest::newRow("no type") << QStringList{QStringLiteral("--numero"), QStringLiteral("X")}
                                  << QStringLiteral("Debe seleccionar tipo de Documento");
         QTest::newRow("unknown type")
-            << QStringList{QStringLiteral("--tipo"), QStringLiteral("777"), QStringLiteral("--numero"),
-                           QStringLiteral("X")}
+            << QStringList{QStringLiteral("--tipo"), QStringLiteral("777"),
+                           QStringLiteral("--numero"), QStringLiteral("X")}
             << QStringLiteral("Debe seleccionar tipo de Documento");
         QTest::newRow("blank number")
-            << QStringList{QStringLiteral("--tipo"), QStringLiteral("1"), QStringLiteral("--numero"),
-                           QStringLiteral("  ")}
+            << QStringList{QStringLiteral("--tipo"), QStringLiteral("1"),
+                           QStringLiteral("--numero"), QStringLiteral("  ")}
             << QStringLiteral("Debe indicar número del Documento");
         QTest::newRow("impossible date")
-            << QStringList{QStringLiteral("--tipo"), QStringLiteral("1"), QStringLiteral("--numero"),
-                           QStringLiteral("X"), QStringLiteral("--fecha"), QStringLiteral("31/02/2024")}
+            << QStringList{QStringLiteral("--tipo"),   QStringLiteral("1"),
+                           QStringLiteral("--numero"), QStringLiteral("X"),
+                           QStringLiteral("--fecha"),  QStringLiteral("31/02/2024")}
             << QStringLiteral("Fecha del Documento invalida");
         QTest::newRow("no country")
-            << QStringList{QStringLiteral("--tipo"), QStringLiteral("1"), QStringLiteral("--numero"),
-                           QStringLiteral("X"), QStringLiteral("--fecha"), QStringLiteral("01/02/2024")}
+            << QStringList{QStringLiteral("--tipo"),   QStringLiteral("1"),
+                           QStringLiteral("--numero"), QStringLiteral("X"),
+                           QStringLiteral("--fecha"),  QStringLiteral("01/02/2024")}
             << QStringLiteral("Debe seleccionar Pais del emisor del Documento");
     }
 
@@ -141,7 +148,8 @@ private slots:
     {
         const QString gray =
             writePage(env_->path(QStringLiteral("gris.bmp")), QImage::Format_Grayscale8);
-        const Run refused = ctl(QStringList{QStringLiteral("import"), gray} + entry(QStringLiteral("G-1")));
+        const Run refused =
+            ctl(QStringList{QStringLiteral("import"), gray} + entry(QStringLiteral("G-1")));
         QCOMPARE(refused.code, 1);
         QVERIFY2(refused.err.contains(QStringLiteral("Pagina 1 - Imagen en 8 bits de color")),
                  qPrintable(refused.err));
@@ -149,7 +157,8 @@ private slots:
                       QStringLiteral("IMPORTACION/COLOR"), QStringLiteral("2")})
                      .code,
                  0);
-        const Run turned = ctl(QStringList{QStringLiteral("import"), gray} + entry(QStringLiteral("G-1")));
+        const Run turned =
+            ctl(QStringList{QStringLiteral("import"), gray} + entry(QStringLiteral("G-1")));
         QCOMPARE(turned.code, 0);
         QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"),
                       QStringLiteral("IMPORTACION/COLOR"), QStringLiteral("0")})
@@ -163,8 +172,8 @@ private slots:
         QCOMPARE(none.code, 1);
         QVERIFY(none.err.contains(QStringLiteral("Debe indicar Escaner en la configuracion")));
         const Run scanned = ctl(QStringList{QStringLiteral("scan"), QStringLiteral("--scanner"),
-                                            QStringLiteral("test:0")}
-                                + entry(QStringLiteral("S-1")));
+                                            QStringLiteral("test:0")} +
+                                entry(QStringLiteral("S-1")));
         QVERIFY2(scanned.code == 0, qPrintable(scanned.err));
         QVERIFY(scanned.out.trimmed().toInt() > 0);
     }

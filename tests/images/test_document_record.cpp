@@ -5,10 +5,10 @@
 #include "common/formats.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
+#include "image_fixtures.h"
 #include "images/almacen_imagenes.h"
 #include "images/database_store.h"
 #include "images/document_record.h"
-#include "image_fixtures.h"
 #include "support/engine_database.h"
 #include "support/fixed_clock.h"
 
@@ -23,7 +23,6 @@ class TestDocumentRecord : public QObject, public test::StatementHelpers {
 
     std::unique_ptr<test::EngineDatabases> engine_;
     std::unique_ptr<__config> config_;
-
 
     void fill(TImagen& imagen, const QString& numero, int pages)
     {
@@ -80,7 +79,8 @@ private slots:
         QCOMPARE(imagen.id, 1); // the first document of an empty catalogue
         QCOMPARE(scalar(QStringLiteral("select Enviado from SCAN0002 where id=1")),
                  QStringLiteral("19000101"));
-        QCOMPARE(scalar(QStringLiteral("select DNA from SCAN0002 where id=1")), QStringLiteral("0"));
+        QCOMPARE(scalar(QStringLiteral("select DNA from SCAN0002 where id=1")),
+                 QStringLiteral("0"));
         QCOMPARE(imagen.Seteo_Paginas(),
                  QStringList({QStringLiteral("Pagina 1"), QStringLiteral("Pagina 2"),
                               QStringLiteral("Pagina 3")}));
@@ -112,8 +112,7 @@ private slots:
         QVERIFY(!third.cargar_de_base(1));
         QCOMPARE(third.Paginas.count(), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0006")), QStringLiteral("0"));
-        QVERIFY(!QFile::exists(
-            ruta_en_directorio(config_->directorio, nombre_archivo_imagen(1))));
+        QVERIFY(!QFile::exists(ruta_en_directorio(config_->directorio, nombre_archivo_imagen(1))));
     }
 
     void grayPagesAreStoredAsOneBit()
@@ -152,8 +151,8 @@ private slots:
         database_store::salvo_imagen_a_BD(cons, 7, data);
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0006 where id=7")),
                  QString::number(rows));
-        const QString last = QStringLiteral("select dato1 from SCAN0006 where id=7 and orden=")
-                             + QString::number(rows - 1);
+        const QString last = QStringLiteral("select dato1 from SCAN0006 where id=7 and orden=") +
+                             QString::number(rows - 1);
         QCOMPARE(scalar(last).trimmed().size(), lastPieceLength);
         QCOMPARE(database_store::cargar_bytes(cons, 7), data);
 
@@ -174,8 +173,8 @@ private slots:
         // A row that cannot be written: the id column refuses text on every engine but SQLite,
         // so make the write fail the same way everywhere, through a unique key.
         exec(QStringLiteral("create unique index SCAN0006UQ on SCAN0006 (dato1)"));
-        exec(QStringLiteral("insert into SCAN0006 (id,tipo,orden,dato1) values (99,0,0,")
-             + cons.StrQuoted(QString::fromLatin1(QByteArray("new").toBase64())) + QLatin1Char(')'));
+        exec(QStringLiteral("insert into SCAN0006 (id,tipo,orden,dato1) values (99,0,0,") +
+             cons.StrQuoted(QString::fromLatin1(QByteArray("new").toBase64())) + QLatin1Char(')'));
         QVERIFY_THROWS_EXCEPTION(std::exception,
                                  database_store::salvo_imagen_a_BD(cons, 9, QByteArray("new")));
         QCOMPARE(database_store::cargar_bytes(cons, 9), QByteArray("former"));
@@ -194,8 +193,8 @@ private slots:
         QVERIFY(!twin.ExisteClave(first, 858, QDate(2024, 3, 15), QStringLiteral("X-1"), 2));
         QVERIFY(!twin.ExisteClave(0, 858, QDate(2024, 3, 15), QStringLiteral("X-1'"), 2));
 
-        exec(QStringLiteral("update SCAN0002 set fecha='20241340' where id=")
-             + QString::number(first));
+        exec(QStringLiteral("update SCAN0002 set fecha='20241340' where id=") +
+             QString::number(first));
         TImagen loaded(*db_, *config_);
         QVERIFY(loaded.cargar_de_base(first));
         QVERIFY(!loaded.fecha.isValid());

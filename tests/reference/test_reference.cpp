@@ -56,7 +56,8 @@ private slots:
         QVERIFY(items.size() > 240);
         // Sorted as a reader expects: accents do not push a name to the end.
         const QStringList names = namesOf(items);
-        QVERIFY(names.indexOf(QStringLiteral("Austria")) < names.indexOf(QStringLiteral("Bélgica")));
+        QVERIFY(names.indexOf(QStringLiteral("Austria")) <
+                names.indexOf(QStringLiteral("Bélgica")));
         QVERIFY(names.indexOf(QStringLiteral("Bélgica")) < names.indexOf(QStringLiteral("Brasil")));
 
         Ttipo_doc tipos(*db_);

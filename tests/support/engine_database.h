@@ -1,8 +1,8 @@
 #pragma once
 
 #include "support/isolated_environment.h"
-#include "support/odbc_data_sources.h"
 #include "support/mariadb_server.h"
+#include "support/odbc_data_sources.h"
 #include "support/postgres_server.h"
 
 #include <QString>
@@ -17,8 +17,8 @@ namespace tramidoc::test {
 
 // Fresh empty databases on the engine a test executable is built for: PostgreSQL when
 // TRAMIDOC_TEST_POSTGRESQL is defined, MariaDB when TRAMIDOC_TEST_MARIADB is (one throwaway
-// server for the process), SQLite files otherwise. Each database gets a data source of its own, so the driver manager's cache of
-// data-source entries never hands out a stale one.
+// server for the process), SQLite files otherwise. Each database gets a data source of its own, so
+// the driver manager's cache of data-source entries never hands out a stale one.
 class EngineDatabases {
 public:
     EngineDatabases();
