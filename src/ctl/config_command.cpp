@@ -1,5 +1,6 @@
 #include "common/error.h"
 #include "common/formats.h"
+#include "common/notifier.h"
 #include "common/secret_store.h"
 #include "common/settings_store.h"
 #include "ctl/command_registry.h"
@@ -7,8 +8,11 @@
 
 #include <QTextStream>
 
+#include <unistd.h>
+
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace tramidoc::ctl {
 
@@ -111,6 +115,32 @@ void setRecordField(__config& c, const QString& key, const QString& value)
     c.salvo();
 }
 
+// Reads a password from standard input (asked without echo on a terminal), so that it never
+// stands on a command line or in a shell's history.
+int storeSecret(const QString& name)
+{
+    const QStringList known{QStringLiteral("PASSFTP"), QStringLiteral("DBPASS"),
+                            QStringLiteral("PROXYPASS")};
+    const QString upper = name.toUpper();
+    if (!known.contains(upper)) {
+        throw Error(
+            QStringLiteral("Contraseña desconocida: %1 (PASSFTP, DBPASS o PROXYPASS)").arg(name));
+    }
+    std::optional<QString> value;
+    if (isatty(STDIN_FILENO) == 1) {
+        value = notifier().inputText(QStringLiteral("Contraseña"), upper, QString(), true);
+    } else {
+        value = QTextStream(stdin).readLine();
+    }
+    if (!value || value->isEmpty()) {
+        throw Error(QStringLiteral("No se indicó la contraseña"));
+    }
+    if (!secret_store::store(QStringLiteral("Norvalia"), upper, *value)) {
+        throw Error(QStringLiteral("No se pudo guardar la contraseña"));
+    }
+    return 0;
+}
+
 int run(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
@@ -119,8 +149,11 @@ int run(QStringList arguments)
         show(*session);
         return 0;
     }
+    if (arguments.first() == QLatin1String("secret") && arguments.size() == 2) {
+        return storeSecret(arguments.at(1));
+    }
     if (arguments.first() != QLatin1String("set") || arguments.size() != 3) {
-        throw Error(QStringLiteral("Uso: config | config set CLAVE VALOR"));
+        throw Error(QStringLiteral("Uso: config | config set CLAVE VALOR | config secret NOMBRE"));
     }
     const QString key = arguments.at(1);
     const QString value = arguments.at(2);
@@ -147,10 +180,11 @@ int run(QStringList arguments)
 
 const CommandRegistrar registrar{{
     QStringLiteral("config"),
-    QStringLiteral("config | config set KEY VALUE"),
+    QStringLiteral("config | config set KEY VALUE | config secret PASSFTP|DBPASS|PROXYPASS"),
     QStringLiteral("shows the configuration record and the settings; sets a record field "
                    "(ipserver, port, RUC, tipo_doc, tipo_store, directorio, no_valida_res, "
-                   "no_valida_color) or a setting written SECTION/KEY"),
+                   "no_valida_color) or a setting written SECTION/KEY; stores a password read "
+                   "from standard input in the secret store"),
     run,
 }};
 

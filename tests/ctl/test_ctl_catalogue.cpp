@@ -93,6 +93,19 @@ private slots:
                         QStringLiteral("CONFIGURACION/PASSFTP"), QStringLiteral("s3creto")})
                      .code,
                  0);
+        const Run secret = tramidoc::test::runProgram(
+            QStringLiteral(TRAMIDOCCTL_EXE),
+            {QStringLiteral("config"), QStringLiteral("secret"), QStringLiteral("DBPASS")},
+            "otra clave\n");
+        QCOMPARE(secret.code, 0);
+        QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("secret"), QStringLiteral("DBPASS")})
+                     .code,
+                 1); // nothing given: nothing stored
+        QFile secrets(env_->path(QStringLiteral("config/Norvalia/secretos.json")));
+        QVERIFY(secrets.open(QIODevice::ReadOnly));
+        QVERIFY(secrets.readAll().contains("otra clave"));
+        QCOMPARE(secrets.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
         const Run bad = ctl({QStringLiteral("config"), QStringLiteral("set"),
                              QStringLiteral("port"), QStringLiteral("x")});
         QCOMPARE(bad.code, 1);

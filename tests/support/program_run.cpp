@@ -4,11 +4,13 @@
 
 namespace tramidoc::test {
 
-ProgramRun runProgram(const QString& program, const QStringList& arguments)
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QByteArray& input)
 {
     constexpr int kTimeoutMs = 120000;
     QProcess process;
     process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
     ProgramRun run;
     if (process.waitForFinished(kTimeoutMs)) {
         run.code = process.exitCode();

@@ -12,7 +12,9 @@ struct ProgramRun {
     QString err;
 };
 
-// Runs `program` to its end (two minutes at most) with the test's environment.
-ProgramRun runProgram(const QString& program, const QStringList& arguments);
+// Runs `program` to its end (two minutes at most) with the test's environment, `input` on its
+// standard input.
+ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                      const QByteArray& input = {});
 
 } // namespace tramidoc::test
