@@ -11,9 +11,11 @@
 #include "signing_identity.h"
 #include "support/isolated_environment.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -53,6 +55,43 @@ class TestCtlCustoms : public QObject {
             qWarning().noquote() << arguments.join(QLatin1Char(' ')) << "->" << run.code << run.err;
         }
         return run;
+    }
+
+    // A one-page PDF of 4 x 3 inches with a black block placed by `offset`, made by Ghostscript.
+    QString writePdf(const QString& name, int offset)
+    {
+        const QString ps = env_->path(name + QStringLiteral(".ps"));
+        const QString pdf = env_->path(name + QStringLiteral(".pdf"));
+        QFile source(ps);
+        if (!source.open(QIODevice::WriteOnly) ||
+            source.write(QStringLiteral("%!PS\n<< /PageSize [288 216] >> setpagedevice\n"
+                                        "0 setgray %1 120 140 40 rectfill\nshowpage\n")
+                             .arg(20 + offset)
+                             .toLatin1()) < 0) {
+            return {};
+        }
+        source.close();
+        QProcess gs;
+        gs.start(QStringLiteral("gs"),
+                 {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                  QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite"),
+                  QStringLiteral("-sOutputFile=") + pdf, ps});
+        if (!gs.waitForFinished(120000) || gs.exitCode() != 0) {
+            qWarning() << "gs:" << gs.readAllStandardError();
+            return {};
+        }
+        return pdf;
+    }
+
+    // Whether `id` is among the rows `tramidocctl list` shows for a folder.
+    bool listed(int folder, const QString& id)
+    {
+        const Run run =
+            ctl({QStringLiteral("list"), QStringLiteral("--folder"), QString::number(folder),
+                 QStringLiteral("--desde"), QStringLiteral("01/01/2024")});
+        return run.out.split(QLatin1Char('\n'))
+                   .filter(QRegularExpression(QLatin1Char('^') + id + QLatin1Char('\t')))
+                   .size() == 1;
     }
 
     // Images come in through the core: the catalogue the command line made, as any program sees it.
@@ -175,6 +214,101 @@ private slots:
         QCOMPARE(ctl({QStringLiteral("note"), QStringLiteral("3")}).out,
                  QStringLiteral("Numerada Manualmente\n"));
         QCOMPARE(ctl({QStringLiteral("send"), QStringLiteral("3")}).code, 1);
+    }
+
+    void importedPdfIsSentAndNumbered_data()
+    {
+        QTest::addColumn<QString>("canal");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("numeroAduana");
+        QTest::addColumn<QString>("nota");
+        QTest::addColumn<bool>("conDigesto");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("rade") << QStringLiteral("1") << QStringLiteral("PDF-RADE")
+                              << QStringLiteral("RADE-PDF-RADE")
+                              << QStringLiteral("Numerada Rade OK") << true << 0;
+        // The relay's answer carries no digest.
+        QTest::newRow("ws dna") << QStringLiteral("2") << QStringLiteral("PDF-DNA")
+                                << QStringLiteral("DNA-PDF-DNA")
+                                << QStringLiteral("Numerada DNA OK") << false << 60;
+    }
+
+    // Everything through the command line: settings, declarant, a PDF imported by the import
+    // rules, the send, and the image out of the pending folder into the numbered one.
+    void importedPdfIsSentAndNumbered()
+    {
+        QFETCH(QString, canal);
+        QFETCH(QString, numero);
+        QFETCH(QString, numeroAduana);
+        QFETCH(QString, nota);
+        QFETCH(bool, conDigesto);
+        QFETCH(int, offset);
+
+        const QStringList settings{QStringLiteral("IMPORTACION/COLOR"),      QStringLiteral("2"),
+                                   QStringLiteral("IMPORTACION/RESOLUCION"), QStringLiteral("1"),
+                                   QStringLiteral("TIPO_ENVIO/VAN"),         canal};
+        for (int i = 0; i < settings.size(); i += 2) {
+            QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"), settings.at(i),
+                          settings.at(i + 1)})
+                         .code,
+                     0);
+        }
+        const Run declarant =
+            ctl({QStringLiteral("declarant"), QStringLiteral("add"), QStringLiteral("--nombre"),
+                 QStringLiteral("despachante ") + numero, QStringLiteral("--tipo-doc"),
+                 QStringLiteral("1"), QStringLiteral("--nro-doc"), QStringLiteral("44556677"),
+                 QStringLiteral("--cert"), QStringLiteral("DECLARANTE PRUEBA")});
+        QCOMPARE(declarant.code, 0);
+
+        const QString pdf = writePdf(numero, offset);
+        QVERIFY(!pdf.isEmpty());
+        const Run imported =
+            ctl({QStringLiteral("import"), pdf, QStringLiteral("--tipo"), QStringLiteral("1"),
+                 QStringLiteral("--numero"), numero, QStringLiteral("--fecha"),
+                 QStringLiteral("15/03/2024"), QStringLiteral("--pais"), QStringLiteral("858"),
+                 QStringLiteral("--declarante"), declarant.out.trimmed()});
+        QCOMPARE(imported.code, 0);
+        const QString id = imported.out.trimmed();
+        QVERIFY(listed(1, id));
+        QVERIFY(!listed(4, id));
+
+        // What the RADE service digests: the image as the document carries it.
+        const Run dae =
+            ctl({QStringLiteral("dae"), id, QStringLiteral("--canal"), QStringLiteral("rade")});
+        const auto content =
+            QRegularExpression(QStringLiteral("<ContenidoBase64>([^<]*)<")).match(dae.out);
+        QVERIFY(content.hasMatch());
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::fromBase64(content.captured(1).toLatin1()),
+                                     QCryptographicHash::Md5)
+                .toHex());
+
+        const Run sent = ctl({QStringLiteral("send"), id});
+        QCOMPARE(sent.code, 0);
+        QCOMPARE(sent.out,
+                 id + QStringLiteral("\tImagen Aceptada: ") + numeroAduana + QLatin1Char('\n'));
+        QCOMPARE(ctl({QStringLiteral("note"), id}).out, nota + QLatin1Char('\n'));
+        QVERIFY(!listed(1, id));
+        QVERIFY(listed(4, id));
+
+        // The catalogue row, as any program reads it.
+        tramidoc::DBConn db;
+        tramidoc::TDBParameters parameters;
+        parameters.Alias = QStringLiteral("DBSCAN");
+        parameters.Username = tramidoc::database_account::user();
+        parameters.Password = tramidoc::database_account::password();
+        QVERIFY(db.Connect(parameters));
+        tramidoc::__config config(db);
+        config.cargar();
+        tramidoc::TImagen imagen(db, config);
+        QVERIFY(imagen.cargar_de_base(id.toLongLong()));
+        QCOMPARE(imagen.numero_img, numeroAduana);
+        QCOMPARE(imagen.md5, conDigesto ? digest : QString());
+        QCOMPARE(imagen.Paginas.count(), 1);
+        const tramidoc::TPaginaImagen& pagina = imagen.Paginas.get_item(0);
+        QCOMPARE(pagina.Img.depth(), 1);
+        QCOMPARE(pagina.Params.DpiX, 200);
+        QCOMPARE(pagina.Params.DpiY, 200);
     }
 };
 
