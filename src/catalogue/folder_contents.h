@@ -59,7 +59,7 @@ public:
     TImagenesCarpeta Imagenes_busqueda;
 
 private:
-    QStringList folderStatement(int carpeta) const;
+    [[nodiscard]] QStringList folderStatement(int carpeta) const;
 
     TImpQuery cons_;
 };

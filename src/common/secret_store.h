@@ -4,12 +4,10 @@
 
 #include <optional>
 
-namespace tramidoc {
-
 // Secrets by (service, name): the system keyring when a Secret Service answers on the session
 // bus, else a file of the user's own ($XDG_CONFIG_HOME/Norvalia/secretos.json, 0600 in a 0700
 // folder). Secrets are never written to the settings file nor to any log.
-namespace secret_store {
+namespace tramidoc::secret_store {
 
 // False when neither the keyring nor the file could take it.
 bool store(const QString& service, const QString& name, const QString& secret);
@@ -23,6 +21,4 @@ QString filePath();
 // Whether a Secret Service answers now.
 bool keyringAvailable();
 
-} // namespace secret_store
-
-} // namespace tramidoc
+} // namespace tramidoc::secret_store

@@ -40,7 +40,7 @@ int folders(QStringList arguments)
     auto session = openSession(switches);
     QTextStream out(stdout);
     for (const FolderTreeRow& row : session->ObjCarpetas->arbol()) {
-        out << QString(2 * (row.nivel - 1), QLatin1Char(' ')) << row.nodo.id << '\t' << row.nombre
+        out << QString(2 * static_cast<qsizetype>(row.nivel - 1), QLatin1Char(' ')) << row.nodo.id << '\t' << row.nombre
             << (row.nodo.sistema ? QStringLiteral("\t(sistema)") : QString()) << '\n';
     }
     return 0;

@@ -96,7 +96,7 @@ private:
     [[nodiscard]] QueryField fieldAt(int index) const;
     void execText(const QString& text);
     void substituteParameters();
-    odbc::Connection& connection() const;
+    [[nodiscard]] odbc::Connection& connection() const;
 
     DBConn* database_;
     TDBAccess tipo_;

@@ -46,7 +46,7 @@ public:
 private:
     struct Handle;
     void perform(const QString& what, const QString& path);
-    QByteArray url(const QString& path) const;
+    [[nodiscard]] QByteArray url(const QString& path) const;
 
     ConfiguracionFtp configuration_;
     std::unique_ptr<Handle> handle_;

@@ -26,7 +26,7 @@ void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
                 formats::integer(id) + QLatin1Char(','), QStringLiteral("0,"),
                 formats::integer(orden) + QLatin1Char(',')};
             for (int piece = 0; piece < kChunk / kPiece; ++piece) {
-                lines.append(cons.StrQuoted(chunk.mid(piece * kPiece, kPiece)) +
+                lines.append(cons.StrQuoted(chunk.mid(static_cast<qsizetype>(piece) * kPiece, kPiece)) +
                              (piece + 1 < kChunk / kPiece ? QLatin1Char(',') : QLatin1Char(')')));
             }
             sql::run(cons, lines);

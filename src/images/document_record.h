@@ -53,7 +53,7 @@ public:
     // rules of the configuration, as the scan command applies them.
     bool escanear(const QString& Escaner);
     // A copy of the pages in a file of the user's choice (".tif"); false for another extension.
-    bool salvar_archivo(const QString& FileName) const;
+    [[nodiscard]] bool salvar_archivo(const QString& FileName) const;
     // The TIFF of the last save.
     [[nodiscard]] const QByteArray& MsImagen() const { return msImagen_; }
     // The image file as the store keeps it, without decoding it.

@@ -41,7 +41,7 @@ QString __tipo_doc_scan::text(const QStringList& sql, const QString& missing)
     cons_.Close();
     cons_.SQL() = sql;
     cons_.Open();
-    const QString value = cons_.Eof() ? missing : cons_.Fields(0).AsString();
+    QString value = cons_.Eof() ? missing : cons_.Fields(0).AsString();
     cons_.Close();
     return value;
 }

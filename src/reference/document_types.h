@@ -40,10 +40,10 @@ class Ttipo_doc {
 public:
     Ttipo_doc(DBConn& db, bool Cod = false);
 
-    QString doy_nombre(int cod) const;
-    int doy_codigo(const QString& nom) const;
+    [[nodiscard]] QString doy_nombre(int cod) const;
+    [[nodiscard]] int doy_codigo(const QString& nom) const;
     // Every type but the internal code 0, in table order.
-    std::vector<CodedName> cargo_combo_sin_interno() const;
+    [[nodiscard]] std::vector<CodedName> cargo_combo_sin_interno() const;
 
 private:
     TImpQuery cons_;

@@ -33,7 +33,7 @@ public:
     [[nodiscard]] std::vector<StoreEntry> entries(QStringList* problems = nullptr) const;
     // Copies a PKCS#12 file into the store (file 0600, folder 0700) after checking that it
     // opens; gives the stored path. Throws Error when it does not open or the name is taken.
-    QString importFile(const QString& source) const;
+    [[nodiscard]] QString importFile(const QString& source) const;
 
 private:
     QString folder_;
