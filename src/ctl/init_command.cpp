@@ -1,3 +1,4 @@
+#include "common/error.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
 #include "session/embedded_default.h"
@@ -11,9 +12,16 @@ namespace {
 int run(const QStringList& arguments)
 {
     const Arguments args(arguments);
-    args.allowOnly({QStringLiteral("dir")});
+    args.allowOnly({QStringLiteral("dir"), QStringLiteral("alias"), QStringLiteral("imagenes")});
     const QString folder = args.value(QStringLiteral("dir"), defaultWorkingFolder());
-    const EmbeddedDefaultReport report = setUpEmbeddedDefault(folder);
+    const auto alias = args.value(QStringLiteral("alias"));
+    if (!alias && args.value(QStringLiteral("imagenes"))) {
+        throw Error(QStringLiteral("--imagenes va con --alias"));
+    }
+    const EmbeddedDefaultReport report =
+        alias ? setUpSharedCatalogue(*alias, args.value(QStringLiteral("imagenes"),
+                                                        folder + QStringLiteral("/imagenes")))
+              : setUpEmbeddedDefault(folder);
     QTextStream out(stdout);
     for (const QString& line : report.lines) {
         out << line << '\n';
@@ -23,10 +31,11 @@ int run(const QStringList& arguments)
 
 const CommandRegistrar registrar{{
     QStringLiteral("init"),
-    QStringLiteral("init [--dir DIR]"),
+    QStringLiteral("init [--dir DIR] | init --alias NAME [--imagenes DIR]"),
     QStringLiteral("creates the SQLite catalogue and customs database in the working folder and "
                    "registers them as the data sources DBSCAN and ADUANA; changes nothing when "
-                   "they exist"),
+                   "they exist; with --alias, creates the catalogue in that data source (a "
+                   "shared server) with its images in the folder DIR"),
     run,
 }};
 

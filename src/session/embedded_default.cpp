@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/settings_store.h"
 #include "data/data_sources.h"
+#include "data/database_account.h"
 #include "data/db_conn.h"
 #include "reference/reference_database.h"
 #include "session/user_data_sources.h"
@@ -59,6 +60,27 @@ void registerSource(const QString& name, const QString& file, EmbeddedDefaultRep
 }
 
 } // namespace
+
+EmbeddedDefaultReport setUpSharedCatalogue(const QString& alias, const QString& imageDirectory)
+{
+    EmbeddedDefaultReport report;
+    DBConn db;
+    TDBParameters parameters;
+    parameters.Alias = alias;
+    parameters.Username = database_account::user();
+    parameters.Password = database_account::password();
+    if (!db.Connect(parameters)) {
+        throw Error(QStringLiteral("No se pudo conectar a la fuente de datos ") + alias);
+    }
+    if (catalogueExists(db)) {
+        report.lines.append(QStringLiteral("Catálogo: ya existe en ") + alias);
+    } else {
+        createCatalogue(db, imageDirectory);
+        report.lines.append(
+            QStringLiteral("Catálogo: creado en %1 (%2)").arg(alias, db.TipoMotor()));
+    }
+    return report;
+}
 
 QString defaultWorkingFolder()
 {

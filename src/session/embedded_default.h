@@ -19,4 +19,8 @@ struct EmbeddedDefaultReport {
 // changes nothing.
 EmbeddedDefaultReport setUpEmbeddedDefault(const QString& folder);
 
+// Creates the catalogue in the data source `alias` (a shared server) when it holds none, its
+// image store the folder `imageDirectory`; a catalogue that exists is left as it is.
+EmbeddedDefaultReport setUpSharedCatalogue(const QString& alias, const QString& imageDirectory);
+
 } // namespace tramidoc

@@ -6,6 +6,7 @@
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "support/engine_database.h"
+#include "support/program_run.h"
 
 #include <QTest>
 
@@ -154,6 +155,36 @@ private slots:
         config.cargar();
         actualizar_base(cons);
         QCOMPARE(scalar(QStringLiteral("select ult_act from SCAN0001")), QStringLiteral("6"));
+    }
+
+    // A shared server's catalogue made by the command line, once.
+    void initOnADataSource()
+    {
+        const QString alias = engine_->freshDataSource();
+        for (const char* expected : {"Catálogo: creado en ", "Catálogo: ya existe en "}) {
+            const auto run =
+                test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE),
+                                 {QStringLiteral("init"), QStringLiteral("--alias"), alias,
+                                  QStringLiteral("--imagenes"), QStringLiteral("/srv/imagenes")});
+            QCOMPARE(run.code, 0);
+            QVERIFY2(run.out.startsWith(QString::fromUtf8(expected) + alias), qPrintable(run.out));
+        }
+        DBConn shared;
+        TDBParameters parameters;
+        parameters.Alias = alias;
+        parameters.Username = QStringLiteral("sysdba");
+        parameters.Password = test::EngineDatabases::password();
+        QVERIFY(shared.Connect(parameters));
+        TImpQuery q(shared);
+        q.SQL() << QStringLiteral("select count(*) from SCAN0003 where sistema=1");
+        q.Open();
+        QCOMPARE(q.Fields(0).AsInteger(), 5);
+        q.Close();
+        q.SQL().clear();
+        q.SQL() << QStringLiteral("select directorio, ult_act from SCAN0001");
+        q.Open();
+        QCOMPARE(q.Fields(0).AsString(), QStringLiteral("/srv/imagenes"));
+        QCOMPARE(q.Fields(1).AsInteger(), kCatalogueLevel);
     }
 
     void newCatalogueIsCompleteAndRoundTrips()
