@@ -64,19 +64,6 @@ std::unique_ptr<ProgramSession> ProgramSession::open(const QStringList& argument
     return session;
 }
 
-std::unique_ptr<ProgramSession> ProgramSession::start(std::unique_ptr<DBConn> catalogue,
-                                                      std::unique_ptr<DBConn> customs,
-                                                      const Status& status)
-{
-    std::unique_ptr<ProgramSession> session(new ProgramSession);
-    session->BaseImagenes = std::move(catalogue);
-    session->BaseAduana = std::move(customs);
-    say(status, QStringLiteral("Inicializando Objetos ..."));
-    session->crear_objetos();
-    session->bringUpToDate(status);
-    return session;
-}
-
 ProgramSession::~ProgramSession() = default;
 
 void ProgramSession::crear_objetos()

@@ -39,10 +39,6 @@ public:
     // The whole start-up: `connect` and `bringUpToDate`, whose failures raise.
     static std::unique_ptr<ProgramSession> open(const QStringList& arguments,
                                                 const Status& status = {});
-    // Runs the start-up on connections that are already open.
-    static std::unique_ptr<ProgramSession> start(std::unique_ptr<DBConn> catalogue,
-                                                 std::unique_ptr<DBConn> customs,
-                                                 const Status& status = {});
 
     ~ProgramSession();
     ProgramSession(const ProgramSession&) = delete;
