@@ -46,7 +46,7 @@ public:
     ProgramSession(ProgramSession&&) = delete;
     ProgramSession& operator=(ProgramSession&&) = delete;
 
-    // The catalogue's upgrades and the image server connection; run by `open` and `start`
+    // The configuration, the catalogue's upgrades and the image server connection; run by `open`
     // after the objects exist, separately so that a failure leaves the objects usable.
     void bringUpToDate(const Status& status);
 
