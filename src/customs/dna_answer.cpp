@@ -1,5 +1,7 @@
 #include "customs/dna_answer.h"
 
+#include "customs/safe_xml.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -7,41 +9,9 @@
 
 namespace tramidoc {
 
+using namespace xml;
+
 namespace {
-
-struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using Doc = std::unique_ptr<xmlDoc, DocFree>;
-
-QString fromXml(const xmlChar* text)
-{
-    return text == nullptr ? QString() : QString::fromUtf8(reinterpret_cast<const char*>(text));
-}
-
-QString contentOf(const xmlNode* node)
-{
-    xmlChar* content = xmlNodeGetContent(node);
-    QString text = fromXml(content);
-    xmlFree(content);
-    return text;
-}
-
-bool named(const xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE &&
-           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
-}
-
-const xmlNode* child(const xmlNode* parent, const char* name)
-{
-    for (const xmlNode* node = parent->children; node != nullptr; node = node->next) {
-        if (named(node, name)) {
-            return node;
-        }
-    }
-    return nullptr;
-}
 
 // The text of an element that holds only text; empty when it is missing or holds elements.
 QString textOf(const xmlNode* parent, const char* name)
@@ -74,28 +44,12 @@ QString ItemRespuestaDna::numeroDeImagen() const
 RespuestaDna leo_respuesta_dna(const QString& texto)
 {
     RespuestaDna answer;
-    xmlInitParser();
-    // The text is decoded already; nothing outside it (network, DTD) is ever loaded.
-    const QByteArray utf8 = texto.toUtf8();
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (context == nullptr) {
-        answer.error = QStringLiteral("no hay memoria para leer el XML");
-        return answer;
-    }
-    Doc doc(xmlCtxtReadMemory(
-        context, utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
-        XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
-        const xmlError* error = xmlCtxtGetLastError(context);
+    const auto [doc, reason] = xml::parse(texto);
+    if (!doc) {
         answer.error = QStringLiteral("La respuesta del WS DNA no es un documento XML: ") +
-                       (texto.trimmed().isEmpty() ? QStringLiteral("respuesta vacía")
-                        : error != nullptr && error->message != nullptr
-                            ? QString::fromUtf8(error->message).trimmed()
-                            : QStringLiteral("documento vacío"));
-        xmlFreeParserCtxt(context);
+                       (texto.trimmed().isEmpty() ? QStringLiteral("respuesta vacía") : reason);
         return answer;
     }
-    xmlFreeParserCtxt(context);
 
     const xmlNode* respuestas = child(xmlDocGetRootElement(doc.get()), "Respuestas");
     if (respuestas == nullptr) {

@@ -1,5 +1,7 @@
 #include "customs/rade_answer.h"
 
+#include "customs/safe_xml.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -8,27 +10,11 @@
 
 namespace tramidoc {
 
+using namespace xml;
+
 namespace {
 
 const char* const kSoapEnvelope11 = "http://schemas.xmlsoap.org/soap/envelope/";
-
-struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using Doc = std::unique_ptr<xmlDoc, DocFree>;
-
-QString fromXml(const xmlChar* text)
-{
-    return text == nullptr ? QString() : QString::fromUtf8(reinterpret_cast<const char*>(text));
-}
-
-QString contentOf(const xmlNode* node)
-{
-    xmlChar* content = xmlNodeGetContent(node);
-    QString text = fromXml(content);
-    xmlFree(content);
-    return text;
-}
 
 bool isBlankText(const xmlNode* node)
 {
@@ -52,34 +38,6 @@ QString qualifiedName(const xmlNode* node)
         return fromXml(node->ns->prefix) + QLatin1Char(':') + local;
     }
     return local;
-}
-
-// The text is already decoded: whatever encoding its declaration names is ignored, and nothing
-// outside the text (network, DTD, external entities) is ever loaded.
-std::pair<Doc, QString> parse(const QString& text)
-{
-    xmlInitParser();
-    const QByteArray utf8 = text.toUtf8();
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (context == nullptr) {
-        return {nullptr, QStringLiteral("no hay memoria para leer el XML")};
-    }
-    Doc doc(xmlCtxtReadMemory(
-        context, utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
-        XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    QString reason;
-    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
-        const xmlError* error = xmlCtxtGetLastError(context);
-        reason = error != nullptr && error->message != nullptr
-                     ? QString::fromUtf8(error->message).trimmed()
-                     : QStringLiteral("documento vacío");
-        if (error != nullptr && error->line > 0) {
-            reason += QStringLiteral(" (línea ") + QString::number(error->line) + QLatin1Char(')');
-        }
-        doc.reset();
-    }
-    xmlFreeParserCtxt(context);
-    return {std::move(doc), reason};
 }
 
 } // namespace

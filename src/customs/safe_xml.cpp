@@ -1,0 +1,62 @@
+#include "customs/safe_xml.h"
+
+#include <libxml/parser.h>
+
+namespace tramidoc::xml {
+
+QString fromXml(const xmlChar* text)
+{
+    return text == nullptr ? QString() : QString::fromUtf8(reinterpret_cast<const char*>(text));
+}
+
+QString contentOf(const xmlNode* node)
+{
+    xmlChar* content = xmlNodeGetContent(node);
+    QString text = fromXml(content);
+    xmlFree(content);
+    return text;
+}
+
+bool named(const xmlNode* node, const char* name)
+{
+    return node->type == XML_ELEMENT_NODE &&
+           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+const xmlNode* child(const xmlNode* parent, const char* name)
+{
+    for (const xmlNode* node = parent->children; node != nullptr; node = node->next) {
+        if (named(node, name)) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+std::pair<Doc, QString> parse(const QString& text)
+{
+    xmlInitParser();
+    const QByteArray utf8 = text.toUtf8();
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context == nullptr) {
+        return {nullptr, QStringLiteral("no hay memoria para leer el XML")};
+    }
+    Doc doc(xmlCtxtReadMemory(
+        context, utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
+        XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    QString reason;
+    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
+        const xmlError* error = xmlCtxtGetLastError(context);
+        reason = error != nullptr && error->message != nullptr
+                     ? QString::fromUtf8(error->message).trimmed()
+                     : QStringLiteral("documento vacío");
+        if (error != nullptr && error->line > 0) {
+            reason += QStringLiteral(" (línea ") + QString::number(error->line) + QLatin1Char(')');
+        }
+        doc.reset();
+    }
+    xmlFreeParserCtxt(context);
+    return {std::move(doc), reason};
+}
+
+} // namespace tramidoc::xml

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <utility>
+
+namespace tramidoc::xml {
+
+// Reading of answers that outside services send: libxml2 documents owned by a smart pointer,
+// parsed from text that is already decoded, with nothing loaded from outside the text.
+struct DocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using Doc = std::unique_ptr<xmlDoc, DocFree>;
+
+QString fromXml(const xmlChar* text);
+// All the text inside a node.
+QString contentOf(const xmlNode* node);
+bool named(const xmlNode* node, const char* name);
+// The first child element called `name`; null when there is none.
+const xmlNode* child(const xmlNode* parent, const char* name);
+
+// The document, or null with the parser's reason (and line). The encoding the text declares is
+// ignored; no network, DTD or external entity is ever loaded.
+std::pair<Doc, QString> parse(const QString& text);
+
+} // namespace tramidoc::xml
