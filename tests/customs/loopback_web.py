@@ -42,6 +42,9 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 class Service(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body leave in two writes; without this a kept-alive connection waits for
+    # the client's delayed acknowledgement before the body.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
