@@ -87,6 +87,8 @@ struct Fixture {
     QString url;
     std::vector<QString> documentos;
     std::vector<QString> plantillas;
+    std::vector<QByteArray> sobres; // signed, as the batch posts them
+    std::vector<QString> archivosSobre;
 
     std::unique_ptr<DBConn> db;
     std::unique_ptr<DBConn> aduana;
@@ -185,6 +187,18 @@ struct Fixture {
             }
             plantillas.push_back(plantilla);
         }
+        certificado->LoadByCommonName(kFirma);
+        firmador->AssignX509Certificate(*certificado, true, false);
+        for (const QString& dae : documentos) {
+            sobres.push_back(TX509Signer::create_ENV_RADE(firmador->SignXml(dae)).toLatin1() +
+                             "\r\n");
+            archivosSobre.push_back(
+                QDir(work).filePath(QStringLiteral("sobre%1.xml").arg(archivosSobre.size())));
+            QFile file(archivosSobre.back());
+            if (!file.open(QIODevice::WriteOnly) || file.write(sobres.back()) < 0) {
+                throw std::runtime_error("envelope not written");
+            }
+        }
     }
 
     ObjetosEnvio objetos()
@@ -246,8 +260,6 @@ BENCHMARK(submissionBatch)->UseRealTime()->Iterations(3)->Unit(benchmark::kMilli
 void signing(benchmark::State& state)
 {
     Fixture& f = fixture();
-    f.certificado->LoadByCommonName(kFirma);
-    f.firmador->AssignX509Certificate(*f.certificado, true, false);
     for (auto _ : state) {
         qsizetype total = 0;
         for (const QString& documento : f.documentos) {
@@ -258,6 +270,30 @@ void signing(benchmark::State& state)
     perImage(state);
 }
 BENCHMARK(signing)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The posting alone: the signed envelopes through the batch's client, one connection kept.
+void posting(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    THttpsClient cliente;
+    const QString endpoint = f.url + QString(Tenvio_imagenes::kPathRade);
+    for (auto _ : state) {
+        int aceptadas = 0;
+        for (const QByteArray& sobre : f.sobres) {
+            aceptadas += cliente.Post(endpoint, sobre)
+                                 .contains(QLatin1String("&lt;ErrorId&gt;0&lt;/ErrorId&gt;"))
+                             ? 1
+                             : 0;
+        }
+        benchmark::DoNotOptimize(aceptadas);
+        if (aceptadas != kImages) {
+            state.SkipWithError("not every image was accepted");
+            break;
+        }
+    }
+    perImage(state);
+}
+BENCHMARK(posting)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Runs a tool; its standard output, or an exception with its error.
 QByteArray tool(const QString& program, const QStringList& arguments)
@@ -272,13 +308,22 @@ QByteArray tool(const QString& program, const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
+QByteArray curlPost(const Fixture& f, const QString& sobre)
+{
+    return tool(QStringLiteral("curl"),
+                {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("--cacert"),
+                 f.caFile, QStringLiteral("-H"),
+                 QStringLiteral("Content-Type: text/xml;charset=ISO-8859-1"),
+                 QStringLiteral("--data-binary"), QLatin1Char('@') + sobre,
+                 f.url + QString(Tenvio_imagenes::kPathRade)});
+}
+
 // The same documents signed by the xmlsec1 tool and posted by curl in the same envelope.
 void xmlsecAndCurl(benchmark::State& state)
 {
     Fixture& f = fixture();
     const QString firmado = QDir(f.work).filePath(QStringLiteral("firmado.xml"));
     const QString sobre = QDir(f.work).filePath(QStringLiteral("sobre.xml"));
-    const QString endpoint = f.url + QString(Tenvio_imagenes::kPathRade);
     for (auto _ : state) {
         int aceptadas = 0;
         try {
@@ -301,12 +346,7 @@ void xmlsecAndCurl(benchmark::State& state)
                     throw std::runtime_error("no envelope");
                 }
                 envelope.close();
-                const QByteArray answer =
-                    tool(QStringLiteral("curl"),
-                         {QStringLiteral("-sS"), QStringLiteral("--fail"),
-                          QStringLiteral("--cacert"), f.caFile, QStringLiteral("-H"),
-                          QStringLiteral("Content-Type: text/xml;charset=ISO-8859-1"),
-                          QStringLiteral("--data-binary"), QLatin1Char('@') + sobre, endpoint});
+                const QByteArray answer = curlPost(f, sobre);
                 aceptadas += answer.contains("&lt;ErrorId&gt;0&lt;/ErrorId&gt;") ? 1 : 0;
             }
         } catch (const std::exception& e) {
@@ -322,6 +362,31 @@ void xmlsecAndCurl(benchmark::State& state)
     perImage(state);
 }
 BENCHMARK(xmlsecAndCurl)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// curl posting the same signed envelopes, one process (and connection) each.
+void curlPosting(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        int aceptadas = 0;
+        try {
+            for (const QString& sobre : f.archivosSobre) {
+                aceptadas +=
+                    curlPost(f, sobre).contains("&lt;ErrorId&gt;0&lt;/ErrorId&gt;") ? 1 : 0;
+            }
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        benchmark::DoNotOptimize(aceptadas);
+        if (aceptadas != kImages) {
+            state.SkipWithError("not every image was accepted");
+            break;
+        }
+    }
+    perImage(state);
+}
+BENCHMARK(curlPosting)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The tool's signing alone, on the same documents.
 void xmlsecSigning(benchmark::State& state)
