@@ -253,11 +253,17 @@ private slots:
                          .code,
                      0);
         }
+        // The declarant's own certificate, taken into the personal store by the command line.
+        const QString firma = QStringLiteral("DESPACHANTE ") + numero;
+        const QString p12 = env_->writeFile(numero + QStringLiteral(".p12"),
+                                            tramidoc::test::signingIdentity(firma));
+        QCOMPARE(ctl({QStringLiteral("cert"), QStringLiteral("import"), p12}).code, 0);
+        QVERIFY(ctl({QStringLiteral("cert"), QStringLiteral("list")}).out.contains(firma));
         const Run declarant =
             ctl({QStringLiteral("declarant"), QStringLiteral("add"), QStringLiteral("--nombre"),
                  QStringLiteral("despachante ") + numero, QStringLiteral("--tipo-doc"),
-                 QStringLiteral("1"), QStringLiteral("--nro-doc"), QStringLiteral("44556677"),
-                 QStringLiteral("--cert"), QStringLiteral("DECLARANTE PRUEBA")});
+                 QStringLiteral("1"), QStringLiteral("--nro-doc"),
+                 QString::number(44556600 + offset), QStringLiteral("--cert"), firma});
         QCOMPARE(declarant.code, 0);
 
         const QString pdf = writePdf(numero, offset);
