@@ -201,13 +201,13 @@ struct Fixture {
         }
     }
 
-    ObjetosEnvio objetos()
+    [[nodiscard]] ObjetosEnvio objetos() const
     {
         return {*imagen, *declarantes, *certificado, *firmador, *soap, *tipos, *paises, *config};
     }
 
     // Every image pending again, as before its first sending.
-    void pendientes()
+    void pendientes() const
     {
         TImpQuery q(*db);
         q.SQL() << QStringLiteral("update SCAN0002 set numero_img='', MSGError='', MD5='', "

@@ -61,7 +61,7 @@ class TestCtlCustoms : public QObject {
     QString writePdf(const QString& name, int offset)
     {
         const QString ps = env_->path(name + QStringLiteral(".ps"));
-        const QString pdf = env_->path(name + QStringLiteral(".pdf"));
+        QString pdf = env_->path(name + QStringLiteral(".pdf"));
         QFile source(ps);
         if (!source.open(QIODevice::WriteOnly) ||
             source.write(QStringLiteral("%!PS\n<< /PageSize [288 216] >> setpagedevice\n"
