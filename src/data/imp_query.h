@@ -101,7 +101,7 @@ private:
     DBConn* database_;
     TDBAccess tipo_;
     QString driver_;
-    bool uniDirectional_;
+    [[maybe_unused]] bool uniDirectional_; // kept as given; reading is forward-only anyway
     QStringList sql_;
     QStringList params_;
     odbc::Result result_;

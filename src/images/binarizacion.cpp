@@ -163,8 +163,8 @@ QImage sauvola(const QImage& gris, int ventana, double k)
         uchar* salida = mono.scanLine(y);
         for (int x = 0; x < ancho; ++x) {
             if (x + radio < ancho) {
-                suma += sumaColumna[static_cast<std::size_t>(x + radio)];
-                cuadrados += cuadradoColumna[static_cast<std::size_t>(x + radio)];
+                suma += sumaColumna[static_cast<std::size_t>(x) + static_cast<std::size_t>(radio)];
+                cuadrados += cuadradoColumna[static_cast<std::size_t>(x) + static_cast<std::size_t>(radio)];
             }
             if (x - radio - 1 >= 0) {
                 suma -= sumaColumna[static_cast<std::size_t>(x - radio - 1)];

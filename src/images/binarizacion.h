@@ -2,13 +2,11 @@
 
 #include <QImage>
 
-namespace tramidoc {
-
 // Reduction of scanned pages to black and white.
 //
 // Documents are thresholded, never dithered: dithering turns shaded paper into dot patterns that
 // Group 4 compresses badly and that make text harder to read.
-namespace binarizacion {
+namespace tramidoc::binarizacion {
 
 // Any raster shape to Format_Grayscale8 (luminance); 1-bit pages give 0 and 255.
 QImage a_grises(const QImage& imagen);
@@ -27,6 +25,4 @@ QImage sauvola(const QImage& gris, int ventana, double k);
 // window (0: unknown, taken as 200). A page already 1 bit is returned as it is.
 QImage a_blanco_y_negro(const QImage& imagen, int dpi = 0);
 
-} // namespace binarizacion
-
-} // namespace tramidoc
+} // namespace tramidoc::binarizacion

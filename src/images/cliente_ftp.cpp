@@ -44,7 +44,7 @@ size_t leerSubida(char* destino, size_t tamano, size_t cantidad, void* usuario)
 
 size_t escribirBajada(char* origen, size_t tamano, size_t cantidad, void* usuario)
 {
-    static_cast<QByteArray*>(usuario)->append(origen, static_cast<qsizetype>(tamano * cantidad));
+    static_cast<QByteArray*>(usuario)->append(origen, static_cast<qsizetype>(tamano) * static_cast<qsizetype>(cantidad));
     return tamano * cantidad;
 }
 

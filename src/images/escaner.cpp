@@ -274,7 +274,7 @@ QImage imagenDeTrama(const SANE_Parameters& p, const QByteArray& datos,
         if (bytesPorPixel == 6) {
             auto* pixeles = reinterpret_cast<quint16*>(destino);
             for (int x = 0; x < ancho; ++x) {
-                std::memcpy(pixeles + 4 * x, origen + 6 * x, 6);
+                std::memcpy(pixeles + 4L * x, origen + 6L * x, 6);
                 pixeles[4 * x + 3] = 0xFFFF;
             }
         } else {
@@ -302,7 +302,7 @@ QImage leerPagina(Dispositivo& d)
             throw s;
         }
         datos.clear();
-        std::array<SANE_Byte, 64 * 1024> buffer{};
+        std::array<SANE_Byte, std::size_t{64} * 1024> buffer{};
         for (;;) {
             SANE_Int leidos = 0;
             const SANE_Status s =

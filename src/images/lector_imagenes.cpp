@@ -156,7 +156,7 @@ void prepararLectores()
 {
     static const bool listo = [] {
         Poppler::setDebugErrorFunction(silenciarPoppler, QVariant());
-        QImageReader::setAllocationLimit(static_cast<int>(kMaximoBytesRaster / (1024 * 1024)));
+        QImageReader::setAllocationLimit(static_cast<int>(kMaximoBytesRaster / (1024LL * 1024)));
         return true;
     }();
     (void)listo;

@@ -14,7 +14,7 @@ QImage monoConTintaEnUno(QImage imagen)
 {
     imagen = imagen.convertToFormat(QImage::Format_Mono);
     const QList<QRgb> tabla = imagen.colorTable();
-    const int gris0 = tabla.size() > 0 ? qGray(tabla[0]) : 255;
+    const int gris0 = !tabla.isEmpty() ? qGray(tabla[0]) : 255;
     const int gris1 = tabla.size() > 1 ? qGray(tabla[1]) : 255 - gris0;
     if (gris0 < gris1) {
         imagen.invertPixels();

@@ -15,7 +15,7 @@ namespace tramidoc {
 namespace {
 
 // The drop-down list counts a certificate as current three hours ahead of now.
-constexpr qint64 kListMarginSecs = 3 * 60 * 60;
+constexpr qint64 kListMarginSecs = 3LL * 60 * 60;
 
 QDateTime fromAsn1(const ASN1_TIME* time)
 {
