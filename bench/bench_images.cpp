@@ -39,10 +39,10 @@
 //                  convert -threshold 50% 338 ms, 76 KB
 //   500-page PDF: peak resident memory 307 MB (the pages stay in memory as 1-bit rasters).
 
-#include "images/binarizacion.h"
-#include "images/captura_archivo.h"
+#include "images/binarization.h"
+#include "images/file_capture.h"
 #include "images/tiff_codec.h"
-#include "images/transformaciones.h"
+#include "images/transforms.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,8 +6,8 @@
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
 #include "ctl/session_access.h"
-#include "images/almacen_imagenes.h"
 #include "images/document_save.h"
+#include "images/image_store.h"
 
 #include <QFileInfo>
 #include <QTextStream>

@@ -5,7 +5,7 @@
 #include "common/notifier.h"
 #include "common/settings_store.h"
 #include "common/text_routines.h"
-#include "customs/declarantes.h"
+#include "customs/declarants.h"
 #include "images/document_record.h"
 #include "images/tiff_codec.h"
 #include "reference/document_types.h"

@@ -5,7 +5,7 @@
 #include "common/notifier.h"
 #include "common/settings_store.h"
 #include "customs/customs_documents.h"
-#include "customs/declarantes.h"
+#include "customs/declarants.h"
 #include "customs/dna_answer.h"
 #include "customs/rade_answer.h"
 #include "customs/soap_dna.h"

@@ -4,7 +4,7 @@
 #include "common/formats.h"
 #include "data/imp_query.h"
 #include "data/statement_runner.h"
-#include "images/captura_archivo.h"
+#include "images/file_capture.h"
 
 #include <QFileInfo>
 
@@ -26,8 +26,9 @@ void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
                 formats::integer(id) + QLatin1Char(','), QStringLiteral("0,"),
                 formats::integer(orden) + QLatin1Char(',')};
             for (int piece = 0; piece < kChunk / kPiece; ++piece) {
-                lines.append(cons.StrQuoted(chunk.mid(static_cast<qsizetype>(piece) * kPiece, kPiece)) +
-                             (piece + 1 < kChunk / kPiece ? QLatin1Char(',') : QLatin1Char(')')));
+                lines.append(
+                    cons.StrQuoted(chunk.mid(static_cast<qsizetype>(piece) * kPiece, kPiece)) +
+                    (piece + 1 < kChunk / kPiece ? QLatin1Char(',') : QLatin1Char(')')));
             }
             sql::run(cons, lines);
         }

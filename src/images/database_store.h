@@ -1,6 +1,6 @@
 #pragma once
 
-#include "images/pagina_imagen.h"
+#include "images/document_pages.h"
 
 #include <QByteArray>
 #include <QString>

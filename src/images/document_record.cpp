@@ -5,11 +5,11 @@
 #include "common/clock.h"
 #include "common/formats.h"
 #include "data/statement_runner.h"
-#include "images/almacen_imagenes.h"
-#include "images/captura_archivo.h"
-#include "images/cliente_ftp.h"
 #include "images/database_store.h"
-#include "images/escaner.h"
+#include "images/file_capture.h"
+#include "images/ftp_client.h"
+#include "images/image_store.h"
+#include "images/scanner.h"
 #include "images/tiff_codec.h"
 
 #include <QFile>

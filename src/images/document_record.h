@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/imp_query.h"
-#include "images/pagina_imagen.h"
-#include "images/transformaciones.h"
+#include "images/document_pages.h"
+#include "images/transforms.h"
 
 #include <QByteArray>
 #include <QDate>

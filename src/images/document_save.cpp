@@ -4,7 +4,7 @@
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "images/document_record.h"
-#include "images/transformaciones.h"
+#include "images/transforms.h"
 
 namespace tramidoc {
 

@@ -1,7 +1,7 @@
 #include "images/tiff_codec.h"
 
 #include "common/error.h"
-#include "images/binarizacion.h"
+#include "images/binarization.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "images/lectura_paginas.h"
-#include "images/pagina_imagen.h"
+#include "images/document_pages.h"
+#include "images/page_receiver.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,9 +6,9 @@
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "image_fixtures.h"
-#include "images/almacen_imagenes.h"
 #include "images/database_store.h"
 #include "images/document_record.h"
+#include "images/image_store.h"
 #include "support/engine_database.h"
 #include "support/fixed_clock.h"
 

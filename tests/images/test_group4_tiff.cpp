@@ -1,7 +1,7 @@
 #include "common/error.h"
 #include "image_fixtures.h"
-#include "images/almacen_imagenes.h"
-#include "images/lector_imagenes.h"
+#include "images/image_readers.h"
+#include "images/image_store.h"
 #include "images/tiff_codec.h"
 #include "support/isolated_environment.h"
 

@@ -1,6 +1,6 @@
 #include "image_fixtures.h"
-#include "images/binarizacion.h"
-#include "images/transformaciones.h"
+#include "images/binarization.h"
+#include "images/transforms.h"
 
 #include <QPainter>
 #include <QTest>

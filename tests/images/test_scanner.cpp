@@ -1,4 +1,4 @@
-#include "images/escaner.h"
+#include "images/scanner.h"
 #include "support/recording_notifier.h"
 #include "support/sane_test_scanner.h"
 

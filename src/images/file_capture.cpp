@@ -1,10 +1,10 @@
-#include "images/captura_archivo.h"
+#include "images/file_capture.h"
 
 #include "common/error.h"
 #include "common/notifier.h"
 #include "common/progress.h"
 #include "common/text_routines.h"
-#include "images/lector_imagenes.h"
+#include "images/image_readers.h"
 
 namespace tramidoc {
 

@@ -1,7 +1,7 @@
-#include "images/lector_imagenes.h"
+#include "images/image_readers.h"
 
 #include "common/error.h"
-#include "images/binarizacion.h"
+#include "images/binarization.h"
 #include "images/tiff_codec.h"
 
 #include <QBuffer>

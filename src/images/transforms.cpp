@@ -1,7 +1,7 @@
-#include "images/transformaciones.h"
+#include "images/transforms.h"
 
 #include "common/formats.h"
-#include "images/binarizacion.h"
+#include "images/binarization.h"
 
 namespace tramidoc {
 

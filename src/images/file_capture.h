@@ -1,7 +1,7 @@
 #pragma once
 
-#include "images/pagina_imagen.h"
-#include "images/transformaciones.h"
+#include "images/document_pages.h"
+#include "images/transforms.h"
 
 #include <QByteArray>
 #include <QString>

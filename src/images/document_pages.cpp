@@ -1,4 +1,4 @@
-#include "images/pagina_imagen.h"
+#include "images/document_pages.h"
 
 #include <QPainter>
 

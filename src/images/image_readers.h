@@ -1,6 +1,6 @@
 #pragma once
 
-#include "images/lectura_paginas.h"
+#include "images/page_receiver.h"
 
 #include <QByteArray>
 #include <QString>

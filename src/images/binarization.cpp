@@ -1,6 +1,6 @@
-#include "images/binarizacion.h"
+#include "images/binarization.h"
 
-#include "images/pagina_imagen.h"
+#include "images/document_pages.h"
 
 #include <array>
 #include <cstring>
@@ -164,7 +164,8 @@ QImage sauvola(const QImage& gris, int ventana, double k)
         for (int x = 0; x < ancho; ++x) {
             if (x + radio < ancho) {
                 suma += sumaColumna[static_cast<std::size_t>(x) + static_cast<std::size_t>(radio)];
-                cuadrados += cuadradoColumna[static_cast<std::size_t>(x) + static_cast<std::size_t>(radio)];
+                cuadrados +=
+                    cuadradoColumna[static_cast<std::size_t>(x) + static_cast<std::size_t>(radio)];
             }
             if (x - radio - 1 >= 0) {
                 suma -= sumaColumna[static_cast<std::size_t>(x - radio - 1)];

@@ -1,4 +1,4 @@
-#include "customs/declarantes.h"
+#include "customs/declarants.h"
 
 #include "common/formats.h"
 #include "common/settings_store.h"

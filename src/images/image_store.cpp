@@ -1,9 +1,9 @@
-#include "images/almacen_imagenes.h"
+#include "images/image_store.h"
 
 #include "common/error.h"
 #include "common/notifier.h"
-#include "images/captura_archivo.h"
-#include "images/cliente_ftp.h"
+#include "images/file_capture.h"
+#include "images/ftp_client.h"
 #include "images/tiff_codec.h"
 
 #include <QFile>

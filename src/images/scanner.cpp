@@ -1,8 +1,8 @@
-#include "images/escaner.h"
+#include "images/scanner.h"
 
 #include "common/notifier.h"
-#include "images/binarizacion.h"
-#include "images/lectura_paginas.h"
+#include "images/binarization.h"
+#include "images/page_receiver.h"
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>

@@ -1,4 +1,4 @@
-#include "images/cliente_ftp.h"
+#include "images/ftp_client.h"
 
 #include "common/error.h"
 #include "common/secret_store.h"
@@ -44,7 +44,8 @@ size_t leerSubida(char* destino, size_t tamano, size_t cantidad, void* usuario)
 
 size_t escribirBajada(char* origen, size_t tamano, size_t cantidad, void* usuario)
 {
-    static_cast<QByteArray*>(usuario)->append(origen, static_cast<qsizetype>(tamano) * static_cast<qsizetype>(cantidad));
+    static_cast<QByteArray*>(usuario)->append(origen, static_cast<qsizetype>(tamano) *
+                                                          static_cast<qsizetype>(cantidad));
     return tamano * cantidad;
 }
 
