@@ -29,8 +29,8 @@ QString yyyymmdd(QDate date);
 QString yyyymmddhhnnss(const QDateTime& moment);
 QString yyyymmddhhnnsszzz(const QDateTime& moment);
 
-// Writes a moment with a format of the original system's date patterns: d dd ddd dddd m mm mmm
-// mmmm yy yyyy h hh n nn s ss z zzz, am/pm, "/" and ":" as the date and time separators and
+// Writes a moment with the program's date patterns (m is the month, n the minute): d dd ddd dddd m
+// mm mmm mmmm yy yyyy h hh n nn s ss z zzz, am/pm, "/" and ":" as the date and time separators and
 // quoted literals; "m" right after an hour means minutes, as those patterns do.
 QString formatMoment(const QDateTime& moment, const QString& pattern);
 

@@ -24,7 +24,7 @@ QString reference(QChar ch)
     return QStringLiteral("&#") + QString::number(ch.unicode()) + QLatin1Char(';');
 }
 
-// Blanks and control characters, as the trim of the original system takes them.
+// Blanks and every control character below them go, at both ends.
 QString trimControls(const QString& text)
 {
     qsizetype start = 0;

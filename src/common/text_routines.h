@@ -18,7 +18,7 @@ QString acentos_a_html(const QString& texto);
 QString texto_a_xml(const QString& texto);
 // Reduced to the plain text customs messages take; cut to `maximo` characters when above 0.
 QString texto_limpio(const QString& texto, int maximo);
-// A yyyymmdd text written with `formato` (the original system's date patterns); empty when it is
+// A yyyymmdd text written with `formato` (the program's date patterns); empty when it is
 // not a date after 30 December 1899.
 QString fecha_de_aaaammdd(const QString& texto, const QString& formato);
 QString espacios_a_ceros(const QString& texto);

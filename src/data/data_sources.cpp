@@ -76,7 +76,7 @@ std::optional<QString> driverDescription(const QString& alias)
 
 QString productFromDescription(const QString& description)
 {
-    // The drivers of this platform follow the original rows; later rows win.
+    // The drivers of this platform follow the older rows; later rows win.
     static const std::array<std::pair<QLatin1StringView, QLatin1StringView>, 12> rows{{
         {QLatin1StringView("ACCESS"), QLatin1StringView("ACCESS")},
         {QLatin1StringView("INTERBASE"), QLatin1StringView("INTERBASE")},
