@@ -1,12 +1,10 @@
 #include "common/secret_store.h"
 
+#include "common/private_json_file.h"
+
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QStandardPaths>
 
 // Qt's "signals" keyword clashes with a field of the GLib headers.
@@ -15,18 +13,11 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <functional>
 
 namespace tramidoc::secret_store {
 
 namespace {
-
-constexpr int kLockTimeoutMs = 5000;
 
 const SecretSchema* schema()
 {
@@ -59,61 +50,6 @@ void clearError(GError*& error)
         g_error_free(error);
         error = nullptr;
     }
-}
-
-QJsonObject loadFile()
-{
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    return doc.isObject() ? doc.object() : QJsonObject{};
-}
-
-bool writeAtomically(const QString& path, QByteArray data)
-{
-    QByteArray name = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(name.data()); // created 0600
-    bool ok = fd >= 0;
-    qsizetype written = 0;
-    while (ok && written < data.size()) {
-        const ssize_t n =
-            ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        written += n > 0 ? n : 0;
-    }
-    data.fill('\0');
-    if (fd >= 0) {
-        ok = ::fsync(fd) == 0 && ok;
-        ::close(fd);
-    }
-    if (ok) {
-        ok = ::rename(name.constData(), QFile::encodeName(path).constData()) == 0;
-    }
-    if (!ok && fd >= 0) {
-        ::unlink(name.constData());
-    }
-    return ok;
-}
-
-bool updateFile(const std::function<void(QJsonObject&)>& change)
-{
-    const QString path = filePath();
-    const QString dir = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(dir) || ::chmod(QFile::encodeName(dir).constData(), S_IRWXU) != 0) {
-        return false;
-    }
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockTimeoutMs)) {
-        return false;
-    }
-    QJsonObject root = loadFile();
-    change(root);
-    return writeAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
 } // namespace
@@ -154,8 +90,8 @@ bool store(const QString& service, const QString& name, const QString& secret)
         clearError(error);
         if (stored != 0) {
             // A copy left in the file from a time without keyring would linger: drop it.
-            if (loadFile().value(service).toObject().contains(name)) {
-                updateFile([&](QJsonObject& root) {
+            if (PrivateJsonFile(filePath()).load().value(service).toObject().contains(name)) {
+                PrivateJsonFile(filePath()).update([&](QJsonObject& root) {
                     QJsonObject names = root.value(service).toObject();
                     names.remove(name);
                     root.insert(service, names);
@@ -165,7 +101,7 @@ bool store(const QString& service, const QString& name, const QString& secret)
         }
         return false;
     }
-    return updateFile([&](QJsonObject& root) {
+    return PrivateJsonFile(filePath()).update([&](QJsonObject& root) {
         QJsonObject names = root.value(service).toObject();
         names.insert(name, secret);
         root.insert(service, names);
@@ -187,7 +123,8 @@ std::optional<QString> lookup(const QString& service, const QString& name)
             return value;
         }
     }
-    const QJsonValue value = loadFile().value(service).toObject().value(name);
+    const QJsonValue value =
+        PrivateJsonFile(filePath()).load().value(service).toObject().value(name);
     if (!value.isString()) {
         return std::nullopt;
     }
@@ -206,19 +143,18 @@ bool remove(const QString& service, const QString& name)
         removed = error == nullptr;
         clearError(error);
     }
-    if (!loadFile().value(service).toObject().contains(name)) {
+    if (!PrivateJsonFile(filePath()).load().value(service).toObject().contains(name)) {
         return removed;
     }
-    return updateFile([&](QJsonObject& root) {
-               QJsonObject names = root.value(service).toObject();
-               names.remove(name);
-               if (names.isEmpty()) {
-                   root.remove(service);
-               } else {
-                   root.insert(service, names);
-               }
-           }) &&
-           removed;
+    return PrivateJsonFile(filePath()).update([&](QJsonObject& root) {
+        QJsonObject names = root.value(service).toObject();
+        names.remove(name);
+        if (names.isEmpty()) {
+            root.remove(service);
+        } else {
+            root.insert(service, names);
+        }
+    }) && removed;
 }
 
 } // namespace tramidoc::secret_store

@@ -1,24 +1,10 @@
 #include "common/user_registry.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QLockFile>
 #include <QStandardPaths>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 
 namespace tramidoc {
 
 namespace {
-
-constexpr int kLockTimeoutMs = 5000;
 
 // Key paths and value names compare without regard to case, as the registry's do.
 QString findName(const QJsonObject& object, const QString& wanted)
@@ -41,36 +27,6 @@ QString normalisedKey(const QString& key)
     return out;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& data)
-{
-    QByteArray tmpl = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
-    const int fd = mkstemp(tmpl.data()); // created 0600
-    if (fd < 0) {
-        return false;
-    }
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n =
-            ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmpl.constData());
-            return false;
-        }
-        written += n;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced || ::rename(tmpl.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(tmpl.constData());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QString UserRegistry::defaultFilePath()
@@ -79,40 +35,13 @@ QString UserRegistry::defaultFilePath()
            QStringLiteral("/Norvalia/registro.json");
 }
 
-UserRegistry::UserRegistry(QString filePath) : filePath_(std::move(filePath))
+UserRegistry::UserRegistry(QString filePath) : file_(std::move(filePath))
 {
-}
-
-QJsonObject UserRegistry::load() const
-{
-    QFile file(filePath_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    return doc.isObject() ? doc.object() : QJsonObject{};
-}
-
-bool UserRegistry::update(const std::function<void(QJsonObject&)>& change)
-{
-    const QFileInfo info(filePath_);
-    const QString dir = info.absolutePath();
-    if (!QDir().mkpath(dir)) {
-        return false;
-    }
-    ::chmod(QFile::encodeName(dir).constData(), S_IRWXU);
-    QLockFile lock(filePath_ + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockTimeoutMs)) {
-        return false;
-    }
-    QJsonObject root = load();
-    change(root);
-    return writeAtomically(filePath_, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
 bool UserRegistry::keyExists(const QString& key) const
 {
-    return !findName(load(), normalisedKey(key)).isEmpty();
+    return !findName(file_.load(), normalisedKey(key)).isEmpty();
 }
 
 bool UserRegistry::createKey(const QString& key)
@@ -121,7 +50,7 @@ bool UserRegistry::createKey(const QString& key)
     if (keyExists(wanted)) {
         return true;
     }
-    return update([&](QJsonObject& root) {
+    return file_.update([&](QJsonObject& root) {
         if (findName(root, wanted).isEmpty()) {
             root.insert(wanted, QJsonObject{});
         }
@@ -130,14 +59,14 @@ bool UserRegistry::createKey(const QString& key)
 
 bool UserRegistry::valueExists(const QString& key, const QString& name) const
 {
-    const QJsonObject root = load();
+    const QJsonObject root = file_.load();
     const QString k = findName(root, normalisedKey(key));
     return !k.isEmpty() && !findName(root.value(k).toObject(), name).isEmpty();
 }
 
 std::optional<QString> UserRegistry::readString(const QString& key, const QString& name) const
 {
-    const QJsonObject root = load();
+    const QJsonObject root = file_.load();
     const QString k = findName(root, normalisedKey(key));
     if (k.isEmpty()) {
         return std::nullopt;
@@ -152,7 +81,7 @@ std::optional<QString> UserRegistry::readString(const QString& key, const QStrin
 
 std::optional<qint64> UserRegistry::readInteger(const QString& key, const QString& name) const
 {
-    const QJsonObject root = load();
+    const QJsonObject root = file_.load();
     const QString k = findName(root, normalisedKey(key));
     if (k.isEmpty()) {
         return std::nullopt;
@@ -168,7 +97,7 @@ std::optional<qint64> UserRegistry::readInteger(const QString& key, const QStrin
 bool UserRegistry::writeValue(const QString& key, const QString& name, const QJsonValue& value)
 {
     const QString wanted = normalisedKey(key);
-    return update([&](QJsonObject& root) {
+    return file_.update([&](QJsonObject& root) {
         QString k = findName(root, wanted);
         if (k.isEmpty()) {
             k = wanted;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "common/private_json_file.h"
+
 #include <QJsonObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace tramidoc {
@@ -29,14 +30,12 @@ public:
     bool writeString(const QString& key, const QString& name, const QString& value);
     bool writeInteger(const QString& key, const QString& name, qint64 value);
 
-    [[nodiscard]] const QString& filePath() const { return filePath_; }
+    [[nodiscard]] const QString& filePath() const { return file_.path(); }
 
 private:
-    [[nodiscard]] QJsonObject load() const;
-    bool update(const std::function<void(QJsonObject&)>& change);
     bool writeValue(const QString& key, const QString& name, const QJsonValue& value);
 
-    QString filePath_;
+    PrivateJsonFile file_;
 };
 
 } // namespace tramidoc
