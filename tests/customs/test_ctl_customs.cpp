@@ -94,15 +94,21 @@ class TestCtlCustoms : public QObject {
                    .size() == 1;
     }
 
-    // Images come in through the core: the catalogue the command line made, as any program sees it.
-    void addImages(const QStringList& numeros, int declarante)
+    // The catalogue the command line made, opened as any program opens it.
+    static bool connectCatalogue(tramidoc::DBConn& db)
     {
-        tramidoc::DBConn db;
         tramidoc::TDBParameters parameters;
         parameters.Alias = QStringLiteral("DBSCAN");
         parameters.Username = tramidoc::database_account::user();
         parameters.Password = tramidoc::database_account::password();
-        QVERIFY(db.Connect(parameters));
+        return db.Connect(parameters);
+    }
+
+    // Images come in through the core: the catalogue the command line made, as any program sees it.
+    void addImages(const QStringList& numeros, int declarante)
+    {
+        tramidoc::DBConn db;
+        QVERIFY(connectCatalogue(db));
         tramidoc::__config config(db);
         config.cargar();
         tramidoc::TImagen imagen(db, config);
@@ -299,11 +305,7 @@ private slots:
 
         // The catalogue row, as any program reads it.
         tramidoc::DBConn db;
-        tramidoc::TDBParameters parameters;
-        parameters.Alias = QStringLiteral("DBSCAN");
-        parameters.Username = tramidoc::database_account::user();
-        parameters.Password = tramidoc::database_account::password();
-        QVERIFY(db.Connect(parameters));
+        QVERIFY(connectCatalogue(db));
         tramidoc::__config config(db);
         config.cargar();
         tramidoc::TImagen imagen(db, config);
