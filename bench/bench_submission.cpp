@@ -228,6 +228,22 @@ void perImage(benchmark::State& state)
         kImages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Every run must have all its images accepted, or its time means nothing.
+bool allAccepted(benchmark::State& state, int aceptadas)
+{
+    benchmark::DoNotOptimize(aceptadas);
+    if (aceptadas != kImages) {
+        state.SkipWithError("not every image was accepted");
+        return false;
+    }
+    return true;
+}
+
+bool acceptedByRade(const QString& answer)
+{
+    return answer.contains(QLatin1String("&lt;ErrorId&gt;0&lt;/ErrorId&gt;"));
+}
+
 // The batch as the submission window runs it: load, build, sign, post, number, for each row.
 void submissionBatch(benchmark::State& state)
 {
@@ -245,9 +261,7 @@ void submissionBatch(benchmark::State& state)
         envio.enviarClick([&aceptadas](int, const FilaEnvio& fila) {
             aceptadas += fila.status.startsWith(QLatin1String("Imagen Aceptada")) ? 1 : 0;
         });
-        benchmark::DoNotOptimize(aceptadas);
-        if (aceptadas != kImages) {
-            state.SkipWithError("not every image was accepted");
+        if (!allAccepted(state, aceptadas)) {
             break;
         }
     }
@@ -280,14 +294,9 @@ void posting(benchmark::State& state)
     for (auto _ : state) {
         int aceptadas = 0;
         for (const QByteArray& sobre : f.sobres) {
-            aceptadas += cliente.Post(endpoint, sobre)
-                                 .contains(QLatin1String("&lt;ErrorId&gt;0&lt;/ErrorId&gt;"))
-                             ? 1
-                             : 0;
+            aceptadas += acceptedByRade(cliente.Post(endpoint, sobre)) ? 1 : 0;
         }
-        benchmark::DoNotOptimize(aceptadas);
-        if (aceptadas != kImages) {
-            state.SkipWithError("not every image was accepted");
+        if (!allAccepted(state, aceptadas)) {
             break;
         }
     }
@@ -318,6 +327,14 @@ QByteArray curlPost(const Fixture& f, const QString& sobre)
                  f.url + QString(Tenvio_imagenes::kPathRade)});
 }
 
+// The xmlsec1 tool signing one template into `firmado`.
+void xmlsecSign(const Fixture& f, const QString& plantilla, const QString& firmado)
+{
+    tool(QStringLiteral("xmlsec1"),
+         {QStringLiteral("--sign"), QStringLiteral("--pkcs12"), f.identity, QStringLiteral("--pwd"),
+          QString(), QStringLiteral("--output"), firmado, plantilla});
+}
+
 // The same documents signed by the xmlsec1 tool and posted by curl in the same envelope.
 void xmlsecAndCurl(benchmark::State& state)
 {
@@ -328,10 +345,7 @@ void xmlsecAndCurl(benchmark::State& state)
         int aceptadas = 0;
         try {
             for (const QString& plantilla : f.plantillas) {
-                tool(QStringLiteral("xmlsec1"),
-                     {QStringLiteral("--sign"), QStringLiteral("--pkcs12"), f.identity,
-                      QStringLiteral("--pwd"), QString(), QStringLiteral("--output"), firmado,
-                      plantilla});
+                xmlsecSign(f, plantilla, firmado);
                 QFile signedFile(firmado);
                 if (!signedFile.open(QIODevice::ReadOnly)) {
                     throw std::runtime_error("no signed document");
@@ -347,15 +361,13 @@ void xmlsecAndCurl(benchmark::State& state)
                 }
                 envelope.close();
                 const QByteArray answer = curlPost(f, sobre);
-                aceptadas += answer.contains("&lt;ErrorId&gt;0&lt;/ErrorId&gt;") ? 1 : 0;
+                aceptadas += acceptedByRade(QString::fromLatin1(answer)) ? 1 : 0;
             }
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             break;
         }
-        benchmark::DoNotOptimize(aceptadas);
-        if (aceptadas != kImages) {
-            state.SkipWithError("not every image was accepted");
+        if (!allAccepted(state, aceptadas)) {
             break;
         }
     }
@@ -371,16 +383,13 @@ void curlPosting(benchmark::State& state)
         int aceptadas = 0;
         try {
             for (const QString& sobre : f.archivosSobre) {
-                aceptadas +=
-                    curlPost(f, sobre).contains("&lt;ErrorId&gt;0&lt;/ErrorId&gt;") ? 1 : 0;
+                aceptadas += acceptedByRade(QString::fromLatin1(curlPost(f, sobre))) ? 1 : 0;
             }
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             break;
         }
-        benchmark::DoNotOptimize(aceptadas);
-        if (aceptadas != kImages) {
-            state.SkipWithError("not every image was accepted");
+        if (!allAccepted(state, aceptadas)) {
             break;
         }
     }
@@ -396,10 +405,7 @@ void xmlsecSigning(benchmark::State& state)
     for (auto _ : state) {
         try {
             for (const QString& plantilla : f.plantillas) {
-                tool(QStringLiteral("xmlsec1"),
-                     {QStringLiteral("--sign"), QStringLiteral("--pkcs12"), f.identity,
-                      QStringLiteral("--pwd"), QString(), QStringLiteral("--output"), firmado,
-                      plantilla});
+                xmlsecSign(f, plantilla, firmado);
             }
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
