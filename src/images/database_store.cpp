@@ -14,7 +14,11 @@ void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
 {
     const QString text = QString::fromLatin1(tiff.toBase64());
     DBConn& db = cons.Database();
-    db.BeginTransaction();
+    // Inside a transaction of the caller (the row and its image together) it is part of that one.
+    const bool propia = !db.inTransaction();
+    if (propia) {
+        db.BeginTransaction();
+    }
     try {
         sql::run(cons, {QStringLiteral("delete from SCAN0006"),
                         QStringLiteral("where id=") + formats::integer(id)});
@@ -32,9 +36,13 @@ void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
             }
             sql::run(cons, lines);
         }
-        db.EndTransaction();
+        if (propia) {
+            db.EndTransaction();
+        }
     } catch (...) {
-        db.RollbackTransaction();
+        if (propia) {
+            db.RollbackTransaction();
+        }
         throw;
     }
 }

@@ -16,8 +16,8 @@ namespace database_store {
 inline constexpr int kChunk = 2000;
 inline constexpr int kPiece = 200;
 
-// Replaces the document's rows with `tiff`, in one transaction: a reader sees the former
-// version or the new one, and a failed write keeps the former one.
+// Replaces the document's rows with `tiff`, in one transaction (the caller's when one is open):
+// a reader sees the former version or the new one, and a failed write keeps the former one.
 void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff);
 // The document's TIFF, empty when it has no rows (or only blank pieces).
 QByteArray cargar_bytes(TImpQuery& cons, qint64 id);

@@ -4,6 +4,7 @@
 #include "catalogue/schema_upgrades.h"
 #include "common/clock.h"
 #include "common/formats.h"
+#include "data/db_conn.h"
 #include "data/statement_runner.h"
 #include "images/database_store.h"
 #include "images/file_capture.h"
@@ -14,11 +15,30 @@
 
 #include <QFile>
 
+#include <functional>
+
 namespace tramidoc {
 
 namespace {
 
 const QString kNever = QStringLiteral("19000101");
+
+// Runs `work` as one transaction of `db`, rolled back when it raises.
+void enTransaccion(DBConn& db, const std::function<void()>& work)
+{
+    db.BeginTransaction();
+    try {
+        work();
+        db.EndTransaction();
+    } catch (...) {
+        try {
+            db.RollbackTransaction();
+        } catch (const std::exception&) {
+            // The failure of the work is the one to report.
+        }
+        throw;
+    }
+}
 
 } // namespace
 
@@ -97,47 +117,74 @@ bool TImagen::cargar_de_base(qint64 num)
 
 QString TImagen::salvar()
 {
+    // Built before anything is written: pages the encoder refuses leave the catalogue untouched.
+    msImagen_ = tiff::escribir_g4(Paginas);
     const bool nuevo = id == 0;
-    if (nuevo) {
-        // Two workstations may save at once: the unique key refuses the second insert of an id
-        // and the reservation moves on, so neither overwrites the other's image file.
-        id = cons_.ProximoCodigo(QStringLiteral("SCAN0002"), 0, QStringLiteral("id"));
-        sql::run(cons_, {QStringLiteral("update SCAN0002 set DNA=0"),
-                         QStringLiteral("where id=") + formats::integer(id)});
-    }
     if (Enviado.isEmpty()) {
         Enviado = kNever;
     }
     if (Recibido.isEmpty()) {
         Recibido = kNever;
     }
-    sql::run(
-        cons_,
-        {QStringLiteral("update SCAN0002 set "),
-         QStringLiteral("tipo=") + formats::integer(tipo) + QLatin1Char(','),
-         QStringLiteral("pais=") + formats::integer(pais) + QLatin1Char(','),
-         QStringLiteral("numero_img=") + cons_.StrQuoted(numero_img) + QLatin1Char(','),
-         QStringLiteral("declarante=") + formats::integer(declarante) + QLatin1Char(','),
-         QStringLiteral("fecha=") + cons_.StrQuoted(formats::yyyymmdd(fecha)) + QLatin1Char(','),
-         QStringLiteral("observaciones=") + cons_.StrQuoted(observaciones) + QLatin1Char(','),
-         QStringLiteral("Enviado=") + cons_.StrQuoted(Enviado) + QLatin1Char(','),
-         QStringLiteral("Recibido=") + cons_.StrQuoted(Recibido) + QLatin1Char(','),
-         QStringLiteral("MsgError=") + cons_.StrQuoted(MsgError) + QLatin1Char(','),
-         QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
-         QStringLiteral("numero=") + cons_.StrQuoted(numero),
-         QStringLiteral("where id=") + formats::integer(id)});
-    storeWrite();
+    // The row and the image in one transaction, the image written before the commit: others see
+    // the row only once its image is in place, and a failed image write leaves the former row (or,
+    // for a new document, none) beside the former image.
+    try {
+        enTransaccion(cons_.Database(), [this, nuevo] {
+            if (nuevo) {
+                // Two workstations may save at once: the unique key refuses the second insert of
+                // an id (once the first commits) and the reservation moves on, so neither
+                // overwrites the other's image file.
+                id = cons_.ProximoCodigo(QStringLiteral("SCAN0002"), 0, QStringLiteral("id"));
+                sql::run(cons_, {QStringLiteral("update SCAN0002 set DNA=0"),
+                                 QStringLiteral("where id=") + formats::integer(id)});
+            }
+            sql::run(
+                cons_,
+                {QStringLiteral("update SCAN0002 set "),
+                 QStringLiteral("tipo=") + formats::integer(tipo) + QLatin1Char(','),
+                 QStringLiteral("pais=") + formats::integer(pais) + QLatin1Char(','),
+                 QStringLiteral("numero_img=") + cons_.StrQuoted(numero_img) + QLatin1Char(','),
+                 QStringLiteral("declarante=") + formats::integer(declarante) + QLatin1Char(','),
+                 QStringLiteral("fecha=") + cons_.StrQuoted(formats::yyyymmdd(fecha)) +
+                     QLatin1Char(','),
+                 QStringLiteral("observaciones=") + cons_.StrQuoted(observaciones) +
+                     QLatin1Char(','),
+                 QStringLiteral("Enviado=") + cons_.StrQuoted(Enviado) + QLatin1Char(','),
+                 QStringLiteral("Recibido=") + cons_.StrQuoted(Recibido) + QLatin1Char(','),
+                 QStringLiteral("MsgError=") + cons_.StrQuoted(MsgError) + QLatin1Char(','),
+                 QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
+                 QStringLiteral("numero=") + cons_.StrQuoted(numero),
+                 QStringLiteral("where id=") + formats::integer(id)});
+            storeWrite();
+        });
+    } catch (...) {
+        if (nuevo) {
+            id = 0; // the reserved id went with the rollback
+        }
+        throw;
+    }
     return {};
 }
 
 void TImagen::eliminar(qint64 i)
 {
+    // The image goes before the rows: with the rows gone first, another workstation could take
+    // the freed id, and this deletion would then remove that document's fresh image.
+    const bool enBase = config_.tipo_store == static_cast<int>(ImageStoreKind::Database);
+    if (!enBase) {
+        storeDelete(i);
+    }
     const QString where = QStringLiteral("where id=") + formats::integer(i);
     const QString whereImage = QStringLiteral("where id_imagen=") + formats::integer(i);
-    sql::run(cons_, {QStringLiteral("delete from SCAN0002"), where});
-    sql::run(cons_, {QStringLiteral("delete from SCAN0004"), whereImage});
-    sql::run(cons_, {QStringLiteral("delete from SCAN0005"), whereImage});
-    storeDelete(i);
+    enTransaccion(cons_.Database(), [&] {
+        if (enBase) {
+            storeDelete(i);
+        }
+        sql::run(cons_, {QStringLiteral("delete from SCAN0002"), where});
+        sql::run(cons_, {QStringLiteral("delete from SCAN0004"), whereImage});
+        sql::run(cons_, {QStringLiteral("delete from SCAN0005"), whereImage});
+    });
 }
 
 bool TImagen::ExisteClave(qint64 ecID, int ecPais, const QDate& ecFecha, const QString& ecNombre,
@@ -205,7 +252,6 @@ FtpClient& TImagen::ftpClient()
 
 void TImagen::storeWrite()
 {
-    msImagen_ = tiff::escribir_g4(Paginas);
     switch (static_cast<ImageStoreKind>(config_.tipo_store)) {
     case ImageStoreKind::Ftp: salvar_en_ftp(ftpClient(), id, msImagen_); break;
     case ImageStoreKind::Directory: salvar_en_directorio(config_.directorio, id, msImagen_); break;

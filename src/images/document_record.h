@@ -35,9 +35,11 @@ public:
     // Loads document `num` with its pages; false when it has no row or its image could not be
     // read from the store.
     bool cargar_de_base(qint64 num);
-    // Writes the row (reserving a new id when the document has none) and then the image file.
+    // Writes the row (reserving a new id when the document has none) and the image file, both or
+    // neither: a failure raises Error and leaves the former row and image (a new document keeps
+    // id 0 and leaves no row).
     QString salvar();
-    // Deletes document `i`'s rows and its image file.
+    // Deletes document `i`'s image file, then its rows.
     void eliminar(qint64 i);
     // Whether another document has the same country, date, number and type.
     bool ExisteClave(qint64 ecID, int ecPais, const QDate& ecFecha, const QString& ecNombre,

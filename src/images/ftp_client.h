@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -14,11 +15,16 @@ struct ConfiguracionFtp {
     QString usuario = QStringLiteral("anonymous");
     QString clave = QStringLiteral("anonymous");
     bool pasivo = true;
+    int espera_conexion = 30;           // seconds to reach the server and log in
+    int espera_inactiva = 120;          // seconds a transfer or an answer may stall
+    qint64 maximo_bajada = 512LL << 20; // bytes; a larger download is refused
 };
 
 // The image server of the configuration: host and port from the catalogue's configuration; the
 // user from the setting CONFIGURACION/USERFTP and the password PASSFTP from the secret store
 // (each "anonymous" when empty); active mode when CONFIGURACION/TIPO is "1", passive otherwise.
+// CONFIGURACION/FTP_ESPERA_CONEXION and FTP_ESPERA_INACTIVA (seconds) and FTP_MAXIMO_MB replace
+// the defaults above when they hold a positive number.
 ConfiguracionFtp leo_configuracion_ftp(const QString& ip, int puerto);
 
 // An FTP connection over libcurl: binary transfers of whole files in the login directory. The
@@ -38,19 +44,28 @@ public:
     [[nodiscard]] bool connected() const { return connected_; }
     [[nodiscard]] const ConfiguracionFtp& configuration() const { return configuration_; }
 
-    // Replaces any file of that name.
+    // Replaces any file of that name; the former file stays whole until the new one is.
     void store(const QString& name, const QByteArray& data);
     QByteArray retrieve(const QString& name);
     void remove(const QString& name);
+    // Whether the file is on the server; other failures raise.
+    bool exists(const QString& name);
 
 private:
     struct Handle;
+    // libcurl's result code.
+    int attempt(const QString& path);
     void perform(const QString& what, const QString& path);
+    int upload(const QString& path, const QByteArray& data, const QList<QByteArray>& after);
+    [[noreturn]] void fail(const QString& what) const;
     [[nodiscard]] QByteArray url(const QString& path) const;
 
     ConfiguracionFtp configuration_;
     std::unique_ptr<Handle> handle_;
     bool connected_ = false;
+    bool renameRefused_ = false; // the account may store but not rename
+    QString detail_;             // libcurl's reason for the last failure
+    bool tooLarge_ = false;      // the last download passed maximo_bajada
 };
 
 } // namespace tramidoc

@@ -1,7 +1,6 @@
 #include "images/image_store.h"
 
 #include "common/error.h"
-#include "common/notifier.h"
 #include "images/file_capture.h"
 #include "images/ftp_client.h"
 #include "images/tiff_codec.h"
@@ -27,7 +26,7 @@ void salvar_en_ftp(FtpClient& ftp, qint64 id, const QByteArray& tiff)
     try {
         ftp.store(nombre_archivo_imagen(id), tiff);
     } catch (const Error& e) {
-        mensaje_error(QStringLiteral("Error: ") + e.message());
+        throw Error(QStringLiteral("Error: ") + e.message());
     }
 }
 
@@ -54,8 +53,27 @@ bool cargar_de_ftp(FtpClient& ftp, qint64 id, TPaginasImagen& paginas)
 
 void borrar_de_ftp(FtpClient& ftp, qint64 id)
 {
-    ftp.remove(nombre_archivo_imagen(id));
-    ftp.remove(nombre_archivo_miniatura(id));
+    const QString imagen = nombre_archivo_imagen(id);
+    try {
+        ftp.remove(imagen);
+    } catch (const Error&) {
+        // Gone already is what a deletion wants (a retry after the rows failed to go).
+        bool presente = true;
+        try {
+            presente = ftp.exists(imagen);
+        } catch (const Error&) {
+            // The deletion's own failure is the one to report.
+        }
+        if (presente) {
+            throw;
+        }
+    }
+    // The legacy thumbnail is never written nor read: most documents have none.
+    try {
+        ftp.remove(nombre_archivo_miniatura(id));
+    } catch (const Error&) {
+        // Nothing relies on it being gone.
+    }
 }
 
 QString ruta_en_directorio(const QString& directorio, const QString& nombre)

@@ -15,12 +15,13 @@ QString nombre_archivo_imagen(qint64 id);
 QString nombre_archivo_miniatura(qint64 id);
 
 // FTP store: the file in the login directory of the connection.
-// Write: an error goes to the notifier as "Error: " + reason and the save goes on.
+// Write: a failure raises Error "Error: " + reason; the former file stays as it was.
 void salvar_en_ftp(FtpClient& ftp, qint64 id, const QByteArray& tiff);
 // Read: on any failure the connection is closed and opened again (an Error when that fails),
 // and the answer is false.
 bool cargar_de_ftp(FtpClient& ftp, qint64 id, TPaginasImagen& paginas);
-// Delete: both names; a failure (a missing file too) raises Error.
+// Delete: both names. An image that is still there after a failure raises Error; a missing one,
+// and any trouble with the legacy thumbnail, does not.
 void borrar_de_ftp(FtpClient& ftp, qint64 id);
 
 // Directory store: the file `directorio` + "/" + name.

@@ -1,4 +1,5 @@
 // Documents through the command line: import, scan, export and delete over the embedded default.
+#include "support/ftp_server.h"
 #include "support/isolated_environment.h"
 #include "support/program_run.h"
 #include "support/sane_test_scanner.h"
@@ -176,6 +177,67 @@ private slots:
                                 entry(QStringLiteral("S-1")));
         QVERIFY2(scanned.code == 0, qPrintable(scanned.err));
         QVERIFY(scanned.out.trimmed().toInt() > 0);
+    }
+
+    void imageServerFailures()
+    {
+        const QString root = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(root));
+        tramidoc::test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(server.started(), qPrintable(server.error()));
+        auto set = [](const QString& key, const QString& value) {
+            return ctl({QStringLiteral("config"), QStringLiteral("set"), key, value}).code;
+        };
+        QCOMPARE(set(QStringLiteral("tipo_store"), QStringLiteral("0")), 0);
+        QCOMPARE(set(QStringLiteral("ipserver"), QStringLiteral("127.0.0.1")), 0);
+        QCOMPARE(set(QStringLiteral("port"), QString::number(server.port())), 0);
+        QCOMPARE(set(QStringLiteral("CONFIGURACION/PASSFTP"), QStringLiteral("bien")), 0);
+        const QString bw = writePage(env_->path(QStringLiteral("ftp.bmp")), QImage::Format_Mono);
+        auto listed = [] {
+            return ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
+                        QStringLiteral("--desde"), QStringLiteral("01/01/2024")})
+                .out;
+        };
+
+        // The connection drops in the middle of the upload: the import fails and leaves no row.
+        QCOMPARE(set(QStringLiteral("CONFIGURACION/USERFTP"),
+                     QString::fromLatin1(tramidoc::test::FtpServer::kDroppingUser)),
+                 0);
+        const Run dropped =
+            ctl(QStringList{QStringLiteral("import"), bw} + entry(QStringLiteral("FTP-1")));
+        QCOMPARE(dropped.code, 1);
+        QVERIFY2(dropped.err.contains(QStringLiteral("Error: No se pudo enviar")),
+                 qPrintable(dropped.err));
+        QVERIFY(!listed().contains(QStringLiteral("FTP-1")));
+
+        // An account that may store but not rename still saves; it may not delete either, so
+        // the document stays whole.
+        QCOMPARE(set(QStringLiteral("CONFIGURACION/USERFTP"),
+                     QString::fromLatin1(tramidoc::test::FtpServer::kStoreOnlyUser)),
+                 0);
+        const Run stored =
+            ctl(QStringList{QStringLiteral("import"), bw} + entry(QStringLiteral("FTP-2")));
+        QVERIFY2(stored.code == 0, qPrintable(stored.err));
+        const QString id = stored.out.trimmed();
+        const QString image =
+            root + QStringLiteral("/%1.img").arg(id.toInt(), 8, 10, QLatin1Char('0'));
+        QVERIFY(QFile::exists(image));
+        QCOMPARE(ctl({QStringLiteral("delete"), id}).code, 1);
+        QVERIFY(QFile::exists(image));
+        QVERIFY(listed().contains(QStringLiteral("FTP-2")));
+        QCOMPARE(set(QStringLiteral("CONFIGURACION/USERFTP"), QStringLiteral("scan")), 0);
+        QCOMPARE(ctl({QStringLiteral("delete"), id}).code, 0);
+        QVERIFY(!QFile::exists(image));
+        QVERIFY(!listed().contains(QStringLiteral("FTP-2")));
+
+        // The server is down: the import fails.
+        server.stop();
+        const Run down =
+            ctl(QStringList{QStringLiteral("import"), bw} + entry(QStringLiteral("FTP-3")));
+        QCOMPARE(down.code, 1);
+        QVERIFY2(down.err.contains(QStringLiteral("Error: ")), qPrintable(down.err));
+        QVERIFY(!listed().contains(QStringLiteral("FTP-3")));
+        QCOMPARE(set(QStringLiteral("tipo_store"), QStringLiteral("1")), 0);
     }
 };
 

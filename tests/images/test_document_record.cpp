@@ -1,16 +1,18 @@
-// The document record with its catalogue row and the database and directory stores, once per
-// engine.
+// The document record with its catalogue row and the three stores, once per engine.
 #include "catalogue/configuration.h"
 #include "catalogue/new_catalogue.h"
+#include "common/error.h"
 #include "common/formats.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "image_fixtures.h"
 #include "images/database_store.h"
 #include "images/document_record.h"
+#include "images/ftp_client.h"
 #include "images/image_store.h"
 #include "support/engine_database.h"
 #include "support/fixed_clock.h"
+#include "support/ftp_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,42 @@ class TestDocumentRecord : public QObject, public test::StatementHelpers {
 
     std::unique_ptr<test::EngineDatabases> engine_;
     std::unique_ptr<__config> config_;
+    std::unique_ptr<test::FtpServer> ftpServer_;
+    int ftpRoots_ = 0;
+
+    // A fresh FTP server as the configured image server; the records' own clients log in
+    // anonymously, with every right.
+    QString useFtp()
+    {
+        const QString root = engine_->environment().path(QStringLiteral("ftp%1").arg(++ftpRoots_));
+        QDir().mkpath(root);
+        ftpServer_ =
+            std::make_unique<test::FtpServer>(root, QStringLiteral("scan"), QStringLiteral("bien"));
+        if (!ftpServer_->started()) {
+            qFatal("no FTP server: %s", qPrintable(ftpServer_->error()));
+        }
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Ftp);
+        config_->ip = QStringLiteral("127.0.0.1");
+        config_->port = ftpServer_->port();
+        return root;
+    }
+
+    // A client of the running FTP server logged in as one of its accounts.
+    std::unique_ptr<FtpClient> ftpClient(const char* user) const
+    {
+        ConfiguracionFtp c;
+        c.host = QStringLiteral("127.0.0.1");
+        c.puerto = ftpServer_->port();
+        c.usuario = QString::fromLatin1(user);
+        c.clave = QStringLiteral("bien");
+        return std::make_unique<FtpClient>(c);
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     void fill(TImagen& imagen, const QString& numero, int pages)
     {
@@ -56,6 +94,7 @@ private slots:
 
     void cleanup()
     {
+        ftpServer_.reset();
         config_.reset();
         db_.reset();
     }
@@ -63,6 +102,7 @@ private slots:
     void saveLoadAndDelete_data()
     {
         QTest::addColumn<int>("store");
+        QTest::newRow("ftp") << static_cast<int>(ImageStoreKind::Ftp);
         QTest::newRow("directory") << static_cast<int>(ImageStoreKind::Directory);
         QTest::newRow("database") << static_cast<int>(ImageStoreKind::Database);
     }
@@ -70,6 +110,8 @@ private slots:
     void saveLoadAndDelete()
     {
         QFETCH(int, store);
+        const QString ftpRoot =
+            store == static_cast<int>(ImageStoreKind::Ftp) ? useFtp() : QString();
         config_->tipo_store = store;
         test::FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
         TImagen imagen(*db_, *config_);
@@ -113,6 +155,132 @@ private slots:
         QCOMPARE(third.Paginas.count(), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0006")), QStringLiteral("0"));
         QVERIFY(!QFile::exists(ruta_en_directorio(config_->directorio, nombre_archivo_imagen(1))));
+        if (!ftpRoot.isEmpty()) {
+            QVERIFY(QDir(ftpRoot).isEmpty());
+        }
+    }
+
+    void failedSaveLeavesRowAndImageAsTheyWere_data()
+    {
+        QTest::addColumn<int>("store");
+        QTest::addColumn<QString>("failure");
+        const auto ftp = static_cast<int>(ImageStoreKind::Ftp);
+        QTest::newRow("ftp, connection dropped mid-upload") << ftp << "dropped";
+        QTest::newRow("ftp, server down") << ftp << "down";
+        QTest::newRow("directory gone")
+            << static_cast<int>(ImageStoreKind::Directory) << "directory gone";
+        QTest::newRow("database image table gone")
+            << static_cast<int>(ImageStoreKind::Database) << "table gone";
+    }
+
+    void failedSaveLeavesRowAndImageAsTheyWere()
+    {
+        QFETCH(int, store);
+        QFETCH(QString, failure);
+        const QString ftpRoot =
+            store == static_cast<int>(ImageStoreKind::Ftp) ? useFtp() : QString();
+        config_->tipo_store = store;
+        const QString directory = config_->directorio;
+        std::unique_ptr<FtpClient> client = ftpRoot.isEmpty() ? nullptr : ftpClient("scan");
+        TImpQuery cons(*db_);
+        auto storedImage = [&](qint64 id) {
+            switch (static_cast<ImageStoreKind>(store)) {
+            case ImageStoreKind::Ftp:
+                return fileBytes(ftpRoot + QLatin1Char('/') + nombre_archivo_imagen(id));
+            case ImageStoreKind::Directory:
+                return fileBytes(ruta_en_directorio(directory, nombre_archivo_imagen(id)));
+            case ImageStoreKind::Database: return database_store::cargar_bytes(cons, id);
+            }
+            return QByteArray();
+        };
+
+        TImagen imagen(*db_, *config_);
+        imagen.ftp = client.get();
+        fill(imagen, QStringLiteral("F-1"), 2);
+        imagen.salvar();
+        QCOMPARE(imagen.id, 1);
+        const QByteArray former = storedImage(1);
+        QVERIFY(!former.isEmpty());
+
+        if (failure == QLatin1String("dropped")) {
+            client = ftpClient(test::FtpServer::kDroppingUser);
+        } else if (failure == QLatin1String("down")) {
+            ftpServer_->stop();
+        } else if (failure == QLatin1String("directory gone")) {
+            QVERIFY(QDir().rename(directory, directory + QStringLiteral("-fuera")));
+        } else {
+            exec(QStringLiteral("alter table SCAN0006 rename to SCAN0006X"));
+        }
+        imagen.ftp = client.get();
+
+        // An existing document: neither its row nor its image changes.
+        imagen.numero = QStringLiteral("F-1 bis");
+        imagen.Paginas.remove(1);
+        try {
+            imagen.salvar();
+            QFAIL("the save went through");
+        } catch (const Error& e) {
+            if (!ftpRoot.isEmpty()) {
+                QVERIFY2(e.message().startsWith(QStringLiteral("Error: ")),
+                         qPrintable(e.message()));
+            }
+        }
+        QCOMPARE(imagen.id, 1);
+        QCOMPARE(scalar(QStringLiteral("select numero from SCAN0002 where id=1")),
+                 QStringLiteral("F-1"));
+
+        // A new document: no row is left without its image, and the record is new again.
+        TImagen second(*db_, *config_);
+        second.ftp = client.get();
+        fill(second, QStringLiteral("F-2"), 1);
+        QVERIFY_THROWS_EXCEPTION(Error, second.salvar());
+        QCOMPARE(second.id, 0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("1"));
+
+        if (failure == QLatin1String("directory gone")) {
+            QVERIFY(QDir().rename(directory + QStringLiteral("-fuera"), directory));
+        } else if (failure == QLatin1String("table gone")) {
+            exec(QStringLiteral("alter table SCAN0006X rename to SCAN0006"));
+        }
+        QCOMPARE(storedImage(1), former);
+        QVERIFY(storedImage(2).isEmpty());
+        if (failure != QLatin1String("down")) {
+            // Once the store is back the same record saves as a new document.
+            client = ftpRoot.isEmpty() ? nullptr : ftpClient("scan");
+            second.ftp = client.get();
+            second.salvar();
+            QCOMPARE(second.id, 2);
+            QVERIFY(!storedImage(2).isEmpty());
+        }
+    }
+
+    void deletionRemovesTheImageBeforeTheRows()
+    {
+        const QString ftpRoot = useFtp();
+        std::unique_ptr<FtpClient> client = ftpClient("scan");
+        TImagen imagen(*db_, *config_);
+        imagen.ftp = client.get();
+        fill(imagen, QStringLiteral("D-1"), 1);
+        imagen.salvar();
+        exec(QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (1,3)"));
+        const QString image = ftpRoot + QLatin1Char('/') + nombre_archivo_imagen(1);
+        QVERIFY(QFile::exists(image));
+
+        // An account that may not delete: the image stays, and so do the rows that list it.
+        std::unique_ptr<FtpClient> storeOnly = ftpClient(test::FtpServer::kStoreOnlyUser);
+        imagen.ftp = storeOnly.get();
+        QVERIFY_THROWS_EXCEPTION(Error, imagen.eliminar(1));
+        QVERIFY(QFile::exists(image));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002 where id=1")),
+                 QStringLiteral("1"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0004 where id_imagen=1")),
+                 QStringLiteral("1"));
+
+        // An image already gone (no legacy thumbnail either) lets the rows go.
+        QVERIFY(QFile::remove(image));
+        imagen.eliminar(1);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("0"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0004")), QStringLiteral("0"));
     }
 
     void grayPagesAreStoredAsOneBit()

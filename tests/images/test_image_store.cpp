@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace tramidoc;
@@ -91,18 +92,25 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("passive");
+        QTest::addColumn<QList<qint64>>("limits"); // connect s, stall s, download bytes
+        const QList<qint64> defaults{30, 120, 512LL << 20};
         QTest::newRow("defaults") << QByteArray() << ""
                                   << "anonymous"
-                                  << "anonymous" << true;
-        QTest::newRow("own user, active")
-            << QByteArray("[CONFIGURACION]\nUSERFTP=scan\nTIPO=1\n") << "s3creto"
+                                  << "anonymous" << true << defaults;
+        QTest::newRow("own user, active, own limits")
+            << QByteArray("[CONFIGURACION]\nUSERFTP=scan\nTIPO=1\nFTP_ESPERA_CONEXION=5\n"
+                          "FTP_ESPERA_INACTIVA=600\nFTP_MAXIMO_MB=2048\n")
+            << "s3creto"
             << "scan"
-            << "s3creto" << false;
-        // A password left in an old INI file is not taken into the plain settings.
-        QTest::newRow("password only from the secret store")
-            << QByteArray("[CONFIGURACION]\nPASSFTP=visible\nTIPO=0\n") << ""
+            << "s3creto" << false << QList<qint64>{5, 600, 2048LL << 20};
+        // A password left in an old INI file is not taken into the plain settings; limits that
+        // are no positive number keep their defaults (none means "wait for ever").
+        QTest::newRow("password only from the secret store, unusable limits")
+            << QByteArray("[CONFIGURACION]\nPASSFTP=visible\nTIPO=0\nFTP_ESPERA_CONEXION=0\n"
+                          "FTP_ESPERA_INACTIVA=-1\nFTP_MAXIMO_MB=mucho\n")
+            << ""
             << "anonymous"
-            << "anonymous" << true;
+            << "anonymous" << true << defaults;
     }
 
     void ftpSettings()
@@ -112,6 +120,7 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QString, password);
         QFETCH(bool, passive);
+        QFETCH(QList<qint64>, limits);
         if (!ini.isEmpty()) {
             env_->writeFile(QStringLiteral("work/tramidoc.ini"), ini);
         }
@@ -125,6 +134,7 @@ private slots:
         QCOMPARE(c.usuario, user);
         QCOMPARE(c.clave, password);
         QCOMPARE(c.pasivo, passive);
+        QCOMPARE(QList<qint64>({c.espera_conexion, c.espera_inactiva, c.maximo_bajada}), limits);
     }
 
     void ftpRoundTrip_data()
@@ -178,11 +188,10 @@ private slots:
         QCOMPARE(leidas.count(), 1);
         QCOMPARE(QDir(raiz).entryList(QDir::Files), QStringList{QStringLiteral("00000042.img")});
 
-        // The legacy thumbnail goes with the image; a missing one stops the deletion.
+        // The legacy thumbnail goes with the image.
         QVERIFY(QFile(raiz + QStringLiteral("/00000042.imt")).open(QIODevice::WriteOnly));
         borrar_de_ftp(ftp, 42);
         QVERIFY(QDir(raiz).isEmpty());
-        QVERIFY_THROWS_EXCEPTION(Error, borrar_de_ftp(ftp, 42));
     }
 
     void ftpFailures()
@@ -212,17 +221,146 @@ private slots:
         QVERIFY(!cargar_de_ftp(ftp, 10, leidas));
         QVERIFY(ftp.connected());
 
-        // A wrong password: the upload reports "Error: " and the save goes on; the read cannot
-        // reconnect, and says so.
+        // A wrong password: the upload fails with "Error: " and the reason (never the
+        // password), not through the notifier; the read cannot reconnect, and says so.
         notifier.clear();
         c.clave = QStringLiteral("mal");
         FtpClient rechazado(c);
-        salvar_en_ftp(rechazado, 11, tiff::escribir_g4(documento()));
-        QCOMPARE(notifier.errors().size(), 1);
-        QVERIFY(notifier.errors().first().startsWith(QStringLiteral("Error: ")));
-        QVERIFY(!notifier.errors().first().contains(QStringLiteral("mal")));
+        try {
+            salvar_en_ftp(rechazado, 11, tiff::escribir_g4(documento()));
+            QFAIL("the upload went through with a wrong password");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Error: ")), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(QStringLiteral("mal")));
+        }
         QVERIFY(!QFile::exists(raiz + QStringLiteral("/00000011.img")));
         QVERIFY_THROWS_EXCEPTION(Error, cargar_de_ftp(rechazado, 11, leidas));
+        QVERIFY(notifier.errors().isEmpty());
+    }
+
+    void ftpFailedUploadKeepsTheFormerImage_data()
+    {
+        QTest::addColumn<bool>("serverDown");
+        QTest::newRow("connection dropped mid-upload") << false;
+        QTest::newRow("server down") << true;
+    }
+
+    void ftpFailedUploadKeepsTheFormerImage()
+    {
+        QFETCH(bool, serverDown);
+        const QString raiz = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(raiz));
+        test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(servidor.started(), qPrintable(servidor.error()));
+        const QByteArray anterior = tiff::escribir_g4(documento());
+        env_->writeFile(QStringLiteral("ftp/00000005.img"), anterior);
+
+        ConfiguracionFtp c;
+        c.host = QStringLiteral("127.0.0.1");
+        c.puerto = servidor.port();
+        c.usuario = QString::fromLatin1(serverDown ? "scan" : test::FtpServer::kDroppingUser);
+        c.clave = QStringLiteral("bien");
+        FtpClient ftp(c);
+        ftp.connect();
+        if (serverDown) {
+            servidor.stop();
+        }
+        // Large enough to take several reads on the server's side.
+        QByteArray nueva(4 << 20, '\x5a');
+        QVERIFY_THROWS_EXCEPTION(Error, salvar_en_ftp(ftp, 5, nueva));
+        QFile enServidor(raiz + QStringLiteral("/00000005.img"));
+        QVERIFY(enServidor.open(QIODevice::ReadOnly));
+        QCOMPARE(enServidor.readAll(), anterior);
+    }
+
+    void ftpAccountThatCannotRename()
+    {
+        const QString raiz = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(raiz));
+        test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(servidor.started(), qPrintable(servidor.error()));
+        ConfiguracionFtp c;
+        c.host = QStringLiteral("127.0.0.1");
+        c.puerto = servidor.port();
+        c.usuario = QString::fromLatin1(test::FtpServer::kStoreOnlyUser);
+        c.clave = QStringLiteral("bien");
+        const QByteArray primera = tiff::escribir_g4(documento());
+        TPaginasImagen una;
+        una.add(documento().get_item(0));
+        const QByteArray segunda = tiff::escribir_g4(una);
+
+        // The first save finds the rename refused, the next one no longer tries; a new client
+        // (the next run) finds out again, over a file that is already there.
+        for (int run = 0; run < 2; ++run) {
+            FtpClient ftp(c);
+            salvar_en_ftp(ftp, 8, primera);
+            TPaginasImagen leidas;
+            QVERIFY(cargar_de_ftp(ftp, 8, leidas));
+            QCOMPARE(leidas.count(), 3);
+            salvar_en_ftp(ftp, 8, segunda);
+            QVERIFY(cargar_de_ftp(ftp, 8, leidas));
+            QCOMPARE(leidas.count(), 1);
+        }
+        // Nor may it delete: the image still there is an error, a missing one is not.
+        FtpClient ftp(c);
+        QVERIFY_THROWS_EXCEPTION(Error, borrar_de_ftp(ftp, 8));
+        QVERIFY(QFile::exists(raiz + QStringLiteral("/00000008.img")));
+        borrar_de_ftp(ftp, 9);
+    }
+
+    void ftpDeletionOfWhatIsMissing()
+    {
+        const QString raiz = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(raiz));
+        test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(servidor.started(), qPrintable(servidor.error()));
+        ConfiguracionFtp c;
+        c.host = QStringLiteral("127.0.0.1");
+        c.puerto = servidor.port();
+        FtpClient ftp(c);
+        // No legacy thumbnail beside the image (nothing writes one), then nothing at all.
+        env_->writeFile(QStringLiteral("ftp/00000003.img"), "x");
+        borrar_de_ftp(ftp, 3);
+        QVERIFY(QDir(raiz).isEmpty());
+        borrar_de_ftp(ftp, 3);
+        QVERIFY(!ftp.exists(nombre_archivo_imagen(3)));
+    }
+
+    void ftpNeverWaitsForEver()
+    {
+        // A server that takes the connection and never greets.
+        QTcpServer mudo;
+        QVERIFY(mudo.listen(QHostAddress::LocalHost));
+        ConfiguracionFtp c;
+        c.host = QStringLiteral("127.0.0.1");
+        c.puerto = mudo.serverPort();
+        c.espera_conexion = 1;
+        c.espera_inactiva = 1;
+        FtpClient silencioso(c);
+        QVERIFY_THROWS_EXCEPTION(Error, silencioso.connect());
+        QVERIFY_THROWS_EXCEPTION(Error, salvar_en_ftp(silencioso, 1, "x"));
+
+        // A download beyond the cap is refused; one at the cap is not.
+        const QString raiz = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(raiz));
+        test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(servidor.started(), qPrintable(servidor.error()));
+        env_->writeFile(QStringLiteral("ftp/00000004.img"), QByteArray((1 << 20) + 1, 'x'));
+        env_->writeFile(QStringLiteral("ftp/00000006.img"), QByteArray(1 << 20, 'x'));
+        ConfiguracionFtp limitada;
+        limitada.host = QStringLiteral("127.0.0.1");
+        limitada.puerto = servidor.port();
+        limitada.maximo_bajada = 1 << 20;
+        FtpClient ftp(limitada);
+        try {
+            ftp.retrieve(nombre_archivo_imagen(4));
+            QFAIL("a download beyond the cap went through");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("1 MB")), qPrintable(e.message()));
+        }
+        QCOMPARE(ftp.retrieve(nombre_archivo_imagen(6)).size(), 1 << 20);
+        TPaginasImagen leidas;
+        QVERIFY(!cargar_de_ftp(ftp, 4, leidas));
     }
 
     void directoryRoundTrip()

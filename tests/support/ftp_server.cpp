@@ -10,14 +10,23 @@ const QString kPython = QStringLiteral("/usr/bin/python3");
 const char* const kScript = R"(
 import logging, sys
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 logging.disable(logging.CRITICAL)
-root, user, password = sys.argv[1:4]
+root, user, password, store_only, dropping = sys.argv[1:6]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmw")
+authorizer.add_user(store_only, password, root, perm="elrw")
+authorizer.add_user(dropping, password, root, perm="elradfmw")
 authorizer.add_anonymous(root, perm="elradfmw")
-handler = FTPHandler
+class Dropping(DTPHandler):
+    def handle_read_event(self):
+        DTPHandler.handle_read(self)
+        if self.receive and self.cmd_channel.username == dropping:
+            self.cmd_channel.close()
+class Handler(FTPHandler):
+    dtp_handler = Dropping
+handler = Handler
 handler.authorizer = authorizer
 handler.auth_failed_timeout = 0
 server = FTPServer(("127.0.0.1", 0), handler)
@@ -31,7 +40,8 @@ FtpServer::FtpServer(const QString& root, const QString& user, const QString& pa
 {
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(kPython,
-                   {QStringLiteral("-c"), QString::fromUtf8(kScript), root, user, password});
+                   {QStringLiteral("-c"), QString::fromUtf8(kScript), root, user, password,
+                    QString::fromLatin1(kStoreOnlyUser), QString::fromLatin1(kDroppingUser)});
     if (!process_.waitForStarted()) {
         error_ = process_.errorString();
         return;
@@ -50,8 +60,15 @@ FtpServer::FtpServer(const QString& root, const QString& user, const QString& pa
 
 FtpServer::~FtpServer()
 {
-    process_.kill();
-    process_.waitForFinished();
+    stop();
+}
+
+void FtpServer::stop()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished();
+    }
 }
 
 } // namespace tramidoc::test
