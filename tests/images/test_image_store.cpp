@@ -328,24 +328,33 @@ private slots:
 
     void ftpNeverWaitsForEver()
     {
-        // A server that takes the connection and never greets.
+        // A server that takes the connection and never greets: the connection time is bounded.
         QTcpServer mudo;
         QVERIFY(mudo.listen(QHostAddress::LocalHost));
         ConfiguracionFtp c;
         c.host = QStringLiteral("127.0.0.1");
         c.puerto = mudo.serverPort();
         c.espera_conexion = 1;
-        c.espera_inactiva = 1;
         FtpClient silencioso(c);
         QVERIFY_THROWS_EXCEPTION(Error, silencioso.connect());
         QVERIFY_THROWS_EXCEPTION(Error, salvar_en_ftp(silencioso, 1, "x"));
 
-        // A download beyond the cap is refused; one at the cap is not.
+        // A server that opens a download and then sends nothing.
         const QString raiz = env_->path(QStringLiteral("ftp"));
         QVERIFY(QDir().mkpath(raiz));
         test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
         QVERIFY2(servidor.started(), qPrintable(servidor.error()));
         env_->writeFile(QStringLiteral("ftp/00000004.img"), QByteArray((1 << 20) + 1, 'x'));
+        ConfiguracionFtp lenta;
+        lenta.host = QStringLiteral("127.0.0.1");
+        lenta.puerto = servidor.port();
+        lenta.usuario = QString::fromLatin1(test::FtpServer::kStallingUser);
+        lenta.clave = QStringLiteral("bien");
+        lenta.espera_inactiva = 2;
+        FtpClient estancado(lenta);
+        QVERIFY_THROWS_EXCEPTION(Error, estancado.retrieve(nombre_archivo_imagen(4)));
+
+        // A download beyond the cap is refused; one at the cap is not.
         env_->writeFile(QStringLiteral("ftp/00000006.img"), QByteArray(1 << 20, 'x'));
         ConfiguracionFtp limitada;
         limitada.host = QStringLiteral("127.0.0.1");

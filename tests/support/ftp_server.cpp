@@ -13,11 +13,12 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 logging.disable(logging.CRITICAL)
-root, user, password, store_only, dropping = sys.argv[1:6]
+root, user, password, store_only, dropping, stalling = sys.argv[1:7]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmw")
 authorizer.add_user(store_only, password, root, perm="elrw")
 authorizer.add_user(dropping, password, root, perm="elradfmw")
+authorizer.add_user(stalling, password, root, perm="elradfmw")
 authorizer.add_anonymous(root, perm="elradfmw")
 class Dropping(DTPHandler):
     def handle_read_event(self):
@@ -26,6 +27,11 @@ class Dropping(DTPHandler):
             self.cmd_channel.close()
 class Handler(FTPHandler):
     dtp_handler = Dropping
+    def ftp_RETR(self, file):
+        if self.username == stalling:
+            self.respond("150 File status okay. About to open data connection.")
+            return
+        return FTPHandler.ftp_RETR(self, file)
 handler = Handler
 handler.authorizer = authorizer
 handler.auth_failed_timeout = 0
@@ -41,7 +47,8 @@ FtpServer::FtpServer(const QString& root, const QString& user, const QString& pa
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(kPython,
                    {QStringLiteral("-c"), QString::fromUtf8(kScript), root, user, password,
-                    QString::fromLatin1(kStoreOnlyUser), QString::fromLatin1(kDroppingUser)});
+                    QString::fromLatin1(kStoreOnlyUser), QString::fromLatin1(kDroppingUser),
+                    QString::fromLatin1(kStallingUser)});
     if (!process_.waitForStarted()) {
         error_ = process_.errorString();
         return;

@@ -14,6 +14,8 @@ public:
     static constexpr const char* kStoreOnlyUser = "soloalta";
     // Every right, but the server drops the connection in the middle of each upload.
     static constexpr const char* kDroppingUser = "corta";
+    // Every right, but a file asked for never comes: the server opens the transfer and stalls.
+    static constexpr const char* kStallingUser = "lento";
 
     FtpServer(const QString& root, const QString& user, const QString& password);
     ~FtpServer();
