@@ -437,6 +437,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
+    // Reading consults the settings (the pixel budget): defaults, never the user's own.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(carpeta().filePath(QStringLiteral("config"))));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

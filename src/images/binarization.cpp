@@ -1,6 +1,7 @@
 #include "images/binarization.h"
 
 #include "images/document_pages.h"
+#include "images/image_limits.h"
 
 #include <array>
 #include <cstring>
@@ -129,7 +130,9 @@ QImage sauvola(const QImage& gris, int ventana, double k)
     if (ancho == 0 || alto == 0) {
         return mono;
     }
-    const int radio = std::max(1, ventana / 2);
+    // A window wider than the page sees the whole page: no need for more, and the sums below
+    // never index past it.
+    const int radio = std::clamp(ventana / 2, 1, std::max(ancho, alto));
     constexpr double kRango = 128.0;
     // Running sums per column over the rows of the window: memory grows with the width only.
     std::vector<qint64> sumaColumna(static_cast<std::size_t>(ancho), 0);
@@ -195,7 +198,10 @@ QImage a_blanco_y_negro(const QImage& imagen, int dpi)
 {
     constexpr int kVentana200 = 31;
     constexpr double kK = 0.2;
-    const int ventana = dpi > 0 ? std::max(15, kVentana200 * dpi / 200) | 1 : kVentana200;
+    // Any resolution a page may carry, in 64 bits: the window is capped by the page size anyway.
+    const qint64 escalada =
+        dpi > 0 ? qint64{kVentana200} * std::min(dpi, kMaxDpi) / 200 : kVentana200;
+    const int ventana = static_cast<int>(std::max<qint64>(15, escalada)) | 1;
     if (imagen.isNull()) {
         return imagen;
     }

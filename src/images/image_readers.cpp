@@ -2,6 +2,8 @@
 
 #include "common/error.h"
 #include "images/binarization.h"
+#include "images/bmp_reader.h"
+#include "images/image_limits.h"
 #include "images/tiff_codec.h"
 
 #include <QBuffer>
@@ -10,6 +12,7 @@
 
 #include <poppler-qt6.h>
 
+#include <cmath>
 #include <memory>
 
 namespace tramidoc {
@@ -42,16 +45,16 @@ Error demasiadasPaginas(const QString& nombre, int total)
                  QString::number(kMaximoPaginas));
 }
 
-int dpiDe(int puntosPorMetro)
+int dpiDe(int puntosPorMetro, const QString& nombre)
 {
-    return qRound(puntosPorMetro * 0.0254);
+    return checkedResolution(puntosPorMetro * 0.0254, nombre);
 }
 
-TPaginaImagen paginaDe(QImage imagen, int compresionOrigen)
+TPaginaImagen paginaDe(QImage imagen, const QString& nombre, int compresionOrigen)
 {
     TPaginaImagen pagina;
-    pagina.Params.DpiX = dpiDe(imagen.dotsPerMeterX());
-    pagina.Params.DpiY = dpiDe(imagen.dotsPerMeterY());
+    pagina.Params.DpiX = dpiDe(imagen.dotsPerMeterX(), nombre);
+    pagina.Params.DpiY = dpiDe(imagen.dotsPerMeterY(), nombre);
     pagina.Img = normalizar_raster(std::move(imagen));
     const bool mono = pagina.Img.format() == QImage::Format_Mono;
     const bool gris = pagina.Img.format() == QImage::Format_Grayscale8;
@@ -61,24 +64,42 @@ TPaginaImagen paginaDe(QImage imagen, int compresionOrigen)
     return pagina;
 }
 
-// JPEG, BMP and GIF through Qt's readers; a GIF gives one page per frame.
+// Charged from the header before decoding; after it when the reader cannot tell the size.
+bool leerCargado(QImageReader& lector, QImage& imagen, PixelBudget& presupuesto,
+                 const QString& nombre, int numero)
+{
+    const QSize tamano = lector.size();
+    if (tamano.isValid()) {
+        presupuesto.charge(tamano.width(), tamano.height(), nombre, numero);
+    }
+    if (!lector.read(&imagen) || imagen.isNull()) {
+        return false;
+    }
+    if (!tamano.isValid()) {
+        presupuesto.charge(imagen.width(), imagen.height(), nombre, numero);
+    }
+    return true;
+}
+
+// JPEG, BMP and GIF through Qt's readers (BMP checked first); a GIF gives one page per frame.
 void leerConQt(QIODevice& dispositivo, FormatoImagen formato, const QString& nombre,
                const ReceptorPaginas& receptor)
 {
-    const char* tipo = formato == FormatoImagen::Jpeg  ? "jpeg"
-                       : formato == FormatoImagen::Bmp ? "bmp"
-                                                       : "gif";
-    QImageReader lector(&dispositivo, tipo);
+    PixelBudget presupuesto;
+    if (formato == FormatoImagen::Bmp) {
+        receptor(paginaDe(readBmp(dispositivo, nombre, presupuesto), nombre, compresion::kNinguna),
+                 1, 1);
+        return;
+    }
+    QImageReader lector(&dispositivo, formato == FormatoImagen::Jpeg ? "jpeg" : "gif");
     lector.setDecideFormatFromContent(false);
     lector.setAutoTransform(true);
-    const int compresionOrigen =
-        formato == FormatoImagen::Jpeg ? compresion::kJpeg : compresion::kNinguna;
-    if (formato != FormatoImagen::Gif) {
+    if (formato == FormatoImagen::Jpeg) {
         QImage imagen;
-        if (!lector.read(&imagen) || imagen.isNull()) {
+        if (!leerCargado(lector, imagen, presupuesto, nombre, 1)) {
             throw danado(nombre, lector.errorString());
         }
-        receptor(paginaDe(std::move(imagen), compresionOrigen), 1, 1);
+        receptor(paginaDe(std::move(imagen), nombre, compresion::kJpeg), 1, 1);
         return;
     }
     const int total = std::max(1, lector.imageCount());
@@ -88,14 +109,14 @@ void leerConQt(QIODevice& dispositivo, FormatoImagen formato, const QString& nom
     int numero = 0;
     while (numero < total) {
         QImage imagen;
-        if (!lector.read(&imagen) || imagen.isNull()) {
+        if (!leerCargado(lector, imagen, presupuesto, nombre, numero + 1)) {
             if (numero == 0) {
                 throw danado(nombre, lector.errorString());
             }
             break; // a truncated animation keeps the frames that were whole
         }
         ++numero;
-        receptor(paginaDe(std::move(imagen), compresionOrigen), numero, total);
+        receptor(paginaDe(std::move(imagen), nombre, compresion::kNinguna), numero, total);
     }
 }
 
@@ -122,19 +143,21 @@ void leerPdf(std::unique_ptr<Poppler::Document> documento, const QString& nombre
     }
     documento->setRenderHint(Poppler::Document::Antialiasing, true);
     documento->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    PixelBudget presupuesto;
     for (int i = 0; i < total; ++i) {
         std::unique_ptr<Poppler::Page> pagina = documento->page(i);
         if (!pagina) {
             throw danado(nombre, {});
         }
         const QSizeF puntos = pagina->pageSizeF();
-        const double ancho = puntos.width() / 72.0 * kDpiPdf;
-        const double alto = puntos.height() / 72.0 * kDpiPdf;
-        if (ancho * alto * 4 > static_cast<double>(kMaximoBytesRaster)) {
-            throw Error(QStringLiteral("La página ") + QString::number(i + 1) +
-                        QStringLiteral(" del PDF \"") + nombre +
-                        QStringLiteral("\" es demasiado grande"));
-        }
+        // In double first: a page can state any size, and only sane ones become integers.
+        const double ancho = std::ceil(puntos.width() / 72.0 * kDpiPdf);
+        const double alto = std::ceil(puntos.height() / 72.0 * kDpiPdf);
+        const double lado = static_cast<double>(kMaxPagePixels) + 1;
+        presupuesto.charge(
+            static_cast<qint64>(std::isfinite(ancho) ? std::clamp(ancho, 0.0, lado) : lado),
+            static_cast<qint64>(std::isfinite(alto) ? std::clamp(alto, 0.0, lado) : lado), nombre,
+            i + 1);
         // Gray, then the program's threshold: Poppler's own 1-bit output is broken here.
         QImage imagen = pagina->renderToImage(kDpiPdf, kDpiPdf);
         if (imagen.isNull()) {

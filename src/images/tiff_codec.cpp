@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "images/binarization.h"
+#include "images/image_limits.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -223,6 +224,7 @@ QByteArray escribir(const TPaginasImagen& paginas, bool conservarProfundidad)
     if (paginas.empty()) {
         throw Error(QStringLiteral("El documento no tiene páginas"));
     }
+    checkDocumentLimits(paginas);
     QByteArray salida;
     Flujo flujo;
     flujo.escritura = &salida;
@@ -276,13 +278,12 @@ QByteArray escribir(const TPaginasImagen& paginas, bool conservarProfundidad)
     throw Error(texto);
 }
 
-int aDpi(float valor, uint16_t unidad)
+int aDpi(float valor, uint16_t unidad, const QString& nombre)
 {
-    if (unidad == RESUNIT_CENTIMETER) {
-        return qRound(valor * 2.54);
-    }
     // "No unit" is what many tools write for dots per inch: read it as inches.
-    return qRound(valor);
+    const double porPulgada =
+        unidad == RESUNIT_CENTIMETER ? static_cast<double>(valor) * 2.54 : valor;
+    return checkedResolution(porPulgada, nombre);
 }
 
 QImage leerRaster(TIFF* t, uint32_t ancho, uint32_t alto, const QString& nombre,
@@ -305,12 +306,6 @@ QImage leerRaster(TIFF* t, uint32_t ancho, uint32_t alto, const QString& nombre,
         fotometria == PHOTOMETRIC_MINISWHITE || fotometria == PHOTOMETRIC_MINISBLACK;
     const bool porLineas = !TIFFIsTiled(t) && muestras == 1 && escalaGrises &&
                            orientacion == ORIENTATION_TOPLEFT && (bits == 1 || bits == 8);
-    const qint64 bytesPixel = porLineas ? (bits == 1 ? 1 : 8) : 32;
-    if (qint64{ancho} * alto * bytesPixel / 8 > kMaximoBytesRaster) {
-        throw Error(QStringLiteral("La imagen \"") + nombre +
-                    QStringLiteral("\" es demasiado grande (") + QString::number(ancho) +
-                    QStringLiteral(" x ") + QString::number(alto) + QStringLiteral(" puntos)"));
-    }
 
     if (porLineas) {
         // Bilevel and 8-bit gray strips decode straight into the raster: no RGBA detour.
@@ -370,6 +365,7 @@ void leerTodo(TIFF* t, const QString& nombre, Diagnostico& diagnostico,
                     QStringLiteral(" páginas; el máximo por documento es ") +
                     QString::number(kMaximoPaginas));
     }
+    PixelBudget presupuesto;
     int numero = 0;
     do {
         uint32_t tipoSubarchivo = 0;
@@ -397,9 +393,11 @@ void leerTodo(TIFF* t, const QString& nombre, Diagnostico& diagnostico,
         TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unidad);
         if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) &&
             TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres)) {
-            pagina.Params.DpiX = aDpi(xres, unidad);
-            pagina.Params.DpiY = aDpi(yres, unidad);
+            pagina.Params.DpiX = aDpi(xres, unidad, nombre);
+            pagina.Params.DpiY = aDpi(yres, unidad, nombre);
         }
+        // Before decoding: a few bytes of Group 4 can claim gigapixels.
+        presupuesto.charge(ancho, alto, nombre, numero + 1);
         pagina.Params.BitsPerSample = bits;
         pagina.Params.SamplesPerPixel = muestras;
         pagina.Params.Compression = compresionTiff;

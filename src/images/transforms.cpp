@@ -2,6 +2,7 @@
 
 #include "common/formats.h"
 #include "images/binarization.h"
+#include "images/image_limits.h"
 
 namespace tramidoc {
 
@@ -37,6 +38,7 @@ void transformar_a_200_dpi(TPaginaImagen& pagina)
 
 void transformar_a_grises(TPaginasImagen& paginas)
 {
+    checkDocumentLimits(paginas);
     for (TPaginaImagen& pagina : paginas) {
         transformar_a_grises(pagina);
     }
@@ -44,6 +46,7 @@ void transformar_a_grises(TPaginasImagen& paginas)
 
 void transformar_a_bw(TPaginasImagen& paginas)
 {
+    checkDocumentLimits(paginas);
     for (TPaginaImagen& pagina : paginas) {
         transformar_a_bw(pagina);
     }
@@ -70,6 +73,9 @@ void aplicar_reglas_importacion(TPaginaImagen& pagina, const ReglasImportacion& 
 
 void aplicar_reglas_importacion(TPaginasImagen& paginas, const ReglasImportacion& reglas)
 {
+    if (reglas.tratamiento_color == 1 || reglas.tratamiento_color == 2) {
+        checkDocumentLimits(paginas);
+    }
     for (TPaginaImagen& pagina : paginas) {
         aplicar_reglas_importacion(pagina, reglas);
     }

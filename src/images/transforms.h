@@ -8,7 +8,9 @@
 
 namespace tramidoc {
 
-// Page transforms, each over every page in order; none asks or reports anything.
+// Page transforms, each over every page in order; none asks or reports anything. The conversions
+// of a document raise Error, before touching any page, when it is over the page limit or the
+// pixel budget.
 void transformar_a_grises(TPaginaImagen& pagina);
 void transformar_a_bw(TPaginaImagen& pagina);
 void transformar_a_200_dpi(TPaginaImagen& pagina);

@@ -2,9 +2,14 @@
 
 #include "images/document_pages.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
+
+#include <tiffio.h>
+
+#include <vector>
 
 namespace tramidoc::test {
 
@@ -38,6 +43,49 @@ inline TPaginaImagen paginaConBloque(QImage::Format formato, int dpiX, int dpiY)
     pagina.Params.DpiX = dpiX;
     pagina.Params.DpiY = dpiY;
     return pagina;
+}
+
+// A TIFF page written as it is stored, without encoding: hostile headers over a few bytes.
+struct PaginaCruda {
+    uint32_t ancho = 8;
+    uint32_t alto = 8;
+    uint16_t bits = 1;
+    uint16_t compresion = COMPRESSION_NONE;
+    double dpi = 200;
+    QByteArray tira; // empty: a white uncompressed page of the right size
+};
+
+// Writes `paginas` as a multi-page TIFF at `ruta` with libtiff; false when libtiff refuses.
+inline bool escribirTiffCrudo(const QString& ruta, const std::vector<PaginaCruda>& paginas)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(ruta).constData(), "w");
+    if (t == nullptr) {
+        return false;
+    }
+    bool ok = true;
+    for (const PaginaCruda& p : paginas) {
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.ancho);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.alto);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, p.bits);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, p.compresion);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                     p.bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.alto);
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, p.dpi);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, p.dpi);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        QByteArray tira = p.tira;
+        if (tira.isEmpty()) {
+            const qsizetype fila = (qsizetype{p.ancho} * p.bits + 7) / 8;
+            tira = QByteArray(fila * p.alto, p.bits == 1 ? '\0' : '\xff');
+        }
+        ok = ok && TIFFWriteRawStrip(t, 0, tira.data(), tira.size()) == tira.size() &&
+             TIFFWriteDirectory(t);
+    }
+    TIFFClose(t);
+    return ok;
 }
 
 } // namespace tramidoc::test

@@ -1,9 +1,13 @@
 #include "common/error.h"
+#include "common/settings_store.h"
 #include "image_fixtures.h"
+#include "images/file_capture.h"
+#include "images/image_limits.h"
 #include "images/image_readers.h"
 #include "images/image_store.h"
 #include "images/tiff_codec.h"
 #include "support/isolated_environment.h"
+#include "support/recording_notifier.h"
 
 #include <QFile>
 #include <QProcess>
@@ -30,6 +34,30 @@ TPaginasImagen tresPaginas()
     return paginas;
 }
 
+TPaginasImagen paginasBlancas(int cuantas, int lado)
+{
+    TPaginasImagen paginas;
+    TPaginaImagen p;
+    p.Img = QImage(lado, lado, QImage::Format_Mono);
+    p.Img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    p.Img.fill(0);
+    p.Params.DpiX = p.Params.DpiY = 200;
+    for (int i = 0; i < cuantas; ++i) {
+        paginas.add(p);
+    }
+    return paginas;
+}
+
+QString errorAlLeer(const QByteArray& datos)
+{
+    try {
+        leer_imagenes(datos, QStringLiteral("memoria"), [](TPaginaImagen, int, int) {});
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
 std::vector<TPaginaImagen> leer(const QByteArray& datos)
 {
     std::vector<TPaginaImagen> leidas;
@@ -43,10 +71,16 @@ std::vector<TPaginaImagen> leer(const QByteArray& datos)
 class TestGroup4Tiff : public QObject {
     Q_OBJECT
 
+    // Reading and writing consult the settings: never the user's own.
+    std::unique_ptr<test::IsolatedEnvironment> env_;
+
 private slots:
+    void init() { env_ = std::make_unique<test::IsolatedEnvironment>(); }
+    void cleanup() { env_.reset(); }
+
     void everyPageIsGroup4OneBitWithItsOwnResolution()
     {
-        test::IsolatedEnvironment env;
+        test::IsolatedEnvironment& env = *env_;
         const TPaginasImagen paginas = tresPaginas();
         const QByteArray datos = tiff::escribir_g4(paginas);
         const QString archivo = env.writeFile(QStringLiteral("00000042.img"), datos);
@@ -87,9 +121,117 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, tiff::escribir_g4(vacio));
     }
 
+    void aHugePageIsRefusedBeforeItIsDecoded()
+    {
+        // 40000 x 40000 in sixteen bytes: were they decoded, the junk would say "damaged".
+        test::PaginaCruda enorme;
+        enorme.ancho = enorme.alto = 40000;
+        enorme.compresion = COMPRESSION_CCITTFAX4;
+        enorme.tira = QByteArray(16, '\x5a');
+        const QString archivo = env_->path(QStringLiteral("enorme.tif"));
+        QVERIFY(test::escribirTiffCrudo(archivo, {enorme}));
+        QFile f(archivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray datos = f.readAll();
+        QVERIFY(datos.size() < 1024);
+        const QString error = errorAlLeer(datos);
+        QVERIFY2(error.contains(QStringLiteral("es demasiado grande (40000 x 40000 puntos")),
+                 qPrintable(error));
+    }
+
+    void theBudgetCountsTheWholeDocument_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QString>("message");
+        // 700 x 700 is 0.49 megapixels: two pages fit in one megapixel, three do not.
+        QTest::newRow("within") << 2 << QString();
+        QTest::newRow("over at the third page")
+            << 3 << "supera en la página 3 el máximo de 1 megapíxeles por documento";
+    }
+
+    void theBudgetCountsTheWholeDocument()
+    {
+        QFETCH(int, pages);
+        QFETCH(QString, message);
+        const TPaginasImagen paginas = paginasBlancas(pages, 700);
+        const QByteArray datos = tiff::escribir_g4(paginas);
+
+        salvo_ini({}, QStringLiteral("IMAGENES"), QStringLiteral("MAX_MEGAPIXELES"),
+                  QStringLiteral("1"));
+        QCOMPARE(PixelBudget().limit(), 1000000);
+        const QString error = errorAlLeer(datos);
+        QVERIFY2(message.isEmpty() ? error.isEmpty() : error.contains(message), qPrintable(error));
+        // The writer holds to the same budget: nothing is stored that could not be read back.
+        QString alEscribir;
+        try {
+            tiff::escribir_g4(paginas);
+        } catch (const Error& e) {
+            alEscribir = e.message();
+        }
+        QCOMPARE(alEscribir.isEmpty(), message.isEmpty());
+    }
+
+    void thePageLimitIsTheSameOnReadingAndWriting()
+    {
+        const QByteArray enElLimite = tiff::escribir_g4(paginasBlancas(kMaximoPaginas, 8));
+        QCOMPARE(leer(enElLimite).size(), std::size_t{kMaximoPaginas});
+
+        const QString maximo = QStringLiteral("el máximo por documento es 1000");
+        TPaginasImagen deMas = paginasBlancas(kMaximoPaginas + 1, 8);
+        try {
+            tiff::escribir_g4(deMas);
+            QFAIL("a document over the page limit was written");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(maximo), qPrintable(e.message()));
+        }
+        // The same number of pages written by another program is refused when read.
+        const QString archivo = env_->path(QStringLiteral("muchas.tif"));
+        QVERIFY(test::escribirTiffCrudo(
+            archivo, std::vector<test::PaginaCruda>(std::size_t{kMaximoPaginas} + 1)));
+        QFile f(archivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString error = errorAlLeer(f.readAll());
+        QVERIFY2(error.contains(maximo), qPrintable(error));
+    }
+
+    void anAbsurdResolutionIsRefused_data()
+    {
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("100,000,000 dpi") << 1e8 << true;
+        QTest::newRow("the largest a TIFF can state") << 4e9 << true;
+        QTest::newRow("a film scanner's 9600 dpi") << 9600.0 << false;
+    }
+
+    void anAbsurdResolutionIsRefused()
+    {
+        QFETCH(double, dpi);
+        QFETCH(bool, refused);
+        test::PaginaCruda gris;
+        gris.ancho = gris.alto = 40;
+        gris.bits = 8;
+        gris.dpi = dpi;
+        const QString archivo = env_->path(QStringLiteral("gris.tif"));
+        QVERIFY(test::escribirTiffCrudo(archivo, {gris}));
+
+        // A new document thresholds at once, with a window scaled by the resolution.
+        test::RecordingNotifier notifier;
+        TPaginasImagen paginas;
+        QCOMPARE(cargar_de_archivo(paginas, archivo, true, ReglasImportacion{2, 0}, nullptr),
+                 !refused);
+        if (refused) {
+            QCOMPARE(notifier.errors().size(), 1);
+            QVERIFY2(notifier.errors().first().contains(QStringLiteral("resolución no válida")),
+                     qPrintable(notifier.errors().first()));
+        } else {
+            QCOMPARE(paginas.get_item(0).Params.DpiX, 9600);
+            QCOMPARE(bits_por_pixel(paginas.get_item(0)), 1);
+        }
+    }
+
     void aCopyForTheUserKeepsEachPageDepth()
     {
-        test::IsolatedEnvironment env;
+        test::IsolatedEnvironment& env = *env_;
         const TPaginasImagen paginas = tresPaginas();
         QVERIFY(!salvar_archivo(paginas, env.path(QStringLiteral("copia.jpg"))));
         QVERIFY(!QFile::exists(env.path(QStringLiteral("copia.jpg"))));

@@ -8,12 +8,59 @@
 #include "support/isolated_environment.h"
 #include "support/recording_notifier.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTest>
+#include <QtEndian>
 
 using namespace tramidoc;
+
+namespace {
+
+// A run-length BMP (compression 1 for 8 bits, 2 for 4 bits), bottom row first, as the format
+// lays it out: file header, 40-byte information header, palette, runs.
+QByteArray bmpRle(int bits, int ancho, int alto, const QList<QRgb>& paleta, const QByteArray& runs)
+{
+    QByteArray info(40, '\0');
+    qToLittleEndian<quint32>(40, info.data());
+    qToLittleEndian<qint32>(ancho, info.data() + 4);
+    qToLittleEndian<qint32>(alto, info.data() + 8);
+    qToLittleEndian<quint16>(1, info.data() + 12);
+    qToLittleEndian<quint16>(static_cast<quint16>(bits), info.data() + 14);
+    qToLittleEndian<quint32>(bits == 8 ? 1 : 2, info.data() + 16);
+    qToLittleEndian<quint32>(static_cast<quint32>(runs.size()), info.data() + 20);
+    qToLittleEndian<qint32>(7874, info.data() + 24); // 200 dpi
+    qToLittleEndian<qint32>(7874, info.data() + 28);
+    qToLittleEndian<quint32>(static_cast<quint32>(paleta.size()), info.data() + 32);
+    QByteArray colores;
+    for (const QRgb c : paleta) {
+        colores.append(static_cast<char>(qBlue(c)));
+        colores.append(static_cast<char>(qGreen(c)));
+        colores.append(static_cast<char>(qRed(c)));
+        colores.append('\0');
+    }
+    QByteArray cabecera(14, '\0');
+    cabecera[0] = 'B';
+    cabecera[1] = 'M';
+    const qsizetype inicio = 14 + info.size() + colores.size();
+    qToLittleEndian<quint32>(static_cast<quint32>(inicio + runs.size()), cabecera.data() + 2);
+    qToLittleEndian<quint32>(static_cast<quint32>(inicio), cabecera.data() + 10);
+    return cabecera + info + colores + runs;
+}
+
+QByteArray bytes(std::initializer_list<int> valores)
+{
+    QByteArray b;
+    for (const int v : valores) {
+        b.append(static_cast<char>(v));
+    }
+    return b;
+}
+
+} // namespace
 
 class TestImageReaders : public QObject {
     Q_OBJECT
@@ -205,6 +252,74 @@ private slots:
         QVERIFY(barra.valores.isEmpty());
     }
 
+    void runLengthBmpGivesWhiteWhereItSkips_data()
+    {
+        QTest::addColumn<QList<QRgb>>("palette");
+        const QRgb negro = qRgb(0, 0, 0);
+        const QRgb gris = qRgb(128, 128, 128);
+        QTest::newRow("palette without white") << QList<QRgb>{negro, gris};
+        QTest::newRow("palette with white") << QList<QRgb>{negro, qRgb(255, 255, 255), gris};
+        QList<QRgb> llena;
+        for (int i = 0; i < 256; ++i) {
+            llena << qRgb(i / 2, i / 2, i / 2);
+        }
+        QTest::newRow("full palette without white") << llena;
+    }
+
+    void runLengthBmpGivesWhiteWhereItSkips()
+    {
+        QFETCH(QList<QRgb>, palette);
+        // 8 x 4, bottom row first. Row 3 (the bottom): four black pixels, then end of line.
+        // Row 2: a jump of two pixels, two black, end of line. Then end of bitmap: rows 1 and 0
+        // are never given.
+        const QByteArray runs8 = bytes({4, 0, 0, 0, 0, 2, 2, 0, 2, 0, 0, 0, 0, 1});
+        // The same runs for 4 bits: each count is pixels, each value two nibbles.
+        const QByteArray runs4 = bytes({4, 0, 0, 0, 0, 2, 2, 0, 2, 0, 0, 0, 0, 1});
+        const QList<QRgb> paleta4 = palette.mid(0, 16);
+        for (const auto& [bits, archivo] : {std::pair{8, bmpRle(8, 8, 4, palette, runs8)},
+                                            std::pair{4, bmpRle(4, 8, 4, paleta4, runs4)}}) {
+            const QString ruta = env_->writeFile(QStringLiteral("runs.bmp"), archivo);
+            test::RecordingNotifier notifier;
+            TPaginasImagen paginas;
+            QVERIFY2(cargar_de_archivo(paginas, ruta, false, {}, nullptr),
+                     qPrintable(notifier.errors().join(u'\n')));
+            const QImage& img = paginas.get_item(0).Img;
+            QCOMPARE(img.size(), QSize(8, 4));
+            QCOMPARE(paginas.get_item(0).Params.DpiX, 200);
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    const bool tinta = (y == 3 && x < 4) || (y == 2 && (x == 2 || x == 3));
+                    QVERIFY2(qGray(img.pixel(x, y)) == (tinta ? 0 : 255),
+                             qPrintable(QStringLiteral("%1 bits, pixel %2,%3: %4")
+                                            .arg(bits)
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(qGray(img.pixel(x, y)))));
+                }
+            }
+        }
+    }
+
+    void aWholeRunLengthBmpReadsAsQtReadsIt()
+    {
+        // Every pixel given: encoded runs, an absolute run with its padding, end of bitmap.
+        const QList<QRgb> paleta{qRgb(0, 0, 0), qRgb(200, 30, 30), qRgb(255, 255, 255)};
+        const QByteArray runs = bytes({3, 1, 0, 3, 2, 0, 1, 0, 0, 0, 6, 2, 0, 0, 6, 0, 0, 1});
+        const QByteArray archivo = bmpRle(8, 6, 3, paleta, runs);
+        QImage deQt;
+        QBuffer buffer;
+        buffer.setData(archivo);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QVERIFY(QImageReader(&buffer, "bmp").read(&deQt));
+
+        const QString ruta = env_->writeFile(QStringLiteral("entero.bmp"), archivo);
+        TPaginasImagen paginas;
+        QVERIFY(cargar_de_archivo(paginas, ruta, false, {}, nullptr));
+        QCOMPARE(paginas.get_item(0).Img.convertToFormat(QImage::Format_RGB32),
+                 deQt.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 24);
+    }
+
     void badInputGivesAMessageAndNoPages_data()
     {
         QTest::addColumn<QString>("kind");
@@ -226,6 +341,10 @@ private slots:
                                       << "contraseña";
         QTest::newRow("thousands of pages") << "many-pages"
                                             << "el máximo por documento es 1000";
+        QTest::newRow("truncated bmp") << "truncated-bmp"
+                                       << "incompleto";
+        QTest::newRow("truncated run-length bmp") << "truncated-rle-bmp"
+                                                  << "incompleto";
     }
 
     void badInputGivesAMessageAndNoPages()
@@ -272,14 +391,21 @@ private slots:
             QVERIFY(gs.waitForFinished(120000));
             QCOMPARE(gs.exitCode(), 0);
         } else if (kind == QStringLiteral("many-pages")) {
-            TPaginasImagen muchas;
-            TPaginaImagen p;
-            p.Img = QImage(8, 8, QImage::Format_Mono);
-            p.Img.fill(0);
-            for (int i = 0; i < 1001; ++i) {
-                muchas.add(p);
-            }
-            env_->writeFile(QStringLiteral("bad.bin"), tiff::escribir_g4(muchas));
+            QVERIFY(test::escribirTiffCrudo(archivo, std::vector<test::PaginaCruda>(1001)));
+        } else if (kind == QStringLiteral("truncated-bmp")) {
+            QByteArray bmp;
+            QBuffer buffer(&bmp);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QImage color(64, 48, QImage::Format_RGB32);
+            color.fill(Qt::darkBlue);
+            QVERIFY(color.save(&buffer, "BMP"));
+            // Qt's reader takes this, with the missing rows as whatever memory held.
+            env_->writeFile(QStringLiteral("bad.bin"), bmp.left(bmp.size() * 2 / 3));
+        } else if (kind == QStringLiteral("truncated-rle-bmp")) {
+            // Two rows announced, the data stops inside the first run of the second.
+            env_->writeFile(
+                QStringLiteral("bad.bin"),
+                bmpRle(8, 4, 2, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, bytes({4, 0, 0, 0, 4})));
         } else {
             archivo = env_->path(QStringLiteral("does-not-exist.tif"));
         }

@@ -1,9 +1,14 @@
+#include "common/error.h"
+#include "common/settings_store.h"
 #include "image_fixtures.h"
 #include "images/binarization.h"
 #include "images/transforms.h"
+#include "support/isolated_environment.h"
 
 #include <QPainter>
 #include <QTest>
+
+#include <limits>
 
 using namespace tramidoc;
 
@@ -42,7 +47,13 @@ int tinta(const QImage& mono, QRect zona)
 class TestImageTransforms : public QObject {
     Q_OBJECT
 
+    // The conversions of a document consult the settings: never the user's own.
+    std::unique_ptr<test::IsolatedEnvironment> env_;
+
 private slots:
+    void init() { env_ = std::make_unique<test::IsolatedEnvironment>(); }
+    void cleanup() { env_.reset(); }
+
     void saveChecks_data()
     {
         QTest::addColumn<QString>("pages");
@@ -109,6 +120,47 @@ private slots:
         QCOMPARE(paginas.get_item(1).Params.DpiX, 200);
         QCOMPARE(paginas.get_item(1).Params.DpiY, 200);
         QCOMPARE(paginas.get_item(1).Img.size(), QSize(96, 64));
+    }
+
+    void anyStatedResolutionThresholds_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("unknown") << 0;
+        QTest::newRow("negative") << -300;
+        QTest::newRow("100,000,000 dpi") << 100000000;
+        QTest::newRow("largest int") << std::numeric_limits<int>::max();
+    }
+
+    void anyStatedResolutionThresholds()
+    {
+        // The window grows with the resolution; whatever a page says, it stays within the page.
+        QFETCH(int, dpi);
+        TPaginaImagen p = pagina(QStringLiteral("gray200"));
+        p.Params.DpiX = dpi;
+        transformar_a_bw(p);
+        QCOMPARE(bits_por_pixel(p), 1);
+        QCOMPARE(p.Img.pixelIndex(3, 3), 1);
+        QCOMPARE(p.Img.pixelIndex(80, 50), 0);
+    }
+
+    void conversionsRefuseADocumentOverItsLimits()
+    {
+        salvo_ini({}, QStringLiteral("IMAGENES"), QStringLiteral("MAX_MEGAPIXELES"),
+                  QStringLiteral("1"));
+        TPaginasImagen paginas;
+        TPaginaImagen grande = pagina(QStringLiteral("bw200"));
+        grande.Img = grande.Img.scaled(800, 800);
+        paginas.add(grande);
+        paginas.add(grande);
+        QVERIFY_THROWS_EXCEPTION(Error, transformar_a_grises(paginas));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 aplicar_reglas_importacion(paginas, ReglasImportacion{1, 0}));
+        // Nothing was half converted.
+        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 1);
+        QCOMPARE(bits_por_pixel(paginas.get_item(1)), 1);
+        paginas.remove(1);
+        transformar_a_grises(paginas);
+        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 8);
     }
 
     void shadedPaperStaysWhiteAndTextStaysBlack()
