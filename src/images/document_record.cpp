@@ -224,12 +224,18 @@ bool TImagen::cargar_de_archivo(const QString& archivo)
 
 bool TImagen::escanear(const QString& Escaner)
 {
-    if (!tramidoc::escanear(Escaner, Paginas)) {
+    // The scan fills a container of its own and the document only gains its pages once it has
+    // succeeded: a cancelled or failed scan leaves the open document as it was.
+    TPaginasImagen escaneadas;
+    if (!tramidoc::escanear(Escaner, escaneadas, Paginas)) {
         return false;
     }
     if (es_alta) {
         aplicar_reglas_importacion(
-            Paginas, ReglasImportacion{config_.tratamiento_color, config_.resolucion});
+            escaneadas, ReglasImportacion{config_.tratamiento_color, config_.resolucion});
+    }
+    for (TPaginaImagen& pagina : escaneadas) {
+        Paginas.add(std::move(pagina));
     }
     return true;
 }

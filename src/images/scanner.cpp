@@ -1,12 +1,16 @@
 #include "images/scanner.h"
 
+#include "common/error.h"
+#include "common/formats.h"
 #include "common/notifier.h"
 #include "images/binarization.h"
-#include "images/page_receiver.h"
+#include "images/image_limits.h"
+#include "images/scanner_frame.h"
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -19,6 +23,7 @@ namespace {
 constexpr double kDpi = 200.0;
 constexpr double kAnchoA4 = 210.0;
 constexpr double kAltoA4 = 297.0;
+constexpr SANE_Int kMaximoTexto = 64 * 1024;
 
 QString estado(SANE_Status s)
 {
@@ -95,7 +100,7 @@ public:
     bool ponerTexto(const char* nombre, const QString& valor)
     {
         const auto o = opcion(nombre);
-        if (!o || o->second->type != SANE_TYPE_STRING) {
+        if (!o || o->second->type != SANE_TYPE_STRING || o->second->size > kMaximoTexto) {
             return false;
         }
         QByteArray buffer = valor.toUtf8();
@@ -166,7 +171,9 @@ public:
     std::optional<QString> leerTexto(const char* nombre)
     {
         const auto o = opcion(nombre);
-        if (!o || o->second->type != SANE_TYPE_STRING) {
+        // The backend writes `size` bytes: a size it cannot mean is not taken as a buffer size.
+        if (!o || o->second->type != SANE_TYPE_STRING || o->second->size <= 0 ||
+            o->second->size > kMaximoTexto) {
             return std::nullopt;
         }
         QByteArray buffer(o->second->size + 1, '\0');
@@ -216,81 +223,28 @@ void pedirBlancoYNegro(Dispositivo& d)
     }
 }
 
-struct Fallo {
+// A limit of the document (its pixel budget) that the next page would pass: the scan stops there.
+struct LimiteAlcanzado {
     QString motivo;
 };
 
-QImage imagenDeTrama(const SANE_Parameters& p, const QByteArray& datos,
-                     const std::vector<QByteArray>& planos)
-{
-    const int ancho = p.pixels_per_line;
-    const int bpl = p.bytes_per_line;
-    if (ancho <= 0 || bpl <= 0) {
-        throw Fallo{QStringLiteral("el escáner no informó el tamaño de la imagen")};
-    }
-    const QByteArray& base = planos.empty() ? datos : planos.front();
-    const int alto = p.lines > 0 ? std::min<int>(p.lines, static_cast<int>(base.size() / bpl))
-                                 : static_cast<int>(base.size() / bpl);
-    if (alto <= 0) {
-        throw Fallo{QStringLiteral("el escáner no entregó datos")};
-    }
-    if (!planos.empty()) {
-        // Three-pass scanners: one frame per colour, in the order they came.
-        QImage img(ancho, alto, QImage::Format_RGB888);
-        for (int y = 0; y < alto; ++y) {
-            uchar* linea = img.scanLine(y);
-            for (int x = 0; x < ancho; ++x) {
-                for (int c = 0; c < 3; ++c) {
-                    linea[3 * x + c] = static_cast<uchar>(
-                        planos[static_cast<std::size_t>(c)].at(y * bpl + x * (p.depth / 8)));
-                }
-            }
-        }
-        return img;
-    }
-    QImage img;
-    if (p.format == SANE_FRAME_GRAY && p.depth == 1) {
-        // SANE's bilevel: 1 is black, as in a min-is-white TIFF.
-        img = QImage(ancho, alto, QImage::Format_Mono);
-        img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    } else if (p.format == SANE_FRAME_GRAY && p.depth == 8) {
-        img = QImage(ancho, alto, QImage::Format_Grayscale8);
-    } else if (p.format == SANE_FRAME_GRAY && p.depth == 16) {
-        img = QImage(ancho, alto, QImage::Format_Grayscale16);
-    } else if (p.format == SANE_FRAME_RGB && p.depth == 8) {
-        img = QImage(ancho, alto, QImage::Format_RGB888);
-    } else if (p.format == SANE_FRAME_RGB && p.depth == 16) {
-        img = QImage(ancho, alto, QImage::Format_RGBX64);
-    } else {
-        throw Fallo{QStringLiteral("formato de imagen del escáner no soportado")};
-    }
-    if (img.isNull()) {
-        throw Fallo{QStringLiteral("imagen demasiado grande")};
-    }
-    const int bytesPorPixel = p.format == SANE_FRAME_RGB && p.depth == 16 ? 6 : 0;
-    for (int y = 0; y < alto; ++y) {
-        const char* origen = datos.constData() + qsizetype{y} * bpl;
-        uchar* destino = img.scanLine(y);
-        if (bytesPorPixel == 6) {
-            auto* pixeles = reinterpret_cast<quint16*>(destino);
-            for (int x = 0; x < ancho; ++x) {
-                std::memcpy(pixeles + 4L * x, origen + 6L * x, 6);
-                pixeles[4 * x + 3] = 0xFFFF;
-            }
-        } else {
-            std::memcpy(destino, origen,
-                        static_cast<std::size_t>(std::min<qsizetype>(bpl, img.bytesPerLine())));
-        }
-    }
-    return img;
-}
-
-// One page: every frame until the last, read to the end.
-QImage leerPagina(Dispositivo& d)
+// One page: every frame until the last, read to the end. Charged to the budget as soon as its
+// size is known, before its data is read when the scanner tells the length beforehand.
+QImage leerPagina(Dispositivo& d, PixelBudget& presupuesto, const QString& escaner, int numero)
 {
     std::vector<QByteArray> planos;
+    int recibidos = 0; // one bit per colour frame
     SANE_Parameters p{};
     QByteArray datos;
+    bool cargada = false;
+    auto cargar = [&](qint64 ancho, qint64 alto) {
+        try {
+            presupuesto.charge(ancho, alto, escaner, numero);
+        } catch (const Error& e) {
+            throw LimiteAlcanzado{e.message()};
+        }
+        cargada = true;
+    };
     for (bool primera = true;; primera = false) {
         if (!primera) {
             const SANE_Status s = sane_start(d.handle());
@@ -300,6 +254,9 @@ QImage leerPagina(Dispositivo& d)
         }
         if (const SANE_Status s = sane_get_parameters(d.handle(), &p); s != SANE_STATUS_GOOD) {
             throw s;
+        }
+        if (!cargada && p.lines > 0) {
+            cargar(p.pixels_per_line, p.lines);
         }
         datos.clear();
         std::array<SANE_Byte, std::size_t{64} * 1024> buffer{};
@@ -313,23 +270,33 @@ QImage leerPagina(Dispositivo& d)
             if (s != SANE_STATUS_GOOD) {
                 throw s;
             }
+            if (leidos < 0 || static_cast<std::size_t>(leidos) > buffer.size()) {
+                throw Error(QStringLiteral("el escáner informó más datos de los que entregó"));
+            }
             datos.append(reinterpret_cast<const char*>(buffer.data()), leidos);
             if (datos.size() > kMaximoBytesRaster) {
-                throw Fallo{QStringLiteral("imagen demasiado grande")};
+                throw Error(QStringLiteral("imagen demasiado grande"));
             }
         }
         if (p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN ||
             p.format == SANE_FRAME_BLUE) {
-            planos.push_back(datos);
+            const int color = p.format - SANE_FRAME_RED;
+            planos.resize(3);
+            planos[static_cast<std::size_t>(color)] = datos;
+            recibidos |= 1 << color;
         }
         if (p.last_frame) {
             break;
         }
     }
-    if (!planos.empty() && planos.size() != 3) {
-        throw Fallo{QStringLiteral("el escáner entregó una imagen en color incompleta")};
+    if (!planos.empty() && recibidos != 0b111) {
+        throw Error(QStringLiteral("el escáner entregó una imagen en color incompleta"));
     }
-    return imagenDeTrama(p, datos, planos);
+    QImage raster = rasterFromFrames(p, datos, planos);
+    if (!cargada) {
+        cargar(raster.width(), raster.height());
+    }
+    return raster;
 }
 
 } // namespace
@@ -351,11 +318,24 @@ QStringList cargo_combo_escaners()
     return nombres;
 }
 
-bool escanear(const QString& Escaner, TPaginasImagen& paginas)
+bool escanear(const QString& Escaner, TPaginasImagen& paginas, const TPaginasImagen& documento)
 {
     paginas.clear();
     const QString prefijo =
         QStringLiteral("No se pudo escanear con \"") + Escaner + QStringLiteral("\": ");
+    const int maximo = kMaximoPaginas - documento.count();
+    if (maximo <= 0) {
+        mensaje_error(prefijo + QStringLiteral("el documento ya tiene el máximo de ") +
+                      formats::integer(kMaximoPaginas) + QStringLiteral(" páginas"));
+        return false;
+    }
+    PixelBudget presupuesto;
+    try {
+        presupuesto.charge(documento, {});
+    } catch (const Error& e) {
+        mensaje_error(prefijo + e.message());
+        return false;
+    }
     Sesion sesion;
     if (!sesion.ok()) {
         mensaje_error(prefijo + estado(sesion.status()));
@@ -377,14 +357,22 @@ bool escanear(const QString& Escaner, TPaginasImagen& paginas)
     d.ponerNumero(SANE_NAME_SCAN_TL_Y, 0, SANE_UNIT_MM);
     d.ponerNumero(SANE_NAME_SCAN_BR_X, kAnchoA4, SANE_UNIT_MM);
     d.ponerNumero(SANE_NAME_SCAN_BR_Y, kAltoA4, SANE_UNIT_MM);
-    const double comun = d.leerNumero(SANE_NAME_SCAN_RESOLUTION).value_or(0);
-    const int dpiX =
-        static_cast<int>(std::lround(d.leerNumero(SANE_NAME_SCAN_X_RESOLUTION).value_or(comun)));
-    const int dpiY =
-        static_cast<int>(std::lround(d.leerNumero(SANE_NAME_SCAN_Y_RESOLUTION).value_or(comun)));
 
+    QString detenido; // why the scan stopped before the feeder was empty
     try {
-        while (paginas.count() < kMaximoPaginas) {
+        const double comun = d.leerNumero(SANE_NAME_SCAN_RESOLUTION).value_or(0);
+        const int dpiX =
+            checkedResolution(d.leerNumero(SANE_NAME_SCAN_X_RESOLUTION).value_or(comun), Escaner);
+        const int dpiY =
+            checkedResolution(d.leerNumero(SANE_NAME_SCAN_Y_RESOLUTION).value_or(comun), Escaner);
+        for (;;) {
+            if (paginas.count() >= maximo) {
+                detenido = QStringLiteral("El escaneo se detuvo al llegar al máximo de ") +
+                           formats::integer(kMaximoPaginas) +
+                           QStringLiteral(" páginas por documento; las hojas que queden en el "
+                                          "alimentador no se escanearon");
+                break;
+            }
             const SANE_Status s = sane_start(h);
             if (s == SANE_STATUS_NO_DOCS && !paginas.empty()) {
                 break; // the feeder is empty: every page is in
@@ -392,8 +380,19 @@ bool escanear(const QString& Escaner, TPaginasImagen& paginas)
             if (s != SANE_STATUS_GOOD) {
                 throw s;
             }
+            QImage raster;
+            try {
+                raster =
+                    leerPagina(d, presupuesto, Escaner, documento.count() + paginas.count() + 1);
+            } catch (const LimiteAlcanzado& limite) {
+                if (paginas.empty()) {
+                    throw Error(limite.motivo);
+                }
+                detenido = QStringLiteral("El escaneo se detuvo: ") + limite.motivo;
+                break;
+            }
             TPaginaImagen& pagina = paginas.add();
-            pagina.Img = normalizar_raster(leerPagina(d));
+            pagina.Img = normalizar_raster(std::move(raster));
             if (pagina.Img.format() != QImage::Format_Mono) {
                 pagina.Img = binarizacion::a_blanco_y_negro(pagina.Img, dpiX);
             }
@@ -413,10 +412,13 @@ bool escanear(const QString& Escaner, TPaginasImagen& paginas)
                           ? prefijo + QStringLiteral("no hay documentos en el alimentador")
                           : prefijo + estado(s));
         return false;
-    } catch (const Fallo& f) {
+    } catch (const Error& e) {
         paginas.clear();
-        mensaje_error(prefijo + f.motivo);
+        mensaje_error(prefijo + e.message());
         return false;
+    }
+    if (!detenido.isEmpty()) {
+        notifier().warning(detenido);
     }
     return true;
 }

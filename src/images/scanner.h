@@ -11,10 +11,14 @@ namespace tramidoc {
 // CONFIG/ESCANER keeps and what `escanear` takes.
 QStringList cargo_combo_escaners();
 
-// Replaces `paginas` with the pages the named scanner delivers: every page of its feeder when it
-// has one, else one page. It asks for 200 dpi, black and white and an A4 area; a value the
-// scanner refuses keeps the scanner's own, and pages that come in gray or colour are thresholded.
-// A failed or cancelled scan leaves no page, says why through the notifier and answers false.
-bool escanear(const QString& Escaner, TPaginasImagen& paginas);
+// Fills `paginas`, emptied first, with the pages the named scanner delivers: every page of its
+// feeder when it has one, else one page. It asks for 200 dpi, black and white and an A4 area; a
+// value the scanner refuses keeps the scanner's own, and pages that come in gray or colour are
+// thresholded. `documento`, the pages the document already holds, counts towards the page limit
+// and the pixel budget: the scan stops at either, keeps what it scanned and says so through the
+// notifier (a warning). A failed or cancelled scan leaves no page, says why through the notifier
+// and answers false.
+bool escanear(const QString& Escaner, TPaginasImagen& paginas,
+              const TPaginasImagen& documento = {});
 
 } // namespace tramidoc

@@ -1,4 +1,14 @@
+#include "catalogue/configuration.h"
+#include "catalogue/new_catalogue.h"
+#include "common/error.h"
+#include "common/settings_store.h"
+#include "data/db_conn.h"
+#include "image_fixtures.h"
+#include "images/document_record.h"
+#include "images/image_limits.h"
 #include "images/scanner.h"
+#include "images/scanner_frame.h"
+#include "support/engine_database.h"
 #include "support/recording_notifier.h"
 #include "support/sane_test_scanner.h"
 
@@ -6,10 +16,41 @@
 
 using namespace tramidoc;
 
+namespace {
+
+using Kind = test::RecordingNotifier::Message::Kind;
+
+TPaginasImagen paginasPequenas(int cuantas)
+{
+    TPaginasImagen paginas;
+    for (int i = 0; i < cuantas; ++i) {
+        paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
+    }
+    return paginas;
+}
+
+} // namespace
+
 class TestScanner : public QObject {
     Q_OBJECT
 
+    // The catalogue a document record needs, and the settings scans consult: never the user's.
+    std::unique_ptr<test::EngineDatabases> engine_;
+    std::unique_ptr<test::IsolatedEnvironment> env_;
+
 private slots:
+    void initTestCase()
+    {
+        engine_ = std::make_unique<test::EngineDatabases>();
+        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
+        // SANE's folder outlives every test's own environment.
+        test::useSaneTestScanner();
+    }
+
+    void init() { env_ = std::make_unique<test::IsolatedEnvironment>(); }
+    void cleanup() { env_.reset(); }
+    void cleanupTestCase() { engine_.reset(); }
+
     void listsTheScanners()
     {
         test::useSaneTestScanner();
@@ -91,6 +132,174 @@ private slots:
         QCOMPARE(notifier.errors().size(), 1);
         QVERIFY2(notifier.errors().first().startsWith(message),
                  qPrintable(notifier.errors().first()));
+    }
+
+    void aScanNeverWipesTheOpenDocument_data()
+    {
+        QTest::addColumn<QString>("scanner");
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<int>("scanned");
+        QTest::newRow("cancelled")
+            << "test:0" << QByteArray("read-status-code \"SANE_STATUS_CANCELLED\"\n") << 0;
+        QTest::newRow("jammed") << "test:0"
+                                << QByteArray("read-status-code \"SANE_STATUS_JAMMED\"\n") << 0;
+        QTest::newRow("unknown scanner") << "nada:0" << QByteArray() << 0;
+        QTest::newRow("a whole feeder is added") << "test:0" << QByteArray() << 10;
+    }
+
+    void aScanNeverWipesTheOpenDocument()
+    {
+        // The editor's add-page dialog scans into the document being edited.
+        QFETCH(QString, scanner);
+        QFETCH(QByteArray, config);
+        QFETCH(int, scanned);
+        test::useSaneTestScanner(config);
+        DBConn db;
+        QVERIFY(engine_->connectFresh(db));
+        createCatalogue(db, env_->path(QStringLiteral("imagenes")));
+        __config configuracion(db);
+        configuracion.cargar();
+        TImagen imagen(db, configuracion);
+        imagen.inicializo();
+        imagen.Paginas.add(test::paginaConBloque(QImage::Format_Mono, 300, 300));
+        imagen.Paginas.add(test::paginaConBloque(QImage::Format_Grayscale8, 150, 150));
+        const TPaginasImagen antes = imagen.Paginas;
+
+        test::RecordingNotifier notifier;
+        QCOMPARE(imagen.escanear(scanner), scanned > 0);
+        QCOMPARE(notifier.errors().size(), scanned > 0 ? 0 : 1);
+        QCOMPARE(imagen.Paginas.count(), antes.count() + scanned);
+        for (int i = 0; i < antes.count(); ++i) {
+            QCOMPARE(imagen.Paginas.get_item(i).Img, antes.get_item(i).Img);
+            QCOMPARE(imagen.Paginas.get_item(i).Params.DpiX, antes.get_item(i).Params.DpiX);
+        }
+        for (int i = antes.count(); i < imagen.Paginas.count(); ++i) {
+            QCOMPARE(bits_por_pixel(imagen.Paginas.get_item(i)), 1);
+        }
+    }
+
+    void theScanStopsAtTheDocumentLimitsAndSaysSo_data()
+    {
+        QTest::addColumn<int>("documentPages");
+        QTest::addColumn<QString>("megapixels");
+        QTest::addColumn<int>("scanned");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("three pages short of the page limit")
+            << kMaximoPaginas - 3 << QString() << 3
+            << "El escaneo se detuvo al llegar al máximo de 1000 páginas por documento";
+        // An A4 page at 200 dpi is 3.87 megapixels: two fit in ten.
+        QTest::newRow("the pixel budget")
+            << 0 << QStringLiteral("10") << 2
+            << "supera en la página 3 el máximo de 10 megapíxeles por documento";
+    }
+
+    void theScanStopsAtTheDocumentLimitsAndSaysSo()
+    {
+        QFETCH(int, documentPages);
+        QFETCH(QString, megapixels);
+        QFETCH(int, scanned);
+        QFETCH(QString, warning);
+        test::useSaneTestScanner();
+        salvo_ini({}, QStringLiteral("IMAGENES"), QStringLiteral("MAX_MEGAPIXELES"), megapixels);
+        const TPaginasImagen documento = paginasPequenas(documentPages);
+
+        test::RecordingNotifier notifier;
+        TPaginasImagen paginas;
+        QVERIFY(escanear(QStringLiteral("test:0"), paginas, documento));
+        QCOMPARE(paginas.count(), scanned);
+        QVERIFY(notifier.errors().isEmpty());
+        const QStringList avisos = notifier.texts(Kind::Warning);
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY2(avisos.first().contains(warning), qPrintable(avisos.first()));
+    }
+
+    void aFullDocumentIsNotScannedInto()
+    {
+        test::useSaneTestScanner();
+        test::RecordingNotifier notifier;
+        TPaginasImagen paginas;
+        QVERIFY(!escanear(QStringLiteral("test:0"), paginas, paginasPequenas(kMaximoPaginas)));
+        QCOMPARE(paginas.count(), 0);
+        QCOMPARE(notifier.errors().size(), 1);
+        QVERIFY2(notifier.errors().first().contains(QStringLiteral("máximo de 1000 páginas")),
+                 qPrintable(notifier.errors().first()));
+    }
+
+    void framesAreNeverReadPastTheirData_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("pixelsPerLine");
+        QTest::addColumn<int>("bytesPerLine");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QList<int>>("frameSizes"); // one frame, or red, green, blue
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QSize>("size");
+
+        const int gris = SANE_FRAME_GRAY;
+        const int rgb = SANE_FRAME_RGB;
+        const int azul = SANE_FRAME_BLUE;
+        QTest::newRow("gray lines shorter than their pixels")
+            << gris << 8 << 100 << 50 << 10 << QList<int>{500} << "líneas más cortas" << QSize();
+        QTest::newRow("bilevel lines shorter than their pixels")
+            << gris << 1 << 1654 << 100 << 10 << QList<int>{1000} << "líneas más cortas" << QSize();
+        QTest::newRow("16-bit colour lines shorter than their pixels")
+            << rgb << 16 << 100 << 300 << 4 << QList<int>{1200} << "líneas más cortas" << QSize();
+        QTest::newRow("more lines announced than sent")
+            << gris << 8 << 100 << 100 << 1000000 << QList<int>{1000} << QString()
+            << QSize(100, 10);
+        QTest::newRow("unknown length ends with the data")
+            << gris << 1 << 80 << 10 << -1 << QList<int>{205} << QString() << QSize(80, 20);
+        QTest::newRow("three passes of different lengths")
+            << azul << 8 << 30 << 30 << 10 << QList<int>{300, 150, 240} << QString()
+            << QSize(30, 5);
+        QTest::newRow("three passes of 16 bits")
+            << azul << 16 << 30 << 60 << 4 << QList<int>{240, 240, 240} << QString()
+            << QSize(30, 4);
+        QTest::newRow("a width past any page") << gris << 1 << 2000000000 << 250000000 << 1
+                                               << QList<int>{1000} << "no entregó datos" << QSize();
+        QTest::newRow("more pixels than a page may have")
+            << gris << 1 << 1000000 << 125000 << 200 << QList<int>{125000 * 200}
+            << "demasiado grande" << QSize();
+        QTest::newRow("no size") << gris << 8 << 0 << 0 << 1 << QList<int>{10}
+                                 << "no informó el tamaño" << QSize();
+        QTest::newRow("unknown depth")
+            << gris << 4 << 10 << 5 << 1 << QList<int>{5} << "no soportado" << QSize();
+        QTest::newRow("16-bit gray")
+            << gris << 16 << 10 << 20 << 3 << QList<int>{60} << QString() << QSize(10, 3);
+    }
+
+    void framesAreNeverReadPastTheirData()
+    {
+        QFETCH(int, format);
+        QFETCH(int, depth);
+        QFETCH(int, pixelsPerLine);
+        QFETCH(int, bytesPerLine);
+        QFETCH(int, lines);
+        QFETCH(QList<int>, frameSizes);
+        QFETCH(QString, error);
+        QFETCH(QSize, size);
+        SANE_Parameters p{};
+        p.format = static_cast<SANE_Frame>(format);
+        p.last_frame = SANE_TRUE;
+        p.depth = depth;
+        p.pixels_per_line = pixelsPerLine;
+        p.bytes_per_line = bytesPerLine;
+        p.lines = lines;
+        // Exactly as long as said, so that the address sanitizer sees any read past the end.
+        std::vector<QByteArray> frames;
+        for (const int bytes : frameSizes) {
+            frames.emplace_back(bytes, '\x40');
+        }
+        const bool threePass = frames.size() == 3;
+        try {
+            const QImage img = rasterFromFrames(p, threePass ? QByteArray() : frames.front(),
+                                                threePass ? frames : std::vector<QByteArray>());
+            QVERIFY2(error.isEmpty(), "accepted");
+            QCOMPARE(img.size(), size);
+        } catch (const Error& e) {
+            QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
+        }
     }
 };
 

@@ -10,6 +10,8 @@ namespace tramidoc::test {
 //
 // SANE keeps the configuration folder it first saw for the whole process, so there is one
 // folder per process and each call rewrites its files; the backend rereads them at every scan.
+// The folder is made in the temporary folder of the first call: make that call before any
+// environment that lasts one test only.
 void useSaneTestScanner(const QByteArray& extraConfig = {});
 
 } // namespace tramidoc::test
