@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 

@@ -4,6 +4,7 @@
 #include "common/formats.h"
 #include "common/settings_store.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tramidoc {

@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "images/image_limits.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tramidoc {
