@@ -105,6 +105,35 @@ QString acentos_a_html(const QString& texto)
 
 QString texto_a_xml(const QString& texto)
 {
+    QString text = texto;
+    text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    // Trimming first gives what escaping first gives: entities hold no blank or control.
+    return escapo_xml(trimControls(text));
+}
+
+void compruebo_texto_xml(const QString& texto)
+{
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t code = texto.at(i).unicode();
+        bool refused =
+            code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0xFFFE || code == 0xFFFF;
+        if (QChar::isHighSurrogate(code)) {
+            refused = i + 1 >= texto.size() || !texto.at(i + 1).isLowSurrogate();
+            i += refused ? 0 : 1;
+        } else if (QChar::isLowSurrogate(code)) {
+            refused = true;
+        }
+        if (refused) {
+            throw Error(QStringLiteral("contiene un carácter de control o no válido (U+") +
+                        QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
+                        QLatin1Char(')'));
+        }
+    }
+}
+
+QString escapo_xml(const QString& texto)
+{
+    compruebo_texto_xml(texto);
     QString out;
     out.reserve(texto.size());
     for (const QChar ch : texto) {
@@ -114,12 +143,10 @@ QString texto_a_xml(const QString& texto)
         case u'<': out += QStringLiteral("&lt;"); break;
         case u'>': out += QStringLiteral("&gt;"); break;
         case u'\'': out += QStringLiteral("&apos;"); break;
-        case u'\r':
-        case u'\n': break;
         default: out += ch;
         }
     }
-    return trimControls(out);
+    return out;
 }
 
 QString texto_limpio(const QString& texto, int maximo)
@@ -145,10 +172,11 @@ QString texto_limpio(const QString& texto, int maximo)
     out.remove(QLatin1Char('?'));
     out.remove(QChar(0x81));
 
+    // Plain ASCII: what the code page turned into "?" (beyond U+00FF) goes as well.
     QString kept;
     kept.reserve(out.size());
     for (const QChar ch : out) {
-        if (ch.unicode() < 0x8B || ch.unicode() > 0xFF) {
+        if (ch.unicode() < 0x80) {
             kept += ch;
         }
     }

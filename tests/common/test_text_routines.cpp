@@ -1,3 +1,4 @@
+#include "common/error.h"
 #include "common/formats.h"
 #include "common/text_routines.h"
 #include "support/isolated_environment.h"
@@ -87,6 +88,12 @@ private slots:
             << "Espana, Leon, Nu, Ax";
         QTest::newRow("limpio: line breaks and U+0081")
             << "limpio" << QStringLiteral(u"a\r\nb\u0081c") << "abc";
+        // What the code page could not carry became "?" and went; its own extras go too.
+        QTest::newRow("limpio: plain ASCII only")
+            << "limpio" << QStringLiteral(u"\u2019a\u201Cb\u201D \u20AC5\u0080 \u03A9\u00E7c")
+            << "ab 5 c";
+        QTest::newRow("xml: a character beyond the BMP passes")
+            << "xml" << QStringLiteral(u"a\U0001F600") << QStringLiteral(u"a\U0001F600");
         QTest::newRow("ceros") << "ceros"
                                << " 12 3 "
                                << "012030";
@@ -110,6 +117,37 @@ private slots:
             actual = espacios_a_ceros(input);
         }
         QCOMPARE(actual, expected);
+    }
+
+    void xmlRefusesControlCharacters_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("bell") << QStringLiteral(u"F-\u0007-1") << "U+0007";
+        QTest::newRow("inner tab") << QStringLiteral(u"F\t1") << "U+0009";
+        QTest::newRow("NUL") << QStringLiteral("x") + QChar(0) + QStringLiteral("y") << "U+0000";
+        QTest::newRow("delete") << QStringLiteral(u"F\u007F") << "U+007F";
+        QTest::newRow("C1 next line") << QStringLiteral(u"F\u0085") << "U+0085";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x") << "U+D800";
+        QTest::newRow("not a character") << QStringLiteral(u"F\uFFFF") << "U+FFFF";
+    }
+
+    // One escaping for every value of a customs document: what XML cannot carry is refused,
+    // never passed on to spoil the document.
+    void xmlRefusesControlCharacters()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, code);
+        for (const auto& routine : {&escapo_xml, &texto_a_xml}) {
+            try {
+                routine(input);
+                QFAIL("accepted");
+            } catch (const Error& error) {
+                QVERIFY2(error.message().contains(code), qPrintable(error.message()));
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(Error, compruebo_texto_xml(input));
+        QCOMPARE(escapo_xml(QStringLiteral(" a&'b' ")), QStringLiteral(" a&amp;&apos;b&apos; "));
     }
 
     void limpioCutsAfterEscaping()
