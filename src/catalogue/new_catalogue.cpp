@@ -24,7 +24,7 @@ const QStringList& schemaStatements()
             "no_valida_color integer)"),
         QStringLiteral(
             "create table SCAN0002 (id integer not null, DNA integer, "
-            "tipo integer, numero varchar(50), numero_img varchar(20), fecha varchar(8), "
+            "tipo integer, numero varchar(50), numero_img varchar(200), fecha varchar(8), "
             "pais integer, declarante integer, observaciones varchar(2000), "
             "Enviado varchar(14), Recibido varchar(14), MsgError varchar(4000), "
             "Importe float, md5 varchar(50), NomImgDNA varchar(200))"),

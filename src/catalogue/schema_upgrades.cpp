@@ -128,6 +128,39 @@ void ensureUniqueKeys(TImpQuery& cons)
                           {QStringLiteral("create unique index SCAN0003PX on SCAN0003 (id)")});
 }
 
+void widenImageNumber(TImpQuery& cons)
+{
+    const QString width =
+        QStringLiteral("varchar(") + formats::integer(kImageNumberWidth) + QLatin1Char(')');
+    QString statement;
+    if (cons.Driver() == QLatin1String("POSTGRESQL")) {
+        statement = QStringLiteral("alter table SCAN0002 alter column numero_img type ") + width;
+    } else if (cons.Driver() == QLatin1String("MYSQL")) {
+        statement = QStringLiteral("alter table SCAN0002 modify numero_img ") + width;
+    } else if (cons.Driver() == QLatin1String("SQLSERVER")) {
+        statement = QStringLiteral("alter table SCAN0002 alter column numero_img ") + width;
+    } else {
+        return; // SQLite keeps any length; a file catalogue is not changed here
+    }
+    qint64 size = 0;
+    try {
+        cons.Close();
+        cons.SQL() = QStringList{QStringLiteral("select numero_img from SCAN0002"),
+                                 QStringLiteral("where id=0")};
+        cons.Open();
+        const std::vector<FieldDef> fields = cons.FieldDefs();
+        size = fields.empty() ? 0 : fields.front().Size;
+        cons.Close();
+    } catch (const std::exception&) {
+        cons.Close();
+        return;
+    }
+    // Rewriting a table at every start would be costly: only a narrower column is changed.
+    if (size > 0 && size < kImageNumberWidth) {
+        sql::runIgnoringError(cons, {statement});
+    }
+}
+
 void actualizar_base(TImpQuery& cons, const std::function<void(const QString&)>& progreso)
 {
     cons.Close();
@@ -149,6 +182,7 @@ void actualizar_base(TImpQuery& cons, const std::function<void(const QString&)>&
                      QStringLiteral(" ..."));
         }
     }
+    widenImageNumber(cons);
 }
 
 } // namespace tramidoc

@@ -20,6 +20,12 @@ void probeImageColumns(TImpQuery& cons);
 // duplicate ids already keeps going without it.
 void ensureUniqueKeys(TImpQuery& cons);
 
+// Widens SCAN0002.numero_img to kImageNumberWidth characters on the engines that hold a text
+// to its declared length, so that a long customs number is recorded; nothing where it is wide
+// already or the engine does not need it.
+void widenImageNumber(TImpQuery& cons);
+inline constexpr int kImageNumberWidth = 200;
+
 // The numbered upgrades of the catalogue, from the level recorded in SCAN0001 up to the last.
 // `progreso` (may be empty) receives the progress texts.
 void actualizar_base(TImpQuery& cons, const std::function<void(const QString&)>& progreso = {});

@@ -13,6 +13,9 @@ namespace tramidoc::ctl {
 
 namespace {
 
+// Scripts tell a batch with images left unnumbered from a command that failed (1).
+constexpr int kSomeNotAccepted = 3;
+
 qint64 imageId(const QString& text)
 {
     bool ok = false;
@@ -101,10 +104,19 @@ int send(QStringList arguments)
     case Tenvio_imagenes::Resultado::Enviado: break;
     }
     // Rows whose status stayed empty were skipped; their reason went to standard error.
+    QStringList notAccepted;
     for (const FilaEnvio& fila : envio.lista) {
         if (fila.marcada && fila.status.isEmpty()) {
             out << fila.id << '\t' << '\n';
         }
+        if (fila.marcada && !fila.aceptada) {
+            notAccepted << formats::integer(fila.id);
+        }
+    }
+    out.flush();
+    if (!notAccepted.isEmpty()) {
+        QTextStream(stderr) << "No aceptadas: " << notAccepted.join(QStringLiteral(", ")) << '\n';
+        return kSomeNotAccepted;
     }
     return 0;
 }
@@ -157,7 +169,7 @@ const CommandRegistrar sendCommand{{
     QStringLiteral("send"),
     QStringLiteral("send --all | ID..."),
     QStringLiteral("sends pending images through the configured channel and prints each row's "
-                   "status (id, status)"),
+                   "status (id, status); exits 3 when any of them was not numbered"),
     send,
 }};
 

@@ -1,6 +1,7 @@
 #include "customs/customs_documents.h"
 
 #include "common/clock.h"
+#include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "common/settings_store.h"
@@ -9,6 +10,8 @@
 #include "images/document_record.h"
 #include "images/tiff_codec.h"
 #include "reference/document_types.h"
+
+#include <functional>
 
 namespace tramidoc {
 
@@ -23,6 +26,24 @@ QString element(const QString& name, const QString& content)
 QString element(const char* name, const QString& content)
 {
     return element(QString::fromLatin1(name), content);
+}
+
+const QString kNever = QStringLiteral("19000101");
+
+// A value of the document made by `make`; a refusal says which value could not go.
+QString value(const char* field, const std::function<QString()>& make)
+{
+    try {
+        return make();
+    } catch (const Error& error) {
+        throw Error(QStringLiteral("No se puede armar el documento: ") + QString::fromUtf8(field) +
+                    QLatin1Char(' ') + error.message());
+    }
+}
+
+QString escaped(const char* field, const QString& text)
+{
+    return value(field, [&text] { return escapo_xml(text); });
 }
 
 } // namespace
@@ -73,17 +94,25 @@ QString TDocumentosDNA::DAE(const QString& fechahora, const QString& Numero_ante
     }
     QString xml = QStringLiteral("<DAE-RADE>");
     xml += element("TipoDocumento", formats::integer(declarantes_.tipo_doc));
-    xml += element("IdDocumento", declarantes_.nro_doc);
+    xml += element("IdDocumento",
+                   escaped("el número de documento del declarante", declarantes_.nro_doc));
     xml += element("FechaHoraDocumentoElectronico",
-                   fechahora.isEmpty() ? fechaHoraDocumento() : fechahora);
+                   fechahora.isEmpty() ? fechaHoraDocumento()
+                                       : escaped("la fecha del documento", fechahora));
     if (!Numero_anterior.isEmpty()) {
-        xml += element("NumeroAnterior", Numero_anterior);
+        xml += element("NumeroAnterior", escaped("el número anterior", Numero_anterior));
     }
     xml += element("CodigoIntercambio", QStringLiteral("SubirDocumentoRADE"));
     xml += QStringLiteral("<Objeto>");
     xml += element("PaisEmision", pais());
-    xml += element("TipoDocumentoAduana", tipos_.doy_codigo_dna(imagen_.tipo, true));
-    xml += element("IdOriginal", texto_limpio(imagen_.numero, 0));
+    xml += element("TipoDocumentoAduana", escaped("el código aduanero del tipo de documento",
+                                                  tipos_.doy_codigo_dna(imagen_.tipo, true)));
+    // The cleaning escapes "&" itself and removes the brackets; only the check is left.
+    xml += element("IdOriginal", value("el número del documento", [this] {
+                       QString cleaned = texto_limpio(imagen_.numero, 0);
+                       compruebo_texto_xml(cleaned);
+                       return cleaned;
+                   }));
     xml += element("ContenidoBase64", contenidoBase64());
     xml += element("TipoArchivo", QStringLiteral("tif"));
     xml += element("FechaEmision", imagen_.fecha.isValid()
@@ -101,17 +130,22 @@ QStringList TDocumentosDNA::DAE_WS_Dna()
         return {};
     }
     return {
-        QStringLiteral("<DAE xmlns=\"") + espacioNombresDae() + QStringLiteral("\">"),
+        QStringLiteral("<DAE xmlns=\"") +
+            escaped("el espacio de nombres del documento", espacioNombresDae()) +
+            QStringLiteral("\">"),
         element("TipoDocumento", formats::integer(declarantes_.tipo_doc)),
-        element("IdDocumento", declarantes_.nro_doc),
+        element("IdDocumento",
+                escaped("el número de documento del declarante", declarantes_.nro_doc)),
         element("FechaHoraDocumentoElectronico", fechaHoraDocumento()),
         element("CodigoIntercambio", QStringLiteral("ImagenDNA")),
         QStringLiteral("<Objeto>"),
         QStringLiteral("<Imagen>"),
-        element("TipoDocumentoEscaneado", tipos_.doy_codigo_dna(imagen_.tipo, false)),
+        element("TipoDocumentoEscaneado", escaped("el código aduanero del tipo de documento",
+                                                  tipos_.doy_codigo_dna(imagen_.tipo, false))),
         element("FechaEmision",
                 imagen_.fecha.isValid() ? formats::shortDate(imagen_.fecha) : QString()),
-        element("DocIdOriginal", texto_a_xml(imagen_.numero)),
+        element("DocIdOriginal",
+                value("el número del documento", [this] { return texto_a_xml(imagen_.numero); })),
         element("DocPaisEmision", pais()),
         element("ContenidoBase64", contenidoBase64()),
         element("TipoArchivo", QStringLiteral("TIF")),
@@ -136,6 +170,42 @@ qint64 TDocumentosDNA::NumerarDNA(qint64 idImagen, const QString& NumDNA, const 
     return idImagen;
 }
 
+QString TDocumentosDNA::ReservarEnvio(qint64 idImagen)
+{
+    const QString marca = formats::yyyymmddhhnnss(Clock::now());
+    cons_.Close();
+    cons_.SQL() = QStringList{
+        QStringLiteral("Update SCAN0002 Set Enviado=") + cons_.StrQuoted(marca),
+        QStringLiteral("Where id=") + formats::integer(idImagen),
+        QStringLiteral("and numero_img=") + cons_.StrQuoted(QString()),
+        QStringLiteral("and Enviado<=") + cons_.StrQuoted(kNever),
+    };
+    cons_.ExecSQL();
+    if (cons_.RowsAffected() >= 0) {
+        return cons_.RowsAffected() == 1 ? marca : QString();
+    }
+    // A driver that does not count: the row tells whether the claim is this one.
+    cons_.SQL() = QStringList{QStringLiteral("select Enviado, numero_img from SCAN0002"),
+                              QStringLiteral("where id=") + formats::integer(idImagen)};
+    cons_.Open();
+    const bool mine = !cons_.Eof() && cons_.Fields(0).AsString().trimmed() == marca &&
+                      cons_.Fields(1).AsString().trimmed().isEmpty();
+    cons_.Close();
+    return mine ? marca : QString();
+}
+
+void TDocumentosDNA::LiberarEnvio(qint64 idImagen, const QString& marca)
+{
+    cons_.Close();
+    cons_.SQL() = QStringList{
+        QStringLiteral("Update SCAN0002 Set Enviado=") + cons_.StrQuoted(kNever),
+        QStringLiteral("Where id=") + formats::integer(idImagen),
+        QStringLiteral("and Enviado=") + cons_.StrQuoted(marca),
+        QStringLiteral("and numero_img=") + cons_.StrQuoted(QString()),
+    };
+    cons_.ExecSQL();
+}
+
 void TDocumentosDNA::DesnumerarDNA(qint64 ID_IMG)
 {
     cons_.Close();
@@ -143,8 +213,8 @@ void TDocumentosDNA::DesnumerarDNA(qint64 ID_IMG)
         QStringLiteral("Update SCAN0002 Set DNA=0,"),
         QStringLiteral("MSGError=") + cons_.StrQuoted(QString()) + QLatin1Char(','),
         QStringLiteral("numero_img=") + cons_.StrQuoted(QString()) + QLatin1Char(','),
-        QStringLiteral("Enviado=") + cons_.StrQuoted(QStringLiteral("19000101")) + QLatin1Char(','),
-        QStringLiteral("Recibido=") + cons_.StrQuoted(QStringLiteral("19000101")),
+        QStringLiteral("Enviado=") + cons_.StrQuoted(kNever) + QLatin1Char(','),
+        QStringLiteral("Recibido=") + cons_.StrQuoted(kNever),
         QStringLiteral("Where Id=") + formats::integer(ID_IMG),
     };
     cons_.ExecSQL();

@@ -26,11 +26,27 @@ void initCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Answer {
+    QByteArray body;
+    bool tooLarge = false;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* target)
 {
+    auto* answer = static_cast<Answer*>(target);
     const size_t bytes = size * count;
-    static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(bytes));
+    if (answer->body.size() + static_cast<qint64>(bytes) > THttpsClient::kMaximoRespuesta) {
+        answer->tooLarge = true;
+        return 0; // libcurl ends the transfer
+    }
+    answer->body.append(data, static_cast<qsizetype>(bytes));
     return bytes;
+}
+
+QString tooLargeText()
+{
+    return QStringLiteral("la respuesta supera el máximo de ") +
+           QString::number(THttpsClient::kMaximoRespuesta / (1024 * 1024)) + QStringLiteral(" MB");
 }
 
 // Libcurl copies every string option, so the temporaries may go right after the call.
@@ -63,6 +79,7 @@ QString failureText(CURLcode code)
         return QStringLiteral("el certificado del servidor no es de confianza");
     case CURLE_SSL_CONNECT_ERROR: return QStringLiteral("no se pudo establecer la conexión segura");
     case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("el servidor no respondió a tiempo");
+    case CURLE_FILESIZE_EXCEEDED: return tooLargeText();
     case CURLE_PROXY: return QStringLiteral("el proxy rechazó la conexión");
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
@@ -158,6 +175,9 @@ THttpsClient::THttpsClient() : handle_(std::make_unique<Handle>())
     proxy_ = ProxySettings::leo();
     caFile_ = webservices::archivoCa();
     tlsMinimo_ = webservices::tlsMinimo();
+    connectSeconds_ = webservices::segundosConexion();
+    idleSeconds_ = webservices::segundosSinDatos();
+    totalSeconds_ = webservices::segundosMaximo();
 }
 
 THttpsClient::~THttpsClient() = default;
@@ -185,6 +205,7 @@ bool THttpsClient::perform(const QString& url, const QByteArray* body, const QSt
     CURL* curl = handle_->curl;
     ss_.clear();
     lastError_.clear();
+    sent_ = false;
     httpRes = 0;
     if (url.trimmed().isEmpty()) {
         lastError_ = QStringLiteral("no se indicó la dirección");
@@ -194,7 +215,7 @@ bool THttpsClient::perform(const QString& url, const QByteArray* body, const QSt
     // A reset keeps the cookies and the open connections; every option is set again below.
     curl_easy_reset(curl);
     char errorText[CURL_ERROR_SIZE] = {};
-    QByteArray answer;
+    Answer answer;
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     setText(curl, CURLOPT_URL, url.trimmed());
@@ -203,6 +224,12 @@ bool THttpsClient::perform(const QString& url, const QByteArray* body, const QSt
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaximoRespuesta));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectSeconds_);
+    // Below one byte a second for that long: a peer that went silent.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idleSeconds_);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, totalSeconds_);
     if (!UserAgent.isEmpty()) {
         setText(curl, CURLOPT_USERAGENT, UserAgent);
     }
@@ -282,6 +309,11 @@ bool THttpsClient::perform(const QString& url, const QByteArray* body, const QSt
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // The pre-transfer mark is set once connection, proxy tunnel and TLS are done, right
+    // before the request goes out.
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    sent_ = pretransfer > 0;
     // Nothing may keep pointing at the buffers of this call.
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
@@ -291,7 +323,12 @@ bool THttpsClient::perform(const QString& url, const QByteArray* body, const QSt
     curl_mime_free(mime);
 
     httpRes = static_cast<int>(status);
-    ss_ = QString::fromLatin1(answer);
+    if (answer.tooLarge) {
+        // Nothing of a refused answer is kept.
+        lastError_ = tooLargeText();
+        return false;
+    }
+    ss_ = QString::fromLatin1(answer.body);
     if (result != CURLE_OK) {
         const QString detail = errorText[0] != '\0' ? QString::fromUtf8(errorText).trimmed()
                                                     : QString::fromUtf8(curl_easy_strerror(result));
@@ -334,6 +371,28 @@ QString tlsMinimo()
     const QStringList known{QStringLiteral("1.0"), QStringLiteral("1.1"), QStringLiteral("1.2"),
                             QStringLiteral("1.3")};
     return known.contains(value) ? value : QStringLiteral("1.2");
+}
+
+int seconds(const char* key, int fallback)
+{
+    bool ok = false;
+    const int value = leo_ini({}, kSection, QString::fromLatin1(key)).trimmed().toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+int segundosConexion()
+{
+    return seconds("SEGUNDOS_CONEXION", 30);
+}
+
+int segundosSinDatos()
+{
+    return seconds("SEGUNDOS_SIN_DATOS", 120);
+}
+
+int segundosMaximo()
+{
+    return seconds("SEGUNDOS_MAXIMO", 600);
 }
 
 } // namespace webservices

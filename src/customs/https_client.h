@@ -57,6 +57,12 @@ public:
     // What the last request left: the body as text and, after a failure, the transport's reason.
     [[nodiscard]] const QString& Ss() const { return ss_; }
     [[nodiscard]] const QString& ultimoError() const { return lastError_; }
+    // Whether the last request got as far as being sent (connection and TLS done), so that the
+    // service may have acted on it even when no answer came back.
+    [[nodiscard]] bool solicitudEnviada() const { return sent_; }
+
+    // Answers above this size are refused: a service must not fill the memory.
+    static constexpr qint64 kMaximoRespuesta = 4 * 1024 * 1024;
     [[nodiscard]] const ProxySettings& proxy() const { return proxy_; }
 
 private:
@@ -69,8 +75,12 @@ private:
     ProxySettings proxy_;
     QString caFile_;
     QString tlsMinimo_;
+    long connectSeconds_ = 0;
+    long idleSeconds_ = 0;
+    long totalSeconds_ = 0;
     QString ss_;
     QString lastError_;
+    bool sent_ = false;
 };
 
 // The hosts and TLS options of the settings section "WEBSERVICES".
@@ -85,6 +95,13 @@ QString archivoCa();
 // The oldest TLS version offered ("TLS_MINIMO": "1.0", "1.1", "1.2", "1.3"); "1.2" when empty or
 // unknown.
 QString tlsMinimo();
+// How long a request may wait, in seconds, so that nothing waits forever: to connect (TLS
+// included, "SEGUNDOS_CONEXION", 30), without receiving or sending a byte
+// ("SEGUNDOS_SIN_DATOS", 120), and in all ("SEGUNDOS_MAXIMO", 600). The default stands for an
+// empty, unreadable or non-positive value.
+int segundosConexion();
+int segundosSinDatos();
+int segundosMaximo();
 } // namespace webservices
 
 // XML text as the ISO-8859-1 bytes customs takes: a character outside it becomes a numeric

@@ -42,12 +42,15 @@ QString qualifiedName(const xmlNode* node)
 
 } // namespace
 
-QString extraigo_cuerpo_soap(const QString& respuesta)
+QString extraigo_cuerpo_soap(const QString& respuesta, QString* motivo)
 {
     QString text = respuesta;
     text.remove(QLatin1Char('\t')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
     const auto [doc, reason] = parse(text);
     if (!doc) {
+        if (motivo != nullptr) {
+            *motivo = text.trimmed().isEmpty() ? QStringLiteral("respuesta vacía") : reason;
+        }
         return QStringLiteral("error");
     }
     const xmlNode* body = nullptr;

@@ -4,6 +4,22 @@
 
 namespace tramidoc::xml {
 
+namespace {
+
+// Set by the parser's call-back while a text of this thread is read.
+thread_local bool doctypeSeen = false;
+
+// A document type declaration stops the reading before its first declaration: an internal
+// entity can grow a small answer into gigabytes, and no answer of a customs service has one.
+void refuseDoctype(void* context, const xmlChar* /*name*/, const xmlChar* /*publicId*/,
+                   const xmlChar* /*systemId*/)
+{
+    doctypeSeen = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+}
+
+} // namespace
+
 QString fromXml(const xmlChar* text)
 {
     return text == nullptr ? QString() : QString::fromUtf8(reinterpret_cast<const char*>(text));
@@ -41,11 +57,17 @@ std::pair<Doc, QString> parse(const QString& text)
     if (context == nullptr) {
         return {nullptr, QStringLiteral("no hay memoria para leer el XML")};
     }
+    context->sax->internalSubset = &refuseDoctype;
+    doctypeSeen = false;
     Doc doc(xmlCtxtReadMemory(
         context, utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
         XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     QString reason;
-    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
+    if (doctypeSeen) {
+        doc.reset();
+        reason = QStringLiteral("trae una declaración de tipo de documento (DOCTYPE), que no se "
+                                "acepta");
+    } else if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
         const xmlError* error = xmlCtxtGetLastError(context);
         reason = error != nullptr && error->message != nullptr
                      ? QString::fromUtf8(error->message).trimmed()

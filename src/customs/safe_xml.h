@@ -24,7 +24,7 @@ bool named(const xmlNode* node, const char* name);
 const xmlNode* child(const xmlNode* parent, const char* name);
 
 // The document, or null with the parser's reason (and line). The encoding the text declares is
-// ignored; no network, DTD or external entity is ever loaded.
+// ignored; a text with a document type declaration is refused, so no DTD or entity is read.
 std::pair<Doc, QString> parse(const QString& text);
 
 } // namespace tramidoc::xml

@@ -92,6 +92,7 @@ QString TSoapDNA::rutaDeTipo(const QString& tipo)
 QString TSoapDNA::RequestSoapDna(QString tipo, const QStringList& Dae, QString username,
                                  QString password, bool Desa)
 {
+    enviada_ = false;
     if (!Desa) {
         Desa = es_desarrollo();
     }
@@ -119,6 +120,7 @@ QString TSoapDNA::RequestSoapDna(QString tipo, const QStringList& Dae, QString u
         direccion = webservices::urlRelay() + ruta;
     }
     const QString respuesta = pag_->PostFile(direccion, archivo, tipo + QStringLiteral(".xml"));
+    enviada_ = pag_->solicitudEnviada();
     salvo_intercambio(QStringLiteral("IN"), tipo, QStringList{respuesta});
     return respuesta;
 }

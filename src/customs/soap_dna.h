@@ -39,6 +39,9 @@ public:
     static QString rutaDeTipo(const QString& tipo);
 
     [[nodiscard]] THttpsClient& pag() { return *pag_; }
+    // Whether the last RequestSoapDna got its request out to the relay, so that it may have
+    // been acted on even without an answer; false when it failed before that.
+    [[nodiscard]] bool solicitudEnviada() const { return enviada_; }
     [[nodiscard]] bool conectado() const { return Cons != nullptr; }
 
     bool notificado = false;
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<DBConn> base;
     std::unique_ptr<TImpQuery> Cons;
     std::unique_ptr<THttpsClient> pag_;
+    bool enviada_ = false;
 };
 
 } // namespace tramidoc

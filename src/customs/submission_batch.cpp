@@ -145,25 +145,85 @@ QString Tenvio_imagenes::firmo(const QString& documento)
     return o_.firmador.SignXml(documento);
 }
 
+namespace {
+
+// What a request that left without a readable outcome leaves behind: the claim stays.
+QString sinConfirmar(const QString& motivo)
+{
+    return motivo + QStringLiteral(". La imagen queda en Enviadas: numérela a mano cuando "
+                                   "sepa el número, o guárdela de nuevo para reenviarla");
+}
+
+} // namespace
+
+const QString Tenvio_imagenes::kReservadaPorOtro =
+    QStringLiteral("Ya la está enviando otro puesto o ya no está pendiente: no se envía de nuevo");
+
+bool Tenvio_imagenes::anoto_numero(int fila, TDocumentosDNA& documentos, const QString& numeroDna,
+                                   const QString& nota, const QString& md5, const Avance& avance)
+{
+    FilaEnvio& row = lista[static_cast<std::size_t>(fila)];
+    try {
+        documentos.NumerarDNA(row.id, numeroDna, nota, md5);
+    } catch (const Error& e) {
+        informo(fila,
+                sinConfirmar(QStringLiteral("Imagen Aceptada: ") + numeroDna +
+                             QStringLiteral(", pero no se pudo anotar el número (") + e.message() +
+                             QLatin1Char(')')),
+                avance);
+        return false;
+    }
+    row.aceptada = !numeroDna.trimmed().isEmpty();
+    return true;
+}
+
 void Tenvio_imagenes::envio_via_rade(const Avance& avance)
 {
     TDocumentosDNA documentos(o_.imagen, o_.declarantes, o_.tiposScan);
     for (std::size_t i = 0; i < lista.size(); ++i) {
-        const int fila = static_cast<int>(i);
-        if (!lista[i].marcada || !o_.imagen.cargar_de_base(lista[i].id)) {
-            continue;
+        if (lista[i].marcada) {
+            envio_rade(static_cast<int>(i), documentos, avance);
+        }
+    }
+}
+
+void Tenvio_imagenes::envio_via_ws_dna(const Avance& avance)
+{
+    TDocumentosDNA documentos(o_.imagen, o_.declarantes, o_.tiposScan);
+    detenido_ = false;
+    for (std::size_t i = 0; i < lista.size() && !detenido_; ++i) {
+        if (lista[i].marcada) {
+            envio_ws_dna(static_cast<int>(i), documentos, avance);
+        }
+    }
+}
+
+void Tenvio_imagenes::envio_rade(int fila, TDocumentosDNA& documentos, const Avance& avance)
+{
+    const qint64 id = lista[static_cast<std::size_t>(fila)].id;
+    marca_.clear();
+    salio_ = false;
+    try {
+        if (!o_.imagen.cargar_de_base(id)) {
+            return;
         }
         const QString dae = documentos.DAE(QString(), o_.imagen.numero_img);
         if (dae.isEmpty()) {
-            continue;
+            return;
         }
         const QString firmado = firmo(dae);
         if (firmado.isEmpty()) {
-            continue;
+            return;
         }
         copiaDiagnostico("envioRADE.xml", firmado);
         const QString sobre = TX509Signer::create_ENV_RADE(firmado);
         copiaDiagnostico("envioRADESoap2.xml", sobre);
+
+        marca_ = documentos.ReservarEnvio(id);
+        if (marca_.isEmpty()) {
+            informo(fila, kReservadaPorOtro, avance);
+            return;
+        }
         bool fallo = false;
         QString respuesta;
         try {
@@ -172,66 +232,110 @@ void Tenvio_imagenes::envio_via_rade(const Avance& avance)
         } catch (const Error&) {
             fallo = true;
         }
-        const QString texto = extraigo_cuerpo_soap(respuesta);
+        salio_ = pag.solicitudEnviada();
         if (fallo) {
             mensaje_error(QStringLiteral("No pudo invocar Soap"));
-            continue;
+            const QString motivo = QStringLiteral("No pudo invocar Soap: ") + pag.ultimoError();
+            if (salio_) {
+                informo(fila, sinConfirmar(motivo), avance);
+            } else {
+                documentos.LiberarEnvio(id, marca_);
+                informo(fila, motivo, avance);
+            }
+            return;
         }
+        QString motivo;
+        const QString texto = extraigo_cuerpo_soap(respuesta, &motivo);
         copiaDiagnostico("resprade.xml", texto);
 
-        const RespuestaRade r = leo_respuesta_rade(texto);
+        RespuestaRade r = leo_respuesta_rade(texto);
+        if (texto == QLatin1String("error")) {
+            // The envelope's own reason, not that of the word "error".
+            r.error = QStringLiteral("La respuesta de RADE no es un documento XML: ") + motivo;
+        }
         if (!r.esXml()) {
             mensaje_error(r.error);
-            informo(fila, r.error, avance);
-            continue;
+            informo(fila, sinConfirmar(r.error), avance);
+            return;
         }
         const std::optional<int> codigo = r.codigoError();
         if (!codigo) {
-            informo(fila, QStringLiteral("Respuesta de RADE incompleta: falta ErrorId"), avance);
+            informo(fila,
+                    sinConfirmar(QStringLiteral("Respuesta de RADE incompleta: falta ErrorId")),
+                    avance);
         } else if (*codigo != 0) {
+            documentos.LiberarEnvio(id, marca_);
             informo(fila,
                     r.tieneErrorDsc ? r.ErrorDsc
                                     : QStringLiteral("Imagen rechazada por RADE (ErrorId ") +
                                           QString::number(*codigo) + QLatin1Char(')'),
                     avance);
         } else if (!r.tieneImagen) {
-            informo(fila, QStringLiteral("Respuesta de RADE incompleta: falta Imagen"), avance);
-        } else {
-            documentos.NumerarDNA(lista[i].id, r.Imagen, QStringLiteral("Numerada Rade OK"),
-                                  r.Hash);
+            informo(fila,
+                    sinConfirmar(QStringLiteral("Respuesta de RADE incompleta: falta Imagen")),
+                    avance);
+        } else if (anoto_numero(fila, documentos, r.Imagen, QStringLiteral("Numerada Rade OK"),
+                                r.Hash, avance)) {
             informo(fila,
                     QStringLiteral("Imagen Aceptada: ") + r.Imagen +
                         (r.tieneHash ? QString() : QStringLiteral(" (sin Hash)")),
                     avance);
         }
+    } catch (const Error& e) {
+        // One row that cannot be built, signed or recorded never stops the batch.
+        if (!marca_.isEmpty() && !salio_) {
+            documentos.LiberarEnvio(id, marca_);
+        }
+        informo(fila, salio_ ? sinConfirmar(e.message()) : e.message(), avance);
     }
 }
 
-void Tenvio_imagenes::envio_via_ws_dna(const Avance& avance)
+void Tenvio_imagenes::envio_ws_dna(int fila, TDocumentosDNA& documentos, const Avance& avance)
 {
-    TDocumentosDNA documentos(o_.imagen, o_.declarantes, o_.tiposScan);
-    for (std::size_t i = 0; i < lista.size(); ++i) {
-        const int fila = static_cast<int>(i);
-        if (!lista[i].marcada || !o_.imagen.cargar_de_base(lista[i].id)) {
-            continue;
+    const qint64 id = lista[static_cast<std::size_t>(fila)].id;
+    marca_.clear();
+    salio_ = false;
+    try {
+        if (!o_.imagen.cargar_de_base(id)) {
+            return;
         }
         const QStringList dae = documentos.DAE_WS_Dna();
         if (dae.isEmpty()) {
-            continue;
+            return;
         }
         const QString firmado = firmo(dae.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         if (firmado.isEmpty()) {
-            continue;
+            return;
         }
         copiaDiagnostico("envioDNA.xml", firmado);
+
+        marca_ = documentos.ReservarEnvio(id);
+        if (marca_.isEmpty()) {
+            informo(fila, kReservadaPorOtro, avance);
+            return;
+        }
         QString respuesta;
         try {
             respuesta = o_.soap.RequestSoapDna(QStringLiteral("IMAGEN"), QStringList{firmado},
                                                QString(), QString(), false);
         } catch (const Error& e) {
             // A local failure (an exchange copy that cannot be written) would hit every row.
+            salio_ = o_.soap.solicitudEnviada();
+            detenido_ = true;
             mensaje_error(e.message());
-            informo(fila, e.message(), avance);
+            throw;
+        }
+        salio_ = o_.soap.solicitudEnviada();
+        const QString fallo = o_.soap.pag().ultimoError();
+        if (!fallo.isEmpty()) {
+            const QString motivo = QStringLiteral("No se pudo enviar al WS DNA: ") + fallo;
+            mensaje_error(motivo);
+            if (salio_) {
+                informo(fila, sinConfirmar(motivo), avance);
+            } else {
+                documentos.LiberarEnvio(id, marca_);
+                informo(fila, motivo, avance);
+            }
             return;
         }
         copiaDiagnostico("resDNA.xml", respuesta);
@@ -239,30 +343,44 @@ void Tenvio_imagenes::envio_via_ws_dna(const Avance& avance)
         const RespuestaDna r = leo_respuesta_dna(respuesta);
         if (!r.esXml()) {
             mensaje_error(r.error);
-            informo(fila, r.error, avance);
-            continue;
+            informo(fila, sinConfirmar(r.error), avance);
+            return;
         }
-        if (!r.tieneRespuestas) {
-            informo(fila, QStringLiteral("Respuesta del WS DNA sin Respuestas"), avance);
-            continue;
+        if (!r.tieneRespuestas || r.items.empty()) {
+            informo(fila,
+                    sinConfirmar(r.tieneRespuestas
+                                     ? QStringLiteral("Respuesta del WS DNA sin items")
+                                     : QStringLiteral("Respuesta del WS DNA sin Respuestas")),
+                    avance);
+            return;
         }
-        if (r.items.empty()) {
-            informo(fila, QStringLiteral("Respuesta del WS DNA sin items"), avance);
-            continue;
-        }
+        bool aceptada = false;
         for (const ItemRespuestaDna& item : r.items) {
             if (!item.aceptada()) {
                 informo(fila, item.Descripcion + QStringLiteral(" - ") + item.Ayuda, avance);
             } else if (!item.tieneReferencias) {
-                informo(fila, QStringLiteral("Imagen Aceptada sin Referencias: no llego el numero"),
+                aceptada = true;
+                informo(fila,
+                        sinConfirmar(
+                            QStringLiteral("Imagen Aceptada sin Referencias: no llego el numero")),
                         avance);
             } else {
-                const QString numero = item.numeroDeImagen();
-                documentos.NumerarDNA(lista[i].id, numero, QStringLiteral("Numerada DNA OK"),
-                                      QString());
-                informo(fila, QStringLiteral("Imagen Aceptada: ") + numero, avance);
+                aceptada = true;
+                const QString numeroDna = item.numeroDeImagen();
+                if (anoto_numero(fila, documentos, numeroDna, QStringLiteral("Numerada DNA OK"),
+                                 QString(), avance)) {
+                    informo(fila, QStringLiteral("Imagen Aceptada: ") + numeroDna, avance);
+                }
             }
         }
+        if (!aceptada) {
+            documentos.LiberarEnvio(id, marca_);
+        }
+    } catch (const Error& e) {
+        if (!marca_.isEmpty() && !salio_) {
+            documentos.LiberarEnvio(id, marca_);
+        }
+        informo(fila, salio_ ? sinConfirmar(e.message()) : e.message(), avance);
     }
 }
 

@@ -11,6 +11,7 @@ namespace tramidoc {
 
 class TImagen;
 class TPaises;
+class TDocumentosDNA;
 class TSoapDNA;
 class TX509Certificate;
 class TX509Signer;
@@ -26,6 +27,8 @@ struct FilaEnvio {
     QString pais;
     QString status;
     bool marcada = false;
+    // Numbered by this batch with the number customs gave.
+    bool aceptada = false;
 };
 
 // The long-lived objects a batch works with.
@@ -63,16 +66,29 @@ public:
     QString Caption = QStringLiteral("Envio de Imagenes a DNA");
     bool enviarHabilitado = true;
 
+    // The status of a row whose image another batch claimed first.
+    static const QString kReservadaPorOtro;
+
 private:
-    // Loads image, declarant and certificate and signs `documento`; empty when the row is to be
+    // Loads declarant and certificate and signs `documento`; empty when the row is to be
     // skipped (its reason told already).
     QString firmo(const QString& documento);
     void copiaDiagnostico(const char* archivo, const QString& texto) const;
     void informo(int fila, const QString& status, const Avance& avance);
+    void envio_rade(int fila, TDocumentosDNA& documentos, const Avance& avance);
+    void envio_ws_dna(int fila, TDocumentosDNA& documentos, const Avance& avance);
+    // Numbers the row's image; false, with the status saying so, when the catalogue refused.
+    bool anoto_numero(int fila, TDocumentosDNA& documentos, const QString& numeroDna,
+                      const QString& nota, const QString& md5, const Avance& avance);
 
     ObjetosEnvio o_;
     THttpsClient pag;
     QString carpetaDiagnostico_; // empty: no copies for this batch
+    // The claim of the row being sent: its stamp, and whether its request went out.
+    QString marca_;
+    bool salio_ = false;
+    // A failure that would hit every row (an exchange copy that cannot be written).
+    bool detenido_ = false;
 };
 
 } // namespace tramidoc

@@ -6,12 +6,18 @@
   loopback_web.py rade CERT KEY LOG                 HTTPS service answering like RADE
   loopback_web.py relay LOG                         plain HTTP service answering like the relay
 
+The HTTPS service answers /hang by reading the request and never answering, /stream with a
+body that never ends, /trickle with one byte every fifth of a second, /entity with a document
+whose internal entities would grow into gigabytes.
+
 The RADE and relay peers decide by the document's own number (IdOriginal, DocIdOriginal):
 one holding RECHAZO is refused, NOXML gets an answer that is not XML, INCOMPLETA (RADE) an
 acceptance without "Imagen", DOBLE (relay) a refusal then an acceptance, SINREF (relay) an
-acceptance without "Referencias", SINNUMERO (relay) one without the image number; any other is
-accepted. A document whose signature does not verify (xmlsec1, with the certificate it carries)
-is refused. Each request is logged as one JSON line in LOG.
+acceptance without "Referencias", SINNUMERO (relay) one without the image number, HANG no
+answer at all, STREAM an answer without end, ENTITY an answer with a growing internal entity,
+SLOW an acceptance after half a second; any other is accepted. A document whose signature does
+not verify (xmlsec1, with the certificate it carries) is refused. Each request is logged as one
+JSON line in LOG, with the document's number and how many requests carried it so far.
 
 Each prints its port on the first line of standard output once it listens on 127.0.0.1.
 """
@@ -34,6 +40,7 @@ import socketserver
 import ssl
 import sys
 import threading
+import time
 import warnings
 
 # The old-peer service needs TLS 1.0 on purpose.
@@ -58,13 +65,44 @@ class Service(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def hang(self):
+        """Reads nothing more and answers nothing until the client gives up."""
+        try:
+            while self.connection.recv(1):
+                pass
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def stream(self, pause=0.0, chunk=b"<a>" + b"x" * 65536 + b"</a>"):
+        """An answer whose body never ends (no length: it would end when the connection does)."""
+        self.close_connection = True
+        try:
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n"
+                             b"Connection: close\r\n\r\n<r>")
+            while True:
+                self.wfile.write(chunk)
+                self.wfile.flush()
+                if pause:
+                    time.sleep(pause)
+        except OSError:
+            pass
+
     def do_GET(self):
         self.do_POST()
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length) if length else b""
-        if self.path == "/echo":
+        if self.path == "/hang":
+            self.hang()
+        elif self.path == "/stream":
+            self.stream()
+        elif self.path == "/trickle":
+            self.stream(0.2, b"x")
+        elif self.path == "/entity":
+            self.answer(200, ENTITY_ANSWER.encode(), "text/xml")
+        elif self.path == "/echo":
             parts = []
             ctype = self.headers.get("Content-Type", "")
             if ctype.startswith("multipart/"):
@@ -179,15 +217,41 @@ def proxy(args):
     server.serve_forever()
 
 
+# Nine levels of ten: a gigabyte of "lol" from a few hundred bytes.
+ENTITY_ANSWER = ('<?xml version="1.0"?><!DOCTYPE r [<!ENTITY l0 "lol">' + "".join(
+    '<!ENTITY l%d "%s">' % (n, ("&l%d;" % (n - 1)) * 10) for n in range(1, 10)) +
+    ']><Respuesta><ErrorId>0</ErrorId><Imagen>&l9;</Imagen></Respuesta>')
+
 SOAP_ENV = "http://schemas.xmlsoap.org/soap/envelope/"
 DSIG = "http://www.w3.org/2000/09/xmldsig#"
 RADE_NS = "urn:WSRadeIntf-IWSRade"
 DAE_NS = "http://www.aduanas.gub.uy/LUCIA/DAE"
 
 
-def log_line(log, lock, record):
+COUNTS = {}
+
+
+def log_line(log, lock, record, document=None):
     with lock, open(log, "a") as f:
+        if document is not None:
+            COUNTS[document] = COUNTS.get(document, 0) + 1
+            record["document"] = document
+            record["count"] = COUNTS[document]
         f.write(json.dumps(record) + "\n")
+
+
+def misbehave(handler, number):
+    """The answers of a service gone wrong; True when one was given."""
+    if "HANG" in number:
+        handler.hang()
+    elif "STREAM" in number:
+        handler.stream()
+    elif "SLOW" in number:
+        time.sleep(0.5)
+        return False
+    else:
+        return False
+    return True
 
 
 def signed(document, root):
@@ -227,6 +291,8 @@ def rade_answer(dae, document):
         return "<Respuesta><ErrorId>12</ErrorId><ErrorDsc>Documento rechazado por RADE</ErrorDsc></Respuesta>"
     if "INCOMPLETA" in number:
         return "<Respuesta><ErrorId>0</ErrorId><ErrorDsc></ErrorDsc></Respuesta>"
+    if "ENTITY" in number:
+        return ENTITY_ANSWER
     content = base64.b64decode(text("Objeto/ContenidoBase64"))
     return ("<Respuesta><ErrorId>0</ErrorId><ErrorDsc></ErrorDsc><Imagen>RADE-%s</Imagen>"
             "<Hash>%s</Hash></Respuesta>" % (number, hashlib.md5(content).hexdigest()))
@@ -253,9 +319,11 @@ def rade(args):
                 log_line(log, lock, record)
                 self.answer(400, b"")
                 return
-            log_line(log, lock, record)
+            log_line(log, lock, record, record["id"])
             if self.path != "/ws/rade.exe/soap/IWSRade":
                 self.answer(404, b"")
+                return
+            if misbehave(self, record["id"]):
                 return
             if "NOXML" in record["id"]:
                 self.answer(200, b"servicio en mantenimiento", "text/html")
@@ -347,11 +415,17 @@ def relay(args):
                         dae = ET.fromstring(document.decode("latin-1"))
             except Exception as error:
                 record["error"] = str(error)
-            log_line(log, lock, record)
             number = "" if dae is None else (dae.findtext(
                 "{%s}Objeto/{%s}Imagen/{%s}DocIdOriginal" % (DAE_NS, DAE_NS, DAE_NS)) or "")
+            log_line(log, lock, record, number)
             if "NOXML" in number:
                 self.answer(200, b"")
+                return
+            if misbehave(self, number):
+                return
+            if "ENTITY" in number:
+                self.answer(200, ENTITY_ANSWER.replace("Respuesta>", "DAERespuesta>").encode(),
+                            "text/xml")
                 return
             items = ([item("S", "I001", "Xml no tiene elemento de nivel 0")] if dae is None
                      else relay_answer(dae, document))

@@ -192,8 +192,10 @@ private slots:
         // one stays pending.
         tramidoc::salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"),
                             QStringLiteral("1"));
+        // A script tells that not every image was numbered, and which.
         const Run rade = ctl({QStringLiteral("send"), QStringLiteral("1"), QStringLiteral("2")});
-        QCOMPARE(rade.code, 0);
+        QCOMPARE(rade.code, 3);
+        QVERIFY2(rade.err.endsWith(QLatin1String("No aceptadas: 2\n")), qPrintable(rade.err));
         QCOMPARE(rade.out, QStringLiteral("1\tImagen Aceptada: RADE-F-1\n"
                                           "2\tDocumento rechazado por RADE\n"));
         QCOMPARE(ctl({QStringLiteral("note"), QStringLiteral("1")}).out,
@@ -206,7 +208,8 @@ private slots:
         tramidoc::salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"),
                             QStringLiteral("2"));
         const Run ws = ctl({QStringLiteral("send"), QStringLiteral("--all")});
-        QCOMPARE(ws.code, 0);
+        QCOMPARE(ws.code, 3);
+        QVERIFY2(ws.err.endsWith(QLatin1String("No aceptadas: 2\n")), qPrintable(ws.err));
         QCOMPARE(ws.out,
                  QStringLiteral("2\tDocumento rechazado: imagen ilegible - Escanee a 200 dpi\n"
                                 "3\tImagen Aceptada: DNA-F-3\n"));

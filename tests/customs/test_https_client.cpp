@@ -291,6 +291,65 @@ private slots:
         QCOMPARE(uploaded.isEmpty(), !succeeds);
     }
 
+    void nothingWaitsForever_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("sent");
+        const QString late = QStringLiteral("el servidor no respondió a tiempo");
+        QTest::newRow("TLS never answered") << QString() << late << false;
+        QTest::newRow("request read, never answered") << "/hang" << late << true;
+        QTest::newRow("a byte now and then") << "/trickle" << late << true;
+        QTest::newRow("answer without end") << "/stream"
+                                            << "la respuesta supera el máximo de 4 MB" << true;
+    }
+
+    // Every request ends, with a reason, and says whether it got out before it did.
+    void nothingWaitsForever()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        QFETCH(bool, sent);
+        const QString section = QStringLiteral("WEBSERVICES");
+        salvo_ini({}, section, QStringLiteral("SEGUNDOS_CONEXION"), QStringLiteral("2"));
+        salvo_ini({}, section, QStringLiteral("SEGUNDOS_SIN_DATOS"), QStringLiteral("2"));
+        salvo_ini({}, section, QStringLiteral("SEGUNDOS_MAXIMO"), QStringLiteral("4"));
+        // Listening without ever accepting: the TCP connection opens, the handshake never ends.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString target =
+            path.isEmpty() ? QStringLiteral("https://127.0.0.1:%1/echo").arg(silent.serverPort())
+                           : url(path);
+
+        THttpsClient client;
+        QVERIFY_THROWS_EXCEPTION(Error, client.Post(target, QByteArray("<x/>")));
+        QVERIFY2(client.ultimoError().startsWith(reason), qPrintable(client.ultimoError()));
+        QCOMPARE(client.solicitudEnviada(), sent);
+        // What arrived before a time-out is kept, as the upload's callers expect; nothing of
+        // an answer refused for its size.
+        QCOMPARE(client.Ss().size() > 0, path == QLatin1String("/trickle"));
+
+        // The upload ends the same way, and the client works on afterwards.
+        client.PostFile(target, QByteArray("PK"), QStringLiteral("X.xml"));
+        QCOMPARE(client.httpRes, 404);
+        QVERIFY(client.ultimoError().startsWith(reason));
+        QVERIFY(!client.Post(url(QStringLiteral("/echo")), QByteArray("<x/>")).isEmpty());
+        QVERIFY(client.solicitudEnviada());
+    }
+
+    void timeSettingsHaveDefaults()
+    {
+        QCOMPARE(webservices::segundosConexion(), 30);
+        QCOMPARE(webservices::segundosSinDatos(), 120);
+        QCOMPARE(webservices::segundosMaximo(), 600);
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("SEGUNDOS_MAXIMO"),
+                  QStringLiteral("0"));
+        QCOMPARE(webservices::segundosMaximo(), 600);
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("SEGUNDOS_SIN_DATOS"),
+                  QStringLiteral(" 15 "));
+        QCOMPARE(webservices::segundosSinDatos(), 15);
+    }
+
     void proxyIsUsedExactlyWhenHostIsSet_data()
     {
         QTest::addColumn<QString>("host");

@@ -1,3 +1,4 @@
+#include "customs/dna_answer.h"
 #include "customs/rade_answer.h"
 
 #include <QTest>
@@ -63,12 +64,12 @@ private slots:
                                       << "error";
         QTest::newRow("html error page") << "<html><body>502 Bad Gateway<br></body></html>"
                                          << "error";
-        QTest::newRow("external entity is not loaded")
+        QTest::newRow("external entity: the declaration is refused")
             << QStringLiteral("<!DOCTYPE e [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>") +
                    envelope(QStringLiteral("<SOAP-ENV:Body><r><return>&x;</return></r>"
                                            "</SOAP-ENV:Body>"))
                        .section(QLatin1Char('\n'), 1)
-            << "";
+            << "error";
     }
 
     void soapBody()
@@ -76,6 +77,32 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, expected);
         QCOMPARE(extraigo_cuerpo_soap(answer), expected);
+    }
+
+    // Entities nine levels deep would make a gigabyte of a few hundred bytes: the answer is
+    // refused at its declaration, before any entity is read.
+    void documentTypeDeclarationsAreRefused()
+    {
+        QString entities = QStringLiteral("<!ENTITY l0 \"lol\">");
+        for (int n = 1; n < 10; ++n) {
+            entities += QStringLiteral("<!ENTITY l%1 \"%2\">")
+                            .arg(n)
+                            .arg(QStringLiteral("&l%1;").arg(n - 1).repeated(10));
+        }
+        const QString rade = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE r [") + entities +
+                             QStringLiteral("]><Respuesta><ErrorId>0</ErrorId><Imagen>&l9;"
+                                            "</Imagen></Respuesta>");
+        const RespuestaRade answer = leo_respuesta_rade(rade);
+        QVERIFY2(answer.error.contains(QLatin1String("DOCTYPE")), qPrintable(answer.error));
+        QVERIFY(answer.Imagen.isEmpty());
+
+        const RespuestaDna dna = leo_respuesta_dna(
+            QString(rade).replace(QLatin1String("Respuesta>"), QLatin1String("DAERespuesta>")));
+        QVERIFY2(dna.error.contains(QLatin1String("DOCTYPE")), qPrintable(dna.error));
+
+        QString motivo;
+        QCOMPARE(extraigo_cuerpo_soap(rade, &motivo), QStringLiteral("error"));
+        QVERIFY2(motivo.contains(QLatin1String("DOCTYPE")), qPrintable(motivo));
     }
 
     void radeAnswer_data()

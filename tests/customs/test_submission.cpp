@@ -1,7 +1,9 @@
 // Declarants, the customs documents, numbering and the submission batch against loopback
 // stand-ins for RADE and the relay, once per engine.
 #include "catalogue/configuration.h"
+#include "catalogue/folder_contents.h"
 #include "catalogue/new_catalogue.h"
+#include "catalogue/schema_upgrades.h"
 #include "common/settings_store.h"
 #include "customs/customs_documents.h"
 #include "customs/declarants.h"
@@ -30,6 +32,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTest>
 
 #include <memory>
@@ -132,6 +135,46 @@ class TestSubmission : public QObject {
     {
         return {*imagen_, *declarantes_, *certificado_, *firmador_,
                 *soap_,   *tipos_,       *paises_,      *config_};
+    }
+
+    // The system folder that shows the image: 1 pending, 2 sent awaiting an answer, 3 answered
+    // without a number, 4 numbered; 0 for none.
+    int folderOf(qint64 id)
+    {
+        __arbol arbol(*db_);
+        for (int carpeta = 1; carpeta <= 4; ++carpeta) {
+            for (const ImageListRow& row :
+                 arbol.cargo_imagenes_de_carpeta(carpeta, QDate(1990, 1, 1), QString(), {})) {
+                if (row.id == id) {
+                    return carpeta;
+                }
+            }
+        }
+        return 0;
+    }
+
+    // Ticks every pending row and sends them.
+    std::unique_ptr<Tenvio_imagenes> sendAll()
+    {
+        auto envio = std::make_unique<Tenvio_imagenes>(objetos());
+        envio->cargo_form();
+        for (FilaEnvio& fila : envio->lista) {
+            fila.marcada = true;
+        }
+        envio->enviarClick();
+        return envio;
+    }
+
+    // How many requests the peer's log shows for each document number (the log is new for each
+    // case; the peer's own counter runs over the whole suite).
+    static QMap<QString, int> requestsPerDocument(const QString& log)
+    {
+        QMap<QString, int> counts;
+        for (const QJsonObject& line : logLines(log)) {
+            const QString document = line[QStringLiteral("document")].toString();
+            ++counts[document];
+        }
+        return counts;
     }
 
     QString storedTiffMd5(qint64 id)
@@ -449,6 +492,9 @@ private slots:
         QTest::addColumn<QStringList>("errores");
         QTest::addColumn<QStringList>("numerosDna"); // numero_img of each image afterwards
         QTest::addColumn<QString>("nota");
+        QTest::addColumn<QList<int>>("carpetas");
+        // Refused and unsent rows are pending again; an unreadable answer keeps the claim.
+        const QList<int> carpetas{4, 1, 2, 1, 4};
         const QStringList numeros = {QStringLiteral("F-1"), QStringLiteral("RECHAZO-2"),
                                      QStringLiteral("NOXML-3"), QStringLiteral("F-4"),
                                      QStringLiteral("DOBLE-5")};
@@ -461,14 +507,14 @@ private slots:
             << QStringList{QStringLiteral("La respuesta de RADE no es un documento XML: *"),
                            QStringLiteral("No se pudo cargar Certificado de CERT AUSENTE")}
             << QStringList{QStringLiteral("RADE-F-1"), {}, {}, {}, QStringLiteral("RADE-DOBLE-5")}
-            << QStringLiteral("Numerada Rade OK");
+            << QStringLiteral("Numerada Rade OK") << carpetas;
         QTest::newRow("ws")
             << 2 << numeros
             << QStringList{QStringLiteral("0|Imagen Aceptada: DNA-F-1"),
                            QStringLiteral(
                                "1|Documento rechazado: imagen ilegible - Escanee a 200 dpi"),
                            QStringLiteral("2|La respuesta del WS DNA no es un documento XML: "
-                                          "respuesta vacía"),
+                                          "respuesta vacía. La imagen queda en Enviadas*"),
                            QStringLiteral(
                                "4|Documento rechazado: imagen ilegible - Escanee a 200 dpi"),
                            QStringLiteral("4|Imagen Aceptada: DNA-DOBLE-5")}
@@ -476,7 +522,7 @@ private slots:
                                           "respuesta vacía"),
                            QStringLiteral("No se pudo cargar Certificado de CERT AUSENTE")}
             << QStringList{QStringLiteral("DNA-F-1"), {}, {}, {}, QStringLiteral("DNA-DOBLE-5")}
-            << QStringLiteral("Numerada DNA OK");
+            << QStringLiteral("Numerada DNA OK") << carpetas;
     }
 
     // Accepted, refused, not XML, no certificate and a late acceptance in one batch: each row
@@ -489,6 +535,7 @@ private slots:
         QFETCH(QStringList, errores);
         QFETCH(QStringList, numerosDna);
         QFETCH(QString, nota);
+        QFETCH(QList<int>, carpetas);
         config_->rade = canal;
         std::vector<qint64> ids;
         for (const QString& numero : numeros) {
@@ -524,8 +571,10 @@ private slots:
             QCOMPARE(scalar(QStringLiteral("select numero_img") + where), numerosDna.at(int(i)));
             QCOMPARE(scalar(QStringLiteral("select MsgError") + where),
                      numerosDna.at(int(i)).isEmpty() ? QString() : nota);
-            QCOMPARE(scalar(QStringLiteral("select Enviado") + where), QStringLiteral("19000101"));
+            QCOMPARE(folderOf(ids[i]), carpetas.at(int(i)));
         }
+        QCOMPARE(envio.lista[0].aceptada, true);
+        QCOMPARE(envio.lista[1].aceptada, false);
         const QString md5 =
             scalar(QStringLiteral("select MD5 from SCAN0002 where id=%1").arg(ids[0]));
         QCOMPARE(md5, canal == 1 ? storedTiffMd5(ids[0]) : QString());
@@ -533,7 +582,7 @@ private slots:
         // Numbered images leave the pending list; the others stay.
         Tenvio_imagenes despues(objetos());
         despues.cargo_form();
-        QCOMPARE(despues.lista.size(), std::size_t{3});
+        QCOMPARE(despues.lista.size(), std::size_t{2});
         QCOMPARE(despues.lista[0].id, ids[1]);
     }
 
@@ -544,17 +593,21 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("numeroDna");
         QTest::addColumn<QString>("nota");
+        QTest::addColumn<int>("carpeta");
+        // Accepted without a number: never sent again, left for numbering by hand.
         QTest::newRow("rade without Imagen")
             << 1 << QStringLiteral("INCOMPLETA-1")
-            << QStringLiteral("Respuesta de RADE incompleta: falta Imagen") << QString()
-            << QString();
+            << QStringLiteral("Respuesta de RADE incompleta: falta Imagen. La imagen queda en "
+                              "Enviadas*")
+            << QString() << QString() << 2;
         QTest::newRow("ws without Referencias")
             << 2 << QStringLiteral("SINREF-1")
-            << QStringLiteral("Imagen Aceptada sin Referencias: no llego el numero") << QString()
-            << QString();
+            << QStringLiteral("Imagen Aceptada sin Referencias: no llego el numero. La imagen "
+                              "queda en Enviadas*")
+            << QString() << QString() << 2;
         QTest::newRow("ws without the image number")
             << 2 << QStringLiteral("SINNUMERO-1") << QStringLiteral("Imagen Aceptada: ")
-            << QString() << QStringLiteral("Numerada DNA OK");
+            << QString() << QStringLiteral("Numerada DNA OK") << 3;
     }
 
     void answersOutsideTheUsualShape()
@@ -564,6 +617,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, numeroDna);
         QFETCH(QString, nota);
+        QFETCH(int, carpeta);
         config_->rade = canal;
         const qint64 id = imagen(numero, conFirma_);
         test::RecordingNotifier notifier;
@@ -571,7 +625,9 @@ private slots:
         envio.cargo_form();
         envio.lista[0].marcada = true;
         envio.enviarClick();
-        QCOMPARE(envio.lista[0].status, status);
+        QVERIFY2(matches(envio.lista[0].status, status), qPrintable(envio.lista[0].status));
+        QVERIFY(!envio.lista[0].aceptada);
+        QCOMPARE(folderOf(id), carpeta);
         QCOMPARE(notifier.errors(), QStringList());
         const QString where = QStringLiteral(" from SCAN0002 where id=%1").arg(id);
         QCOMPARE(scalar(QStringLiteral("select numero_img") + where), numeroDna);
@@ -608,8 +664,12 @@ private slots:
         otra.enviarClick();
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"), radeUrl_);
         QCOMPARE(notifier.errors(), QStringList{QStringLiteral("No pudo invocar Soap")});
-        QCOMPARE(otra.lista[0].status, QString());
+        QVERIFY2(otra.lista[0].status.startsWith(QLatin1String(
+                     "No pudo invocar Soap: el certificado del servidor no es de confianza")),
+                 qPrintable(otra.lista[0].status));
         QCOMPARE(logLines(radeLog_).size(), 1);
+        // Nothing left: the claim is given back.
+        QCOMPARE(folderOf(otra.lista[0].id), 1);
     }
 
     void relayRequestAndExchangeCopies_data()
@@ -754,7 +814,156 @@ private slots:
         QCOMPARE(envio.lista[0].status, notifier.errors().first());
         QCOMPARE(envio.lista[1].status, QString());
         QCOMPARE(logLines(relayLog_).size(), 0);
+        QCOMPARE(folderOf(envio.lista[0].id), 1); // never sent: pending again
         QDir(programa).removeRecursively();
+    }
+
+    void peersThatNeverFinish_data()
+    {
+        QTest::addColumn<int>("canal");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("motivo");
+        const QString tiempo = QStringLiteral("el servidor no respondió a tiempo");
+        const QString grande = QStringLiteral("la respuesta supera el máximo de 4 MB");
+        QTest::newRow("rade never answers") << 1 << QStringLiteral("HANG-1") << tiempo;
+        QTest::newRow("rade answers without end") << 1 << QStringLiteral("STREAM-1") << grande;
+        QTest::newRow("relay never answers") << 2 << QStringLiteral("HANG-1") << tiempo;
+        QTest::newRow("relay answers without end") << 2 << QStringLiteral("STREAM-1") << grande;
+    }
+
+    // A request that left and got no usable answer ends with a readable status and keeps its
+    // claim: the image waits in "Enviadas" and is never posted again by itself; the next row
+    // is sent.
+    void peersThatNeverFinish()
+    {
+        QFETCH(int, canal);
+        QFETCH(QString, numero);
+        QFETCH(QString, motivo);
+        const QString section = QStringLiteral("WEBSERVICES");
+        salvo_ini({}, section, QStringLiteral("SEGUNDOS_SIN_DATOS"), QStringLiteral("2"));
+        salvo_ini({}, section, QStringLiteral("SEGUNDOS_MAXIMO"), QStringLiteral("20"));
+        soap_ = std::make_unique<TSoapDNA>(); // reads the settings
+        config_->rade = canal;
+        const QString log = canal == 1 ? radeLog_ : relayLog_;
+        QFile::remove(log);
+        const qint64 colgada = imagen(numero, conFirma_);
+        const qint64 siguiente = imagen(QStringLiteral("F-2"), conFirma_);
+        test::RecordingNotifier notifier;
+        const auto envio = sendAll();
+        salvo_ini({}, section, QStringLiteral("SEGUNDOS_SIN_DATOS"), QString());
+        salvo_ini({}, section, QStringLiteral("SEGUNDOS_MAXIMO"), QString());
+
+        QVERIFY2(envio->lista[0].status.contains(motivo), qPrintable(envio->lista[0].status));
+        QVERIFY(envio->lista[0].status.contains(QLatin1String("queda en Enviadas")));
+        QCOMPARE(notifier.errors().size(), 1);
+        QCOMPARE(folderOf(colgada), 2);
+        QVERIFY(envio->lista[1].aceptada);
+        QCOMPARE(folderOf(siguiente), 4);
+
+        // A second batch does not post it again.
+        const auto otra = sendAll();
+        QVERIFY(otra->lista.empty());
+        const QMap<QString, int> counts = requestsPerDocument(log);
+        QCOMPARE(counts.value(numero), 1);
+        QCOMPARE(counts.value(QStringLiteral("F-2")), 1);
+    }
+
+    void answerWithAnInternalEntityIsRefused_data()
+    {
+        QTest::addColumn<int>("canal");
+        QTest::newRow("rade") << 1;
+        QTest::newRow("relay") << 2;
+    }
+
+    // An entity that grows a few hundred bytes into a gigabyte is never expanded.
+    void answerWithAnInternalEntityIsRefused()
+    {
+        QFETCH(int, canal);
+        config_->rade = canal;
+        const qint64 id = imagen(QStringLiteral("ENTITY-1"), conFirma_);
+        test::RecordingNotifier notifier;
+        const auto envio = sendAll();
+        QVERIFY2(envio->lista[0].status.contains(QLatin1String("DOCTYPE")),
+                 qPrintable(envio->lista[0].status));
+        QCOMPARE(scalar(QStringLiteral("select numero_img from SCAN0002 where id=%1").arg(id)),
+                 QString());
+        QCOMPARE(folderOf(id), 2);
+    }
+
+    void valuesThatCannotGoIntoADocument_data()
+    {
+        QTest::addColumn<int>("canal");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("nroDoc");
+        QTest::addColumn<QString>("campo");
+        const QString bell = QStringLiteral(u"F-\u0007-1");
+        const QString numero = QStringLiteral("el número del documento");
+        const QString declarante = QStringLiteral("el número de documento del declarante");
+        QTest::newRow("rade, number") << 1 << bell << QStringLiteral("12345678") << numero;
+        QTest::newRow("relay, number") << 2 << bell << QStringLiteral("12345678") << numero;
+        QTest::newRow("rade, declarant")
+            << 1 << QStringLiteral("F-1") << QStringLiteral(u"123\u001B45") << declarante;
+        QTest::newRow("relay, declarant")
+            << 2 << QStringLiteral("F-1") << QStringLiteral(u"123\u001B45") << declarante;
+    }
+
+    // One row whose document cannot be built gets a status, stays pending and unsent; the
+    // next row is sent.
+    void valuesThatCannotGoIntoADocument()
+    {
+        QFETCH(int, canal);
+        QFETCH(QString, numero);
+        QFETCH(QString, nroDoc);
+        QFETCH(QString, campo);
+        config_->rade = canal;
+        const QString log = canal == 1 ? radeLog_ : relayLog_;
+        QFile::remove(log);
+        const int malo = declarante(QStringLiteral("OTRO"), nroDoc, kFirma);
+        const qint64 id = imagen(numero, malo);
+        const qint64 siguiente = imagen(QStringLiteral("F-2"), conFirma_);
+        test::RecordingNotifier notifier;
+        const auto envio = sendAll();
+        QVERIFY2(envio->lista[0].status.startsWith(
+                     QStringLiteral("No se puede armar el documento: ") + campo),
+                 qPrintable(envio->lista[0].status));
+        QCOMPARE(folderOf(id), 1);
+        QVERIFY(envio->lista[1].aceptada);
+        QCOMPARE(folderOf(siguiente), 4);
+        QCOMPARE(requestsPerDocument(log).keys(), QStringList{QStringLiteral("F-2")});
+    }
+
+    // A customs number longer than the old column is recorded; on an engine that holds a text
+    // to its length, a column still narrow costs the row its number, not the batch.
+    void longNumbersAreRecorded()
+    {
+        config_->rade = 2;
+        const QString largo = QStringLiteral("F-") + QString(40, QLatin1Char('7'));
+        const qint64 id = imagen(largo, conFirma_);
+        auto envio = sendAll();
+        QVERIFY2(envio->lista[0].aceptada, qPrintable(envio->lista[0].status));
+        QCOMPARE(scalar(QStringLiteral("select numero_img from SCAN0002 where id=%1").arg(id)),
+                 QStringLiteral("DNA-") + largo);
+
+        if (test::EngineDatabases::product() != QLatin1String("POSTGRESQL")) {
+            return;
+        }
+        // A catalogue made before the column was widened.
+        exec(*db_, QStringLiteral("alter table SCAN0002 alter column numero_img type varchar(20)"));
+        const qint64 estrecha = imagen(largo + QStringLiteral("-2"), conFirma_);
+        const qint64 siguiente = imagen(QStringLiteral("F-3"), conFirma_);
+        envio = sendAll();
+        QVERIFY2(envio->lista[0].status.contains(QLatin1String("no se pudo anotar el número")),
+                 qPrintable(envio->lista[0].status));
+        QCOMPARE(folderOf(estrecha), 2);
+        QCOMPARE(folderOf(siguiente), 4);
+
+        TImpQuery cons(*db_);
+        widenImageNumber(cons);
+        widenImageNumber(cons); // nothing to do the second time
+        TDocumentosDNA(*imagen_, *declarantes_, *tipos_)
+            .NumerarDNA(estrecha, QStringLiteral("DNA-") + largo + QStringLiteral("-2"),
+                        QStringLiteral("Numerada Manualmente"), QString());
+        QCOMPARE(folderOf(estrecha), 4);
     }
 
     void diagnosticCopiesOnlyInAPrivateFolder_data()
