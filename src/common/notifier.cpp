@@ -1,5 +1,7 @@
 #include "common/notifier.h"
 
+#include <QMutex>
+#include <QSet>
 #include <QTextStream>
 
 #include <termios.h>
@@ -67,6 +69,20 @@ Notifier& notifier()
 void setNotifier(Notifier* replacement)
 {
     installed() = replacement;
+}
+
+void errorOnce(const QString& text)
+{
+    static QMutex mutex;
+    static QSet<QString> told;
+    {
+        const QMutexLocker locker(&mutex);
+        if (told.contains(text)) {
+            return;
+        }
+        told.insert(text);
+    }
+    notifier().error(text);
 }
 
 void ConsoleNotifier::error(const QString& text)

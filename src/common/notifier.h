@@ -39,6 +39,8 @@ public:
 Notifier& notifier();
 // Installs `replacement` (not owned); nullptr goes back to standard error.
 void setNotifier(Notifier* replacement);
+// An error told at most once per run: for a fault that every later read would meet again.
+void errorOnce(const QString& text);
 
 // Writes messages to standard error and answers questions from standard input when it is a
 // terminal; otherwise it answers with the cautious button (No, Cancel) and no input.

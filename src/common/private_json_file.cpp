@@ -1,5 +1,7 @@
 #include "common/private_json_file.h"
 
+#include "common/notifier.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace tramidoc {
 
@@ -19,11 +22,22 @@ namespace {
 
 constexpr int kLockTimeoutMs = 5000;
 
-bool writeAtomically(const QString& path, const QByteArray& data)
+QString systemError(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
+QString notWritten(const QString& path, const QString& why)
+{
+    return QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path, why);
+}
+
+bool writeAtomically(const QString& path, const QByteArray& data, QString& why)
 {
     QByteArray name = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(name.data()); // created 0600
     bool ok = fd >= 0;
+    int failure = ok ? 0 : errno;
     qsizetype written = 0;
     while (ok && written < data.size()) {
         const ssize_t n =
@@ -31,49 +45,122 @@ bool writeAtomically(const QString& path, const QByteArray& data)
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        ok = n > 0;
+        if (n <= 0) {
+            failure = n < 0 ? errno : ENOSPC;
+            ok = false;
+        }
         written += n > 0 ? n : 0;
     }
     if (fd >= 0) {
-        ok = ::fsync(fd) == 0 && ok;
+        if (ok && ::fsync(fd) != 0) {
+            failure = errno;
+            ok = false;
+        }
         ::close(fd);
     }
-    if (ok) {
-        ok = ::rename(name.constData(), QFile::encodeName(path).constData()) == 0;
+    if (ok && ::rename(name.constData(), QFile::encodeName(path).constData()) != 0) {
+        failure = errno;
+        ok = false;
     }
     if (!ok && fd >= 0) {
         ::unlink(name.constData());
+    }
+    if (!ok) {
+        why = systemError(failure);
     }
     return ok;
 }
 
 } // namespace
 
+PrivateJsonFile::Content PrivateJsonFile::read() const
+{
+    Content content;
+    QFile file(path_);
+    if (!file.exists()) {
+        return content;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        content.problem = QStringLiteral("No se puede leer el archivo %1: %2. Se deja sin cambios.")
+                              .arg(path_, file.errorString());
+        return content;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        content.problem = QStringLiteral("No se puede leer el archivo %1: %2. Se deja sin cambios.")
+                              .arg(path_, file.errorString());
+        return content;
+    }
+    // An empty file holds nothing that writing could lose.
+    if (data.trimmed().isEmpty()) {
+        return content;
+    }
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        content.problem =
+            QStringLiteral("El archivo %1 está dañado (%2 en el carácter %3). Se deja sin cambios.")
+                .arg(path_, parse.errorString())
+                .arg(parse.offset);
+        return content;
+    }
+    if (!doc.isObject()) {
+        content.problem =
+            QStringLiteral("El archivo %1 está dañado (no contiene un objeto JSON). Se deja sin "
+                           "cambios.")
+                .arg(path_);
+        return content;
+    }
+    content.object = doc.object();
+    return content;
+}
+
 QJsonObject PrivateJsonFile::load() const
 {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
+    Content content = read();
+    if (!content.problem.isEmpty()) {
+        errorOnce(content.problem);
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    return doc.isObject() ? doc.object() : QJsonObject{};
+    return content.object;
 }
 
 bool PrivateJsonFile::update(const std::function<void(QJsonObject&)>& change) const
 {
+    error_.clear();
+    // Checked before anything is touched, the folder's mode included.
+    if (Content before = read(); !before.problem.isEmpty()) {
+        error_ = before.problem;
+        return false;
+    }
     const QString dir = QFileInfo(path_).absolutePath();
-    if (!QDir().mkpath(dir) || ::chmod(QFile::encodeName(dir).constData(), S_IRWXU) != 0) {
+    if (!QDir().mkpath(dir)) {
+        error_ = notWritten(path_, QStringLiteral("no se pudo crear la carpeta ") + dir);
+        return false;
+    }
+    if (::chmod(QFile::encodeName(dir).constData(), S_IRWXU) != 0) {
+        error_ = notWritten(path_, systemError(errno));
         return false;
     }
     QLockFile lock(path_ + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockTimeoutMs)) {
+        error_ = notWritten(path_, lock.error() == QLockFile::LockFailedError
+                                       ? QStringLiteral("otro programa lo tiene bloqueado")
+                                       : QStringLiteral("no se pudo crear su archivo de bloqueo"));
         return false;
     }
-    QJsonObject root = load();
-    change(root);
-    QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    const bool written = writeAtomically(path_, data);
+    Content current = read();
+    if (!current.problem.isEmpty()) {
+        error_ = current.problem;
+        return false;
+    }
+    change(current.object);
+    QByteArray data = QJsonDocument(current.object).toJson(QJsonDocument::Indented);
+    QString why;
+    const bool written = writeAtomically(path_, data, why);
     data.fill('\0');
+    if (!written) {
+        error_ = notWritten(path_, why);
+    }
     return written;
 }
 

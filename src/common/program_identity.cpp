@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace tramidoc {
@@ -36,6 +37,12 @@ QString executableFilePath()
 void setExecutableFileName(const QString& name)
 {
     overriddenName() = name;
+}
+
+QString workingFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/tramidoc");
 }
 
 QString versionText()

@@ -13,6 +13,10 @@ QString executableFileName();
 QString executableFilePath();
 void setExecutableFileName(const QString& name);
 
+// $XDG_DATA_HOME/tramidoc: the folder the launcher starts the programs in, where their own files
+// (the seed INI file among them) live, whatever folder a command was started from.
+QString workingFolder();
+
 // "1.0.0.0": the four-part version the build sets.
 QString versionText();
 // "64" on x86_64: the build's word size.

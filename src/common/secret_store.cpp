@@ -13,8 +13,6 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
-
-
 namespace tramidoc::secret_store {
 
 namespace {
@@ -44,6 +42,19 @@ bool sessionBusPresent()
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
 
+QString& failure()
+{
+    static QString text;
+    return text;
+}
+
+// Keeps the file's reason for the caller; true when it was written.
+bool written(const PrivateJsonFile& file, bool ok)
+{
+    failure() = ok ? QString() : file.error();
+    return ok;
+}
+
 void clearError(GError*& error)
 {
     if (error != nullptr) {
@@ -53,6 +64,11 @@ void clearError(GError*& error)
 }
 
 } // namespace
+
+QString lastError()
+{
+    return failure();
+}
 
 QString filePath()
 {
@@ -87,8 +103,11 @@ bool store(const QString& service, const QString& name, const QString& secret)
             schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.constData(), nullptr,
             &error, "service", s.constData(), "name", n.constData(), nullptr);
         value.fill('\0');
+        const QString why =
+            error != nullptr ? QString::fromUtf8(error->message) : QStringLiteral("sin respuesta");
         clearError(error);
         if (stored != 0) {
+            failure().clear();
             // A copy left in the file from a time without keyring would linger: drop it.
             if (PrivateJsonFile(filePath()).load().value(service).toObject().contains(name)) {
                 PrivateJsonFile(filePath()).update([&](QJsonObject& root) {
@@ -99,13 +118,15 @@ bool store(const QString& service, const QString& name, const QString& secret)
             }
             return true;
         }
+        failure() = QStringLiteral("El llavero del sistema no guardó la contraseña: ") + why;
         return false;
     }
-    return PrivateJsonFile(filePath()).update([&](QJsonObject& root) {
+    const PrivateJsonFile file(filePath());
+    return written(file, file.update([&](QJsonObject& root) {
         QJsonObject names = root.value(service).toObject();
         names.insert(name, secret);
         root.insert(service, names);
-    });
+    }));
 }
 
 std::optional<QString> lookup(const QString& service, const QString& name)
@@ -133,20 +154,26 @@ std::optional<QString> lookup(const QString& service, const QString& name)
 
 bool remove(const QString& service, const QString& name)
 {
-    bool removed = true;
+    QString keyringFailure;
     if (keyringAvailable()) {
         const QByteArray s = service.toUtf8();
         const QByteArray n = name.toUtf8();
         GError* error = nullptr;
         secret_password_clear_sync(schema(), nullptr, &error, "service", s.constData(), "name",
                                    n.constData(), nullptr);
-        removed = error == nullptr;
+        if (error != nullptr) {
+            keyringFailure = QStringLiteral("El llavero del sistema no borró la contraseña: ") +
+                             QString::fromUtf8(error->message);
+        }
         clearError(error);
     }
-    if (!PrivateJsonFile(filePath()).load().value(service).toObject().contains(name)) {
-        return removed;
+    failure() = keyringFailure;
+    const PrivateJsonFile file(filePath());
+    const PrivateJsonFile::Content content = file.read();
+    if (content.problem.isEmpty() && !content.object.value(service).toObject().contains(name)) {
+        return keyringFailure.isEmpty();
     }
-    return PrivateJsonFile(filePath()).update([&](QJsonObject& root) {
+    const bool fileDone = written(file, file.update([&](QJsonObject& root) {
         QJsonObject names = root.value(service).toObject();
         names.remove(name);
         if (names.isEmpty()) {
@@ -154,7 +181,11 @@ bool remove(const QString& service, const QString& name)
         } else {
             root.insert(service, names);
         }
-    }) && removed;
+    }));
+    if (!keyringFailure.isEmpty()) {
+        failure() = keyringFailure;
+    }
+    return fileDone && keyringFailure.isEmpty();
 }
 
 } // namespace tramidoc::secret_store

@@ -6,7 +6,8 @@
 
 // Secrets by (service, name): the system keyring when a Secret Service answers on the session
 // bus, else a file of the user's own ($XDG_CONFIG_HOME/Norvalia/secretos.json, 0600 in a 0700
-// folder). Secrets are never written to the settings file nor to any log.
+// folder). Secrets are never written to the settings file nor to any log. A file that cannot be
+// read or parsed is told once, reads as empty and is never written over.
 namespace tramidoc::secret_store {
 
 // False when neither the keyring nor the file could take it.
@@ -15,6 +16,9 @@ bool store(const QString& service, const QString& name, const QString& secret);
 std::optional<QString> lookup(const QString& service, const QString& name);
 // True when nothing is kept under that name any more.
 bool remove(const QString& service, const QString& name);
+
+// Why the last store or remove failed (naming the file, or the keyring); empty after a success.
+QString lastError();
 
 // Where the fallback file lives.
 QString filePath();

@@ -1,6 +1,7 @@
 #include "common/settings_store.h"
 
 #include "common/clock.h"
+#include "common/error.h"
 #include "common/notifier.h"
 #include "common/program_identity.h"
 #include "common/text_routines.h"
@@ -88,8 +89,10 @@ QString iniFilePath(const QString& archivo)
 {
     const QString name =
         archivo.isEmpty() ? iniProgramName(QString()) + QStringLiteral(".ini") : archivo;
-    if (QFileInfo::exists(name)) {
-        return QFileInfo(name).absoluteFilePath();
+    // Relative names are the working folder's, never the folder a command was started from.
+    const QString own = QDir(program::workingFolder()).filePath(name);
+    if (QFileInfo::exists(own)) {
+        return QFileInfo(own).absoluteFilePath();
     }
     const QString fallback =
         doy_directorio_windows() + QLatin1Char('/') + QFileInfo(name).fileName();
@@ -113,18 +116,13 @@ QString leo_ini(const QString& archivo, const QString& seccion, const QString& c
 {
     UserRegistry registry;
     const QString key = settings::iniKey(archivo, seccion);
-    const bool opened = registry.createKey(key);
-    QString value;
-    if (opened) {
-        if (auto stored = registry.readString(key, clave)) {
-            value = *stored;
-        } else if (!registry.valueExists(key, clave)) {
-            registry.writeString(key, clave, QString());
-        }
+    // Read first: a store that cannot be read is told here, and nothing is written to it.
+    const std::optional<QString> stored = registry.readString(key, clave);
+    if (stored && !stored->isEmpty()) {
+        return *stored;
     }
-    if (!value.isEmpty()) {
-        return value;
-    }
+    const bool opened = registry.createKey(key) && (stored || registry.valueExists(key, clave) ||
+                                                    registry.writeString(key, clave, QString()));
     const QString path = settings::iniFilePath(archivo);
     if (path.isEmpty()) {
         return {};
@@ -139,13 +137,27 @@ QString leo_ini(const QString& archivo, const QString& seccion, const QString& c
     return *found;
 }
 
+std::optional<QString> settings::seedValue(const QString& seccion, const QString& clave)
+{
+    const QString path = iniFilePath({});
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    auto found = searchIni(path, seccion, clave);
+    if (!found || found->isEmpty()) {
+        return std::nullopt;
+    }
+    return found;
+}
+
 void salvo_ini(const QString& archivo, const QString& seccion, const QString& clave,
                const QString& valor)
 {
     UserRegistry registry;
     const QString key = settings::iniKey(archivo, seccion);
-    registry.createKey(key);
-    registry.writeString(key, clave, valor);
+    if (!registry.createKey(key) || !registry.writeString(key, clave, valor)) {
+        throw Error(registry.lastError());
+    }
 }
 
 void registro_version()
@@ -165,15 +177,19 @@ void registro_version()
 void salvo_registro(const QString& nombre, const QString& valor)
 {
     UserRegistry registry;
-    registry.createKey(settings::programKey());
-    registry.writeString(settings::programKey(), nombre, valor);
+    if (!registry.createKey(settings::programKey()) ||
+        !registry.writeString(settings::programKey(), nombre, valor)) {
+        throw Error(registry.lastError());
+    }
 }
 
 void salvo_registro_entero(const QString& nombre, qint64 valor)
 {
     UserRegistry registry;
-    registry.createKey(settings::programKey());
-    registry.writeInteger(settings::programKey(), nombre, valor);
+    if (!registry.createKey(settings::programKey()) ||
+        !registry.writeInteger(settings::programKey(), nombre, valor)) {
+        throw Error(registry.lastError());
+    }
 }
 
 QString leo_registro(const QString& nombre)

@@ -2,11 +2,14 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tramidoc {
 
 // Named settings by section and key, kept in the per-user store and seeded once from an INI file
-// (in the working folder, else in /etc) while the stored value is empty. An empty `archivo`
-// means the program's own settings.
+// (in the program's working folder, else in /etc) while the stored value is empty. An empty
+// `archivo` means the program's own settings. The writers raise Error when the store cannot be
+// written; a store that cannot be read is told once and reads as empty.
 QString leo_ini(const QString& archivo, const QString& seccion, const QString& clave);
 void salvo_ini(const QString& archivo, const QString& seccion, const QString& clave,
                const QString& valor);
@@ -30,6 +33,9 @@ QString doy_directorio_temp();
 namespace settings {
 // The INI file that `leo_ini` would read for `archivo`; empty when there is none.
 QString iniFilePath(const QString& archivo);
+// The program's INI file's value for the key, read without copying it into the store; nullopt
+// when there is none or it is empty.
+std::optional<QString> seedValue(const QString& seccion, const QString& clave);
 // "Software\Norvalia\<name>" as each routine names the program.
 QString programKey();
 QString iniKey(const QString& archivo, const QString& seccion);

@@ -47,7 +47,8 @@ bool UserRegistry::keyExists(const QString& key) const
 bool UserRegistry::createKey(const QString& key)
 {
     const QString wanted = normalisedKey(key);
-    if (keyExists(wanted)) {
+    // Read quietly: when the file is unusable, the failed write below says so.
+    if (!findName(file_.read().object, wanted).isEmpty()) {
         return true;
     }
     return file_.update([&](QJsonObject& root) {

@@ -12,7 +12,8 @@ namespace tramidoc {
 // The per-user store that stands for the registry of the current user: keys written as
 // backslash paths ("Software\Norvalia\..."), each holding named string or integer values, compared
 // without regard to case. One JSON file readable by its owner only; every write replaces the
-// file whole (a temporary file renamed over it) under a lock, so two programs never tear it.
+// file whole (a temporary file renamed over it) under a lock, so two programs never tear it. A
+// file that cannot be read or parsed reads as empty (told once) and is never written over.
 class UserRegistry {
 public:
     // $XDG_CONFIG_HOME/Norvalia/registro.json
@@ -21,7 +22,7 @@ public:
     explicit UserRegistry(QString filePath = defaultFilePath());
 
     [[nodiscard]] bool keyExists(const QString& key) const;
-    // False when the store cannot be written.
+    // False when the store cannot be written (lastError() says why).
     bool createKey(const QString& key);
     [[nodiscard]] bool valueExists(const QString& key, const QString& name) const;
     // Missing key or value, or a value of the other type: nullopt.
@@ -31,6 +32,8 @@ public:
     bool writeInteger(const QString& key, const QString& name, qint64 value);
 
     [[nodiscard]] const QString& filePath() const { return file_.path(); }
+    // Why the last write failed (it names the file); empty after a success.
+    [[nodiscard]] const QString& lastError() const { return file_.error(); }
 
 private:
     bool writeValue(const QString& key, const QString& name, const QJsonValue& value);

@@ -28,16 +28,16 @@ const QStringList& shownSettings()
         QStringLiteral("TIPO_ENVIO/VAN"),        QStringLiteral("DIRECTORIOS/TEMP"),
         QStringLiteral("DIRECTORIOS/IN"),        QStringLiteral("DIRECTORIOS/OUT"),
         QStringLiteral("WEBSERVICES/RADE_URL"),  QStringLiteral("WEBSERVICES/RELAY_URL"),
-        QStringLiteral("WEBSERVICES/CA_FILE"),
+        QStringLiteral("WEBSERVICES/CA_FILE"),   QStringLiteral("BASEDATOS/TIMEOUT_CONSULTA"),
     };
     return settings;
 }
 
-// Settings that hold a secret: kept in the secret store, never in the settings file.
-bool isSecret(const QString& section, const QString& key)
+// A password on a command line stays in the shell's history and shows in the process list: such
+// keys are taken only by "config secret", from standard input.
+bool namesPassword(const QString& key)
 {
-    return section.toUpper() == QLatin1String("CONFIGURACION") &&
-           key.toUpper() == QLatin1String("PASSFTP");
+    return key.section(QLatin1Char('/'), -1).contains(QLatin1String("PASS"), Qt::CaseInsensitive);
 }
 
 int toInteger(const QString& key, const QString& value)
@@ -136,7 +136,8 @@ int storeSecret(const QString& name)
         throw Error(QStringLiteral("No se indicó la contraseña"));
     }
     if (!secret_store::store(QStringLiteral("Norvalia"), upper, *value)) {
-        throw Error(QStringLiteral("No se pudo guardar la contraseña"));
+        throw Error(QStringLiteral("No se pudo guardar la contraseña: ") +
+                    secret_store::lastError());
     }
     return 0;
 }
@@ -157,18 +158,18 @@ int run(QStringList arguments)
     }
     const QString key = arguments.at(1);
     const QString value = arguments.at(2);
+    if (namesPassword(key)) {
+        throw Error(QStringLiteral("%1 es una contraseña y no se acepta en la línea de órdenes: "
+                                   "guárdela con \"tramidocctl config secret NOMBRE\" "
+                                   "(PASSFTP, DBPASS o PROXYPASS), que la lee de la entrada "
+                                   "estándar")
+                        .arg(key));
+    }
     if (key.contains(QLatin1Char('/'))) {
         const QString section = key.section(QLatin1Char('/'), 0, 0);
         const QString name = key.section(QLatin1Char('/'), 1);
         if (section.isEmpty() || name.isEmpty()) {
             throw Error(QStringLiteral("Una preferencia se escribe SECCION/CLAVE: ") + key);
-        }
-        if (isSecret(section, name)) {
-            if (!secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"),
-                                     value)) {
-                throw Error(QStringLiteral("No se pudo guardar la contraseña"));
-            }
-            return 0;
         }
         salvo_ini({}, section, name, value);
         return 0;

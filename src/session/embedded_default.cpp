@@ -2,6 +2,7 @@
 
 #include "catalogue/new_catalogue.h"
 #include "common/error.h"
+#include "common/program_identity.h"
 #include "common/settings_store.h"
 #include "data/data_sources.h"
 #include "data/database_account.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <sys/stat.h>
 
@@ -84,8 +84,7 @@ EmbeddedDefaultReport setUpSharedCatalogue(const QString& alias, const QString& 
 
 QString defaultWorkingFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/tramidoc");
+    return program::workingFolder();
 }
 
 EmbeddedDefaultReport setUpEmbeddedDefault(const QString& folder)

@@ -2,6 +2,7 @@
 
 #include "catalogue/schema_upgrades.h"
 #include "common/error.h"
+#include "common/ftp_password.h"
 #include "common/notifier.h"
 #include "common/settings_store.h"
 
@@ -20,16 +21,28 @@ void say(const ProgramSession::Status& status, const QString& text)
     }
 }
 
-// Creates `<working folder>/<key>` and records it; true when it was there already.
+// Records the folder; false, with the reason told once, when the settings cannot be written.
+bool recordFolder(const QString& clave, const QString& folder)
+{
+    try {
+        salvo_ini({}, QStringLiteral("DIRECTORIOS"), clave, folder);
+        return true;
+    } catch (const Error& e) {
+        errorOnce(e.message());
+        return false;
+    }
+}
+
+// Creates `<working folder>/<key>` and records it; true when it was there already (and its
+// setting could be recorded).
 bool verifico_directorio(const QString& clave)
 {
     const QString candidate = QDir::currentPath() + QLatin1Char('/') + clave;
     if (QDir(candidate).exists()) {
-        salvo_ini({}, QStringLiteral("DIRECTORIOS"), clave, candidate);
-        return true;
+        return recordFolder(clave, candidate);
     }
     if (QDir().mkpath(candidate)) {
-        salvo_ini({}, QStringLiteral("DIRECTORIOS"), clave, candidate);
+        recordFolder(clave, candidate);
     }
     return false;
 }
@@ -85,6 +98,8 @@ void ProgramSession::crear_objetos()
 
 void ProgramSession::bringUpToDate(const Status& status)
 {
+    // Out of the plain settings before anything else reads them.
+    const QString clave_ftp = ftp_password::current();
     ObjConfig->cargar();
     actualizar_base(ObjImagen->ConsCarpetas, status);
 
@@ -93,7 +108,11 @@ void ProgramSession::bringUpToDate(const Status& status)
     if (ObjConfig->tipo_store != static_cast<int>(ImageStoreKind::Ftp)) {
         return;
     }
-    ftp = std::make_unique<FtpClient>(leo_configuracion_ftp(ObjConfig->ip, ObjConfig->port));
+    ConfiguracionFtp configuracion = leo_configuracion_ftp(ObjConfig->ip, ObjConfig->port);
+    if (!clave_ftp.isEmpty()) {
+        configuracion.clave = clave_ftp;
+    }
+    ftp = std::make_unique<FtpClient>(configuracion);
     ObjImagen->ftp = ftp.get();
     try {
         ftp->connect();

@@ -1,5 +1,6 @@
 #include "common/secret_store.h"
 #include "support/isolated_environment.h"
+#include "support/recording_notifier.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,27 @@ private slots:
         QCOMPARE(ss::lookup(QStringLiteral("Norvalia"), QStringLiteral("FTP")),
                  QStringLiteral("f"));
         QVERIFY(ss::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
+    }
+
+    // A secrets file that cannot be parsed is never written over: it is told and left as it is.
+    void unusableFileIsLeftAsItIs()
+    {
+        tramidoc::test::IsolatedEnvironment env;
+        withoutBus(env);
+        tramidoc::test::RecordingNotifier notes;
+        const QByteArray broken("{\"Norvalia\": {\"DBPASS\": \"vieja\"");
+        const QString path = env.writeFile(QStringLiteral("config/Norvalia/secretos.json"), broken);
+
+        QVERIFY(!ss::lookup(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
+        QVERIFY(!ss::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"),
+                           QStringLiteral("nueva")));
+        QVERIFY2(ss::lastError().contains(path), qPrintable(ss::lastError()));
+        QVERIFY(!ss::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
+        QCOMPARE(notes.errors().size(), 1);
+        QVERIFY(notes.errors().first().contains(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), broken);
     }
 
     void fileIsTheOwnersOnly()

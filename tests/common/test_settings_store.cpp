@@ -1,3 +1,4 @@
+#include "common/error.h"
 #include "common/program_identity.h"
 #include "common/settings_store.h"
 #include "common/text_routines.h"
@@ -6,8 +7,12 @@
 #include "support/isolated_environment.h"
 #include "support/recording_notifier.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <functional>
 
 using namespace tramidoc;
 
@@ -114,6 +119,76 @@ private slots:
         QCOMPARE(leo_ini(QStringLiteral("ADUANA.INI"), QStringLiteral("S"), QStringLiteral("K")),
                  QStringLiteral("v"));
         QVERIFY(UserRegistry().keyExists(QStringLiteral("Software\\Norvalia\\ADUANA\\Ini\\S")));
+    }
+
+    void seedIsNotReadFromTheStartFolder()
+    {
+        env_->writeFile(QStringLiteral("elsewhere/tramidoc.ini"), "[A]\nK=ajeno\n");
+        env_->writeFile(QStringLiteral("elsewhere/OTRO.INI"), "[A]\nK=ajeno\n");
+        QVERIFY(QDir::setCurrent(env_->path(QStringLiteral("elsewhere"))));
+        QCOMPARE(leo_ini({}, QStringLiteral("A"), QStringLiteral("K")), QString());
+        QCOMPARE(leo_ini(QStringLiteral("OTRO.INI"), QStringLiteral("A"), QStringLiteral("K")),
+                 QString());
+        env_->writeFile(QStringLiteral("data/tramidoc/tramidoc.ini"), "[A]\nK=propio\n");
+        QCOMPARE(leo_ini({}, QStringLiteral("A"), QStringLiteral("K")), QStringLiteral("propio"));
+    }
+
+    // A settings file that cannot be read or parsed may be the person's only copy: it is told
+    // (which file, why) once, read as empty, and never written over.
+    void unusableSettingsAreLeftAsTheyAre_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("cut short") << QByteArray(
+            "{\"Software\\\\Norvalia\\\\tramidoc\\\\Ini\\\\A\": {\"K\": \"guardado\"");
+        QTest::newRow("not an object") << QByteArray("[\"K\", \"guardado\"]\n");
+        QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe guardado", 13);
+        QTest::newRow("a folder in its place") << QByteArray();
+    }
+
+    void unusableSettingsAreLeftAsTheyAre()
+    {
+        QFETCH(QByteArray, content);
+        test::RecordingNotifier notes;
+        const QString path = UserRegistry::defaultFilePath();
+        if (content.isEmpty()) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            env_->writeFile(QStringLiteral("config/Norvalia/registro.json"), content);
+        }
+        env_->writeFile(QStringLiteral("work/tramidoc.ini"), "[A]\nK=semilla\n");
+
+        QCOMPARE(leo_ini({}, QStringLiteral("A"), QStringLiteral("K")), QStringLiteral("semilla"));
+        QCOMPARE(leo_ini({}, QStringLiteral("B"), QStringLiteral("K")), QString());
+        QCOMPARE(notes.errors().size(), 1);
+        QVERIFY2(notes.errors().first().contains(path), qPrintable(notes.errors().first()));
+
+        for (const auto& write : std::initializer_list<std::function<void()>>{
+                 [] {
+                     salvo_ini({}, QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("x"));
+                 },
+                 [] { salvo_registro(QStringLiteral("CERT1"), QStringLiteral("x")); },
+                 [] { salvo_registro_entero(QStringLiteral("DESA"), 1); },
+             }) {
+            try {
+                write();
+                QFAIL("a write to an unusable settings file succeeded");
+            } catch (const Error& e) {
+                QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+            }
+        }
+        registro_version();
+
+        if (content.isEmpty()) {
+            QVERIFY(QFileInfo(path).isDir());
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+        }
+        // Nothing beside it either: no temporary copy, no lock left.
+        QCOMPARE(QDir(QFileInfo(path).absolutePath())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("registro.json")});
     }
 
     void programValues()

@@ -23,6 +23,12 @@ class TestCtlCatalogue : public QObject {
         return tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), arguments);
     }
 
+    [[nodiscard]] QByteArray fileBytes(const QString& relative) const
+    {
+        QFile file(env_->path(relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     Run ctlOk(const QStringList& arguments)
     {
         Run run = ctl(arguments);
@@ -89,10 +95,6 @@ private slots:
                         QStringLiteral("IMPORTACION/COLOR"), QStringLiteral("2")})
                      .code,
                  0);
-        QCOMPARE(ctlOk({QStringLiteral("config"), QStringLiteral("set"),
-                        QStringLiteral("CONFIGURACION/PASSFTP"), QStringLiteral("s3creto")})
-                     .code,
-                 0);
         const Run secret = tramidoc::test::runProgram(
             QStringLiteral(TRAMIDOCCTL_EXE),
             {QStringLiteral("config"), QStringLiteral("secret"), QStringLiteral("DBPASS")},
@@ -115,11 +117,100 @@ private slots:
         QVERIFY(shown.out.contains(QStringLiteral("RUC\t210000000019\n")));
         QVERIFY(shown.out.contains(QStringLiteral("IMPORTACION/COLOR\t2\n")));
         QVERIFY(shown.out.contains(QStringLiteral("tipo_store\t1\n")));
-        QVERIFY(!shown.out.contains(QStringLiteral("s3creto")));
-        // The password is in neither the settings file nor the output.
-        QFile settings(env_->path(QStringLiteral("config/Norvalia/registro.json")));
-        QVERIFY(settings.open(QIODevice::ReadOnly));
-        QVERIFY(!settings.readAll().contains("s3creto"));
+    }
+
+    // A password on a command line would stay in the shell's history and the process list.
+    void configSetRefusesPasswords_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("FTP password") << QStringLiteral("CONFIGURACION/PASSFTP");
+        QTest::newRow("lower case") << QStringLiteral("configuracion/passftp");
+        QTest::newRow("database password") << QStringLiteral("DBPASS");
+        QTest::newRow("proxy password") << QStringLiteral("PROXY/PASS");
+    }
+
+    void configSetRefusesPasswords()
+    {
+        QFETCH(QString, key);
+        const Run run =
+            ctl({QStringLiteral("config"), QStringLiteral("set"), key, QStringLiteral("s3creto")});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("config secret")), qPrintable(run.err));
+        QVERIFY(!fileBytes(QStringLiteral("config/Norvalia/registro.json")).contains("s3creto"));
+        QVERIFY(!fileBytes(QStringLiteral("config/Norvalia/secretos.json")).contains("s3creto"));
+    }
+
+    // The seed INI file is the working folder's, never the one of the folder a script runs in.
+    void seedComesFromTheWorkingFolderOnly()
+    {
+        const QString elsewhere = env_->path(QStringLiteral("elsewhere"));
+        env_->writeFile(QStringLiteral("elsewhere/tramidoc.ini"),
+                        "[WEBSERVICES]\nRELAY_URL=https://ajeno.example/\n"
+                        "[CONFIGURACION]\nPASSFTP=ajena\n");
+        const Run away = tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE),
+                                                    {QStringLiteral("config")}, {}, elsewhere);
+        QCOMPARE(away.code, 0);
+        QVERIFY(away.out.contains(QStringLiteral("WEBSERVICES/RELAY_URL\t\n")));
+        QVERIFY(!fileBytes(QStringLiteral("config/Norvalia/secretos.json")).contains("ajena"));
+
+        // The working folder's INI file seeds, its FTP password going to the secret store only.
+        env_->writeFile(QStringLiteral("data/tramidoc/tramidoc.ini"),
+                        "[WEBSERVICES]\nRELAY_URL=https://propio.example/\n"
+                        "[CONFIGURACION]\nPASSFTP=propia\n");
+        const Run home = tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE),
+                                                    {QStringLiteral("config")}, {}, elsewhere);
+        QFile::remove(env_->path(QStringLiteral("data/tramidoc/tramidoc.ini")));
+        QCOMPARE(home.code, 0);
+        QVERIFY(
+            home.out.contains(QStringLiteral("WEBSERVICES/RELAY_URL\thttps://propio.example/\n")));
+        QVERIFY(home.out.contains(QStringLiteral("CONFIGURACION/PASSFTP\t(guardada)\n")));
+        QVERIFY(!home.out.contains(QStringLiteral("propia")));
+        QVERIFY(fileBytes(QStringLiteral("config/Norvalia/secretos.json")).contains("propia"));
+        QVERIFY(!fileBytes(QStringLiteral("config/Norvalia/registro.json")).contains("propia"));
+    }
+
+    // A settings or secrets file that cannot be parsed is told, by name, and left as it is.
+    void unusableFilesAreLeftAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("settings, config set")
+            << QStringLiteral("config/Norvalia/registro.json")
+            << QStringList{QStringLiteral("config"), QStringLiteral("set"),
+                           QStringLiteral("IMPORTACION/COLOR"), QStringLiteral("1")}
+            << QByteArray() << true;
+        QTest::newRow("settings, record field")
+            << QStringLiteral("config/Norvalia/registro.json")
+            << QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("RUC"),
+                           QStringLiteral("210000000027")}
+            << QByteArray() << false; // the catalogue takes it; the settings are only read
+        QTest::newRow("secrets, config secret")
+            << QStringLiteral("config/Norvalia/secretos.json")
+            << QStringList{QStringLiteral("config"), QStringLiteral("secret"),
+                           QStringLiteral("DBPASS")}
+            << QByteArray("nueva\n") << true;
+    }
+
+    void unusableFilesAreLeftAsTheyAre()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(bool, fails);
+        const QByteArray good = fileBytes(file);
+        QVERIFY(!good.isEmpty());
+        // A write that stopped half-way, as a full disk leaves it.
+        const QByteArray broken = good.left(good.size() / 2);
+        env_->writeFile(file, broken);
+        const Run run =
+            tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), arguments, input);
+        const QByteArray after = fileBytes(file);
+        env_->writeFile(file, good);
+        QCOMPARE(run.code != 0, fails);
+        QVERIFY2(run.err.contains(env_->path(file)), qPrintable(run.err));
+        QCOMPARE(after, broken);
     }
 
     void listAndSearchOnAnEmptyCatalogue()

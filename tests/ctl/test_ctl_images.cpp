@@ -191,7 +191,13 @@ private slots:
         QCOMPARE(set(QStringLiteral("tipo_store"), QStringLiteral("0")), 0);
         QCOMPARE(set(QStringLiteral("ipserver"), QStringLiteral("127.0.0.1")), 0);
         QCOMPARE(set(QStringLiteral("port"), QString::number(server.port())), 0);
-        QCOMPARE(set(QStringLiteral("CONFIGURACION/PASSFTP"), QStringLiteral("bien")), 0);
+        // Passwords are taken from standard input only.
+        QCOMPARE(tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE),
+                                            {QStringLiteral("config"), QStringLiteral("secret"),
+                                             QStringLiteral("PASSFTP")},
+                                            "bien\n")
+                     .code,
+                 0);
         const QString bw = writePage(env_->path(QStringLiteral("ftp.bmp")), QImage::Format_Mono);
         auto listed = [] {
             return ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),

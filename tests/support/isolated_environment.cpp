@@ -12,6 +12,9 @@ IsolatedEnvironment::IsolatedEnvironment() : previousWorkingDir_(QDir::currentPa
     QDir(dir_.path()).mkpath(QStringLiteral("data"));
     QDir(dir_.path()).mkpath(QStringLiteral("tmp"));
     QDir(dir_.path()).mkpath(QStringLiteral("work"));
+    // The programs' working folder ($XDG_DATA_HOME/tramidoc) is where they are started, as their
+    // launcher does it: files a test writes in "work" are the working folder's.
+    QFile::link(path(QStringLiteral("work")), path(QStringLiteral("data/tramidoc")));
     setVariable("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
     setVariable("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
     setVariable("TMPDIR", QFile::encodeName(path(QStringLiteral("tmp"))));

@@ -10,7 +10,8 @@
 namespace tramidoc::test {
 
 // A private home for one test: XDG_CONFIG_HOME, XDG_DATA_HOME, TMPDIR and the working folder
-// point into a fresh temporary folder, and everything is put back when it goes.
+// point into a fresh temporary folder, and everything is put back when it goes. The current
+// folder "work" is the programs' own working folder ($XDG_DATA_HOME/tramidoc links to it).
 class IsolatedEnvironment {
 public:
     IsolatedEnvironment();

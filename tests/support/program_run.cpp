@@ -4,10 +4,14 @@
 
 namespace tramidoc::test {
 
-ProgramRun runProgram(const QString& program, const QStringList& arguments, const QByteArray& input)
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QByteArray& input,
+                      const QString& folder)
 {
     constexpr int kTimeoutMs = 120000;
     QProcess process;
+    if (!folder.isEmpty()) {
+        process.setWorkingDirectory(folder);
+    }
     process.start(program, arguments);
     process.write(input);
     process.closeWriteChannel();

@@ -13,8 +13,8 @@ struct ProgramRun {
 };
 
 // Runs `program` to its end (two minutes at most) with the test's environment, `input` on its
-// standard input.
+// standard input, in `folder` (the current folder when empty).
 ProgramRun runProgram(const QString& program, const QStringList& arguments,
-                      const QByteArray& input = {});
+                      const QByteArray& input = {}, const QString& folder = {});
 
 } // namespace tramidoc::test
