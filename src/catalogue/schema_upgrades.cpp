@@ -12,8 +12,6 @@ namespace tramidoc {
 
 namespace {
 
-// Whether the statement opens; a failure means the column is missing.
-
 // Country with at least three digits, then the date and number texts: the exchange name.
 QString exchangeName(TImpQuery& cons, qint64 pais, const QString& fecha, const QString& numero)
 {
@@ -97,21 +95,28 @@ void probeImageColumns(TImpQuery& cons)
                           QStringLiteral("where id=0")})) {
         return;
     }
-    sql::runIgnoringError(cons,
-                          {QStringLiteral("alter table SCAN0002 add numero_IMG varchar(20)")});
+    // Only a column this run really added takes the old numbers: a probe can fail for other
+    // reasons (a lost connection), and copying then would overwrite numbers given since.
+    try {
+        sql::run(cons, {QStringLiteral("alter table SCAN0002 add numero_IMG varchar(20)")});
+    } catch (const std::exception&) {
+        cons.Close();
+        return;
+    }
     sql::runIgnoringError(cons, {QStringLiteral("alter table SCAN0002 add md5 varchar(50)")});
 
-    // The old customs number becomes the image number, "0" included.
+    // The old customs number becomes the image number where there is one; 0 or NULL meant "not
+    // numbered", so those rows get the empty number that keeps them pending.
     cons.Close();
     cons.SQL() = QStringList{QStringLiteral("select id,dna from SCAN0002")};
     cons.Open();
     QStringList updates;
     while (!cons.Eof()) {
-        updates.append(
-            QStringLiteral("update SCAN0002\nset numero_img=") +
-            cons.StrQuoted(formats::integer(cons.FieldByName(QStringLiteral("dna")).AsInteger())) +
-            QStringLiteral("\nwhere id=") +
-            formats::integer(cons.FieldByName(QStringLiteral("id")).AsInteger()));
+        const qint64 dna = cons.FieldByName(QStringLiteral("dna")).AsInteger();
+        const QString numero = dna != 0 ? formats::integer(dna) : QString();
+        updates.append(QStringLiteral("update SCAN0002\nset numero_img=") + cons.StrQuoted(numero) +
+                       QStringLiteral("\nwhere id=") +
+                       formats::integer(cons.FieldByName(QStringLiteral("id")).AsInteger()));
         cons.Next();
     }
     cons.Close();

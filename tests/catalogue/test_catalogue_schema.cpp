@@ -1,5 +1,6 @@
 // Upgrades, probes and the configuration record, once per engine.
 #include "catalogue/configuration.h"
+#include "catalogue/folder_contents.h"
 #include "catalogue/new_catalogue.h"
 #include "catalogue/schema_upgrades.h"
 #include "common/settings_store.h"
@@ -9,6 +10,8 @@
 #include "support/program_run.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tramidoc;
 
@@ -99,14 +102,45 @@ private slots:
                  QStringLiteral("123420200101X"));
         QCOMPARE(scalar(QStringLiteral("select numero_img from SCAN0002 where id=1")),
                  QStringLiteral("4711"));
-        QCOMPARE(scalar(QStringLiteral("select numero_img from SCAN0002 where id=2")),
-                 QStringLiteral("0"));
+        QCOMPARE(scalar(QStringLiteral("select numero_img from SCAN0002 where id=2")), QString());
         QCOMPARE(scalar(QStringLiteral("select tipo from SCAN0002 where id=1")),
                  QStringLiteral("1"));
         QCOMPARE(scalar(QStringLiteral("select Importe from SCAN0002 where id=1")).toDouble(), 0.0);
 
         // A second start finds nothing to do.
         QVERIFY(startUp().isEmpty());
+    }
+
+    // Older versions wrote 0 (or nothing) for "not numbered": such images must stay pending, not
+    // become numbered "0" and vanish from the submission list.
+    void legacyNumbersAreCopiedOnlyWhereThereIsOne()
+    {
+        createBaseTables();
+        exec(QStringLiteral(
+            "insert into SCAN0001 (ipserver,port,ult_act) values ('10.0.0.9',21,0)"));
+        const QString columns =
+            QStringLiteral("insert into SCAN0002 (id,DNA,tipo,numero,fecha,pais,Enviado,Recibido) "
+                           "values ");
+        exec(columns + QStringLiteral("(1,0,1,'CERO','20240102',5,'19000101','19000101')"));
+        exec(columns + QStringLiteral("(2,NULL,1,'NULO','20240103',5,'19000101','19000101')"));
+        exec(columns + QStringLiteral(
+                           "(3,4711,1,'NUMERADA','20240104',5,'20240105101500','20240105101501')"));
+        startUp();
+
+        QCOMPARE(scalar(QStringLiteral("select numero_img from SCAN0002 where id=3")),
+                 QStringLiteral("4711"));
+        __arbol arbol(*db_);
+        const auto ids = [&](int carpeta) {
+            QList<int> found;
+            for (const ImageListRow& row :
+                 arbol.cargo_imagenes_de_carpeta(carpeta, QDate(2000, 1, 1), {}, {})) {
+                found.append(row.id);
+            }
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        QCOMPARE(ids(1), QList<int>({1, 2}));
+        QCOMPARE(ids(4), QList<int>({3}));
     }
 
     void levelThreeRunsOnlyTheLaterSteps()
