@@ -51,8 +51,8 @@ public:
     // Replaces the pages with a file's images; a new document gets the import rules of the
     // configuration and moves `Barra`.
     bool cargar_de_archivo(const QString& archivo);
-    // Replaces the pages with what the named scanner delivers; a new document gets the import
-    // rules of the configuration, as the scan command applies them.
+    // Adds what the named scanner delivers after the pages, only once the scan succeeds; the new
+    // pages of a new document get the import rules of the configuration.
     bool escanear(const QString& Escaner);
     // A copy of the pages in a file of the user's choice (".tif"); false for another extension.
     [[nodiscard]] bool salvar_archivo(const QString& FileName) const;
