@@ -1,5 +1,5 @@
+#include "app/error_guard.h"
 #include "app/termination_signals.h"
-#include "common/error.h"
 #include "common/notifier.h"
 #include "common/program_identity.h"
 #include "common/settings_store.h"
@@ -7,12 +7,44 @@
 #include "ui/main_window.h"
 #include "ui/message_box_notifier.h"
 
-#include <QApplication>
+#include <memory>
+
+namespace {
+
+int run()
+{
+    using tramidoc::app::runShowingErrors;
+    runShowingErrors(tramidoc::registro_version);
+    // The connections and the objects live until the process ends.
+    std::unique_ptr<tramidoc::ProgramSession> session;
+    if (!runShowingErrors([&] {
+            session = tramidoc::ProgramSession::connect(QApplication::arguments().mid(1));
+        })) {
+        // Without its objects the window could do nothing: the program ends once the person
+        // has seen why.
+        return 1;
+    }
+    if (!session) {
+        // The person has seen why; the program ends as a normal close would.
+        return 0;
+    }
+    // A failure in the rest of start-up is shown, and the window opens with what was done.
+    runShowingErrors([&] {
+        session->bringUpToDate({});
+        session->cargo_directorios();
+    });
+
+    tramidoc::ui::TPrincipal principal;
+    principal.showMaximized();
+    return tramidoc::app::execUntilTerminated();
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     tramidoc::app::catchTerminationSignals();
-    QApplication app(argc, argv);
+    tramidoc::app::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tramidoc"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tramidoc"));
     QApplication::setOrganizationName(QStringLiteral("Norvalia"));
@@ -21,28 +53,8 @@ int main(int argc, char* argv[])
 
     tramidoc::ui::MessageBoxNotifier notifier;
     tramidoc::setNotifier(&notifier);
-
-    tramidoc::registro_version();
-    // The connections and the objects live until the process ends.
-    auto session = tramidoc::ProgramSession::connect(QApplication::arguments().mid(1));
-    if (!session) {
-        // The person has seen why; the program ends as a normal close would.
-        tramidoc::setNotifier(nullptr);
-        return 0;
-    }
-    // A failure in the rest of start-up is shown, and the window opens with what was done.
-    try {
-        session->bringUpToDate({});
-        session->cargo_directorios();
-    } catch (const tramidoc::Error& e) {
-        tramidoc::mensaje_error(e.message());
-    } catch (const std::exception& e) {
-        tramidoc::mensaje_error(QString::fromLocal8Bit(e.what()));
-    }
-
-    tramidoc::ui::TPrincipal principal;
-    principal.showMaximized();
-    const int code = QApplication::exec();
+    int code = 1;
+    tramidoc::app::runShowingErrors([&] { code = run(); });
     tramidoc::setNotifier(nullptr);
     return code;
 }

@@ -13,6 +13,8 @@ namespace tramidoc::app {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool terminating = false;
+bool inMainLoop = false;
 
 extern "C" void onSignal(int /*signal*/)
 {
@@ -48,8 +50,22 @@ void quitOnTerminationSignals()
         notifier->setEnabled(false);
         char byte = 0;
         [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
-        QCoreApplication::quit();
+        terminating = true;
+        if (inMainLoop) {
+            QCoreApplication::quit();
+        } else {
+            QCoreApplication::exit(0);
+        }
     });
+}
+
+int execUntilTerminated()
+{
+    if (terminating) {
+        return 0;
+    }
+    inMainLoop = true;
+    return QCoreApplication::exec();
 }
 
 } // namespace tramidoc::app

@@ -9,4 +9,9 @@ namespace tramidoc::app {
 void catchTerminationSignals();
 void quitOnTerminationSignals();
 
+// The main event loop, which a signal that came during start-up (while a start-up message was
+// shown, say) leaves unstarted; that signal also ends the message's own loop, which the
+// application's quit would not, since the main loop is not running yet.
+int execUntilTerminated();
+
 } // namespace tramidoc::app

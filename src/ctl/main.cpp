@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "common/notifier.h"
 #include "common/program_identity.h"
 #include "ctl/command_registry.h"
 
@@ -53,14 +54,17 @@ int main(int argc, char* argv[])
     const QString name = args.takeFirst();
     for (const auto& command : tramidoc::ctl::commands()) {
         if (command.name == name) {
+            // Whatever a command raises is printed, never left to end the process.
             try {
                 return command.run(args);
             } catch (const tramidoc::ctl::ExitRequest& request) {
                 return request.code;
             } catch (const tramidoc::Error& e) {
-                err << "error: " << e.message() << '\n';
+                tramidoc::notifier().error(e.message());
             } catch (const std::exception& e) {
-                err << "error: " << QString::fromLocal8Bit(e.what()) << '\n';
+                tramidoc::notifier().error(QString::fromLocal8Bit(e.what()));
+            } catch (...) {
+                tramidoc::notifier().error(QStringLiteral("error inesperado"));
             }
             return 1;
         }

@@ -47,6 +47,20 @@ bool verifico_directorio(const QString& clave)
     return false;
 }
 
+// Runs `create`, naming the database in the error it raises: the engine's text alone (a missing
+// table) does not say which of the two databases needs mending.
+void onDatabase(const QString& nombre, const DBConn& db, const std::function<void()>& create)
+{
+    try {
+        create();
+    } catch (const Error& e) {
+        const QString where = db.Path().isEmpty() ? QStringLiteral("ODBC: ") + db.Alias()
+                                                  : QStringLiteral("ADO Database: ") + db.Path();
+        throw Error(QStringLiteral("No se pudo abrir la base de datos de %1\r%2\r%3")
+                        .arg(nombre, where, e.message()));
+    }
+}
+
 } // namespace
 
 std::unique_ptr<ProgramSession> ProgramSession::connect(const QStringList& arguments,
@@ -83,14 +97,18 @@ void ProgramSession::crear_objetos()
 {
     // The configuration object reads nothing until loaded, so the record's column probes still
     // come first.
-    ObjConfig = std::make_unique<__config>(*BaseImagenes);
-    ObjImagen = std::make_unique<TImagen>(*BaseImagenes, *ObjConfig);
-    ObjArbol = std::make_unique<__arbol>(*BaseImagenes);
-    ObjCarpetas = std::make_unique<TCarpetasScann>(*BaseImagenes);
-    ObjDeclarantes = std::make_unique<__declarantes_imagen>(*BaseImagenes);
-    ObjTipoDocScan = std::make_unique<__tipo_doc_scan>(*BaseAduana);
-    ObjPaises = std::make_unique<TPaises>(*BaseAduana);
-    ObjTipoDoc = std::make_unique<Ttipo_doc>(*BaseAduana, false);
+    onDatabase(QStringLiteral("Imagenes"), *BaseImagenes, [this] {
+        ObjConfig = std::make_unique<__config>(*BaseImagenes);
+        ObjImagen = std::make_unique<TImagen>(*BaseImagenes, *ObjConfig);
+        ObjArbol = std::make_unique<__arbol>(*BaseImagenes);
+        ObjCarpetas = std::make_unique<TCarpetasScann>(*BaseImagenes);
+        ObjDeclarantes = std::make_unique<__declarantes_imagen>(*BaseImagenes);
+    });
+    onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this] {
+        ObjTipoDocScan = std::make_unique<__tipo_doc_scan>(*BaseAduana);
+        ObjPaises = std::make_unique<TPaises>(*BaseAduana);
+        ObjTipoDoc = std::make_unique<Ttipo_doc>(*BaseAduana, false);
+    });
     ObjCertificado = std::make_unique<TX509Certificate>();
     ObjFirmador = std::make_unique<TX509Signer>();
     ObjSoapDNA = std::make_unique<TSoapDNA>();
@@ -100,8 +118,14 @@ void ProgramSession::bringUpToDate(const Status& status)
 {
     // Out of the plain settings before anything else reads them.
     const QString clave_ftp = ftp_password::current();
-    ObjConfig->cargar();
-    actualizar_base(ObjImagen->ConsCarpetas, status);
+    onDatabase(QStringLiteral("Imagenes"), *BaseImagenes, [&] {
+        ObjConfig->cargar();
+        actualizar_base(ObjImagen->ConsCarpetas, status);
+    });
+    onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this] {
+        tipos_documento = ObjTipoDocScan->cargo_combo(viaRade());
+        paises = ObjPaises->cargo_combo();
+    });
 
     say(status, QStringLiteral("Conectando al servidor de Imagenes ..."));
     estado.clear();

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tramidoc {
 
@@ -33,7 +34,9 @@ public:
     using Status = std::function<void(const QString&)>;
 
     // Opens the connections and creates the objects; nullptr when a connection failed (its
-    // message has been given). `bringUpToDate` is then the rest of start-up.
+    // message has been given). Raises Error, naming the database, when the objects cannot be
+    // created on it (a catalogue without its tables). `bringUpToDate` is then the rest of
+    // start-up.
     static std::unique_ptr<ProgramSession> connect(const QStringList& arguments,
                                                    const Status& status = {});
     // The whole start-up: `connect` and `bringUpToDate`, whose failures raise.
@@ -46,8 +49,9 @@ public:
     ProgramSession(ProgramSession&&) = delete;
     ProgramSession& operator=(ProgramSession&&) = delete;
 
-    // The configuration, the catalogue's upgrades and the image server connection; run by `open`
-    // after the objects exist, separately so that a failure leaves the objects usable.
+    // The configuration, the catalogue's upgrades, the search lists and the image server
+    // connection; run by `open` after the objects exist, separately so that a failure leaves the
+    // objects usable. Its errors name the database they come from.
     void bringUpToDate(const Status& status);
 
     // The three working folders of the settings (TEMP, IN, OUT), created under the working
@@ -81,6 +85,10 @@ public:
     std::unique_ptr<FtpClient> ftp;
     // "Conectado al Servidor", "Sin conexion al Servidor: ..." or empty when the store is not FTP.
     QString estado;
+    // The search lists, read by the start-up (the windows put their "all" item first): the
+    // document types of the channel in use, and the countries.
+    QStringList tipos_documento;
+    std::vector<CodedName> paises;
 
 private:
     ProgramSession() = default;

@@ -122,6 +122,65 @@ private slots:
         }
     }
 
+    // Databases that open but cannot carry the program: the reason is shown and both programs end
+    // in order, never by an uncaught exception.
+    void startUpOnUnusableDatabases_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("catalogue without its tables")
+            << QStringLiteral("DBSCAN") << QByteArray()
+            << QStringLiteral("No se pudo abrir la base de datos de Imagenes\nODBC: DBSCAN\n");
+        QTest::newRow("broken reference database")
+            << QStringLiteral("ADUANA")
+            << QByteArray("Esto no es una base de datos.\n").repeated(64)
+            << QStringLiteral("No se pudo abrir la base de datos de Aduana\nODBC: ADUANA\n");
+    }
+
+    void startUpOnUnusableDatabases()
+    {
+        QFETCH(QString, alias);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        tramidoc::test::IsolatedEnvironment env;
+        prepare(env);
+        tramidoc::test::OdbcDataSources sources(env);
+        QProcess init;
+        init.start(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("init")});
+        QVERIFY(init.waitForFinished(60000));
+        QCOMPARE(init.exitCode(), 0);
+        // The data source now names an empty database, or a file that is none.
+        const QString file = env.path(QStringLiteral("otra.db"));
+        if (!content.isEmpty()) {
+            env.writeFile(QStringLiteral("otra.db"), content);
+        }
+        sources.removeUser(alias);
+        sources.addSqlite(alias, file);
+
+        QProcess ctl;
+        ctl.start(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("folders")});
+        QVERIFY(ctl.waitForFinished(30000));
+        QCOMPARE(ctl.exitStatus(), QProcess::NormalExit);
+        const QString ctlErr = QString::fromUtf8(ctl.readAllStandardError());
+        QCOMPARE(ctl.exitCode(), 1);
+        QVERIFY2(ctlErr.startsWith(QStringLiteral("error: ") + message), qPrintable(ctlErr));
+
+        // The desktop program shows the same text in its error box (and on standard error), then
+        // would open its window with what it has; a session's end closes the box and the program.
+        QProcess program;
+        program.start(QStringLiteral(TRAMIDOC_EXE), {});
+        QVERIFY(program.waitForStarted());
+        QByteArray shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown += program.readAllStandardError())
+                                     .contains((QStringLiteral("tramidoc: ") + message).toUtf8()),
+                                 20000);
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
     void companionAnswersVersionAndHelp()
     {
         QProcess ctl;

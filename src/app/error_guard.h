@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QApplication>
+
+#include <functional>
+
+namespace tramidoc::app {
+
+// The desktop program's application object: an error raised by an event handler is shown in the
+// standard error box, and the program goes on, instead of ending it.
+class GuardedApplication final : public QApplication {
+public:
+    GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Runs `step`; an error it raises is shown in the standard error box and answers false.
+bool runShowingErrors(const std::function<void()>& step);
+
+} // namespace tramidoc::app
