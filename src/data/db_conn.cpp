@@ -2,6 +2,7 @@
 
 #include "data/data_sources.h"
 #include "data/odbc_connection.h"
+#include "data/query_timeout.h"
 
 #include <QFileInfo>
 
@@ -67,6 +68,7 @@ bool DBConn::Connect(const TDBParameters& parameters, const QString& dbName)
         adodb_->close();
         return false;
     }
+    adodb_->setQueryTimeout(query_timeout::seconds());
     const bool opened = adodb_->open(connection);
     connection.fill(QChar());
     return opened;

@@ -64,7 +64,7 @@ struct StatementDeleter {
 };
 using StatementHandle = std::unique_ptr<void, StatementDeleter>;
 
-StatementHandle newStatement(SQLHDBC dbc)
+StatementHandle newStatement(SQLHDBC dbc, int queryTimeout)
 {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
@@ -74,6 +74,12 @@ StatementHandle newStatement(SQLHDBC dbc)
     // quoted value could rewrite it.
     SQLSetStmtAttr(stmt, SQL_ATTR_NOSCAN,
                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_NOSCAN_ON)), 0);
+    if (queryTimeout > 0) {
+        // A statement stuck behind a lock or a dead server must end; a driver that refuses the
+        // attribute (or changes the value, 01S02) keeps its own behaviour.
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout)), 0);
+    }
     return StatementHandle(stmt);
 }
 
@@ -175,10 +181,11 @@ bool Connection::open(const QString& connectionString)
                                  static_cast<SQLSMALLINT>(name.size()), &nameLength))) {
         dbmsName_ = QString::fromUtf8(reinterpret_cast<const char*>(name.data()));
     }
-    // Dirty reads, as the catalogue has always been read; a driver without the level keeps
-    // its own.
+    // Committed data only: an image the database store is rewriting (deleted and inserted in
+    // one transaction) must never be read half written. A driver without the level keeps its
+    // own, which is stricter on the engines concerned (SQLite).
     SQLSetConnectAttr(asDbc(dbc_), SQL_ATTR_TXN_ISOLATION,
-                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_TXN_READ_UNCOMMITTED)),
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_TXN_READ_COMMITTED)),
                       0);
 
     // Quoting doubles apostrophes and nothing else: that is complete only while the engine
@@ -214,7 +221,7 @@ Result Connection::execute(const QString& statement)
     if (!open_) {
         throw Error(QStringLiteral("La conexion a la base de datos no esta abierta"));
     }
-    const StatementHandle handle = newStatement(asDbc(dbc_));
+    const StatementHandle handle = newStatement(asDbc(dbc_), queryTimeout_);
     SQLHSTMT stmt = handle.get();
     QByteArray text = statement.toUtf8();
     const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()),
@@ -279,7 +286,7 @@ QStringList Connection::tableNames()
     if (!open_) {
         return {};
     }
-    const StatementHandle handle = newStatement(asDbc(dbc_));
+    const StatementHandle handle = newStatement(asDbc(dbc_), queryTimeout_);
     SQLHSTMT stmt = handle.get();
     std::array<SQLCHAR, 6> kind{'T', 'A', 'B', 'L', 'E', 0};
     if (!SQL_SUCCEEDED(SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, kind.data(), SQL_NTS))) {

@@ -56,6 +56,11 @@ public:
     Result execute(const QString& statement);
     QStringList tableNames();
 
+    // Seconds a statement may run before the driver cancels it; 0 for no limit. A driver that
+    // has no such limit runs its statements without one.
+    void setQueryTimeout(int seconds) { queryTimeout_ = seconds; }
+    [[nodiscard]] int queryTimeout() const { return queryTimeout_; }
+
     void setAutoCommit(bool on);
     void commit();
     void rollback();
@@ -65,6 +70,7 @@ private:
     bool open_ = false;
     QString lastError_;
     QString dbmsName_;
+    int queryTimeout_ = 0;
 };
 
 } // namespace tramidoc::odbc
