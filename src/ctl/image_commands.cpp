@@ -89,12 +89,11 @@ int importFile(QStringList arguments)
     }
     auto session = openSession(switches);
     TImagen& imagen = *session->ObjImagen;
-    TerminalProgress progress;
     imagen.inicializo();
     imagen.es_alta = true;
-    imagen.Barra = &progress;
+    imagen.setProgressBar(std::make_unique<TerminalProgress>());
     const bool read = imagen.cargar_de_archivo(file);
-    imagen.Barra = nullptr;
+    imagen.setProgressBar(nullptr);
     if (!read) {
         return 1; // the reader has said why
     }

@@ -9,6 +9,7 @@
 #include "customs/dna_answer.h"
 #include "customs/rade_answer.h"
 #include "customs/soap_dna.h"
+#include "data/query_reading.h"
 #include "images/document_record.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
@@ -41,13 +42,8 @@ Tenvio_imagenes::Tenvio_imagenes(ObjetosEnvio objetos) : o_(objetos)
 
 void Tenvio_imagenes::cargo_form()
 {
-    TImpQuery& cons = o_.imagen.ConsCarpetas;
+    TImpQuery cons(o_.imagen.Database());
     const bool rade = o_.config.rade == 1;
-    cons.Close();
-    cons.SQL() = QStringList{QStringLiteral("select * from SCAN0002 where ((numero_img=") +
-                             cons.StrQuoted(QString()) + QStringLiteral(") and (enviado<=") +
-                             cons.StrQuoted(QStringLiteral("19000101")) + QStringLiteral("))")};
-    cons.Open();
     struct Pendiente {
         qint64 id;
         int tipo;
@@ -55,15 +51,17 @@ void Tenvio_imagenes::cargo_form()
         int pais;
     };
     std::vector<Pendiente> pendientes;
-    while (!cons.Eof()) {
-        pendientes.push_back(
-            {cons.FieldByName(QStringLiteral("id")).AsInteger(),
-             static_cast<int>(cons.FieldByName(QStringLiteral("tipo")).AsInteger()),
-             cons.FieldByName(QStringLiteral("numero")).AsString(),
-             static_cast<int>(cons.FieldByName(QStringLiteral("pais")).AsInteger())});
-        cons.Next();
-    }
-    cons.Close();
+    sql::eachRow(cons,
+                 {QStringLiteral("select * from SCAN0002 where ((numero_img=") +
+                  cons.StrQuoted(QString()) + QStringLiteral(") and (enviado<=") +
+                  cons.StrQuoted(QStringLiteral("19000101")) + QStringLiteral("))")},
+                 [&pendientes](const TImpQuery& row) {
+                     pendientes.push_back(
+                         {row.FieldByName(QStringLiteral("id")).AsInteger(),
+                          static_cast<int>(row.FieldByName(QStringLiteral("tipo")).AsInteger()),
+                          row.FieldByName(QStringLiteral("numero")).AsString(),
+                          static_cast<int>(row.FieldByName(QStringLiteral("pais")).AsInteger())});
+                 });
     lista.clear();
     for (const Pendiente& p : pendientes) {
         FilaEnvio fila;

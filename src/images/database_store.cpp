@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/formats.h"
 #include "data/imp_query.h"
+#include "data/query_reading.h"
 #include "data/statement_runner.h"
 #include "images/file_capture.h"
 
@@ -15,20 +16,20 @@ void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
     const QString text = QString::fromLatin1(tiff.toBase64());
     DBConn& db = cons.Database();
     // Inside a transaction of the caller (the row and its image together) it is part of that one.
-    const bool propia = !db.inTransaction();
-    if (propia) {
+    const bool own = !db.inTransaction();
+    if (own) {
         db.BeginTransaction();
     }
     try {
         sql::run(cons, {QStringLiteral("delete from SCAN0006"),
                         QStringLiteral("where id=") + formats::integer(id)});
-        for (qsizetype start = 0, orden = 0; start < text.size(); start += kChunk, ++orden) {
+        for (qsizetype start = 0, order = 0; start < text.size(); start += kChunk, ++order) {
             const QString chunk = text.mid(start, kChunk);
             QStringList lines{
                 QStringLiteral("insert into SCAN0006 (id,tipo,orden,dato1,dato2,dato3,"
                                "dato4,dato5,dato6,dato7,dato8,dato9,dato10) values ("),
                 formats::integer(id) + QLatin1Char(','), QStringLiteral("0,"),
-                formats::integer(orden) + QLatin1Char(',')};
+                formats::integer(order) + QLatin1Char(',')};
             for (int piece = 0; piece < kChunk / kPiece; ++piece) {
                 lines.append(
                     cons.StrQuoted(chunk.mid(static_cast<qsizetype>(piece) * kPiece, kPiece)) +
@@ -36,41 +37,37 @@ void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
             }
             sql::run(cons, lines);
         }
-        if (propia) {
+        if (own) {
             db.EndTransaction();
         }
     } catch (...) {
-        if (propia) {
+        if (own) {
             db.RollbackTransaction();
         }
         throw;
     }
 }
 
-QByteArray cargar_bytes(TImpQuery& cons, qint64 id)
+QByteArray storedBytes(TImpQuery& cons, qint64 id)
 {
-    cons.Close();
-    cons.SQL() =
-        QStringList{QStringLiteral("select dato1,dato2,dato3,dato4,dato5,dato6,dato7,dato8,"
-                                   "dato9,dato10 from SCAN0006"),
-                    QStringLiteral("where id=") + formats::integer(id),
-                    QStringLiteral("and tipo=0"), QStringLiteral("order by orden")};
-    cons.Open();
     QString text;
-    while (!cons.Eof()) {
-        for (int i = 0; i < cons.FieldCount(); ++i) {
-            // Some engines keep an empty piece as one blank; base64 has none of its own.
-            text += cons.Fields(i).AsString().trimmed();
-        }
-        cons.Next();
-    }
-    cons.Close();
+    sql::eachRow(cons,
+                 {QStringLiteral("select dato1,dato2,dato3,dato4,dato5,dato6,dato7,dato8,"
+                                 "dato9,dato10 from SCAN0006"),
+                  QStringLiteral("where id=") + formats::integer(id), QStringLiteral("and tipo=0"),
+                  QStringLiteral("order by orden")},
+                 [&text](const TImpQuery& row) {
+                     for (int i = 0; i < row.FieldCount(); ++i) {
+                         // Some engines keep an empty piece as one blank; base64 has none.
+                         text += row.Fields(i).AsString().trimmed();
+                     }
+                 });
     return QByteArray::fromBase64(text.trimmed().toLatin1());
 }
 
 bool cargar_de_bd(TImpQuery& cons, qint64 id, TPaginasImagen& paginas)
 {
-    const QByteArray tiff = cargar_bytes(cons, id);
+    const QByteArray tiff = storedBytes(cons, id);
     if (tiff.isEmpty()) {
         return false;
     }
@@ -93,3 +90,13 @@ void borro_de_base(TImpQuery& cons, const QString& archivo)
 }
 
 } // namespace tramidoc::database_store
+
+namespace tramidoc {
+
+void DatabaseStore::remove(qint64 id)
+{
+    database_store::borro_de_base(cons_, nombre_archivo_imagen(id));
+    database_store::borro_de_base(cons_, nombre_archivo_miniatura(id));
+}
+
+} // namespace tramidoc

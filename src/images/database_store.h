@@ -1,6 +1,7 @@
 #pragma once
 
 #include "images/document_pages.h"
+#include "images/image_store.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,11 +21,32 @@ inline constexpr int kPiece = 200;
 // a reader sees the former version or the new one, and a failed write keeps the former one.
 void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff);
 // The document's TIFF, empty when it has no rows (or only blank pieces).
-QByteArray cargar_bytes(TImpQuery& cons, qint64 id);
+QByteArray storedBytes(TImpQuery& cons, qint64 id);
 bool cargar_de_bd(TImpQuery& cons, qint64 id, TPaginasImagen& paginas);
 // Deletes the rows of a file name of this store ("00000042.img" or ".imt").
 void borro_de_base(TImpQuery& cons, const QString& archivo);
 
 } // namespace database_store
+
+// The image files as rows of the catalogue (SCAN0006), written inside the caller's transaction.
+class DatabaseStore final : public ImageStore {
+public:
+    explicit DatabaseStore(TImpQuery& cons) : cons_(cons) {}
+
+    void write(qint64 id, const QByteArray& tiff) override
+    {
+        database_store::salvo_imagen_a_BD(cons_, id, tiff);
+    }
+    bool read(qint64 id, TPaginasImagen& paginas) override
+    {
+        return database_store::cargar_de_bd(cons_, id, paginas);
+    }
+    QByteArray bytes(qint64 id) override { return database_store::storedBytes(cons_, id); }
+    void remove(qint64 id) override;
+    [[nodiscard]] bool inCatalogue() const override { return true; }
+
+private:
+    TImpQuery& cons_;
+};
 
 } // namespace tramidoc

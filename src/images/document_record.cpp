@@ -4,16 +4,15 @@
 #include "catalogue/schema_upgrades.h"
 #include "common/clock.h"
 #include "common/formats.h"
+#include "common/progress.h"
 #include "data/db_conn.h"
+#include "data/query_reading.h"
 #include "data/statement_runner.h"
-#include "images/database_store.h"
 #include "images/file_capture.h"
 #include "images/ftp_client.h"
 #include "images/image_store.h"
 #include "images/scanner.h"
 #include "images/tiff_codec.h"
-
-#include <QFile>
 
 #include <functional>
 
@@ -24,7 +23,7 @@ namespace {
 const QString kNever = QStringLiteral("19000101");
 
 // Runs `work` as one transaction of `db`, rolled back when it raises.
-void enTransaccion(DBConn& db, const std::function<void()>& work)
+void inTransaction(DBConn& db, const std::function<void()>& work)
 {
     db.BeginTransaction();
     try {
@@ -42,7 +41,7 @@ void enTransaccion(DBConn& db, const std::function<void()>& work)
 
 } // namespace
 
-TImagen::TImagen(DBConn& db, const __config& config) : ConsCarpetas(db), config_(config), cons_(db)
+TImagen::TImagen(DBConn& db, const __config& config) : config_(config), cons_(db)
 {
     verifico_columnas();
     inicializo();
@@ -77,49 +76,50 @@ void TImagen::inicializo()
 bool TImagen::cargar_de_base(qint64 num)
 {
     Paginas.clear();
-    cons_.Close();
-    cons_.SQL() = QStringList{QStringLiteral("select * from SCAN0002"),
-                              QStringLiteral("where id=") + formats::integer(num)};
-    cons_.Open();
-    if (cons_.Eof()) {
-        cons_.Close();
+    const bool found =
+        sql::firstRow(cons_,
+                      {QStringLiteral("select * from SCAN0002"),
+                       QStringLiteral("where id=") + formats::integer(num)},
+                      [this](const TImpQuery& row) {
+                          auto text = [&row](const char* column) {
+                              return row.FieldByName(QString::fromLatin1(column)).AsString();
+                          };
+                          auto number = [&row](const char* column) {
+                              return row.FieldByName(QString::fromLatin1(column)).AsInteger();
+                          };
+                          id = number("id");
+                          tipo = static_cast<int>(number("tipo"));
+                          numero = text("numero");
+                          numero_img = text("numero_img");
+                          const QDate stored = TImpQuery::strYYYYMMDDtodate(text("fecha"));
+                          fecha = stored == TImpQuery::zeroDate() ? QDate() : stored;
+                          pais = static_cast<int>(number("pais"));
+                          declarante = static_cast<int>(number("declarante"));
+                          observaciones = text("observaciones");
+                          Enviado = text("Enviado");
+                          Recibido = text("Recibido");
+                          MsgError = text("MsgError");
+                          Importe = row.FieldByName(QStringLiteral("Importe")).AsFloat();
+                          md5 = text("md5");
+                      });
+    if (!found) {
         return false;
     }
-    auto text = [this](const char* column) {
-        return cons_.FieldByName(QString::fromLatin1(column)).AsString();
-    };
-    auto number = [this](const char* column) {
-        return cons_.FieldByName(QString::fromLatin1(column)).AsInteger();
-    };
-    id = number("id");
-    tipo = static_cast<int>(number("tipo"));
-    numero = text("numero");
-    numero_img = text("numero_img");
-    const QDate stored = TImpQuery::strYYYYMMDDtodate(text("fecha"));
-    fecha = stored == TImpQuery::zeroDate() ? QDate() : stored;
-    pais = static_cast<int>(number("pais"));
-    declarante = static_cast<int>(number("declarante"));
-    observaciones = text("observaciones");
-    Enviado = text("Enviado");
-    Recibido = text("Recibido");
-    MsgError = text("MsgError");
-    Importe = cons_.FieldByName(QStringLiteral("Importe")).AsFloat();
-    md5 = text("md5");
-    cons_.Close();
     if (Enviado == kNever) {
         Enviado.clear();
     }
     if (Recibido == kNever) {
         Recibido.clear();
     }
-    return storeRead();
+    ImageStore* images = store();
+    return images == nullptr || images->read(id, Paginas);
 }
 
 QString TImagen::salvar()
 {
     // Built before anything is written: pages the encoder refuses leave the catalogue untouched.
     msImagen_ = tiff::escribir_g4(Paginas);
-    const bool nuevo = id == 0;
+    const bool isNew = id == 0;
     if (Enviado.isEmpty()) {
         Enviado = kNever;
     }
@@ -130,8 +130,8 @@ QString TImagen::salvar()
     // the row only once its image is in place, and a failed image write leaves the former row (or,
     // for a new document, none) beside the former image.
     try {
-        enTransaccion(cons_.Database(), [this, nuevo] {
-            if (nuevo) {
+        inTransaction(cons_.Database(), [this, isNew] {
+            if (isNew) {
                 // Two workstations may save at once: the unique key refuses the second insert of
                 // an id (once the first commits) and the reservation moves on, so neither
                 // overwrites the other's image file.
@@ -156,10 +156,12 @@ QString TImagen::salvar()
                  QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
                  QStringLiteral("numero=") + cons_.StrQuoted(numero),
                  QStringLiteral("where id=") + formats::integer(id)});
-            storeWrite();
+            if (ImageStore* images = store()) {
+                images->write(id, msImagen_);
+            }
         });
     } catch (...) {
-        if (nuevo) {
+        if (isNew) {
             id = 0; // the reserved id went with the rollback
         }
         throw;
@@ -171,15 +173,16 @@ void TImagen::eliminar(qint64 i)
 {
     // The image goes before the rows: with the rows gone first, another workstation could take
     // the freed id, and this deletion would then remove that document's fresh image.
-    const bool enBase = config_.tipo_store == static_cast<int>(ImageStoreKind::Database);
-    if (!enBase) {
-        storeDelete(i);
+    ImageStore* images = store();
+    const bool withRows = images != nullptr && images->inCatalogue();
+    if (images != nullptr && !withRows) {
+        images->remove(i);
     }
     const QString where = QStringLiteral("where id=") + formats::integer(i);
     const QString whereImage = QStringLiteral("where id_imagen=") + formats::integer(i);
-    enTransaccion(cons_.Database(), [&] {
-        if (enBase) {
-            storeDelete(i);
+    inTransaction(cons_.Database(), [&] {
+        if (withRows) {
+            images->remove(i);
         }
         sql::run(cons_, {QStringLiteral("delete from SCAN0002"), where});
         sql::run(cons_, {QStringLiteral("delete from SCAN0004"), whereImage});
@@ -198,12 +201,7 @@ bool TImagen::ExisteClave(qint64 ecID, int ecPais, const QDate& ecFecha, const Q
     if (ecID > 0) {
         sql.append(QStringLiteral("And ID<>") + formats::integer(ecID));
     }
-    cons_.Close();
-    cons_.SQL() = sql;
-    cons_.Open();
-    const bool found = !cons_.Eof();
-    cons_.Close();
-    return found;
+    return sql::oneValue(cons_, sql).has_value();
 }
 
 QStringList TImagen::Seteo_Paginas() const
@@ -219,7 +217,7 @@ bool TImagen::cargar_de_archivo(const QString& archivo)
 {
     const ReglasImportacion reglas{config_.tratamiento_color, config_.resolucion};
     return tramidoc::cargar_de_archivo(Paginas, archivo, es_alta, reglas,
-                                       es_alta ? Barra : nullptr);
+                                       es_alta ? barra_.get() : nullptr);
 }
 
 bool TImagen::escanear(const QString& Escaner)
@@ -245,59 +243,36 @@ bool TImagen::salvar_archivo(const QString& FileName) const
     return tramidoc::salvar_archivo(Paginas, FileName);
 }
 
-FtpClient& TImagen::ftpClient()
+void TImagen::setFtpClient(std::unique_ptr<FtpClient> ftp)
 {
-    if (ftp != nullptr) {
-        return *ftp;
-    }
-    if (!ownFtp_) {
-        ownFtp_ = std::make_unique<FtpClient>(leo_configuracion_ftp(config_.ip, config_.port));
-    }
-    return *ownFtp_;
+    store_.reset(); // it may hold the former client
+    ftp_ = std::move(ftp);
 }
 
-void TImagen::storeWrite()
+void TImagen::setProgressBar(std::unique_ptr<ProgressBar> barra)
 {
-    switch (static_cast<ImageStoreKind>(config_.tipo_store)) {
-    case ImageStoreKind::Ftp: salvar_en_ftp(ftpClient(), id, msImagen_); break;
-    case ImageStoreKind::Directory: salvar_en_directorio(config_.directorio, id, msImagen_); break;
-    case ImageStoreKind::Database: database_store::salvo_imagen_a_BD(cons_, id, msImagen_); break;
-    }
+    barra_ = std::move(barra);
 }
 
-bool TImagen::storeRead()
+ImageStore* TImagen::store()
 {
-    switch (static_cast<ImageStoreKind>(config_.tipo_store)) {
-    case ImageStoreKind::Ftp: return cargar_de_ftp(ftpClient(), id, Paginas);
-    case ImageStoreKind::Directory: return cargar_de_directorio(config_.directorio, id, Paginas);
-    case ImageStoreKind::Database: return database_store::cargar_de_bd(cons_, id, Paginas);
+    if (store_ && storeKind_ == config_.tipo_store && storeDirectory_ == config_.directorio) {
+        return store_.get();
     }
-    return true;
-}
-
-void TImagen::storeDelete(qint64 i)
-{
-    switch (static_cast<ImageStoreKind>(config_.tipo_store)) {
-    case ImageStoreKind::Ftp: borrar_de_ftp(ftpClient(), i); break;
-    case ImageStoreKind::Directory: borrar_de_directorio(config_.directorio, i); break;
-    case ImageStoreKind::Database:
-        database_store::borro_de_base(cons_, nombre_archivo_imagen(i));
-        database_store::borro_de_base(cons_, nombre_archivo_miniatura(i));
-        break;
+    store_.reset();
+    if (config_.tipo_store == static_cast<int>(ImageStoreKind::Ftp) && !ftp_) {
+        ftp_ = std::make_unique<FtpClient>(readFtpSettings(config_.ip, config_.port));
     }
+    store_ = makeImageStore(config_, cons_, ftp_.get());
+    storeKind_ = config_.tipo_store;
+    storeDirectory_ = config_.directorio;
+    return store_.get();
 }
 
 QByteArray TImagen::imagen_almacenada(qint64 num)
 {
-    switch (static_cast<ImageStoreKind>(config_.tipo_store)) {
-    case ImageStoreKind::Ftp: return ftpClient().retrieve(nombre_archivo_imagen(num));
-    case ImageStoreKind::Directory: {
-        QFile file(ruta_en_directorio(config_.directorio, nombre_archivo_imagen(num)));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    case ImageStoreKind::Database: return database_store::cargar_bytes(cons_, num);
-    }
-    return {};
+    ImageStore* images = store();
+    return images != nullptr ? images->bytes(num) : QByteArray();
 }
 
 } // namespace tramidoc

@@ -15,6 +15,7 @@ namespace tramidoc {
 
 class DBConn;
 class FtpClient;
+class ImageStore;
 class ProgressBar;
 class __config;
 
@@ -22,7 +23,8 @@ class __config;
 // lives in. One instance serves every document of the run.
 class TImagen {
 public:
-    // Runs the catalogue's column probes on SCAN0002. `config` says where image files live.
+    // Runs the catalogue's column probes on SCAN0002. `config` says where image files live; the
+    // store follows it when it changes.
     TImagen(DBConn& db, const __config& config);
     ~TImagen();
     TImagen(const TImagen&) = delete;
@@ -48,8 +50,16 @@ public:
     [[nodiscard]] QStringList Seteo_Paginas() const;
     void verifico_columnas();
 
+    // The image server connection of the FTP store; without one the record opens its own from
+    // the configuration when the store needs it.
+    void setFtpClient(std::unique_ptr<FtpClient> ftp);
+    // Moved while a new document is read; none by default.
+    void setProgressBar(std::unique_ptr<ProgressBar> barra);
+    // The catalogue connection the record works on.
+    [[nodiscard]] DBConn& Database() const { return cons_.Database(); }
+
     // Replaces the pages with a file's images; a new document gets the import rules of the
-    // configuration and moves `Barra`.
+    // configuration and moves the progress bar.
     bool cargar_de_archivo(const QString& archivo);
     // Adds what the named scanner delivers after the pages, only once the scan succeeds; the new
     // pages of a new document get the import rules of the configuration.
@@ -61,7 +71,6 @@ public:
     // The image file as the store keeps it, without decoding it.
     QByteArray imagen_almacenada(qint64 num);
 
-    TImpQuery ConsCarpetas;
     qint64 id = 0;
     int tipo = 1;
     QString numero;
@@ -75,21 +84,22 @@ public:
     double Importe = 0;
     int declarante = 0;
     QString md5;
-    FtpClient* ftp = nullptr;     // the session's image server connection (FTP store)
-    ProgressBar* Barra = nullptr; // moved while a new document is read
     TPaginasImagen Paginas;
     bool es_alta = false; // the pages being read belong to a new document
 
 private:
-    FtpClient& ftpClient();
-    void storeWrite();
-    bool storeRead();
-    void storeDelete(qint64 i);
+    // The store of the configuration, made again only when the configuration names another.
+    ImageStore* store();
 
     const __config& config_;
     TImpQuery cons_;
     QByteArray msImagen_;
-    std::unique_ptr<FtpClient> ownFtp_; // when the store became FTP after start-up
+    std::unique_ptr<ProgressBar> barra_;
+    std::unique_ptr<FtpClient> ftp_;
+    // Declared after what it borrows, so it goes first.
+    std::unique_ptr<ImageStore> store_;
+    int storeKind_ = -1;
+    QString storeDirectory_;
 };
 
 } // namespace tramidoc

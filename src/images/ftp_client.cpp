@@ -16,124 +16,123 @@ namespace tramidoc {
 
 namespace {
 
-const QString kConfiguracion = QStringLiteral("CONFIGURACION");
+const QString kSettingsSection = QStringLiteral("CONFIGURACION");
 
-void iniciarCurl()
+void initCurl()
 {
-    static const CURLcode resultado = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (resultado != CURLE_OK) {
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK) {
         throw Error(QStringLiteral("No se pudo iniciar libcurl"));
     }
 }
 
-// A positive whole number of the settings, else `porDefecto`.
-qint64 leoPositivo(const QString& clave, qint64 porDefecto)
+// A positive whole number of the settings, else `fallback`.
+qint64 readPositive(const QString& key, qint64 fallback)
 {
     bool ok = false;
-    const qint64 valor = leo_ini({}, kConfiguracion, clave).trimmed().toLongLong(&ok);
-    return ok && valor > 0 ? valor : porDefecto;
+    const qint64 value = leo_ini({}, kSettingsSection, key).trimmed().toLongLong(&ok);
+    return ok && value > 0 ? value : fallback;
 }
 
 // An FTP command for a quote list; a line break would smuggle in a command of its own.
-QByteArray orden(const char* verbo, const QString& nombre)
+QByteArray command(const char* verb, const QString& name)
 {
-    const QByteArray texto = QByteArray(verbo) + ' ' + nombre.toUtf8();
-    if (texto.contains('\r') || texto.contains('\n')) {
-        throw Error(QStringLiteral("Nombre de archivo no válido: ") + nombre);
+    const QByteArray text = QByteArray(verb) + ' ' + name.toUtf8();
+    if (text.contains('\r') || text.contains('\n')) {
+        throw Error(QStringLiteral("Nombre de archivo no válido: ") + name);
     }
-    return texto;
+    return text;
 }
 
-struct Subida {
-    const QByteArray* datos = nullptr;
-    qsizetype posicion = 0;
+struct Upload {
+    const QByteArray* data = nullptr;
+    qsizetype position = 0;
 };
 
-size_t leerSubida(char* destino, size_t tamano, size_t cantidad, void* usuario)
+size_t readUpload(char* target, size_t size, size_t count, void* user)
 {
-    auto* subida = static_cast<Subida*>(usuario);
-    const qsizetype resto = subida->datos->size() - subida->posicion;
-    const auto cuantos =
-        static_cast<qsizetype>(std::min<size_t>(tamano * cantidad, static_cast<size_t>(resto)));
-    std::memcpy(destino, subida->datos->constData() + subida->posicion,
-                static_cast<size_t>(cuantos));
-    subida->posicion += cuantos;
-    return static_cast<size_t>(cuantos);
+    auto* upload = static_cast<Upload*>(user);
+    const qsizetype left = upload->data->size() - upload->position;
+    const auto taken =
+        static_cast<qsizetype>(std::min<size_t>(size * count, static_cast<size_t>(left)));
+    std::memcpy(target, upload->data->constData() + upload->position, static_cast<size_t>(taken));
+    upload->position += taken;
+    return static_cast<size_t>(taken);
 }
 
 // Where what nobody asked for goes (the facts libcurl writes for a file it does not fetch).
-size_t descartar(char* /*origen*/, size_t tamano, size_t cantidad, void* /*usuario*/)
+size_t discard(char* /*source*/, size_t size, size_t count, void* /*user*/)
 {
-    return tamano * cantidad;
+    return size * count;
 }
 
-struct Bajada {
-    QByteArray* datos = nullptr;
-    qint64 maximo = 0;
-    bool* excedido = nullptr;
+struct Download {
+    QByteArray* data = nullptr;
+    qint64 limit = 0;
+    bool* exceeded = nullptr;
 };
 
-size_t escribirBajada(char* origen, size_t tamano, size_t cantidad, void* usuario)
+size_t writeDownload(char* source, size_t size, size_t count, void* user)
 {
-    auto* bajada = static_cast<Bajada*>(usuario);
-    const auto cuantos = static_cast<qint64>(tamano * cantidad);
+    auto* download = static_cast<Download*>(user);
+    const auto taken = static_cast<qint64>(size * count);
     // The server's announced size is not always there: the cap holds on the bytes themselves.
-    if (bajada->datos->size() + cuantos > bajada->maximo) {
-        *bajada->excedido = true;
+    if (download->data->size() + taken > download->limit) {
+        *download->exceeded = true;
         return 0;
     }
-    bajada->datos->append(origen, static_cast<qsizetype>(cuantos));
-    return tamano * cantidad;
+    download->data->append(source, static_cast<qsizetype>(taken));
+    return size * count;
 }
 
 // The quote list libcurl sends after a transfer, freed with it.
-class ListaOrdenes {
+class CommandList {
 public:
-    explicit ListaOrdenes(const QList<QByteArray>& ordenes)
+    explicit CommandList(const QList<QByteArray>& commands)
     {
-        for (const QByteArray& o : ordenes) {
-            lista_ = curl_slist_append(lista_, o.constData());
+        for (const QByteArray& o : commands) {
+            list_ = curl_slist_append(list_, o.constData());
         }
     }
-    ~ListaOrdenes() { curl_slist_free_all(lista_); }
-    ListaOrdenes(const ListaOrdenes&) = delete;
-    ListaOrdenes& operator=(const ListaOrdenes&) = delete;
-    ListaOrdenes(ListaOrdenes&&) = delete;
-    ListaOrdenes& operator=(ListaOrdenes&&) = delete;
+    ~CommandList() { curl_slist_free_all(list_); }
+    CommandList(const CommandList&) = delete;
+    CommandList& operator=(const CommandList&) = delete;
+    CommandList(CommandList&&) = delete;
+    CommandList& operator=(CommandList&&) = delete;
 
-    [[nodiscard]] curl_slist* get() const { return lista_; }
+    [[nodiscard]] curl_slist* get() const { return list_; }
 
 private:
-    curl_slist* lista_ = nullptr;
+    curl_slist* list_ = nullptr;
 };
 
 } // namespace
 
-ConfiguracionFtp leo_configuracion_ftp(const QString& ip, int puerto)
+FtpSettings readFtpSettings(const QString& ip, int port)
 {
-    ConfiguracionFtp c;
+    FtpSettings c;
     c.host = ip;
-    c.puerto = puerto;
-    const QString usuario = leo_ini({}, kConfiguracion, QStringLiteral("USERFTP"));
+    c.port = port;
+    const QString user = leo_ini({}, kSettingsSection, QStringLiteral("USERFTP"));
     // The password lives in the secret store, never in the plain settings.
-    const QString clave =
+    const QString password =
         secret_store::lookup(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"))
             .value_or(QString());
-    if (!usuario.isEmpty()) {
-        c.usuario = usuario;
+    if (!user.isEmpty()) {
+        c.user = user;
     }
-    if (!clave.isEmpty()) {
-        c.clave = clave;
+    if (!password.isEmpty()) {
+        c.password = password;
     }
-    c.pasivo = leo_ini({}, kConfiguracion, QStringLiteral("TIPO")) != QStringLiteral("1");
-    constexpr qint64 kMaximoSegundos = 24 * 3600;
-    c.espera_conexion = static_cast<int>(std::min(
-        leoPositivo(QStringLiteral("FTP_ESPERA_CONEXION"), c.espera_conexion), kMaximoSegundos));
-    c.espera_inactiva = static_cast<int>(std::min(
-        leoPositivo(QStringLiteral("FTP_ESPERA_INACTIVA"), c.espera_inactiva), kMaximoSegundos));
-    constexpr qint64 kMaximoMb = 1LL << 20;
-    c.maximo_bajada =
-        std::min(leoPositivo(QStringLiteral("FTP_MAXIMO_MB"), c.maximo_bajada >> 20), kMaximoMb)
+    c.passive = leo_ini({}, kSettingsSection, QStringLiteral("TIPO")) != QStringLiteral("1");
+    constexpr qint64 kMaxSeconds = 24 * 3600;
+    c.connectTimeout = static_cast<int>(std::min(
+        readPositive(QStringLiteral("FTP_ESPERA_CONEXION"), c.connectTimeout), kMaxSeconds));
+    c.idleTimeout = static_cast<int>(
+        std::min(readPositive(QStringLiteral("FTP_ESPERA_INACTIVA"), c.idleTimeout), kMaxSeconds));
+    constexpr qint64 kMaxMegabytes = 1LL << 20;
+    c.maxDownload =
+        std::min(readPositive(QStringLiteral("FTP_MAXIMO_MB"), c.maxDownload >> 20), kMaxMegabytes)
         << 20;
     return c;
 }
@@ -141,12 +140,12 @@ ConfiguracionFtp leo_configuracion_ftp(const QString& ip, int puerto)
 struct FtpClient::Handle {
     Handle()
     {
-        iniciarCurl();
+        initCurl();
         curl = curl_easy_init();
         if (curl == nullptr) {
             throw Error(QStringLiteral("No se pudo crear el cliente FTP"));
         }
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, descartar);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
     }
     ~Handle() { curl_easy_cleanup(curl); }
     Handle(const Handle&) = delete;
@@ -158,8 +157,8 @@ struct FtpClient::Handle {
     std::array<char, CURL_ERROR_SIZE> error{};
 };
 
-FtpClient::FtpClient(ConfiguracionFtp configuracion)
-    : configuration_(std::move(configuracion)), handle_(std::make_unique<Handle>())
+FtpClient::FtpClient(FtpSettings settings)
+    : configuration_(std::move(settings)), handle_(std::make_unique<Handle>())
 {
 }
 
@@ -170,7 +169,7 @@ QByteArray FtpClient::url(const QString& path) const
     QUrl u;
     u.setScheme(QStringLiteral("ftp"));
     u.setHost(configuration_.host);
-    u.setPort(configuration_.puerto);
+    u.setPort(configuration_.port);
     // A leading "/" only separates the host: the path stays relative to the login directory.
     u.setPath(QStringLiteral("/") + path);
     return u.toEncoded();
@@ -179,24 +178,24 @@ QByteArray FtpClient::url(const QString& path) const
 int FtpClient::attempt(const QString& path)
 {
     CURL* c = handle_->curl;
-    const QByteArray direccion = url(path);
-    const QByteArray usuario = configuration_.usuario.toUtf8();
-    const QByteArray clave = configuration_.clave.toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, direccion.constData());
-    curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, clave.constData());
+    const QByteArray address = url(path);
+    const QByteArray user = configuration_.user.toUtf8();
+    const QByteArray password = configuration_.password.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, address.constData());
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(c, CURLOPT_FTPPORT,
-                     configuration_.pasivo ? static_cast<const char*>(nullptr) : "-");
+                     configuration_.passive ? static_cast<const char*>(nullptr) : "-");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, handle_->error.data());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     // A server that is down, stalled or silent must not hang the program for ever.
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(configuration_.espera_conexion));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(configuration_.connectTimeout));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                     static_cast<long>(configuration_.espera_inactiva));
+                     static_cast<long>(configuration_.idleTimeout));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(configuration_.espera_inactiva));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(configuration_.idleTimeout));
     handle_->error[0] = '\0';
-    const CURLcode resultado = curl_easy_perform(c);
+    const CURLcode result = curl_easy_perform(c);
     // Whatever the operation, the next one starts from a clean slate but keeps the connection.
     curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
@@ -206,23 +205,23 @@ int FtpClient::attempt(const QString& path)
     curl_easy_setopt(c, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
     curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, descartar);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discard);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, nullptr);
     curl_easy_setopt(c, CURLOPT_USERNAME, nullptr);
     curl_easy_setopt(c, CURLOPT_PASSWORD, nullptr);
-    if (resultado == CURLE_OK) {
+    if (result == CURLE_OK) {
         connected_ = true;
-        return resultado;
+        return result;
     }
     detail_ = handle_->error[0] != '\0' ? QString::fromUtf8(handle_->error.data())
-                                        : QString::fromUtf8(curl_easy_strerror(resultado));
-    if (resultado == CURLE_COULDNT_CONNECT || resultado == CURLE_LOGIN_DENIED ||
-        resultado == CURLE_OPERATION_TIMEDOUT || resultado == CURLE_COULDNT_RESOLVE_HOST ||
-        resultado == CURLE_SEND_ERROR || resultado == CURLE_RECV_ERROR ||
-        resultado == CURLE_WEIRD_SERVER_REPLY || resultado == CURLE_GOT_NOTHING) {
+                                        : QString::fromUtf8(curl_easy_strerror(result));
+    if (result == CURLE_COULDNT_CONNECT || result == CURLE_LOGIN_DENIED ||
+        result == CURLE_OPERATION_TIMEDOUT || result == CURLE_COULDNT_RESOLVE_HOST ||
+        result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR ||
+        result == CURLE_WEIRD_SERVER_REPLY || result == CURLE_GOT_NOTHING) {
         connected_ = false;
     }
-    return resultado;
+    return result;
 }
 
 void FtpClient::fail(const QString& what) const
@@ -253,14 +252,14 @@ void FtpClient::disconnect()
 
 int FtpClient::upload(const QString& path, const QByteArray& data, const QList<QByteArray>& after)
 {
-    const ListaOrdenes despues(after);
-    Subida subida{&data, 0};
+    const CommandList postQuote(after);
+    Upload sending{&data, 0};
     CURL* c = handle_->curl;
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, leerSubida);
-    curl_easy_setopt(c, CURLOPT_READDATA, &subida);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, readUpload);
+    curl_easy_setopt(c, CURLOPT_READDATA, &sending);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
-    curl_easy_setopt(c, CURLOPT_POSTQUOTE, despues.get());
+    curl_easy_setopt(c, CURLOPT_POSTQUOTE, postQuote.get());
     return attempt(path);
 }
 
@@ -268,56 +267,56 @@ void FtpClient::store(const QString& name, const QByteArray& data)
 {
     const QString what =
         QStringLiteral("No se pudo enviar ") + name + QStringLiteral(" al servidor FTP");
-    const QString temporal = name + QStringLiteral(".part");
-    const QByteArray renombrar = orden("RNTO", name);
-    QList<QByteArray> despues;
+    const QString partial = name + QStringLiteral(".part");
+    const QByteArray rename = command("RNTO", name);
+    QList<QByteArray> after;
     if (!renameRefused_) {
         // Sent under a temporary name and renamed over the former file only once it is whole: a
         // broken upload leaves the former image as it was.
-        const int resultado = upload(temporal, data, {orden("RNFR", temporal), renombrar});
-        if (resultado == CURLE_OK) {
+        const int result = upload(partial, data, {command("RNFR", partial), rename});
+        if (result == CURLE_OK) {
             return;
         }
-        if (resultado != CURLE_QUOTE_ERROR) {
+        if (result != CURLE_QUOTE_ERROR) {
             fail(what);
         }
         // The upload arrived but the rename was refused (an account that may store but not
         // rename, or a server that will not rename over a file): the file goes under its own
         // name, now and for the rest of the connection. "*" lets the clean-up fail quietly.
         renameRefused_ = true;
-        despues.append(orden("*DELE", temporal));
+        after.append(command("*DELE", partial));
     }
-    if (upload(name, data, despues) != CURLE_OK) {
+    if (upload(name, data, after) != CURLE_OK) {
         fail(what);
     }
 }
 
 QByteArray FtpClient::retrieve(const QString& name)
 {
-    QByteArray datos;
+    QByteArray data;
     tooLarge_ = false;
-    Bajada bajada{&datos, configuration_.maximo_bajada, &tooLarge_};
+    Download download{&data, configuration_.maxDownload, &tooLarge_};
     CURL* c = handle_->curl;
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, escribirBajada);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &bajada);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeDownload);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(configuration_.maximo_bajada));
-    const int resultado = attempt(name);
-    if (resultado != CURLE_OK) {
-        if (tooLarge_ || resultado == CURLE_FILESIZE_EXCEEDED) {
+                     static_cast<curl_off_t>(configuration_.maxDownload));
+    const int result = attempt(name);
+    if (result != CURLE_OK) {
+        if (tooLarge_ || result == CURLE_FILESIZE_EXCEEDED) {
             detail_ = QStringLiteral("el archivo supera el máximo de ") +
-                      QString::number(configuration_.maximo_bajada >> 20) + QStringLiteral(" MB");
+                      QString::number(configuration_.maxDownload >> 20) + QStringLiteral(" MB");
         }
         fail(QStringLiteral("No se pudo obtener ") + name + QStringLiteral(" del servidor FTP"));
     }
-    return datos;
+    return data;
 }
 
 void FtpClient::remove(const QString& name)
 {
-    const ListaOrdenes ordenes({orden("DELE", name)});
+    const CommandList commands({command("DELE", name)});
     curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(handle_->curl, CURLOPT_QUOTE, ordenes.get());
+    curl_easy_setopt(handle_->curl, CURLOPT_QUOTE, commands.get());
     perform(QStringLiteral("No se pudo borrar ") + name + QStringLiteral(" del servidor FTP"),
             QString());
 }
@@ -327,11 +326,11 @@ bool FtpClient::exists(const QString& name)
     // SIZE and MDTM of the file, without fetching it.
     curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(handle_->curl, CURLOPT_FILETIME, 1L);
-    const int resultado = attempt(name);
-    if (resultado == CURLE_REMOTE_FILE_NOT_FOUND) {
+    const int result = attempt(name);
+    if (result == CURLE_REMOTE_FILE_NOT_FOUND) {
         return false;
     }
-    if (resultado != CURLE_OK) {
+    if (result != CURLE_OK) {
         fail(QStringLiteral("No se pudo consultar ") + name +
              QStringLiteral(" en el servidor FTP"));
     }

@@ -9,15 +9,15 @@
 namespace tramidoc {
 
 // Where and how the image server is reached.
-struct ConfiguracionFtp {
+struct FtpSettings {
     QString host;
-    int puerto = 21;
-    QString usuario = QStringLiteral("anonymous");
-    QString clave = QStringLiteral("anonymous");
-    bool pasivo = true;
-    int espera_conexion = 30;           // seconds to reach the server and log in
-    int espera_inactiva = 120;          // seconds a transfer or an answer may stall
-    qint64 maximo_bajada = 512LL << 20; // bytes; a larger download is refused
+    int port = 21;
+    QString user = QStringLiteral("anonymous");
+    QString password = QStringLiteral("anonymous");
+    bool passive = true;
+    int connectTimeout = 30;          // seconds to reach the server and log in
+    int idleTimeout = 120;            // seconds a transfer or an answer may stall
+    qint64 maxDownload = 512LL << 20; // bytes; a larger download is refused
 };
 
 // The image server of the configuration: host and port from the catalogue's configuration; the
@@ -25,14 +25,14 @@ struct ConfiguracionFtp {
 // (each "anonymous" when empty); active mode when CONFIGURACION/TIPO is "1", passive otherwise.
 // CONFIGURACION/FTP_ESPERA_CONEXION and FTP_ESPERA_INACTIVA (seconds) and FTP_MAXIMO_MB replace
 // the defaults above when they hold a positive number.
-ConfiguracionFtp leo_configuracion_ftp(const QString& ip, int puerto);
+FtpSettings readFtpSettings(const QString& ip, int port);
 
 // An FTP connection over libcurl: binary transfers of whole files in the login directory. The
 // connection stays open between transfers; each operation connects when it is not. Failures
 // raise Error with libcurl's reason (never the password).
 class FtpClient {
 public:
-    explicit FtpClient(ConfiguracionFtp configuracion);
+    explicit FtpClient(FtpSettings settings);
     ~FtpClient();
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
@@ -42,7 +42,7 @@ public:
     void connect();
     void disconnect();
     [[nodiscard]] bool connected() const { return connected_; }
-    [[nodiscard]] const ConfiguracionFtp& configuration() const { return configuration_; }
+    [[nodiscard]] const FtpSettings& configuration() const { return configuration_; }
 
     // Replaces any file of that name; the former file stays whole until the new one is.
     void store(const QString& name, const QByteArray& data);
@@ -60,12 +60,12 @@ private:
     [[noreturn]] void fail(const QString& what) const;
     [[nodiscard]] QByteArray url(const QString& path) const;
 
-    ConfiguracionFtp configuration_;
+    FtpSettings configuration_;
     std::unique_ptr<Handle> handle_;
     bool connected_ = false;
     bool renameRefused_ = false; // the account may store but not rename
     QString detail_;             // libcurl's reason for the last failure
-    bool tooLarge_ = false;      // the last download passed maximo_bajada
+    bool tooLarge_ = false;      // the last download passed maxDownload
 };
 
 } // namespace tramidoc

@@ -5,33 +5,44 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace tramidoc {
 
 class FtpClient;
+class TImpQuery;
+class __config;
 
 // The image file of document `id`: its id right-aligned in 8 digits with leading zeros, then
 // ".img" (an id of more digits keeps them all); ".imt" is the legacy thumbnail.
 QString nombre_archivo_imagen(qint64 id);
 QString nombre_archivo_miniatura(qint64 id);
 
-// FTP store: the file in the login directory of the connection.
-// Write: a failure raises Error "Error: " + reason; the former file stays as it was.
-void salvar_en_ftp(FtpClient& ftp, qint64 id, const QByteArray& tiff);
-// Read: on any failure the connection is closed and opened again (an Error when that fails),
-// and the answer is false.
-bool cargar_de_ftp(FtpClient& ftp, qint64 id, TPaginasImagen& paginas);
-// Delete: both names. An image that is still there after a failure raises Error; a missing one,
-// and any trouble with the legacy thumbnail, does not.
-void borrar_de_ftp(FtpClient& ftp, qint64 id);
+// Where the documents' image files live: an FTP server, a directory or the catalogue itself.
+class ImageStore {
+public:
+    ImageStore() = default;
+    virtual ~ImageStore() = default;
+    ImageStore(const ImageStore&) = delete;
+    ImageStore& operator=(const ImageStore&) = delete;
+    ImageStore(ImageStore&&) = delete;
+    ImageStore& operator=(ImageStore&&) = delete;
 
-// Directory store: the file `directorio` + "/" + name.
-QString ruta_en_directorio(const QString& directorio, const QString& nombre);
-// Write: replaces the file whole (never half written); a failure raises Error.
-void salvar_en_directorio(const QString& directorio, qint64 id, const QByteArray& tiff);
-// Read: false when the file is missing or unreadable.
-bool cargar_de_directorio(const QString& directorio, qint64 id, TPaginasImagen& paginas);
-// Delete: both names; files that cannot be deleted are passed over.
-void borrar_de_directorio(const QString& directorio, qint64 id);
+    // Replaces document `id`'s image; a failure raises Error and keeps the former image whole.
+    virtual void write(qint64 id, const QByteArray& tiff) = 0;
+    // Document `id`'s pages; false, with no pages, when they could not be read.
+    virtual bool read(qint64 id, TPaginasImagen& paginas) = 0;
+    // The image file as kept, undecoded; empty when there is none.
+    virtual QByteArray bytes(qint64 id) = 0;
+    // Removes the image and the legacy thumbnail; one that is already gone is no failure.
+    virtual void remove(qint64 id) = 0;
+    // Whether the store's writes are statements on the catalogue, and so join its transactions.
+    [[nodiscard]] virtual bool inCatalogue() const { return false; }
+};
+
+// The store the configuration names. `ftp` serves the FTP store and must outlive it; `cons`
+// serves the database store. Null for a kind that names no store.
+std::unique_ptr<ImageStore> makeImageStore(const __config& config, TImpQuery& cons, FtpClient* ftp);
 
 // A copy of the pages for the user, in the format of the extension (".tif"/".tiff"), each page
 // at its own depth. Another extension writes nothing and answers false.

@@ -120,7 +120,8 @@ void ProgramSession::bringUpToDate(const Status& status)
     const QString clave_ftp = ftp_password::current();
     onDatabase(QStringLiteral("Imagenes"), *BaseImagenes, [&] {
         ObjConfig->cargar();
-        actualizar_base(ObjImagen->ConsCarpetas, status);
+        TImpQuery upgrades(*BaseImagenes);
+        actualizar_base(upgrades, status);
     });
     onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this] {
         tipos_documento = ObjTipoDocScan->cargo_combo(viaRade());
@@ -132,18 +133,18 @@ void ProgramSession::bringUpToDate(const Status& status)
     if (ObjConfig->tipo_store != static_cast<int>(ImageStoreKind::Ftp)) {
         return;
     }
-    ConfiguracionFtp configuracion = leo_configuracion_ftp(ObjConfig->ip, ObjConfig->port);
+    FtpSettings settings = readFtpSettings(ObjConfig->ip, ObjConfig->port);
     if (!clave_ftp.isEmpty()) {
-        configuracion.clave = clave_ftp;
+        settings.password = clave_ftp;
     }
-    ftp = std::make_unique<FtpClient>(configuracion);
-    ObjImagen->ftp = ftp.get();
+    auto ftp = std::make_unique<FtpClient>(settings);
     try {
         ftp->connect();
         estado = QStringLiteral("Conectado al Servidor");
     } catch (const Error& e) {
         estado = QStringLiteral("Sin conexion al Servidor: ") + e.message();
     }
+    ObjImagen->setFtpClient(std::move(ftp));
 }
 
 void ProgramSession::cargo_directorios()

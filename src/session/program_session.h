@@ -82,7 +82,6 @@ public:
     std::unique_ptr<TX509Certificate> ObjCertificado;
     std::unique_ptr<TX509Signer> ObjFirmador;
     std::unique_ptr<TSoapDNA> ObjSoapDNA;
-    std::unique_ptr<FtpClient> ftp;
     // "Conectado al Servidor", "Sin conexion al Servidor: ..." or empty when the store is not FTP.
     QString estado;
     // The search lists, read by the start-up (the windows put their "all" item first): the

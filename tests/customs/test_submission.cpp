@@ -12,6 +12,7 @@
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "image_fixtures.h"
+#include "images/directory_store.h"
 #include "images/document_record.h"
 #include "images/image_store.h"
 #include "images/tiff_codec.h"
@@ -759,7 +760,7 @@ private slots:
         imagen(QStringLiteral("F-2"), 77);
         imagen(QStringLiteral("F-3"), conFirma_);
         QVERIFY(QFile::remove(
-            ruta_en_directorio(config_->directorio, nombre_archivo_imagen(sinArchivo))));
+            DirectoryStore(config_->directorio).path(nombre_archivo_imagen(sinArchivo))));
         test::RecordingNotifier notifier;
         Tenvio_imagenes envio(objetos());
         envio.cargo_form();

@@ -7,6 +7,7 @@
 #include "data/imp_query.h"
 #include "image_fixtures.h"
 #include "images/database_store.h"
+#include "images/directory_store.h"
 #include "images/document_record.h"
 #include "images/ftp_client.h"
 #include "images/image_store.h"
@@ -48,11 +49,11 @@ class TestDocumentRecord : public QObject, public test::StatementHelpers {
     // A client of the running FTP server logged in as one of its accounts.
     std::unique_ptr<FtpClient> ftpClient(const char* user) const
     {
-        ConfiguracionFtp c;
+        FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.puerto = ftpServer_->port();
-        c.usuario = QString::fromLatin1(user);
-        c.clave = QStringLiteral("bien");
+        c.port = ftpServer_->port();
+        c.user = QString::fromLatin1(user);
+        c.password = QStringLiteral("bien");
         return std::make_unique<FtpClient>(c);
     }
 
@@ -154,7 +155,7 @@ private slots:
         QVERIFY(!third.cargar_de_base(1));
         QCOMPARE(third.Paginas.count(), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0006")), QStringLiteral("0"));
-        QVERIFY(!QFile::exists(ruta_en_directorio(config_->directorio, nombre_archivo_imagen(1))));
+        QVERIFY(!QFile::exists(DirectoryStore(config_->directorio).path(nombre_archivo_imagen(1))));
         if (!ftpRoot.isEmpty()) {
             QVERIFY(QDir(ftpRoot).isEmpty());
         }
@@ -181,21 +182,27 @@ private slots:
             store == static_cast<int>(ImageStoreKind::Ftp) ? useFtp() : QString();
         config_->tipo_store = store;
         const QString directory = config_->directorio;
-        std::unique_ptr<FtpClient> client = ftpRoot.isEmpty() ? nullptr : ftpClient("scan");
+        // The account the records' FTP clients log in as; the failure may change it.
+        const char* account = "scan";
+        auto giveClient = [&](TImagen& record) {
+            if (!ftpRoot.isEmpty()) {
+                record.setFtpClient(ftpClient(account));
+            }
+        };
         TImpQuery cons(*db_);
         auto storedImage = [&](qint64 id) {
             switch (static_cast<ImageStoreKind>(store)) {
             case ImageStoreKind::Ftp:
                 return fileBytes(ftpRoot + QLatin1Char('/') + nombre_archivo_imagen(id));
             case ImageStoreKind::Directory:
-                return fileBytes(ruta_en_directorio(directory, nombre_archivo_imagen(id)));
-            case ImageStoreKind::Database: return database_store::cargar_bytes(cons, id);
+                return fileBytes(DirectoryStore(directory).path(nombre_archivo_imagen(id)));
+            case ImageStoreKind::Database: return database_store::storedBytes(cons, id);
             }
             return QByteArray();
         };
 
         TImagen imagen(*db_, *config_);
-        imagen.ftp = client.get();
+        giveClient(imagen);
         fill(imagen, QStringLiteral("F-1"), 2);
         imagen.salvar();
         QCOMPARE(imagen.id, 1);
@@ -203,7 +210,7 @@ private slots:
         QVERIFY(!former.isEmpty());
 
         if (failure == QLatin1String("dropped")) {
-            client = ftpClient(test::FtpServer::kDroppingUser);
+            account = test::FtpServer::kDroppingUser;
         } else if (failure == QLatin1String("down")) {
             ftpServer_->stop();
         } else if (failure == QLatin1String("directory gone")) {
@@ -211,7 +218,7 @@ private slots:
         } else {
             exec(QStringLiteral("alter table SCAN0006 rename to SCAN0006X"));
         }
-        imagen.ftp = client.get();
+        giveClient(imagen);
 
         // An existing document: neither its row nor its image changes.
         imagen.numero = QStringLiteral("F-1 bis");
@@ -231,7 +238,7 @@ private slots:
 
         // A new document: no row is left without its image, and the record is new again.
         TImagen second(*db_, *config_);
-        second.ftp = client.get();
+        giveClient(second);
         fill(second, QStringLiteral("F-2"), 1);
         QVERIFY_THROWS_EXCEPTION(Error, second.salvar());
         QCOMPARE(second.id, 0);
@@ -246,8 +253,8 @@ private slots:
         QVERIFY(storedImage(2).isEmpty());
         if (failure != QLatin1String("down")) {
             // Once the store is back the same record saves as a new document.
-            client = ftpRoot.isEmpty() ? nullptr : ftpClient("scan");
-            second.ftp = client.get();
+            account = "scan";
+            giveClient(second);
             second.salvar();
             QCOMPARE(second.id, 2);
             QVERIFY(!storedImage(2).isEmpty());
@@ -257,9 +264,8 @@ private slots:
     void deletionRemovesTheImageBeforeTheRows()
     {
         const QString ftpRoot = useFtp();
-        std::unique_ptr<FtpClient> client = ftpClient("scan");
         TImagen imagen(*db_, *config_);
-        imagen.ftp = client.get();
+        imagen.setFtpClient(ftpClient("scan"));
         fill(imagen, QStringLiteral("D-1"), 1);
         imagen.salvar();
         exec(QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (1,3)"));
@@ -267,8 +273,7 @@ private slots:
         QVERIFY(QFile::exists(image));
 
         // An account that may not delete: the image stays, and so do the rows that list it.
-        std::unique_ptr<FtpClient> storeOnly = ftpClient(test::FtpServer::kStoreOnlyUser);
-        imagen.ftp = storeOnly.get();
+        imagen.setFtpClient(ftpClient(test::FtpServer::kStoreOnlyUser));
         QVERIFY_THROWS_EXCEPTION(Error, imagen.eliminar(1));
         QVERIFY(QFile::exists(image));
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002 where id=1")),
@@ -322,7 +327,7 @@ private slots:
         const QString last = QStringLiteral("select dato1 from SCAN0006 where id=7 and orden=") +
                              QString::number(rows - 1);
         QCOMPARE(scalar(last).trimmed().size(), lastPieceLength);
-        QCOMPARE(database_store::cargar_bytes(cons, 7), data);
+        QCOMPARE(database_store::storedBytes(cons, 7), data);
 
         exec(QStringLiteral("insert into SCAN0006 (id,tipo,orden,dato1) values (7,1,0,'x')"));
         database_store::borro_de_base(cons, QStringLiteral("00000007.img"));
@@ -331,7 +336,7 @@ private slots:
         database_store::borro_de_base(cons, QStringLiteral("00000007.imt"));
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0006 where id=7")),
                  QStringLiteral("0"));
-        QVERIFY(database_store::cargar_bytes(cons, 7).isEmpty());
+        QVERIFY(database_store::storedBytes(cons, 7).isEmpty());
     }
 
     void failedDatabaseWriteKeepsTheFormerImage()
@@ -345,7 +350,7 @@ private slots:
              cons.StrQuoted(QString::fromLatin1(QByteArray("new").toBase64())) + QLatin1Char(')'));
         QVERIFY_THROWS_EXCEPTION(std::exception,
                                  database_store::salvo_imagen_a_BD(cons, 9, QByteArray("new")));
-        QCOMPARE(database_store::cargar_bytes(cons, 9), QByteArray("former"));
+        QCOMPARE(database_store::storedBytes(cons, 9), QByteArray("former"));
     }
 
     void unreadableDateAndDuplicates()

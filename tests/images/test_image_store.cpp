@@ -3,7 +3,9 @@
 #include "common/secret_store.h"
 #include "common/settings_store.h"
 #include "image_fixtures.h"
+#include "images/directory_store.h"
 #include "images/ftp_client.h"
+#include "images/ftp_store.h"
 #include "images/image_store.h"
 #include "images/tiff_codec.h"
 #include "support/ftp_server.h"
@@ -128,13 +130,13 @@ private slots:
             QVERIFY(
                 secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"), secret));
         }
-        const ConfiguracionFtp c = leo_configuracion_ftp(QStringLiteral("10.0.0.5"), 2121);
+        const FtpSettings c = readFtpSettings(QStringLiteral("10.0.0.5"), 2121);
         QCOMPARE(c.host, QStringLiteral("10.0.0.5"));
-        QCOMPARE(c.puerto, 2121);
-        QCOMPARE(c.usuario, user);
-        QCOMPARE(c.clave, password);
-        QCOMPARE(c.pasivo, passive);
-        QCOMPARE(QList<qint64>({c.espera_conexion, c.espera_inactiva, c.maximo_bajada}), limits);
+        QCOMPARE(c.port, 2121);
+        QCOMPARE(c.user, user);
+        QCOMPARE(c.password, password);
+        QCOMPARE(c.passive, passive);
+        QCOMPARE(QList<qint64>({c.connectTimeout, c.idleTimeout, c.maxDownload}), limits);
     }
 
     void ftpRoundTrip_data()
@@ -155,14 +157,14 @@ private slots:
         test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("clave'\"x"));
         QVERIFY2(servidor.started(), qPrintable(servidor.error()));
 
-        ConfiguracionFtp c;
+        FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.puerto = servidor.port();
+        c.port = servidor.port();
         if (!anonymous) {
-            c.usuario = QStringLiteral("scan");
-            c.clave = QStringLiteral("clave'\"x");
+            c.user = QStringLiteral("scan");
+            c.password = QStringLiteral("clave'\"x");
         }
-        c.pasivo = passive;
+        c.passive = passive;
         FtpClient ftp(c);
         ftp.connect();
         QVERIFY(ftp.connected());
@@ -170,7 +172,7 @@ private slots:
         test::RecordingNotifier notifier;
         const TPaginasImagen guardadas = documento();
         const QByteArray tiff = tiff::escribir_g4(guardadas);
-        salvar_en_ftp(ftp, 42, tiff);
+        FtpStore(ftp).write(42, tiff);
         QVERIFY(notifier.errors().isEmpty());
         QFile enServidor(raiz + QStringLiteral("/00000042.img"));
         QVERIFY(enServidor.open(QIODevice::ReadOnly));
@@ -183,14 +185,14 @@ private slots:
         // Saving again replaces the file.
         TPaginasImagen una;
         una.add(guardadas.get_item(0));
-        salvar_en_ftp(ftp, 42, tiff::escribir_g4(una));
+        FtpStore(ftp).write(42, tiff::escribir_g4(una));
         QVERIFY(cargar_de_ftp(ftp, 42, leidas));
         QCOMPARE(leidas.count(), 1);
         QCOMPARE(QDir(raiz).entryList(QDir::Files), QStringList{QStringLiteral("00000042.img")});
 
         // The legacy thumbnail goes with the image.
         QVERIFY(QFile(raiz + QStringLiteral("/00000042.imt")).open(QIODevice::WriteOnly));
-        borrar_de_ftp(ftp, 42);
+        FtpStore(ftp).remove(42);
         QVERIFY(QDir(raiz).isEmpty());
     }
 
@@ -202,11 +204,11 @@ private slots:
         QVERIFY2(servidor.started(), qPrintable(servidor.error()));
         test::RecordingNotifier notifier;
 
-        ConfiguracionFtp c;
+        FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.puerto = servidor.port();
-        c.usuario = QStringLiteral("scan");
-        c.clave = QStringLiteral("bien");
+        c.port = servidor.port();
+        c.user = QStringLiteral("scan");
+        c.password = QStringLiteral("bien");
         FtpClient ftp(c);
 
         // A missing file: false, and the connection is opened again.
@@ -224,10 +226,10 @@ private slots:
         // A wrong password: the upload fails with "Error: " and the reason (never the
         // password), not through the notifier; the read cannot reconnect, and says so.
         notifier.clear();
-        c.clave = QStringLiteral("mal");
+        c.password = QStringLiteral("mal");
         FtpClient rechazado(c);
         try {
-            salvar_en_ftp(rechazado, 11, tiff::escribir_g4(documento()));
+            FtpStore(rechazado).write(11, tiff::escribir_g4(documento()));
             QFAIL("the upload went through with a wrong password");
         } catch (const Error& e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("Error: ")), qPrintable(e.message()));
@@ -255,11 +257,11 @@ private slots:
         const QByteArray anterior = tiff::escribir_g4(documento());
         env_->writeFile(QStringLiteral("ftp/00000005.img"), anterior);
 
-        ConfiguracionFtp c;
+        FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.puerto = servidor.port();
-        c.usuario = QString::fromLatin1(serverDown ? "scan" : test::FtpServer::kDroppingUser);
-        c.clave = QStringLiteral("bien");
+        c.port = servidor.port();
+        c.user = QString::fromLatin1(serverDown ? "scan" : test::FtpServer::kDroppingUser);
+        c.password = QStringLiteral("bien");
         FtpClient ftp(c);
         ftp.connect();
         if (serverDown) {
@@ -267,7 +269,7 @@ private slots:
         }
         // Large enough to take several reads on the server's side.
         QByteArray nueva(4 << 20, '\x5a');
-        QVERIFY_THROWS_EXCEPTION(Error, salvar_en_ftp(ftp, 5, nueva));
+        QVERIFY_THROWS_EXCEPTION(Error, FtpStore(ftp).write(5, nueva));
         QFile enServidor(raiz + QStringLiteral("/00000005.img"));
         QVERIFY(enServidor.open(QIODevice::ReadOnly));
         QCOMPARE(enServidor.readAll(), anterior);
@@ -279,11 +281,11 @@ private slots:
         QVERIFY(QDir().mkpath(raiz));
         test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
         QVERIFY2(servidor.started(), qPrintable(servidor.error()));
-        ConfiguracionFtp c;
+        FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.puerto = servidor.port();
-        c.usuario = QString::fromLatin1(test::FtpServer::kStoreOnlyUser);
-        c.clave = QStringLiteral("bien");
+        c.port = servidor.port();
+        c.user = QString::fromLatin1(test::FtpServer::kStoreOnlyUser);
+        c.password = QStringLiteral("bien");
         const QByteArray primera = tiff::escribir_g4(documento());
         TPaginasImagen una;
         una.add(documento().get_item(0));
@@ -293,19 +295,19 @@ private slots:
         // (the next run) finds out again, over a file that is already there.
         for (int run = 0; run < 2; ++run) {
             FtpClient ftp(c);
-            salvar_en_ftp(ftp, 8, primera);
+            FtpStore(ftp).write(8, primera);
             TPaginasImagen leidas;
             QVERIFY(cargar_de_ftp(ftp, 8, leidas));
             QCOMPARE(leidas.count(), 3);
-            salvar_en_ftp(ftp, 8, segunda);
+            FtpStore(ftp).write(8, segunda);
             QVERIFY(cargar_de_ftp(ftp, 8, leidas));
             QCOMPARE(leidas.count(), 1);
         }
         // Nor may it delete: the image still there is an error, a missing one is not.
         FtpClient ftp(c);
-        QVERIFY_THROWS_EXCEPTION(Error, borrar_de_ftp(ftp, 8));
+        QVERIFY_THROWS_EXCEPTION(Error, FtpStore(ftp).remove(8));
         QVERIFY(QFile::exists(raiz + QStringLiteral("/00000008.img")));
-        borrar_de_ftp(ftp, 9);
+        FtpStore(ftp).remove(9);
     }
 
     void ftpDeletionOfWhatIsMissing()
@@ -314,15 +316,15 @@ private slots:
         QVERIFY(QDir().mkpath(raiz));
         test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
         QVERIFY2(servidor.started(), qPrintable(servidor.error()));
-        ConfiguracionFtp c;
+        FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.puerto = servidor.port();
+        c.port = servidor.port();
         FtpClient ftp(c);
         // No legacy thumbnail beside the image (nothing writes one), then nothing at all.
         env_->writeFile(QStringLiteral("ftp/00000003.img"), "x");
-        borrar_de_ftp(ftp, 3);
+        FtpStore(ftp).remove(3);
         QVERIFY(QDir(raiz).isEmpty());
-        borrar_de_ftp(ftp, 3);
+        FtpStore(ftp).remove(3);
         QVERIFY(!ftp.exists(nombre_archivo_imagen(3)));
     }
 
@@ -331,13 +333,13 @@ private slots:
         // A server that takes the connection and never greets: the connection time is bounded.
         QTcpServer mudo;
         QVERIFY(mudo.listen(QHostAddress::LocalHost));
-        ConfiguracionFtp c;
+        FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.puerto = mudo.serverPort();
-        c.espera_conexion = 1;
+        c.port = mudo.serverPort();
+        c.connectTimeout = 1;
         FtpClient silencioso(c);
         QVERIFY_THROWS_EXCEPTION(Error, silencioso.connect());
-        QVERIFY_THROWS_EXCEPTION(Error, salvar_en_ftp(silencioso, 1, "x"));
+        QVERIFY_THROWS_EXCEPTION(Error, FtpStore(silencioso).write(1, "x"));
 
         // A server that opens a download and then sends nothing.
         const QString raiz = env_->path(QStringLiteral("ftp"));
@@ -345,21 +347,21 @@ private slots:
         test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
         QVERIFY2(servidor.started(), qPrintable(servidor.error()));
         env_->writeFile(QStringLiteral("ftp/00000004.img"), QByteArray((1 << 20) + 1, 'x'));
-        ConfiguracionFtp lenta;
+        FtpSettings lenta;
         lenta.host = QStringLiteral("127.0.0.1");
-        lenta.puerto = servidor.port();
-        lenta.usuario = QString::fromLatin1(test::FtpServer::kStallingUser);
-        lenta.clave = QStringLiteral("bien");
-        lenta.espera_inactiva = 2;
+        lenta.port = servidor.port();
+        lenta.user = QString::fromLatin1(test::FtpServer::kStallingUser);
+        lenta.password = QStringLiteral("bien");
+        lenta.idleTimeout = 2;
         FtpClient estancado(lenta);
         QVERIFY_THROWS_EXCEPTION(Error, estancado.retrieve(nombre_archivo_imagen(4)));
 
         // A download beyond the cap is refused; one at the cap is not.
         env_->writeFile(QStringLiteral("ftp/00000006.img"), QByteArray(1 << 20, 'x'));
-        ConfiguracionFtp limitada;
+        FtpSettings limitada;
         limitada.host = QStringLiteral("127.0.0.1");
-        limitada.puerto = servidor.port();
-        limitada.maximo_bajada = 1 << 20;
+        limitada.port = servidor.port();
+        limitada.maxDownload = 1 << 20;
         FtpClient ftp(limitada);
         try {
             ftp.retrieve(nombre_archivo_imagen(4));
@@ -378,7 +380,7 @@ private slots:
         const QString dir = env_->path(QStringLiteral("imagenes"));
         QVERIFY(QDir().mkpath(dir));
         const TPaginasImagen guardadas = documento();
-        salvar_en_directorio(dir, 7, tiff::escribir_g4(guardadas));
+        DirectoryStore(dir).write(7, tiff::escribir_g4(guardadas));
         QVERIFY(QFile::exists(dir + QStringLiteral("/00000007.img")));
 
         TPaginasImagen leidas;
@@ -388,13 +390,13 @@ private slots:
         QCOMPARE(leidas.count(), 0);
 
         // No thumbnail beside it: the deletion is quiet.
-        borrar_de_directorio(dir, 7);
+        DirectoryStore(dir).remove(7);
         QVERIFY(!QFile::exists(dir + QStringLiteral("/00000007.img")));
-        borrar_de_directorio(dir, 7);
+        DirectoryStore(dir).remove(7);
         QVERIFY(notifier.errors().isEmpty());
 
         QVERIFY_THROWS_EXCEPTION(
-            Error, salvar_en_directorio(env_->path(QStringLiteral("missing")), 7, "x"));
+            Error, DirectoryStore(env_->path(QStringLiteral("missing"))).write(7, "x"));
     }
 };
 

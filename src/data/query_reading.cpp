@@ -1,0 +1,60 @@
+#include "data/query_reading.h"
+
+#include "data/imp_query.h"
+
+namespace tramidoc::sql {
+
+namespace {
+
+// Closes the query however the reading ends.
+class OpenResult {
+public:
+    OpenResult(TImpQuery& cons, const QStringList& lines) : cons_(cons)
+    {
+        cons_.Close();
+        cons_.SQL() = lines;
+        cons_.Open();
+    }
+    ~OpenResult() { cons_.Close(); }
+    OpenResult(const OpenResult&) = delete;
+    OpenResult& operator=(const OpenResult&) = delete;
+    OpenResult(OpenResult&&) = delete;
+    OpenResult& operator=(OpenResult&&) = delete;
+
+private:
+    TImpQuery& cons_;
+};
+
+} // namespace
+
+std::optional<QueryField> oneValue(TImpQuery& cons, const QStringList& lines)
+{
+    const OpenResult open(cons, lines);
+    if (cons.Eof()) {
+        return std::nullopt;
+    }
+    return cons.Fields(0);
+}
+
+bool firstRow(TImpQuery& cons, const QStringList& lines, const RowReader& read)
+{
+    const OpenResult open(cons, lines);
+    if (cons.Eof()) {
+        return false;
+    }
+    read(cons);
+    return true;
+}
+
+qint64 eachRow(TImpQuery& cons, const QStringList& lines, const RowReader& read)
+{
+    const OpenResult open(cons, lines);
+    qint64 rows = 0;
+    for (; !cons.Eof(); cons.Next()) {
+        read(cons);
+        ++rows;
+    }
+    return rows;
+}
+
+} // namespace tramidoc::sql
