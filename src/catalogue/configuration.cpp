@@ -2,6 +2,7 @@
 
 #include "common/formats.h"
 #include "common/settings_store.h"
+#include "data/query_reading.h"
 #include "data/statement_runner.h"
 
 #include <exception>
@@ -30,43 +31,41 @@ __config::__config(DBConn& db) : cons_(db)
 
 void __config::cargar()
 {
-    cons_.Close();
-    cons_.SQL() = QStringList{QStringLiteral("select * from SCAN0001")};
-    cons_.Open();
-    if (cons_.Eof()) {
-        cons_.Close();
+    QStringList columns;
+    const bool found =
+        sql::firstRow(cons_, {QStringLiteral("select * from SCAN0001")}, [&](const TImpQuery& row) {
+            row.GetFieldNames(columns);
+            auto text = [&](const char* name) {
+                const QString column = QString::fromLatin1(name);
+                return hasColumn(columns, column) ? row.FieldByName(column).AsString() : QString();
+            };
+            auto number = [&](const char* name) {
+                const QString column = QString::fromLatin1(name);
+                return hasColumn(columns, column)
+                           ? static_cast<int>(row.FieldByName(column).AsInteger())
+                           : 0;
+            };
+            ip = text("ipserver");
+            port = number("port");
+            ult_act = number("ult_act");
+            // RUC and tipo_doc come with later upgrades, which run after this load.
+            nro_doc = text("RUC");
+            tipo_doc = number("tipo_doc");
+            tipo_store = number("tipo_store");
+            if (hasColumn(columns, QStringLiteral("directorio"))) {
+                directorio = text("directorio");
+            }
+            rade = number("rade");
+            no_valida_resolucion = number("no_valida_res") == 1;
+            no_valida_BN = number("no_valida_color") == 1;
+        });
+    if (!found) {
         ip = QStringLiteral("127.0.0.1");
         port = 8090;
         ult_act = 0;
         sql::run(cons_, {QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act) values (") +
                          cons_.StrQuoted(ip) + QStringLiteral(",8090,0)")});
     } else {
-        QStringList columns;
-        cons_.GetFieldNames(columns);
-        auto text = [&](const char* name) {
-            const QString column = QString::fromLatin1(name);
-            return hasColumn(columns, column) ? cons_.FieldByName(column).AsString() : QString();
-        };
-        auto number = [&](const char* name) {
-            const QString column = QString::fromLatin1(name);
-            return hasColumn(columns, column)
-                       ? static_cast<int>(cons_.FieldByName(column).AsInteger())
-                       : 0;
-        };
-        ip = text("ipserver");
-        port = number("port");
-        ult_act = number("ult_act");
-        // RUC and tipo_doc come with later upgrades, which run after this load.
-        nro_doc = text("RUC");
-        tipo_doc = number("tipo_doc");
-        tipo_store = number("tipo_store");
-        if (hasColumn(columns, QStringLiteral("directorio"))) {
-            directorio = text("directorio");
-        }
-        rade = number("rade");
-        no_valida_resolucion = number("no_valida_res") == 1;
-        no_valida_BN = number("no_valida_color") == 1;
-        cons_.Close();
         verifico_columnas(columns);
         rade = leo_ini_entero(QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"));
     }

@@ -2,6 +2,7 @@
 
 #include "common/formats.h"
 #include "common/text_routines.h"
+#include "data/query_reading.h"
 #include "data/statement_runner.h"
 
 namespace tramidoc {
@@ -12,13 +13,11 @@ __arbol::__arbol(DBConn& db) : cons_(db)
 
 void __arbol::mover_a_carpeta(int imagen, int destino, int origen)
 {
-    cons_.Close();
-    cons_.SQL() = QStringList{QStringLiteral("select * from SCAN0004"),
+    const bool already =
+        sql::oneValue(cons_, {QStringLiteral("select * from SCAN0004"),
                               QStringLiteral("where id_imagen=") + formats::integer(imagen),
-                              QStringLiteral("and id_carpeta=") + formats::integer(destino)};
-    cons_.Open();
-    const bool already = !cons_.Eof();
-    cons_.Close();
+                              QStringLiteral("and id_carpeta=") + formats::integer(destino)})
+            .has_value();
     if (already) {
         return;
     }
@@ -37,13 +36,11 @@ void __arbol::desasociar_imagen_de_carpeta(int imagen, int carpeta)
 
 void __arbol::archivar_en_carpeta(int imagen, int carpeta)
 {
-    cons_.Close();
-    cons_.SQL() = QStringList{QStringLiteral("select * from SCAN0004"),
+    const bool already =
+        sql::oneValue(cons_, {QStringLiteral("select * from SCAN0004"),
                               QStringLiteral("where id_imagen=") + formats::integer(imagen),
-                              QStringLiteral("and id_carpeta=") + formats::integer(carpeta)};
-    cons_.Open();
-    const bool already = !cons_.Eof();
-    cons_.Close();
+                              QStringLiteral("and id_carpeta=") + formats::integer(carpeta)})
+            .has_value();
     if (!already) {
         sql::run(cons_, {QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values ("),
                          formats::integer(imagen) + QLatin1Char(','),
@@ -98,27 +95,23 @@ std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const 
                    cons_.StrQuoted(QLatin1Char('%') + numero + QLatin1Char('%')));
     }
     sql.append(QStringLiteral("order by id desc"));
-    cons_.Close();
-    cons_.SQL() = sql;
-    cons_.Open();
-
     std::vector<ImageListRow> rows;
-    rows.reserve(static_cast<size_t>(std::max(cons_.RecordCount(), 0)));
-    while (!cons_.Eof()) {
+    sql::eachRow(cons_, sql, [&](const TImpQuery& found) {
+        if (rows.empty()) {
+            rows.reserve(static_cast<size_t>(std::max(found.RecordCount(), 0)));
+        }
         ImageListRow row;
-        row.id = static_cast<int>(cons_.FieldByName(QStringLiteral("id")).AsInteger());
-        row.numero = cons_.FieldByName(QStringLiteral("numero")).AsString();
-        row.numero_img = cons_.FieldByName(QStringLiteral("numero_img")).AsString();
-        row.fecha = fecha_de_aaaammdd(cons_.FieldByName(QStringLiteral("fecha")).AsString(),
+        row.id = static_cast<int>(found.FieldByName(QStringLiteral("id")).AsInteger());
+        row.numero = found.FieldByName(QStringLiteral("numero")).AsString();
+        row.numero_img = found.FieldByName(QStringLiteral("numero_img")).AsString();
+        row.fecha = fecha_de_aaaammdd(found.FieldByName(QStringLiteral("fecha")).AsString(),
                                       QStringLiteral("dd/mm/yyyy"));
         if (nombrePais) {
             row.pais =
-                nombrePais(static_cast<int>(cons_.FieldByName(QStringLiteral("pais")).AsInteger()));
+                nombrePais(static_cast<int>(found.FieldByName(QStringLiteral("pais")).AsInteger()));
         }
         rows.push_back(std::move(row));
-        cons_.Next();
-    }
-    cons_.Close();
+    });
     return rows;
 }
 
@@ -136,14 +129,9 @@ void __arbol::realizar_busqueda(int tipo, const QString& numero, int pais, const
     if (pais != 0) {
         sql.append(QStringLiteral("and pais=") + formats::integer(pais));
     }
-    cons_.Close();
-    cons_.SQL() = sql;
-    cons_.Open();
-    while (!cons_.Eof()) {
-        Imagenes_busqueda.add(static_cast<int>(cons_.Fields(0).AsInteger()));
-        cons_.Next();
-    }
-    cons_.Close();
+    sql::eachRow(cons_, sql, [this](const TImpQuery& row) {
+        Imagenes_busqueda.add(static_cast<int>(row.Fields(0).AsInteger()));
+    });
 }
 
 } // namespace tramidoc

@@ -1,6 +1,7 @@
 #include "catalogue/folders.h"
 
 #include "common/formats.h"
+#include "data/query_reading.h"
 #include "data/statement_runner.h"
 
 #include <QHash>
@@ -66,26 +67,24 @@ std::vector<FolderTreeRow> TCarpetasScann::arbol()
     };
     // The engine orders by name, so user folders keep its collation; system folders are then
     // put first by orden with a stable sort.
-    cons_.Close();
-    cons_.SQL() =
-        QStringList{QStringLiteral("select id, padre, nombre, sistema, icono, orden, hint"),
-                    QStringLiteral("from SCAN0003"), QStringLiteral("order by nombre")};
-    cons_.Open();
     std::vector<Folder> folders;
-    folders.reserve(static_cast<size_t>(std::max(cons_.RecordCount(), 0)));
-    while (!cons_.Eof()) {
-        Folder folder;
-        folder.row.nodo.id = static_cast<int>(cons_.Fields(0).AsInteger());
-        folder.row.padre = static_cast<int>(cons_.Fields(1).AsInteger());
-        folder.row.nombre = cons_.Fields(2).AsString();
-        folder.row.nodo.sistema = cons_.Fields(3).AsInteger() == 1;
-        folder.row.icono = static_cast<int>(cons_.Fields(4).AsInteger());
-        folder.orden = static_cast<int>(cons_.Fields(5).AsInteger());
-        folder.row.nodo.hint = cons_.Fields(6).AsString();
-        folders.push_back(std::move(folder));
-        cons_.Next();
-    }
-    cons_.Close();
+    sql::eachRow(cons_,
+                 {QStringLiteral("select id, padre, nombre, sistema, icono, orden, hint"),
+                  QStringLiteral("from SCAN0003"), QStringLiteral("order by nombre")},
+                 [&folders](const TImpQuery& row) {
+                     if (folders.empty()) {
+                         folders.reserve(static_cast<size_t>(std::max(row.RecordCount(), 0)));
+                     }
+                     Folder folder;
+                     folder.row.nodo.id = static_cast<int>(row.Fields(0).AsInteger());
+                     folder.row.padre = static_cast<int>(row.Fields(1).AsInteger());
+                     folder.row.nombre = row.Fields(2).AsString();
+                     folder.row.nodo.sistema = row.Fields(3).AsInteger() == 1;
+                     folder.row.icono = static_cast<int>(row.Fields(4).AsInteger());
+                     folder.orden = static_cast<int>(row.Fields(5).AsInteger());
+                     folder.row.nodo.hint = row.Fields(6).AsString();
+                     folders.push_back(std::move(folder));
+                 });
 
     std::stable_sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
         if (a.row.nodo.sistema != b.row.nodo.sistema) {

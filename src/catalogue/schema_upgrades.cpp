@@ -2,6 +2,7 @@
 
 #include "common/formats.h"
 #include "data/imp_query.h"
+#include "data/query_reading.h"
 #include "data/statement_runner.h"
 
 #include <QStringList>
@@ -22,20 +23,17 @@ void step1(TImpQuery& cons)
 {
     sql::run(cons, {QStringLiteral("Alter Table SCAN0002 Add NomImgDNA VarChar(200)")});
     sql::run(cons, {QStringLiteral("Create Index SCAN0002_07 On SCAN0002(NomImgDNA)")});
-    cons.Close();
-    cons.SQL() = QStringList{QStringLiteral("Select ID, Pais, Fecha, Numero From SCAN0002")};
-    cons.Open();
     QStringList updates;
-    while (!cons.Eof()) {
-        updates.append(QStringLiteral("Update SCAN0002 Set NomImgDNA=") +
-                       exchangeName(cons, cons.FieldByName(QStringLiteral("Pais")).AsInteger(),
-                                    cons.FieldByName(QStringLiteral("Fecha")).AsString(),
-                                    cons.FieldByName(QStringLiteral("Numero")).AsString()) +
-                       QStringLiteral(" Where ID=") +
-                       formats::integer(cons.FieldByName(QStringLiteral("ID")).AsInteger()));
-        cons.Next();
-    }
-    cons.Close();
+    sql::eachRow(cons, {QStringLiteral("Select ID, Pais, Fecha, Numero From SCAN0002")},
+                 [&](const TImpQuery& row) {
+                     updates.append(
+                         QStringLiteral("Update SCAN0002 Set NomImgDNA=") +
+                         exchangeName(cons, row.FieldByName(QStringLiteral("Pais")).AsInteger(),
+                                      row.FieldByName(QStringLiteral("Fecha")).AsString(),
+                                      row.FieldByName(QStringLiteral("Numero")).AsString()) +
+                         QStringLiteral(" Where ID=") +
+                         formats::integer(row.FieldByName(QStringLiteral("ID")).AsInteger()));
+                 });
     for (const QString& update : updates) {
         sql::run(cons, {update});
     }
@@ -107,19 +105,14 @@ void probeImageColumns(TImpQuery& cons)
 
     // The old customs number becomes the image number where there is one; 0 or NULL meant "not
     // numbered", so those rows get the empty number that keeps them pending.
-    cons.Close();
-    cons.SQL() = QStringList{QStringLiteral("select id,dna from SCAN0002")};
-    cons.Open();
     QStringList updates;
-    while (!cons.Eof()) {
-        const qint64 dna = cons.FieldByName(QStringLiteral("dna")).AsInteger();
-        const QString numero = dna != 0 ? formats::integer(dna) : QString();
-        updates.append(QStringLiteral("update SCAN0002\nset numero_img=") + cons.StrQuoted(numero) +
+    sql::eachRow(cons, {QStringLiteral("select id,dna from SCAN0002")}, [&](const TImpQuery& row) {
+        const qint64 dna = row.FieldByName(QStringLiteral("dna")).AsInteger();
+        const QString number = dna != 0 ? formats::integer(dna) : QString();
+        updates.append(QStringLiteral("update SCAN0002\nset numero_img=") + row.StrQuoted(number) +
                        QStringLiteral("\nwhere id=") +
-                       formats::integer(cons.FieldByName(QStringLiteral("id")).AsInteger()));
-        cons.Next();
-    }
-    cons.Close();
+                       formats::integer(row.FieldByName(QStringLiteral("id")).AsInteger()));
+    });
     for (const QString& update : updates) {
         sql::run(cons, update.split(QLatin1Char('\n')));
     }
@@ -168,12 +161,9 @@ void widenImageNumber(TImpQuery& cons)
 
 void actualizar_base(TImpQuery& cons, const std::function<void(const QString&)>& progreso)
 {
-    cons.Close();
-    cons.SQL() = QStringList{QStringLiteral("Select Ult_Act From SCAN0001")};
-    cons.Open();
-    const int level =
-        cons.Eof() ? 0 : static_cast<int>(cons.FieldByName(QStringLiteral("Ult_Act")).AsInteger());
-    cons.Close();
+    const std::optional<QueryField> stored =
+        sql::oneValue(cons, {QStringLiteral("Select Ult_Act From SCAN0001")});
+    const int level = stored ? static_cast<int>(stored->AsInteger()) : 0;
 
     for (int step = level + 1; step <= kCatalogueLevel; ++step) {
         if (progreso) {

@@ -3,6 +3,7 @@
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
 #include "ctl/session_access.h"
+#include "data/query_reading.h"
 
 #include <QTextStream>
 
@@ -57,15 +58,12 @@ int list(const QStringList& rest, const QStringList& switches)
     Arguments(rest).allowOnly({});
     auto session = openSession(switches);
     TImpQuery cons(*session->BaseImagenes);
-    cons.SQL() = QStringList{QStringLiteral("select codigo from SCAN0007"),
-                             QStringLiteral("order by codigo")};
-    cons.Open();
     std::vector<int> codigos;
-    while (!cons.Eof()) {
-        codigos.push_back(static_cast<int>(cons.Fields(0).AsInteger()));
-        cons.Next();
-    }
-    cons.Close();
+    sql::eachRow(cons,
+                 {QStringLiteral("select codigo from SCAN0007"), QStringLiteral("order by codigo")},
+                 [&codigos](const TImpQuery& row) {
+                     codigos.push_back(static_cast<int>(row.Fields(0).AsInteger()));
+                 });
     QTextStream out(stdout);
     __declarantes_imagen& declarante = *session->ObjDeclarantes;
     for (const int codigo : codigos) {

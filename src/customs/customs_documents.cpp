@@ -7,6 +7,7 @@
 #include "common/settings_store.h"
 #include "common/text_routines.h"
 #include "customs/declarants.h"
+#include "data/query_reading.h"
 #include "images/document_record.h"
 #include "images/tiff_codec.h"
 #include "reference/document_types.h"
@@ -184,12 +185,14 @@ QString TDocumentosDNA::ReservarEnvio(qint64 idImagen)
         return cons_.RowsAffected() == 1 ? marca : QString();
     }
     // A driver that does not count: the row tells whether the claim is this one.
-    cons_.SQL() = QStringList{QStringLiteral("select Enviado, numero_img from SCAN0002"),
-                              QStringLiteral("where id=") + formats::integer(idImagen)};
-    cons_.Open();
-    const bool mine = !cons_.Eof() && cons_.Fields(0).AsString().trimmed() == marca &&
-                      cons_.Fields(1).AsString().trimmed().isEmpty();
-    cons_.Close();
+    bool mine = false;
+    sql::firstRow(cons_,
+                  {QStringLiteral("select Enviado, numero_img from SCAN0002"),
+                   QStringLiteral("where id=") + formats::integer(idImagen)},
+                  [&](const TImpQuery& row) {
+                      mine = row.Fields(0).AsString().trimmed() == marca &&
+                             row.Fields(1).AsString().trimmed().isEmpty();
+                  });
     return mine ? marca : QString();
 }
 
@@ -224,13 +227,10 @@ void TDocumentosDNA::DesnumerarDNA(qint64 ID_IMG)
 
 QString TDocumentosDNA::texto_del_error(qint64 num)
 {
-    cons_.Close();
-    cons_.SQL() = QStringList{QStringLiteral("select MsgError from SCAN0002"),
-                              QStringLiteral("where id=") + formats::integer(num)};
-    cons_.Open();
-    const QString text = cons_.Eof() ? QString() : cons_.Fields(0).AsString();
-    cons_.Close();
-    return text;
+    const std::optional<QueryField> text =
+        sql::oneValue(cons_, {QStringLiteral("select MsgError from SCAN0002"),
+                              QStringLiteral("where id=") + formats::integer(num)});
+    return text ? text->AsString() : QString();
 }
 
 } // namespace tramidoc

@@ -2,6 +2,7 @@
 
 #include "common/formats.h"
 #include "common/settings_store.h"
+#include "data/query_reading.h"
 
 namespace tramidoc {
 
@@ -37,18 +38,18 @@ void __declarantes_imagen::salvo()
 
 bool __declarantes_imagen::cargo(int cod)
 {
-    cons.Close();
-    cons.SQL() = QStringList{QStringLiteral("select * from SCAN0007"),
-                             QStringLiteral("where codigo=") + formats::integer(cod)};
-    cons.Open();
-    if (cons.Eof()) {
-        cons.Close();
+    const bool found = sql::firstRow(
+        cons,
+        {QStringLiteral("select * from SCAN0007"),
+         QStringLiteral("where codigo=") + formats::integer(cod)},
+        [this](const TImpQuery& row) {
+            nombre = row.FieldByName(QStringLiteral("nombre")).AsString();
+            tipo_doc = static_cast<int>(row.FieldByName(QStringLiteral("tipo_doc")).AsInteger());
+            nro_doc = row.FieldByName(QStringLiteral("nro_doc")).AsString();
+        });
+    if (!found) {
         return false;
     }
-    nombre = cons.FieldByName(QStringLiteral("nombre")).AsString();
-    tipo_doc = static_cast<int>(cons.FieldByName(QStringLiteral("tipo_doc")).AsInteger());
-    nro_doc = cons.FieldByName(QStringLiteral("nro_doc")).AsString();
-    cons.Close();
     certificado = leo_registro(valorCertificado(nro_doc));
     codigo = cod;
     return true;
@@ -56,39 +57,27 @@ bool __declarantes_imagen::cargo(int cod)
 
 QStringList __declarantes_imagen::cargo_combo()
 {
-    cons.Close();
-    cons.SQL() = QStringList{QStringLiteral("select nombre from SCAN0007"),
-                             QStringLiteral("order by nombre")};
-    cons.Open();
     QStringList names;
-    while (!cons.Eof()) {
-        names << cons.Fields(0).AsString();
-        cons.Next();
-    }
-    cons.Close();
+    sql::eachRow(cons,
+                 {QStringLiteral("select nombre from SCAN0007"), QStringLiteral("order by nombre")},
+                 [&names](const TImpQuery& row) { names << row.Fields(0).AsString(); });
     return names;
 }
 
 int __declarantes_imagen::doy_codigo(const QString& nombreBuscado)
 {
-    cons.Close();
-    cons.SQL() = QStringList{QStringLiteral("select codigo from SCAN0007"),
-                             QStringLiteral("where nombre=") + cons.StrQuoted(nombreBuscado)};
-    cons.Open();
-    const int found = cons.Eof() ? 0 : static_cast<int>(cons.Fields(0).AsInteger());
-    cons.Close();
-    return found;
+    const std::optional<QueryField> found =
+        sql::oneValue(cons, {QStringLiteral("select codigo from SCAN0007"),
+                             QStringLiteral("where nombre=") + cons.StrQuoted(nombreBuscado)});
+    return found ? static_cast<int>(found->AsInteger()) : 0;
 }
 
 QString __declarantes_imagen::doy_nombre(int cod)
 {
-    cons.Close();
-    cons.SQL() = QStringList{QStringLiteral("select nombre from SCAN0007"),
-                             QStringLiteral("where codigo=") + formats::integer(cod)};
-    cons.Open();
-    const QString found = cons.Eof() ? QString() : cons.Fields(0).AsString();
-    cons.Close();
-    return found;
+    const std::optional<QueryField> found =
+        sql::oneValue(cons, {QStringLiteral("select nombre from SCAN0007"),
+                             QStringLiteral("where codigo=") + formats::integer(cod)});
+    return found ? found->AsString() : QString();
 }
 
 void __declarantes_imagen::elimino(int id)

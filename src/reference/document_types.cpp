@@ -1,6 +1,7 @@
 #include "reference/document_types.h"
 
 #include "common/formats.h"
+#include "data/query_reading.h"
 #include "data/statement_runner.h"
 
 #include <exception>
@@ -38,35 +39,21 @@ __tipo_doc_scan::__tipo_doc_scan(DBConn& db) : cons_(db)
 
 QString __tipo_doc_scan::text(const QStringList& sql, const QString& missing)
 {
-    cons_.Close();
-    cons_.SQL() = sql;
-    cons_.Open();
-    QString value = cons_.Eof() ? missing : cons_.Fields(0).AsString();
-    cons_.Close();
-    return value;
+    const std::optional<QueryField> value = sql::oneValue(cons_, sql);
+    return value ? value->AsString() : missing;
 }
 
 int __tipo_doc_scan::number(const QStringList& sql)
 {
-    cons_.Close();
-    cons_.SQL() = sql;
-    cons_.Open();
-    const int value = cons_.Eof() ? 0 : static_cast<int>(cons_.Fields(0).AsInteger());
-    cons_.Close();
-    return value;
+    const std::optional<QueryField> value = sql::oneValue(cons_, sql);
+    return value ? static_cast<int>(value->AsInteger()) : 0;
 }
 
 QStringList __tipo_doc_scan::column(const QStringList& sql)
 {
-    cons_.Close();
-    cons_.SQL() = sql;
-    cons_.Open();
     QStringList values;
-    while (!cons_.Eof()) {
-        values.append(cons_.Fields(0).AsString());
-        cons_.Next();
-    }
-    cons_.Close();
+    sql::eachRow(cons_, sql,
+                 [&values](const TImpQuery& row) { values.append(row.Fields(0).AsString()); });
     return values;
 }
 
@@ -110,17 +97,14 @@ QStringList __tipo_doc_scan::cargo_combo_cod(bool rade)
 
 std::vector<CodedName> __tipo_doc_scan::tipos(bool rade)
 {
-    cons_.Close();
-    cons_.SQL() = QStringList{QStringLiteral("select codigo, nombre from ") + table(rade),
-                              QStringLiteral("order by nombre")};
-    cons_.Open();
     std::vector<CodedName> items;
-    while (!cons_.Eof()) {
-        items.push_back(
-            {cons_.Fields(1).AsString(), QVariant(static_cast<int>(cons_.Fields(0).AsInteger()))});
-        cons_.Next();
-    }
-    cons_.Close();
+    sql::eachRow(cons_,
+                 {QStringLiteral("select codigo, nombre from ") + table(rade),
+                  QStringLiteral("order by nombre")},
+                 [&items](const TImpQuery& row) {
+                     items.push_back({row.Fields(1).AsString(),
+                                      QVariant(static_cast<int>(row.Fields(0).AsInteger()))});
+                 });
     return items;
 }
 

@@ -288,6 +288,34 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0004")), QStringLiteral("0"));
     }
 
+    void storeFollowsTheConfiguration()
+    {
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);
+        TImagen imagen(*db_, *config_);
+        fill(imagen, QStringLiteral("S-1"), 1);
+        imagen.salvar();
+        const QString firstFile =
+            DirectoryStore(config_->directorio).path(nombre_archivo_imagen(1));
+        QVERIFY(QFile::exists(firstFile));
+
+        // The configuration dialog names another store: the same record's next save goes there.
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Database);
+        imagen.salvar();
+        TImpQuery cons(*db_);
+        QCOMPARE(database_store::storedBytes(cons, 1), imagen.MsImagen());
+        QCOMPARE(imagen.imagen_almacenada(1), imagen.MsImagen());
+
+        // Another directory is another store too.
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);
+        config_->directorio = engine_->environment().path(QStringLiteral("otras"));
+        QVERIFY(QDir().mkpath(config_->directorio));
+        imagen.salvar();
+        QVERIFY(QFile::exists(DirectoryStore(config_->directorio).path(nombre_archivo_imagen(1))));
+        TImagen loaded(*db_, *config_);
+        QVERIFY(loaded.cargar_de_base(1));
+        QCOMPARE(loaded.Paginas.count(), 1);
+    }
+
     void grayPagesAreStoredAsOneBit()
     {
         config_->tipo_store = static_cast<int>(ImageStoreKind::Database);
