@@ -1,4 +1,5 @@
 // Documents through the command line: import, scan, export and delete over the embedded default.
+#include "images/tiff_codec.h"
 #include "support/ftp_server.h"
 #include "support/isolated_environment.h"
 #include "support/program_run.h"
@@ -34,6 +35,23 @@ QString writePage(const QString& path, QImage::Format format)
         qFatal("cannot write %s", qPrintable(path));
     }
     return path;
+}
+
+// A TIFF file's pages as the program reads them, in gray so that any 1-bit palette compares.
+struct Page {
+    QImage gray;
+    int dpiX = 0;
+    int dpiY = 0;
+};
+
+std::vector<Page> tiffPages(const QString& path)
+{
+    std::vector<Page> pages;
+    tramidoc::tiff::leer_archivo(path, [&pages](tramidoc::TPaginaImagen page, int, int) {
+        pages.push_back({page.Img.convertToFormat(QImage::Format_Grayscale8), page.Params.DpiX,
+                         page.Params.DpiY});
+    });
+    return pages;
 }
 
 } // namespace
@@ -84,11 +102,17 @@ private slots:
 
         const QString tif = env_->path(QStringLiteral("copia.tif"));
         QCOMPARE(ctl({QStringLiteral("export"), QStringLiteral("1"), tif}).code, 0);
-        QFile copy(tif);
-        QVERIFY(copy.open(QIODevice::ReadOnly));
-        QVERIFY(copy.read(4) == QByteArray("II*\0", 4) || copy.read(4) == QByteArray("MM\0*", 4));
-        // The stored file is where the embedded default keeps images.
-        QVERIFY(QFile::exists(env_->path(QStringLiteral("data/tramidoc/imagenes/00000001.img"))));
+        // The copy holds the imported page, pixel for pixel, at its resolution.
+        const std::vector<Page> exported = tiffPages(tif);
+        QCOMPARE(exported.size(), size_t{1});
+        QCOMPARE(exported.front().gray, QImage(bw).convertToFormat(QImage::Format_Grayscale8));
+        QCOMPARE(exported.front().dpiX, 200);
+        QCOMPARE(exported.front().dpiY, 200);
+        // The stored file is where the embedded default keeps images, with the same page.
+        const std::vector<Page> stored =
+            tiffPages(env_->path(QStringLiteral("data/tramidoc/imagenes/00000001.img")));
+        QCOMPARE(stored.size(), size_t{1});
+        QCOMPARE(stored.front().gray, exported.front().gray);
 
         // The same data again: refused unless asked for.
         const Run twin =
