@@ -52,7 +52,7 @@ int save(ProgramSession& session, const Arguments& args)
 {
     const bool rade = session.viaRade();
     const bool duplicates = args.flag(QStringLiteral("duplicado"));
-    const auto refusal = guardar_documento(
+    const auto refusal = saveDocument(
         *session.ObjImagen, *session.ObjConfig, entryFrom(args),
         [&](int tipo) {
             return session.ObjTipoDocScan->doy_nombre(tipo, rade) != QLatin1String(" ");

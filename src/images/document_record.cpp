@@ -215,8 +215,8 @@ QStringList TImagen::Seteo_Paginas() const
 
 bool TImagen::cargar_de_archivo(const QString& archivo)
 {
-    const ReglasImportacion reglas{config_.tratamiento_color, config_.resolucion};
-    return tramidoc::cargar_de_archivo(Paginas, archivo, es_alta, reglas,
+    const ReglasImportacion rules{config_.tratamiento_color, config_.resolucion};
+    return tramidoc::cargar_de_archivo(Paginas, archivo, es_alta, rules,
                                        es_alta ? barra_.get() : nullptr);
 }
 
@@ -224,16 +224,16 @@ bool TImagen::escanear(const QString& Escaner)
 {
     // The scan fills a container of its own and the document only gains its pages once it has
     // succeeded: a cancelled or failed scan leaves the open document as it was.
-    TPaginasImagen escaneadas;
-    if (!tramidoc::escanear(Escaner, escaneadas, Paginas)) {
+    TPaginasImagen scanned;
+    if (!tramidoc::escanear(Escaner, scanned, Paginas)) {
         return false;
     }
     if (es_alta) {
         aplicar_reglas_importacion(
-            escaneadas, ReglasImportacion{config_.tratamiento_color, config_.resolucion});
+            scanned, ReglasImportacion{config_.tratamiento_color, config_.resolucion});
     }
-    for (TPaginaImagen& pagina : escaneadas) {
-        Paginas.add(std::move(pagina));
+    for (TPaginaImagen& page : scanned) {
+        Paginas.add(std::move(page));
     }
     return true;
 }

@@ -21,30 +21,30 @@ bool askNotifier(const QString& question)
 
 } // namespace
 
-std::optional<SaveRefusal> guardar_documento(TImagen& imagen, const __config& config,
-                                             const DocumentEntry& entrada,
-                                             const std::function<bool(int)>& tipoValido,
-                                             const std::function<bool(int)>& paisValido,
-                                             const ConfirmDuplicate& confirmar)
+std::optional<SaveRefusal> saveDocument(TImagen& imagen, const __config& config,
+                                        const DocumentEntry& entry,
+                                        const std::function<bool(int)>& validTipo,
+                                        const std::function<bool(int)>& validPais,
+                                        const ConfirmDuplicate& confirm)
 {
     using Field = SaveRefusal::Field;
-    if (entrada.tipo == 0 || !tipoValido(entrada.tipo)) {
+    if (entry.tipo == 0 || !validTipo(entry.tipo)) {
         return SaveRefusal{QStringLiteral("Debe seleccionar tipo de Documento"), Field::Tipo};
     }
-    const QString numero = entrada.numero.trimmed();
-    if (numero.isEmpty()) {
+    const QString number = entry.numero.trimmed();
+    if (number.isEmpty()) {
         return SaveRefusal{QStringLiteral("Debe indicar número del Documento"), Field::Numero};
     }
-    const QDate fecha = formats::parseShortDate(entrada.fecha);
-    if (!fecha.isValid() || fecha == QDate(1899, 12, 30)) {
+    const QDate date = formats::parseShortDate(entry.fecha);
+    if (!date.isValid() || date == QDate(1899, 12, 30)) {
         return SaveRefusal{QStringLiteral("Fecha del Documento invalida"), Field::Fecha};
     }
-    if (entrada.pais == 0 || !paisValido(entrada.pais)) {
+    if (entry.pais == 0 || !validPais(entry.pais)) {
         return SaveRefusal{QStringLiteral("Debe seleccionar Pais del emisor del Documento"),
                            Field::Pais};
     }
-    if (imagen.ExisteClave(imagen.id, entrada.pais, fecha, numero, entrada.tipo)) {
-        const bool goOn = confirmar ? confirmar(kDuplicate) : askNotifier(kDuplicate);
+    if (imagen.ExisteClave(imagen.id, entry.pais, date, number, entry.tipo)) {
+        const bool goOn = confirm ? confirm(kDuplicate) : askNotifier(kDuplicate);
         if (!goOn) {
             return SaveRefusal{QString(), Field::Numero};
         }
@@ -53,15 +53,15 @@ std::optional<SaveRefusal> guardar_documento(TImagen& imagen, const __config& co
             verifico_paginas(imagen.Paginas, config.no_valida_BN, config.no_valida_resolucion)) {
         return SaveRefusal{*refusal, Field::Paginas};
     }
-    imagen.tipo = entrada.tipo;
-    imagen.numero = numero;
-    imagen.pais = entrada.pais;
-    imagen.fecha = fecha;
+    imagen.tipo = entry.tipo;
+    imagen.numero = number;
+    imagen.pais = entry.pais;
+    imagen.fecha = date;
     imagen.Enviado.clear();
     imagen.Recibido.clear();
-    imagen.observaciones = entrada.observaciones;
+    imagen.observaciones = entry.observaciones;
     imagen.Importe = 0;
-    imagen.declarante = entrada.declarante;
+    imagen.declarante = entry.declarante;
     imagen.salvar();
     return std::nullopt;
 }
