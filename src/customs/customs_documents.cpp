@@ -56,7 +56,7 @@ QString fechaHoraDocumento()
 
 TDocumentosDNA::TDocumentosDNA(TImagen& imagen, __declarantes_imagen& declarantes,
                                __tipo_doc_scan& tipos)
-    : imagen_(imagen), declarantes_(declarantes), tipos_(tipos), cons_(imagen.Database())
+    : imagen_(imagen), declarantes_(declarantes), tipos_(tipos), cons_(imagen.database())
 {
 }
 

@@ -42,7 +42,7 @@ Tenvio_imagenes::Tenvio_imagenes(ObjetosEnvio objetos) : o_(objetos)
 
 void Tenvio_imagenes::cargo_form()
 {
-    TImpQuery cons(o_.imagen.Database());
+    TImpQuery cons(o_.imagen.database());
     const bool rade = o_.config.rade == 1;
     struct Pendiente {
         qint64 id;

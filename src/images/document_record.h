@@ -56,7 +56,7 @@ public:
     // Moved while a new document is read; none by default.
     void setProgressBar(std::unique_ptr<ProgressBar> barra);
     // The catalogue connection the record works on.
-    [[nodiscard]] DBConn& Database() const { return cons_.Database(); }
+    [[nodiscard]] DBConn& database() const { return cons_.Database(); }
 
     // Replaces the pages with a file's images; a new document gets the import rules of the
     // configuration and moves the progress bar.

@@ -21,22 +21,22 @@ using namespace tramidoc;
 
 namespace {
 
-TPaginasImagen documento()
+TPaginasImagen document()
 {
-    TPaginasImagen paginas;
-    paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
-    paginas.add(test::paginaConBloque(QImage::Format_Grayscale8, 300, 150));
-    paginas.add(test::paginaConBloque(QImage::Format_Mono, 100, 400));
-    paginas.get_item(2).Img = paginas.get_item(2).Img.scaled(40, 30);
-    return paginas;
+    TPaginasImagen pages;
+    pages.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
+    pages.add(test::paginaConBloque(QImage::Format_Grayscale8, 300, 150));
+    pages.add(test::paginaConBloque(QImage::Format_Mono, 100, 400));
+    pages.get_item(2).Img = pages.get_item(2).Img.scaled(40, 30);
+    return pages;
 }
 
-void mismasPaginas(const TPaginasImagen& leidas, const TPaginasImagen& guardadas)
+void samePages(const TPaginasImagen& loaded, const TPaginasImagen& saved)
 {
-    QCOMPARE(leidas.count(), guardadas.count());
-    for (int i = 0; i < leidas.count(); ++i) {
-        const TPaginaImagen& a = leidas.get_item(i);
-        const TPaginaImagen& b = guardadas.get_item(i);
+    QCOMPARE(loaded.count(), saved.count());
+    for (int i = 0; i < loaded.count(); ++i) {
+        const TPaginaImagen& a = loaded.get_item(i);
+        const TPaginaImagen& b = saved.get_item(i);
         QCOMPARE(bits_por_pixel(a), 1);
         QCOMPARE(a.Img.size(), b.Img.size());
         QCOMPARE(a.Params.DpiX, b.Params.DpiX);
@@ -152,14 +152,14 @@ private slots:
     {
         QFETCH(bool, passive);
         QFETCH(bool, anonymous);
-        const QString raiz = env_->path(QStringLiteral("ftp"));
-        QVERIFY(QDir().mkpath(raiz));
-        test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("clave'\"x"));
-        QVERIFY2(servidor.started(), qPrintable(servidor.error()));
+        const QString root = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(root));
+        test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("clave'\"x"));
+        QVERIFY2(server.started(), qPrintable(server.error()));
 
         FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.port = servidor.port();
+        c.port = server.port();
         if (!anonymous) {
             c.user = QStringLiteral("scan");
             c.password = QStringLiteral("clave'\"x");
@@ -170,73 +170,73 @@ private slots:
         QVERIFY(ftp.connected());
 
         test::RecordingNotifier notifier;
-        const TPaginasImagen guardadas = documento();
-        const QByteArray tiff = tiff::escribir_g4(guardadas);
+        const TPaginasImagen saved = document();
+        const QByteArray tiff = tiff::escribir_g4(saved);
         FtpStore(ftp).write(42, tiff);
         QVERIFY(notifier.errors().isEmpty());
-        QFile enServidor(raiz + QStringLiteral("/00000042.img"));
-        QVERIFY(enServidor.open(QIODevice::ReadOnly));
-        QCOMPARE(enServidor.readAll(), tiff); // binary transfer: every byte as it was
+        QFile onServer(root + QStringLiteral("/00000042.img"));
+        QVERIFY(onServer.open(QIODevice::ReadOnly));
+        QCOMPARE(onServer.readAll(), tiff); // binary transfer: every byte as it was
 
-        TPaginasImagen leidas;
-        QVERIFY(cargar_de_ftp(ftp, 42, leidas));
-        mismasPaginas(leidas, guardadas);
+        TPaginasImagen loaded;
+        QVERIFY(cargar_de_ftp(ftp, 42, loaded));
+        samePages(loaded, saved);
 
         // Saving again replaces the file.
-        TPaginasImagen una;
-        una.add(guardadas.get_item(0));
-        FtpStore(ftp).write(42, tiff::escribir_g4(una));
-        QVERIFY(cargar_de_ftp(ftp, 42, leidas));
-        QCOMPARE(leidas.count(), 1);
-        QCOMPARE(QDir(raiz).entryList(QDir::Files), QStringList{QStringLiteral("00000042.img")});
+        TPaginasImagen single;
+        single.add(saved.get_item(0));
+        FtpStore(ftp).write(42, tiff::escribir_g4(single));
+        QVERIFY(cargar_de_ftp(ftp, 42, loaded));
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(QDir(root).entryList(QDir::Files), QStringList{QStringLiteral("00000042.img")});
 
         // The legacy thumbnail goes with the image.
-        QVERIFY(QFile(raiz + QStringLiteral("/00000042.imt")).open(QIODevice::WriteOnly));
+        QVERIFY(QFile(root + QStringLiteral("/00000042.imt")).open(QIODevice::WriteOnly));
         FtpStore(ftp).remove(42);
-        QVERIFY(QDir(raiz).isEmpty());
+        QVERIFY(QDir(root).isEmpty());
     }
 
     void ftpFailures()
     {
-        const QString raiz = env_->path(QStringLiteral("ftp"));
-        QVERIFY(QDir().mkpath(raiz));
-        test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
-        QVERIFY2(servidor.started(), qPrintable(servidor.error()));
+        const QString root = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(root));
+        test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(server.started(), qPrintable(server.error()));
         test::RecordingNotifier notifier;
 
         FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.port = servidor.port();
+        c.port = server.port();
         c.user = QStringLiteral("scan");
         c.password = QStringLiteral("bien");
         FtpClient ftp(c);
 
         // A missing file: false, and the connection is opened again.
-        TPaginasImagen leidas;
-        leidas.add(documento().get_item(0));
-        QVERIFY(!cargar_de_ftp(ftp, 9, leidas));
-        QCOMPARE(leidas.count(), 0);
+        TPaginasImagen loaded;
+        loaded.add(document().get_item(0));
+        QVERIFY(!cargar_de_ftp(ftp, 9, loaded));
+        QCOMPARE(loaded.count(), 0);
         QVERIFY(ftp.connected());
 
         // A damaged file: false too, with the reason for the person.
         env_->writeFile(QStringLiteral("ftp/00000010.img"), "II*\0garbage");
-        QVERIFY(!cargar_de_ftp(ftp, 10, leidas));
+        QVERIFY(!cargar_de_ftp(ftp, 10, loaded));
         QVERIFY(ftp.connected());
 
         // A wrong password: the upload fails with "Error: " and the reason (never the
-        // password), not through the notifier; the read cannot reconnect, and says so.
+        // password), not through the notifier; the loaded cannot reconnect, and says so.
         notifier.clear();
         c.password = QStringLiteral("mal");
-        FtpClient rechazado(c);
+        FtpClient refused(c);
         try {
-            FtpStore(rechazado).write(11, tiff::escribir_g4(documento()));
+            FtpStore(refused).write(11, tiff::escribir_g4(document()));
             QFAIL("the upload went through with a wrong password");
         } catch (const Error& e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("Error: ")), qPrintable(e.message()));
             QVERIFY(!e.message().contains(QStringLiteral("mal")));
         }
-        QVERIFY(!QFile::exists(raiz + QStringLiteral("/00000011.img")));
-        QVERIFY_THROWS_EXCEPTION(Error, cargar_de_ftp(rechazado, 11, leidas));
+        QVERIFY(!QFile::exists(root + QStringLiteral("/00000011.img")));
+        QVERIFY_THROWS_EXCEPTION(Error, cargar_de_ftp(refused, 11, loaded));
         QVERIFY(notifier.errors().isEmpty());
     }
 
@@ -250,80 +250,80 @@ private slots:
     void ftpFailedUploadKeepsTheFormerImage()
     {
         QFETCH(bool, serverDown);
-        const QString raiz = env_->path(QStringLiteral("ftp"));
-        QVERIFY(QDir().mkpath(raiz));
-        test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
-        QVERIFY2(servidor.started(), qPrintable(servidor.error()));
-        const QByteArray anterior = tiff::escribir_g4(documento());
-        env_->writeFile(QStringLiteral("ftp/00000005.img"), anterior);
+        const QString root = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(root));
+        test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(server.started(), qPrintable(server.error()));
+        const QByteArray former = tiff::escribir_g4(document());
+        env_->writeFile(QStringLiteral("ftp/00000005.img"), former);
 
         FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.port = servidor.port();
+        c.port = server.port();
         c.user = QString::fromLatin1(serverDown ? "scan" : test::FtpServer::kDroppingUser);
         c.password = QStringLiteral("bien");
         FtpClient ftp(c);
         ftp.connect();
         if (serverDown) {
-            servidor.stop();
+            server.stop();
         }
         // Large enough to take several reads on the server's side.
-        QByteArray nueva(4 << 20, '\x5a');
-        QVERIFY_THROWS_EXCEPTION(Error, FtpStore(ftp).write(5, nueva));
-        QFile enServidor(raiz + QStringLiteral("/00000005.img"));
-        QVERIFY(enServidor.open(QIODevice::ReadOnly));
-        QCOMPARE(enServidor.readAll(), anterior);
+        QByteArray fresh(4 << 20, '\x5a');
+        QVERIFY_THROWS_EXCEPTION(Error, FtpStore(ftp).write(5, fresh));
+        QFile onServer(root + QStringLiteral("/00000005.img"));
+        QVERIFY(onServer.open(QIODevice::ReadOnly));
+        QCOMPARE(onServer.readAll(), former);
     }
 
     void ftpAccountThatCannotRename()
     {
-        const QString raiz = env_->path(QStringLiteral("ftp"));
-        QVERIFY(QDir().mkpath(raiz));
-        test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
-        QVERIFY2(servidor.started(), qPrintable(servidor.error()));
+        const QString root = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(root));
+        test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(server.started(), qPrintable(server.error()));
         FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.port = servidor.port();
+        c.port = server.port();
         c.user = QString::fromLatin1(test::FtpServer::kStoreOnlyUser);
         c.password = QStringLiteral("bien");
-        const QByteArray primera = tiff::escribir_g4(documento());
-        TPaginasImagen una;
-        una.add(documento().get_item(0));
-        const QByteArray segunda = tiff::escribir_g4(una);
+        const QByteArray first = tiff::escribir_g4(document());
+        TPaginasImagen single;
+        single.add(document().get_item(0));
+        const QByteArray second = tiff::escribir_g4(single);
 
         // The first save finds the rename refused, the next one no longer tries; a new client
         // (the next run) finds out again, over a file that is already there.
         for (int run = 0; run < 2; ++run) {
             FtpClient ftp(c);
-            FtpStore(ftp).write(8, primera);
-            TPaginasImagen leidas;
-            QVERIFY(cargar_de_ftp(ftp, 8, leidas));
-            QCOMPARE(leidas.count(), 3);
-            FtpStore(ftp).write(8, segunda);
-            QVERIFY(cargar_de_ftp(ftp, 8, leidas));
-            QCOMPARE(leidas.count(), 1);
+            FtpStore(ftp).write(8, first);
+            TPaginasImagen loaded;
+            QVERIFY(cargar_de_ftp(ftp, 8, loaded));
+            QCOMPARE(loaded.count(), 3);
+            FtpStore(ftp).write(8, second);
+            QVERIFY(cargar_de_ftp(ftp, 8, loaded));
+            QCOMPARE(loaded.count(), 1);
         }
         // Nor may it delete: the image still there is an error, a missing one is not.
         FtpClient ftp(c);
         QVERIFY_THROWS_EXCEPTION(Error, FtpStore(ftp).remove(8));
-        QVERIFY(QFile::exists(raiz + QStringLiteral("/00000008.img")));
+        QVERIFY(QFile::exists(root + QStringLiteral("/00000008.img")));
         FtpStore(ftp).remove(9);
     }
 
     void ftpDeletionOfWhatIsMissing()
     {
-        const QString raiz = env_->path(QStringLiteral("ftp"));
-        QVERIFY(QDir().mkpath(raiz));
-        test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
-        QVERIFY2(servidor.started(), qPrintable(servidor.error()));
+        const QString root = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(root));
+        test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(server.started(), qPrintable(server.error()));
         FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.port = servidor.port();
+        c.port = server.port();
         FtpClient ftp(c);
         // No legacy thumbnail beside the image (nothing writes one), then nothing at all.
         env_->writeFile(QStringLiteral("ftp/00000003.img"), "x");
         FtpStore(ftp).remove(3);
-        QVERIFY(QDir(raiz).isEmpty());
+        QVERIFY(QDir(root).isEmpty());
         FtpStore(ftp).remove(3);
         QVERIFY(!ftp.exists(nombre_archivo_imagen(3)));
     }
@@ -331,38 +331,38 @@ private slots:
     void ftpNeverWaitsForEver()
     {
         // A server that takes the connection and never greets: the connection time is bounded.
-        QTcpServer mudo;
-        QVERIFY(mudo.listen(QHostAddress::LocalHost));
+        QTcpServer mute;
+        QVERIFY(mute.listen(QHostAddress::LocalHost));
         FtpSettings c;
         c.host = QStringLiteral("127.0.0.1");
-        c.port = mudo.serverPort();
+        c.port = mute.serverPort();
         c.connectTimeout = 1;
-        FtpClient silencioso(c);
-        QVERIFY_THROWS_EXCEPTION(Error, silencioso.connect());
-        QVERIFY_THROWS_EXCEPTION(Error, FtpStore(silencioso).write(1, "x"));
+        FtpClient silent(c);
+        QVERIFY_THROWS_EXCEPTION(Error, silent.connect());
+        QVERIFY_THROWS_EXCEPTION(Error, FtpStore(silent).write(1, "x"));
 
         // A server that opens a download and then sends nothing.
-        const QString raiz = env_->path(QStringLiteral("ftp"));
-        QVERIFY(QDir().mkpath(raiz));
-        test::FtpServer servidor(raiz, QStringLiteral("scan"), QStringLiteral("bien"));
-        QVERIFY2(servidor.started(), qPrintable(servidor.error()));
+        const QString root = env_->path(QStringLiteral("ftp"));
+        QVERIFY(QDir().mkpath(root));
+        test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(server.started(), qPrintable(server.error()));
         env_->writeFile(QStringLiteral("ftp/00000004.img"), QByteArray((1 << 20) + 1, 'x'));
-        FtpSettings lenta;
-        lenta.host = QStringLiteral("127.0.0.1");
-        lenta.port = servidor.port();
-        lenta.user = QString::fromLatin1(test::FtpServer::kStallingUser);
-        lenta.password = QStringLiteral("bien");
-        lenta.idleTimeout = 2;
-        FtpClient estancado(lenta);
-        QVERIFY_THROWS_EXCEPTION(Error, estancado.retrieve(nombre_archivo_imagen(4)));
+        FtpSettings slow;
+        slow.host = QStringLiteral("127.0.0.1");
+        slow.port = server.port();
+        slow.user = QString::fromLatin1(test::FtpServer::kStallingUser);
+        slow.password = QStringLiteral("bien");
+        slow.idleTimeout = 2;
+        FtpClient stalled(slow);
+        QVERIFY_THROWS_EXCEPTION(Error, stalled.retrieve(nombre_archivo_imagen(4)));
 
         // A download beyond the cap is refused; one at the cap is not.
         env_->writeFile(QStringLiteral("ftp/00000006.img"), QByteArray(1 << 20, 'x'));
-        FtpSettings limitada;
-        limitada.host = QStringLiteral("127.0.0.1");
-        limitada.port = servidor.port();
-        limitada.maxDownload = 1 << 20;
-        FtpClient ftp(limitada);
+        FtpSettings capped;
+        capped.host = QStringLiteral("127.0.0.1");
+        capped.port = server.port();
+        capped.maxDownload = 1 << 20;
+        FtpClient ftp(capped);
         try {
             ftp.retrieve(nombre_archivo_imagen(4));
             QFAIL("a download beyond the cap went through");
@@ -370,8 +370,8 @@ private slots:
             QVERIFY2(e.message().contains(QStringLiteral("1 MB")), qPrintable(e.message()));
         }
         QCOMPARE(ftp.retrieve(nombre_archivo_imagen(6)).size(), 1 << 20);
-        TPaginasImagen leidas;
-        QVERIFY(!cargar_de_ftp(ftp, 4, leidas));
+        TPaginasImagen loaded;
+        QVERIFY(!cargar_de_ftp(ftp, 4, loaded));
     }
 
     void directoryRoundTrip()
@@ -379,15 +379,15 @@ private slots:
         test::RecordingNotifier notifier;
         const QString dir = env_->path(QStringLiteral("imagenes"));
         QVERIFY(QDir().mkpath(dir));
-        const TPaginasImagen guardadas = documento();
-        DirectoryStore(dir).write(7, tiff::escribir_g4(guardadas));
+        const TPaginasImagen saved = document();
+        DirectoryStore(dir).write(7, tiff::escribir_g4(saved));
         QVERIFY(QFile::exists(dir + QStringLiteral("/00000007.img")));
 
-        TPaginasImagen leidas;
-        QVERIFY(cargar_de_directorio(dir, 7, leidas));
-        mismasPaginas(leidas, guardadas);
-        QVERIFY(!cargar_de_directorio(dir, 8, leidas));
-        QCOMPARE(leidas.count(), 0);
+        TPaginasImagen loaded;
+        QVERIFY(cargar_de_directorio(dir, 7, loaded));
+        samePages(loaded, saved);
+        QVERIFY(!cargar_de_directorio(dir, 8, loaded));
+        QCOMPARE(loaded.count(), 0);
 
         // No thumbnail beside it: the deletion is quiet.
         DirectoryStore(dir).remove(7);
