@@ -2,6 +2,8 @@
 
 #include "images/image_store.h"
 
+#include <utility>
+
 namespace tramidoc {
 
 // Document `id`'s pages from the file in `directorio`; false when it is missing or unreadable.

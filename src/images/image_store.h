@@ -32,7 +32,8 @@ public:
     virtual void write(qint64 id, const QByteArray& tiff) = 0;
     // Document `id`'s pages; false, with no pages, when they could not be read.
     virtual bool read(qint64 id, TPaginasImagen& paginas) = 0;
-    // The image file as kept, undecoded; empty when there is none.
+    // The image file as kept, undecoded; empty when there is none (the FTP store cannot tell a
+    // missing file from a failed transfer, and raises).
     virtual QByteArray bytes(qint64 id) = 0;
     // Removes the image and the legacy thumbnail; one that is already gone is no failure.
     virtual void remove(qint64 id) = 0;
