@@ -158,7 +158,7 @@ struct FtpClient::Handle {
 };
 
 FtpClient::FtpClient(FtpSettings settings)
-    : configuration_(std::move(settings)), handle_(std::make_unique<Handle>())
+    : settings_(std::move(settings)), handle_(std::make_unique<Handle>())
 {
 }
 
@@ -168,8 +168,8 @@ QByteArray FtpClient::url(const QString& path) const
 {
     QUrl u;
     u.setScheme(QStringLiteral("ftp"));
-    u.setHost(configuration_.host);
-    u.setPort(configuration_.port);
+    u.setHost(settings_.host);
+    u.setPort(settings_.port);
     // A leading "/" only separates the host: the path stays relative to the login directory.
     u.setPath(QStringLiteral("/") + path);
     return u.toEncoded();
@@ -179,21 +179,20 @@ int FtpClient::attempt(const QString& path)
 {
     CURL* c = handle_->curl;
     const QByteArray address = url(path);
-    const QByteArray user = configuration_.user.toUtf8();
-    const QByteArray password = configuration_.password.toUtf8();
+    const QByteArray user = settings_.user.toUtf8();
+    const QByteArray password = settings_.password.toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, address.constData());
     curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(c, CURLOPT_FTPPORT,
-                     configuration_.passive ? static_cast<const char*>(nullptr) : "-");
+                     settings_.passive ? static_cast<const char*>(nullptr) : "-");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, handle_->error.data());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     // A server that is down, stalled or silent must not hang the program for ever.
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(configuration_.connectTimeout));
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                     static_cast<long>(configuration_.idleTimeout));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings_.connectTimeout));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(settings_.idleTimeout));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(configuration_.idleTimeout));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.idleTimeout));
     handle_->error[0] = '\0';
     const CURLcode result = curl_easy_perform(c);
     // Whatever the operation, the next one starts from a clean slate but keeps the connection.
@@ -239,8 +238,7 @@ void FtpClient::perform(const QString& what, const QString& path)
 void FtpClient::connect()
 {
     curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
-    perform(QStringLiteral("No se pudo conectar con el servidor FTP ") + configuration_.host,
-            QString());
+    perform(QStringLiteral("No se pudo conectar con el servidor FTP ") + settings_.host, QString());
 }
 
 void FtpClient::disconnect()
@@ -295,17 +293,16 @@ QByteArray FtpClient::retrieve(const QString& name)
 {
     QByteArray data;
     tooLarge_ = false;
-    Download download{&data, configuration_.maxDownload, &tooLarge_};
+    Download download{&data, settings_.maxDownload, &tooLarge_};
     CURL* c = handle_->curl;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeDownload);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(configuration_.maxDownload));
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxDownload));
     const int result = attempt(name);
     if (result != CURLE_OK) {
         if (tooLarge_ || result == CURLE_FILESIZE_EXCEEDED) {
             detail_ = QStringLiteral("el archivo supera el máximo de ") +
-                      QString::number(configuration_.maxDownload >> 20) + QStringLiteral(" MB");
+                      QString::number(settings_.maxDownload >> 20) + QStringLiteral(" MB");
         }
         fail(QStringLiteral("No se pudo obtener ") + name + QStringLiteral(" del servidor FTP"));
     }

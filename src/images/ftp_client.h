@@ -42,7 +42,7 @@ public:
     void connect();
     void disconnect();
     [[nodiscard]] bool connected() const { return connected_; }
-    [[nodiscard]] const FtpSettings& configuration() const { return configuration_; }
+    [[nodiscard]] const FtpSettings& settings() const { return settings_; }
 
     // Replaces any file of that name; the former file stays whole until the new one is.
     void store(const QString& name, const QByteArray& data);
@@ -60,7 +60,7 @@ private:
     [[noreturn]] void fail(const QString& what) const;
     [[nodiscard]] QByteArray url(const QString& path) const;
 
-    FtpSettings configuration_;
+    FtpSettings settings_;
     std::unique_ptr<Handle> handle_;
     bool connected_ = false;
     bool renameRefused_ = false; // the account may store but not rename
