@@ -18,9 +18,9 @@
 #include "reference/reference_database.h"
 #include "signing/certificate.h"
 #include "signing/xml_signer.h"
-#include "signing_identity.h"
 #include "support/engine_database.h"
 #include "support/recording_notifier.h"
+#include "support/test_certificates.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -112,7 +112,7 @@ struct Fixture {
         work = env.path(QStringLiteral("tool"));
         QDir().mkpath(peers);
         QDir().mkpath(work);
-        const auto certificates = test::TestCertificates::make(peers);
+        const auto certificates = test::ServerCertificates::make(peers);
         if (!certificates.failure.isEmpty()) {
             throw std::runtime_error(certificates.failure.toStdString());
         }
@@ -128,7 +128,7 @@ struct Fixture {
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"), url);
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("CA_FILE"), caFile);
         identity = env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
-                                 test::signingIdentity(kFirma));
+                                 test::TestCertificates::signingIdentity(kFirma));
 
         db = std::make_unique<DBConn>();
         aduana = std::make_unique<DBConn>();

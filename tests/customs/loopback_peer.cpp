@@ -54,9 +54,9 @@ LoopbackPeer::~LoopbackPeer()
     }
 }
 
-TestCertificates TestCertificates::make(const QString& folder)
+ServerCertificates ServerCertificates::make(const QString& folder)
 {
-    TestCertificates made;
+    ServerCertificates made;
     const QDir dir(folder);
     made.caFile = dir.filePath(QStringLiteral("ca.pem"));
     made.serverCertificate = dir.filePath(QStringLiteral("server.pem"));

@@ -29,13 +29,13 @@ private:
 };
 
 // A test CA and a server certificate it signed for 127.0.0.1, made with the openssl tool.
-struct TestCertificates {
+struct ServerCertificates {
     QString caFile;
     QString serverCertificate;
     QString serverKey;
     QString failure;
 
-    static TestCertificates make(const QString& folder);
+    static ServerCertificates make(const QString& folder);
 };
 
 } // namespace tramidoc::test

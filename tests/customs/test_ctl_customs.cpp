@@ -8,8 +8,8 @@
 #include "image_fixtures.h"
 #include "images/document_record.h"
 #include "loopback_peer.h"
-#include "signing_identity.h"
 #include "support/isolated_environment.h"
+#include "support/test_certificates.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -133,7 +133,7 @@ private slots:
         env_->setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
         const QString peers = env_->path(QStringLiteral("peers"));
         QDir().mkpath(peers);
-        const auto certificates = tramidoc::test::TestCertificates::make(peers);
+        const auto certificates = tramidoc::test::ServerCertificates::make(peers);
         QVERIFY2(certificates.failure.isEmpty(), qPrintable(certificates.failure));
         rade_ = std::make_unique<tramidoc::test::LoopbackPeer>(
             QStringLiteral("loopback_web.py"),
@@ -151,8 +151,9 @@ private slots:
         tramidoc::salvo_ini({}, section, QStringLiteral("RELAY_URL"),
                             QStringLiteral("http://127.0.0.1:%1").arg(relay_->port()));
         tramidoc::salvo_ini({}, section, QStringLiteral("CA_FILE"), certificates.caFile);
-        env_->writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
-                        tramidoc::test::signingIdentity(QStringLiteral("DECLARANTE PRUEBA")));
+        env_->writeFile(
+            QStringLiteral("data/Norvalia/certificados/firma.p12"),
+            tramidoc::test::TestCertificates::signingIdentity(QStringLiteral("DECLARANTE PRUEBA")));
         QCOMPARE(ctl({QStringLiteral("init")}).code, 0);
     }
 
@@ -264,8 +265,9 @@ private slots:
         }
         // The declarant's own certificate, taken into the personal store by the command line.
         const QString firma = QStringLiteral("DESPACHANTE ") + numero;
-        const QString p12 = env_->writeFile(numero + QStringLiteral(".p12"),
-                                            tramidoc::test::signingIdentity(firma));
+        const QString p12 =
+            env_->writeFile(numero + QStringLiteral(".p12"),
+                            tramidoc::test::TestCertificates::signingIdentity(firma));
         QCOMPARE(ctl({QStringLiteral("cert"), QStringLiteral("import"), p12}).code, 0);
         QVERIFY(ctl({QStringLiteral("cert"), QStringLiteral("list")}).out.contains(firma));
         const Run declarant =

@@ -59,7 +59,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(certificatesDir_.isValid());
-        certificates_ = test::TestCertificates::make(certificatesDir_.path());
+        certificates_ = test::ServerCertificates::make(certificatesDir_.path());
         QVERIFY2(certificates_.failure.isEmpty(), qPrintable(certificates_.failure));
         server_ = std::make_unique<test::LoopbackPeer>(QStringLiteral("loopback_web.py"),
                                                        QStringList{QStringLiteral("server"),
@@ -471,7 +471,7 @@ private:
     }
 
     QTemporaryDir certificatesDir_;
-    test::TestCertificates certificates_;
+    test::ServerCertificates certificates_;
     std::unique_ptr<test::LoopbackPeer> server_;
     std::unique_ptr<test::LoopbackPeer> oldTls_;
     std::unique_ptr<test::LoopbackPeer> plain_;

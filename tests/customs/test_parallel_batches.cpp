@@ -13,8 +13,8 @@
 #include "images/document_record.h"
 #include "loopback_peer.h"
 #include "reference/reference_database.h"
-#include "signing_identity.h"
 #include "support/engine_database.h"
+#include "support/test_certificates.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +80,7 @@ private slots:
 
         const QString peers = env.path(QStringLiteral("peers"));
         QDir().mkpath(peers);
-        const auto certificates = test::TestCertificates::make(peers);
+        const auto certificates = test::ServerCertificates::make(peers);
         QVERIFY2(certificates.failure.isEmpty(), qPrintable(certificates.failure));
         radeLog_ = peers + QStringLiteral("/rade.log");
         relayLog_ = peers + QStringLiteral("/relay.log");
@@ -99,7 +99,7 @@ private slots:
                   QStringLiteral("http://127.0.0.1:%1").arg(relay_->port()));
         salvo_ini({}, section, QStringLiteral("CA_FILE"), certificates.caFile);
         env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
-                      test::signingIdentity(QStringLiteral("DECLARANTE PRUEBA")));
+                      test::TestCertificates::signingIdentity(QStringLiteral("DECLARANTE PRUEBA")));
 
         catalogo_ = engine_->freshDataSource();
         aduana_ = engine_->freshDataSource();

@@ -22,10 +22,10 @@
 #include "reference/reference_database.h"
 #include "signing/certificate.h"
 #include "signing/xml_signer.h"
-#include "signing_identity.h"
 #include "support/engine_database.h"
 #include "support/fixed_clock.h"
 #include "support/recording_notifier.h"
+#include "support/test_certificates.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -199,9 +199,9 @@ private slots:
         const QString peers = env.path(QStringLiteral("peers"));
         QDir().mkpath(peers + QStringLiteral("/trusted"));
         QDir().mkpath(peers + QStringLiteral("/other"));
-        const auto trusted = test::TestCertificates::make(peers + QStringLiteral("/trusted"));
+        const auto trusted = test::ServerCertificates::make(peers + QStringLiteral("/trusted"));
         QVERIFY2(trusted.failure.isEmpty(), qPrintable(trusted.failure));
-        const auto other = test::TestCertificates::make(peers + QStringLiteral("/other"));
+        const auto other = test::ServerCertificates::make(peers + QStringLiteral("/other"));
         QVERIFY2(other.failure.isEmpty(), qPrintable(other.failure));
         radeLog_ = peers + QStringLiteral("/rade.log");
         relayLog_ = peers + QStringLiteral("/relay.log");
@@ -227,7 +227,7 @@ private slots:
         salvo_ini({}, section, QStringLiteral("CA_FILE"), trusted.caFile);
 
         env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
-                      test::signingIdentity(kFirma));
+                      test::TestCertificates::signingIdentity(kFirma));
     }
 
     void init()

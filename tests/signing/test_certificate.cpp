@@ -3,7 +3,7 @@
 #include "support/fixed_clock.h"
 #include "support/isolated_environment.h"
 #include "support/recording_notifier.h"
-#include "test_certificates.h"
+#include "support/test_certificates.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "common/formats.h"
 #include "signing/certificate.h"
 #include "support/isolated_environment.h"
-#include "test_certificates.h"
+#include "support/test_certificates.h"
 
 #include <QProcess>
 #include <QTest>

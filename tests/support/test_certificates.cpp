@@ -1,4 +1,4 @@
-#include "test_certificates.h"
+#include "support/test_certificates.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +79,11 @@ X509Ptr TestCertificates::make(const QString& commonName)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     return make({QStringLiteral("/C=UY/O=Pruebas/CN=") + commonName, QString(), QByteArray(),
                  now.addDays(-1), now.addDays(365)});
+}
+
+QByteArray TestCertificates::signingIdentity(const QString& commonName)
+{
+    return pkcs12(make(commonName).get(), true);
 }
 
 QByteArray TestCertificates::pkcs12(X509* cert, bool withKey, const QString& password,

@@ -24,6 +24,9 @@ public:
     static X509Ptr make(const CertificateRecipe& recipe);
     // A valid-for-a-year self-signed certificate named `commonName`.
     static X509Ptr make(const QString& commonName);
+    // A declarant's signing identity: a PKCS#12 file without password holding the key and
+    // `make(commonName)`.
+    static QByteArray signingIdentity(const QString& commonName);
     // A PKCS#12 file's bytes; without `withKey` it carries only the certificate.
     static QByteArray pkcs12(X509* cert, bool withKey, const QString& password = QString(),
                              const QString& friendlyName = QString());
