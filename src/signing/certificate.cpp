@@ -3,6 +3,8 @@
 #include "common/clock.h"
 #include "signing/distinguished_name.h"
 
+#include <QSet>
+
 #include <openssl/asn1.h>
 #include <openssl/bn.h>
 #include <openssl/err.h>
@@ -44,17 +46,6 @@ void fillParty(TCertData& data, const X509_NAME* name)
     data.State = nameAttribute(name, NID_stateOrProvinceName);
 }
 
-bool hasUsableKey(const StoreEntry& entry)
-{
-    if (!entry.privateKey) {
-        return false;
-    }
-    const bool usable =
-        X509_check_private_key(entry.certificate.get(), entry.privateKey.get()) == 1;
-    ERR_clear_error();
-    return usable;
-}
-
 } // namespace
 
 TX509Certificate::TX509Certificate() = default;
@@ -66,31 +57,54 @@ TX509Certificate::TX509Certificate(PersonalStore store) : store_(std::move(store
 bool TX509Certificate::LoadByCommonName(const QString& CommonName)
 {
     const QDateTime now = Clock::now();
-    std::vector<StoreEntry> entries = store_.entries();
-    StoreEntry* kept = nullptr;
-    for (StoreEntry& entry : entries) {
-        if (commonName(entry.certificate.get()) != CommonName) {
-            continue;
+    QSet<QString> unusable;
+    bool indexChecked = false;
+    // Each pass holds a certificate, or sets aside a file that does not open, or finds the
+    // index stale; so it ends.
+    for (;;) {
+        const std::vector<StoreCertificate> listed = store_.certificates();
+        const StoreCertificate* kept = nullptr;
+        for (const StoreCertificate& candidate : listed) {
+            if (unusable.contains(candidate.file) ||
+                commonName(candidate.certificate.get()) != CommonName) {
+                continue;
+            }
+            const QDateTime validTo = notAfter(candidate.certificate.get());
+            if (!validTo.isValid() || now >= validTo) {
+                continue;
+            }
+            // No early stop: the last valid match in store order wins.
+            kept = &candidate;
         }
-        const QDateTime validTo = notAfter(entry.certificate.get());
-        if (!validTo.isValid() || now >= validTo) {
-            continue;
+        if (kept == nullptr) {
+            return false;
         }
-        // No early stop: the last valid match in store order wins.
-        kept = &entry;
+        if (holds(*kept)) {
+            cargo_datos();
+            return true;
+        }
+        // Only the chosen file is decrypted.
+        std::optional<StoreEntry> entry = store_.open(kept->file);
+        if (!entry) {
+            unusable.insert(kept->file);
+        } else if (X509_cmp(entry->certificate.get(), kept->certificate.get()) == 0) {
+            hold(*entry);
+            return true;
+        } else if (!indexChecked) {
+            // The file holds another certificate than its index entry said: read them all.
+            store_.forgetIndex();
+            indexChecked = true;
+        } else {
+            unusable.insert(kept->file);
+        }
     }
-    if (kept == nullptr) {
-        return false;
-    }
-    hold(*kept);
-    return true;
 }
 
 QStringList TX509Certificate::cargo_combo_certificados(bool vigentes, bool Pk) const
 {
     const QDateTime reference = Clock::now().addSecs(kListMarginSecs);
     QStringList names;
-    for (const StoreEntry& entry : store_.entries()) {
+    for (const StoreCertificate& entry : store_.certificates()) {
         if (vigentes) {
             const QDateTime from = notBefore(entry.certificate.get());
             const QDateTime to = notAfter(entry.certificate.get());
@@ -98,7 +112,7 @@ QStringList TX509Certificate::cargo_combo_certificados(bool vigentes, bool Pk) c
                 continue;
             }
         }
-        if (Pk && !hasUsableKey(entry)) {
+        if (Pk && !entry.keyUsable) {
             continue;
         }
         names.append(commonName(entry.certificate.get()));
@@ -115,7 +129,15 @@ void TX509Certificate::hold(const StoreEntry& entry)
     cert_ = share(entry.certificate.get());
     key_ = share(entry.privateKey.get());
     friendlyName_ = entry.friendlyName;
+    heldFile_ = entry.file;
+    heldStamp_ = entry.stamp;
     cargo_datos();
+}
+
+bool TX509Certificate::holds(const StoreCertificate& entry) const
+{
+    return cert_ && heldFile_ == entry.file && heldStamp_ == entry.stamp &&
+           X509_cmp(cert_.get(), entry.certificate.get()) == 0;
 }
 
 void TX509Certificate::cargo_datos()

@@ -41,6 +41,8 @@ public:
     void cargo_datos();
     // Holds one store entry and fills its data (listing the whole store).
     void hold(const StoreEntry& entry);
+    // Whether that version of that file is the one held, key and all.
+    [[nodiscard]] bool holds(const StoreCertificate& entry) const;
 
     [[nodiscard]] bool isLoaded() const { return cert_ != nullptr; }
     [[nodiscard]] X509* certificate() const { return cert_.get(); }
@@ -72,6 +74,8 @@ private:
     X509Ptr cert_;
     EvpPkeyPtr key_;
     QString friendlyName_;
+    QString heldFile_;
+    FileStamp heldStamp_;
 
     QDateTime FValidFrom;
     QDateTime FValidTo;

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <openssl/err.h>
+
 #include <algorithm>
 
 namespace tramidoc {
@@ -29,15 +31,32 @@ void makePrivateFolder(const QString& folder)
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+StoreCertificate publicPart(const StoreEntry& entry)
+{
+    StoreCertificate part{entry.file,
+                          entry.stamp,
+                          share(entry.certificate.get()),
+                          entry.friendlyName,
+                          entry.privateKey != nullptr,
+                          false};
+    if (part.hasKey) {
+        part.keyUsable =
+            X509_check_private_key(entry.certificate.get(), entry.privateKey.get()) == 1;
+        ERR_clear_error();
+    }
+    return part;
+}
+
 } // namespace
 
 PersonalStore::PersonalStore()
-    : folder_(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-              QLatin1String("/Norvalia/certificados"))
+    : PersonalStore(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                    QLatin1String("/Norvalia/certificados"))
 {
 }
 
-PersonalStore::PersonalStore(QString folder) : folder_(std::move(folder))
+PersonalStore::PersonalStore(QString folder)
+    : folder_(std::move(folder)), index_(std::make_shared<CertificateIndex>(folder_))
 {
 }
 
@@ -56,31 +75,86 @@ QStringList PersonalStore::files() const
     return paths;
 }
 
+std::optional<StoreEntry> PersonalStore::read(const QString& path, QStringList* problems) const
+{
+    // Stamped before reading: a change made meanwhile shows as a stale entry next time.
+    const std::optional<FileStamp> stamp = FileStamp::of(path);
+    if (!stamp) {
+        return std::nullopt;
+    }
+    try {
+        auto contents = readPkcs12(path);
+        if (!contents) {
+            if (problems != nullptr) {
+                problems->append(
+                    QStringLiteral("El certificado \"%1\" quedó sin abrir: falta su contraseña.")
+                        .arg(QFileInfo(path).fileName()));
+            }
+            return std::nullopt;
+        }
+        return StoreEntry{path, *stamp, std::move(contents->certificate),
+                          std::move(contents->privateKey), std::move(contents->friendlyName)};
+    } catch (const Error& e) {
+        if (problems != nullptr) {
+            problems->append(e.message());
+        }
+        return std::nullopt;
+    }
+}
+
 std::vector<StoreEntry> PersonalStore::entries(QStringList* problems) const
 {
     std::vector<StoreEntry> out;
     for (const QString& path : files()) {
-        try {
-            auto contents = readPkcs12(path);
-            if (!contents) {
-                if (problems != nullptr) {
-                    problems->append(
-                        QStringLiteral(
-                            "El certificado \"%1\" quedó sin abrir: falta su contraseña.")
-                            .arg(QFileInfo(path).fileName()));
-                }
-                continue;
-            }
-            out.push_back(StoreEntry{path, std::move(contents->certificate),
-                                     std::move(contents->privateKey),
-                                     std::move(contents->friendlyName)});
-        } catch (const Error& e) {
-            if (problems != nullptr) {
-                problems->append(e.message());
-            }
+        if (auto entry = read(path, problems)) {
+            out.push_back(std::move(*entry));
         }
     }
     return out;
+}
+
+std::vector<StoreCertificate> PersonalStore::certificates(QStringList* problems) const
+{
+    std::vector<StoreCertificate> out;
+    QStringList names;
+    for (const QString& path : files()) {
+        const QString name = QFileInfo(path).fileName();
+        names.append(name);
+        if (const std::optional<FileStamp> stamp = FileStamp::of(path)) {
+            if (const StoreCertificate* known = index_->find(name, *stamp)) {
+                out.push_back(known->copy());
+                continue;
+            }
+        }
+        if (auto entry = read(path, problems)) {
+            StoreCertificate part = publicPart(*entry);
+            index_->put(name, part.copy());
+            out.push_back(std::move(part));
+        } else {
+            index_->forget(name);
+        }
+    }
+    index_->keepOnly(names);
+    index_->save();
+    return out;
+}
+
+std::optional<StoreEntry> PersonalStore::open(const QString& path) const
+{
+    const QString name = QFileInfo(path).fileName();
+    std::optional<StoreEntry> entry = read(path, nullptr);
+    if (entry) {
+        index_->put(name, publicPart(*entry));
+    } else {
+        index_->forget(name);
+    }
+    index_->save();
+    return entry;
+}
+
+void PersonalStore::forgetIndex() const
+{
+    index_->clear();
 }
 
 QString PersonalStore::importFile(const QString& source) const

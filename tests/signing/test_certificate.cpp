@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace tramidoc;
@@ -51,6 +52,28 @@ void writeStore(const test::IsolatedEnvironment& env, const QList<StoreFile>& fi
         env.writeFile(QStringLiteral("data/Norvalia/certificados/") + file.name,
                       TestCertificates::pkcs12(cert.get(), file.withKey));
     }
+}
+
+// Writes `content` over a store file and gives it back its size and modification time, as a
+// change that the file's stamp cannot show.
+void replaceKeepingStamp(const QString& path, const QByteArray& content)
+{
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QCOMPARE(content.size(), static_cast<qsizetype>(before.st_size));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
 }
 
 qsizetype count(const RecordingNotifier& notes, RecordingNotifier::Message::Kind kind)
@@ -135,6 +158,74 @@ private slots:
             (QStringList{QStringLiteral("alfa"), QStringLiteral("alfa"), QStringLiteral("Beta"),
                          QStringLiteral("Delta"), QStringLiteral("Epsilon"),
                          QStringLiteral("Gamma"), QStringLiteral("Zeta")}));
+    }
+
+    void indexSparesUnchangedFiles()
+    {
+        test::IsolatedEnvironment env;
+        test::FixedClock clock(fixedMoment());
+        RecordingNotifier notes;
+        writeStore(env, {{QStringLiteral("a.p12"), QStringLiteral("Uno"), 1, -kDay, kDay},
+                         {QStringLiteral("b.p12"), QStringLiteral("Dos"), 2, -kDay, kDay},
+                         {QStringLiteral("c.p12"), QStringLiteral("Tres"), 3, -kDay, kDay}});
+        QVERIFY(TX509Certificate().LoadByCommonName(QStringLiteral("Uno")));
+
+        const QString index = storeFolder(env) + QStringLiteral("/.certificate-index");
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(index).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777U, 0600U);
+        unsigned char* keyDer = nullptr;
+        const int keySize = i2d_PrivateKey(TestCertificates::key(), &keyDer);
+        const QByteArray key(reinterpret_cast<const char*>(keyDer), keySize);
+        OPENSSL_free(keyDer);
+        QVERIFY(!readAll(index).contains(key.toBase64()));
+
+        // Files a later run has no reason to open may be anything: they are not read.
+        for (const char* name : {"b.p12", "c.p12"}) {
+            const QString path = storeFolder(env) + QLatin1Char('/') + QLatin1String(name);
+            replaceKeepingStamp(path, QByteArray(QFileInfo(path).size(), 'x'));
+        }
+        QStringList problems;
+        QCOMPARE(PersonalStore().certificates(&problems).size(), std::size_t{3});
+        QCOMPARE(problems, QStringList());
+        TX509Certificate later;
+        QVERIFY(later.LoadByCommonName(QStringLiteral("Uno")));
+        QVERIFY(later.privateKey() != nullptr);
+        QVERIFY(!later.LoadByCommonName(QStringLiteral("Dos")));
+        QCOMPARE(later.SerialNumber(), QStringLiteral("01"));
+
+        // A file found broken on opening, and one whose stamp moved, are read again.
+        QFile touched(storeFolder(env) + QStringLiteral("/c.p12"));
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(fixedMoment().addDays(1), QFileDevice::FileModificationTime));
+        touched.close();
+        problems.clear();
+        QCOMPARE(PersonalStore().certificates(&problems).size(), std::size_t{1});
+        QCOMPARE(problems.size(), 2);
+        QCOMPARE(count(notes, RecordingNotifier::Message::Kind::Input), 0);
+    }
+
+    void indexThatNoLongerFitsIsReadAgain()
+    {
+        test::IsolatedEnvironment env;
+        test::FixedClock clock(fixedMoment());
+        writeStore(env, {{QStringLiteral("a.p12"), QStringLiteral("Uno"), 1, -kDay, kDay},
+                         {QStringLiteral("b.p12"), QStringLiteral("Dos"), 2, -kDay, kDay}});
+        QVERIFY(TX509Certificate().LoadByCommonName(QStringLiteral("Uno")));
+
+        // The two files trade contents but keep their stamps: the index now says the opposite.
+        const QString a = storeFolder(env) + QStringLiteral("/a.p12");
+        const QString b = storeFolder(env) + QStringLiteral("/b.p12");
+        const QByteArray first = readAll(a);
+        const QByteArray second = readAll(b);
+        replaceKeepingStamp(a, second);
+        replaceKeepingStamp(b, first);
+
+        TX509Certificate certificate;
+        QVERIFY(certificate.LoadByCommonName(QStringLiteral("Uno")));
+        QCOMPARE(certificate.SerialNumber(), QStringLiteral("01"));
+        QVERIFY(certificate.LoadByCommonName(QStringLiteral("Dos")));
+        QCOMPARE(certificate.SerialNumber(), QStringLiteral("02"));
     }
 
     void cargo_datos_data()
