@@ -160,7 +160,7 @@ struct Fixture {
         declarantes->salvo();
 
         const TPaginaImagen pagina = paginaA4();
-        TDocumentosDNA dna(*imagen, *declarantes, *tipos);
+        CustomsDocuments dna(*imagen, *declarantes, *tipos);
         for (int i = 0; i < kImages; ++i) {
             imagen->inicializo();
             imagen->numero = QStringLiteral("F-%1").arg(i + 1);
@@ -201,7 +201,7 @@ struct Fixture {
         }
     }
 
-    [[nodiscard]] ObjetosEnvio objetos() const
+    [[nodiscard]] SubmissionObjects objetos() const
     {
         return {*imagen, *declarantes, *certificado, *firmador, *soap, *tipos, *paises, *config};
     }
@@ -253,12 +253,12 @@ void submissionBatch(benchmark::State& state)
         f.pendientes();
         Tenvio_imagenes envio(f.objetos());
         envio.cargo_form();
-        for (FilaEnvio& fila : envio.lista) {
-            fila.marcada = true;
+        for (SubmissionRow& fila : envio.lista) {
+            fila.ticked = true;
         }
         state.ResumeTiming();
         int aceptadas = 0;
-        envio.enviarClick([&aceptadas](int, const FilaEnvio& fila) {
+        envio.enviarClick([&aceptadas](int, const SubmissionRow& fila) {
             aceptadas += fila.status.startsWith(QLatin1String("Imagen Aceptada")) ? 1 : 0;
         });
         if (!allAccepted(state, aceptadas)) {
@@ -290,7 +290,7 @@ void posting(benchmark::State& state)
 {
     Fixture& f = fixture();
     THttpsClient cliente;
-    const QString endpoint = f.url + QString(Tenvio_imagenes::kPathRade);
+    const QString endpoint = f.url + QString(Tenvio_imagenes::kRadePath);
     for (auto _ : state) {
         int aceptadas = 0;
         for (const QByteArray& sobre : f.sobres) {
@@ -324,7 +324,7 @@ QByteArray curlPost(const Fixture& f, const QString& sobre)
                  f.caFile, QStringLiteral("-H"),
                  QStringLiteral("Content-Type: text/xml;charset=ISO-8859-1"),
                  QStringLiteral("--data-binary"), QLatin1Char('@') + sobre,
-                 f.url + QString(Tenvio_imagenes::kPathRade)});
+                 f.url + QString(Tenvio_imagenes::kRadePath)});
 }
 
 // The xmlsec1 tool signing one template into `firmado`.

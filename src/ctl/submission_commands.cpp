@@ -34,7 +34,7 @@ qint64 onlyImage(const Arguments& args, int expected)
     return imageId(args.positional().first());
 }
 
-TDocumentosDNA documentos(ProgramSession& session)
+CustomsDocuments documentos(ProgramSession& session)
 {
     return {*session.ObjImagen, *session.ObjDeclarantes, *session.ObjTipoDocScan};
 }
@@ -53,7 +53,7 @@ int dae(QStringList arguments)
     if (!session->ObjImagen->cargar_de_base(id)) {
         throw Error(QStringLiteral("No se pudo cargar la imagen ") + formats::integer(id));
     }
-    TDocumentosDNA docs = documentos(*session);
+    CustomsDocuments docs = documentos(*session);
     const QString text = canal == QLatin1String("rade")
                              ? docs.DAE(QString(), session->ObjImagen->numero_img)
                              : docs.DAE_WS_Dna().join(QStringLiteral("\r\n"));
@@ -78,10 +78,10 @@ int send(QStringList arguments)
         wanted.insert(imageId(text));
     }
     auto session = openSession(switches);
-    Tenvio_imagenes envio(session->objetosEnvio());
+    Tenvio_imagenes envio(session->submissionObjects());
     envio.cargo_form();
-    for (FilaEnvio& fila : envio.lista) {
-        fila.marcada = all || wanted.erase(fila.id) > 0;
+    for (SubmissionRow& fila : envio.lista) {
+        fila.ticked = all || wanted.erase(fila.id) > 0;
     }
     for (const qint64 id : wanted) {
         throw Error(QStringLiteral("La imagen ") + formats::integer(id) +
@@ -92,24 +92,24 @@ int send(QStringList arguments)
         return 0;
     }
     QTextStream out(stdout);
-    const auto result = envio.enviarClick([&out](int, const FilaEnvio& fila) {
+    const auto result = envio.enviarClick([&out](int, const SubmissionRow& fila) {
         out << fila.id << '\t' << fila.status << '\n';
         out.flush();
     });
     switch (result) {
-    case Tenvio_imagenes::Resultado::NadaMarcado: return 1;
-    case Tenvio_imagenes::Resultado::CanalDesconocido:
+    case Tenvio_imagenes::Outcome::NothingTicked: return 1;
+    case Tenvio_imagenes::Outcome::UnknownChannel:
         throw Error(
             QStringLiteral("No hay canal de envio configurado (TIPO_ENVIO/VAN: 1 RADE, 2 WS DNA)"));
-    case Tenvio_imagenes::Resultado::Enviado: break;
+    case Tenvio_imagenes::Outcome::Sent: break;
     }
     // Rows whose status stayed empty were skipped; their reason went to standard error.
     QStringList notAccepted;
-    for (const FilaEnvio& fila : envio.lista) {
-        if (fila.marcada && fila.status.isEmpty()) {
+    for (const SubmissionRow& fila : envio.lista) {
+        if (fila.ticked && fila.status.isEmpty()) {
             out << fila.id << '\t' << '\n';
         }
-        if (fila.marcada && !fila.aceptada) {
+        if (fila.ticked && !fila.accepted) {
             notAccepted << formats::integer(fila.id);
         }
     }

@@ -49,74 +49,74 @@ QString escaped(const char* field, const QString& text)
 
 } // namespace
 
-QString fechaHoraDocumento()
+QString documentMoment()
 {
     return formats::formatMoment(Clock::now(), QStringLiteral("yyyy-mm-dd'T'hh:nn:ss"));
 }
 
-TDocumentosDNA::TDocumentosDNA(TImagen& imagen, __declarantes_imagen& declarantes,
-                               __tipo_doc_scan& tipos)
-    : imagen_(imagen), declarantes_(declarantes), tipos_(tipos), cons_(imagen.database())
+CustomsDocuments::CustomsDocuments(TImagen& image, __declarantes_imagen& declarants,
+                                   __tipo_doc_scan& scanTypes)
+    : image_(image), declarants_(declarants), scanTypes_(scanTypes), cons_(image.database())
 {
 }
 
-QString TDocumentosDNA::espacioNombresDae()
+QString CustomsDocuments::daeNamespace()
 {
     const QString set =
         leo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("DAE_NAMESPACE")).trimmed();
-    return set.isEmpty() ? QString(kEspacioNombresDae) : set;
+    return set.isEmpty() ? QString(kDefaultDaeNamespace) : set;
 }
 
-bool TDocumentosDNA::cargoDeclarante()
+bool CustomsDocuments::loadDeclarant()
 {
-    if (!declarantes_.cargo(imagen_.declarante)) {
+    if (!declarants_.cargo(image_.declarante)) {
         mensaje_error(QStringLiteral("No se pudo cargar datos del Declarante"));
         return false;
     }
     return true;
 }
 
-QString TDocumentosDNA::contenidoBase64() const
+QString CustomsDocuments::pagesBase64() const
 {
     // The pages as loaded, each with its own stored parameters, in one multi-page file.
-    return QString::fromLatin1(tiff::escribir_g4(imagen_.Paginas).toBase64());
+    return QString::fromLatin1(tiff::escribir_g4(image_.Paginas).toBase64());
 }
 
-QString TDocumentosDNA::pais() const
+QString CustomsDocuments::countryCode() const
 {
-    return formats::integer(imagen_.pais).rightJustified(3, QLatin1Char('0'));
+    return formats::integer(image_.pais).rightJustified(3, QLatin1Char('0'));
 }
 
-QString TDocumentosDNA::DAE(const QString& fechahora, const QString& Numero_anterior)
+QString CustomsDocuments::DAE(const QString& fechahora, const QString& Numero_anterior)
 {
-    if (!cargoDeclarante()) {
+    if (!loadDeclarant()) {
         return {};
     }
     QString xml = QStringLiteral("<DAE-RADE>");
-    xml += element("TipoDocumento", formats::integer(declarantes_.tipo_doc));
+    xml += element("TipoDocumento", formats::integer(declarants_.tipo_doc));
     xml += element("IdDocumento",
-                   escaped("el número de documento del declarante", declarantes_.nro_doc));
+                   escaped("el número de documento del declarante", declarants_.nro_doc));
     xml += element("FechaHoraDocumentoElectronico",
-                   fechahora.isEmpty() ? fechaHoraDocumento()
+                   fechahora.isEmpty() ? documentMoment()
                                        : escaped("la fecha del documento", fechahora));
     if (!Numero_anterior.isEmpty()) {
         xml += element("NumeroAnterior", escaped("el número anterior", Numero_anterior));
     }
     xml += element("CodigoIntercambio", QStringLiteral("SubirDocumentoRADE"));
     xml += QStringLiteral("<Objeto>");
-    xml += element("PaisEmision", pais());
+    xml += element("PaisEmision", countryCode());
     xml += element("TipoDocumentoAduana", escaped("el código aduanero del tipo de documento",
-                                                  tipos_.doy_codigo_dna(imagen_.tipo, true)));
+                                                  scanTypes_.doy_codigo_dna(image_.tipo, true)));
     // The cleaning escapes "&" itself and removes the brackets; only the check is left.
     xml += element("IdOriginal", value("el número del documento", [this] {
-                       QString cleaned = texto_limpio(imagen_.numero, 0);
+                       QString cleaned = texto_limpio(image_.numero, 0);
                        compruebo_texto_xml(cleaned);
                        return cleaned;
                    }));
-    xml += element("ContenidoBase64", contenidoBase64());
+    xml += element("ContenidoBase64", pagesBase64());
     xml += element("TipoArchivo", QStringLiteral("tif"));
-    xml += element("FechaEmision", imagen_.fecha.isValid()
-                                       ? formats::formatMoment(imagen_.fecha.startOfDay(),
+    xml += element("FechaEmision", image_.fecha.isValid()
+                                       ? formats::formatMoment(image_.fecha.startOfDay(),
                                                                QStringLiteral("yyyy-mm-dd"))
                                        : QString());
     xml += QStringLiteral("</Objeto></DAE-RADE>");
@@ -124,30 +124,29 @@ QString TDocumentosDNA::DAE(const QString& fechahora, const QString& Numero_ante
     return xml;
 }
 
-QStringList TDocumentosDNA::DAE_WS_Dna()
+QStringList CustomsDocuments::DAE_WS_Dna()
 {
-    if (!cargoDeclarante()) {
+    if (!loadDeclarant()) {
         return {};
     }
     return {
         QStringLiteral("<DAE xmlns=\"") +
-            escaped("el espacio de nombres del documento", espacioNombresDae()) +
-            QStringLiteral("\">"),
-        element("TipoDocumento", formats::integer(declarantes_.tipo_doc)),
+            escaped("el espacio de nombres del documento", daeNamespace()) + QStringLiteral("\">"),
+        element("TipoDocumento", formats::integer(declarants_.tipo_doc)),
         element("IdDocumento",
-                escaped("el número de documento del declarante", declarantes_.nro_doc)),
-        element("FechaHoraDocumentoElectronico", fechaHoraDocumento()),
+                escaped("el número de documento del declarante", declarants_.nro_doc)),
+        element("FechaHoraDocumentoElectronico", documentMoment()),
         element("CodigoIntercambio", QStringLiteral("ImagenDNA")),
         QStringLiteral("<Objeto>"),
         QStringLiteral("<Imagen>"),
         element("TipoDocumentoEscaneado", escaped("el código aduanero del tipo de documento",
-                                                  tipos_.doy_codigo_dna(imagen_.tipo, false))),
+                                                  scanTypes_.doy_codigo_dna(image_.tipo, false))),
         element("FechaEmision",
-                imagen_.fecha.isValid() ? formats::shortDate(imagen_.fecha) : QString()),
+                image_.fecha.isValid() ? formats::shortDate(image_.fecha) : QString()),
         element("DocIdOriginal",
-                value("el número del documento", [this] { return texto_a_xml(imagen_.numero); })),
-        element("DocPaisEmision", pais()),
-        element("ContenidoBase64", contenidoBase64()),
+                value("el número del documento", [this] { return texto_a_xml(image_.numero); })),
+        element("DocPaisEmision", countryCode()),
+        element("ContenidoBase64", pagesBase64()),
         element("TipoArchivo", QStringLiteral("TIF")),
         QStringLiteral("</Imagen>"),
         QStringLiteral("</Objeto>"),
@@ -155,8 +154,8 @@ QStringList TDocumentosDNA::DAE_WS_Dna()
     };
 }
 
-qint64 TDocumentosDNA::NumerarDNA(qint64 idImagen, const QString& NumDNA, const QString& TextResp,
-                                  const QString& md5)
+qint64 CustomsDocuments::NumerarDNA(qint64 idImagen, const QString& NumDNA, const QString& TextResp,
+                                    const QString& md5)
 {
     cons_.Close();
     cons_.SQL() = QStringList{
@@ -170,19 +169,19 @@ qint64 TDocumentosDNA::NumerarDNA(qint64 idImagen, const QString& NumDNA, const 
     return idImagen;
 }
 
-QString TDocumentosDNA::ReservarEnvio(qint64 idImagen)
+QString CustomsDocuments::claimSending(qint64 idImagen)
 {
-    const QString marca = formats::yyyymmddhhnnss(Clock::now());
+    const QString claim = formats::yyyymmddhhnnss(Clock::now());
     cons_.Close();
     cons_.SQL() = QStringList{
-        QStringLiteral("Update SCAN0002 Set Enviado=") + cons_.StrQuoted(marca),
+        QStringLiteral("Update SCAN0002 Set Enviado=") + cons_.StrQuoted(claim),
         QStringLiteral("Where id=") + formats::integer(idImagen),
         QStringLiteral("and numero_img=") + cons_.StrQuoted(QString()),
         QStringLiteral("and Enviado<=") + cons_.StrQuoted(kNever),
     };
     cons_.ExecSQL();
     if (cons_.RowsAffected() >= 0) {
-        return cons_.RowsAffected() == 1 ? marca : QString();
+        return cons_.RowsAffected() == 1 ? claim : QString();
     }
     // A driver that does not count: the row tells whether the claim is this one.
     bool mine = false;
@@ -190,25 +189,25 @@ QString TDocumentosDNA::ReservarEnvio(qint64 idImagen)
                   {QStringLiteral("select Enviado, numero_img from SCAN0002"),
                    QStringLiteral("where id=") + formats::integer(idImagen)},
                   [&](const TImpQuery& row) {
-                      mine = row.Fields(0).AsString().trimmed() == marca &&
+                      mine = row.Fields(0).AsString().trimmed() == claim &&
                              row.Fields(1).AsString().trimmed().isEmpty();
                   });
-    return mine ? marca : QString();
+    return mine ? claim : QString();
 }
 
-void TDocumentosDNA::LiberarEnvio(qint64 idImagen, const QString& marca)
+void CustomsDocuments::releaseClaim(qint64 idImagen, const QString& claim)
 {
     cons_.Close();
     cons_.SQL() = QStringList{
         QStringLiteral("Update SCAN0002 Set Enviado=") + cons_.StrQuoted(kNever),
         QStringLiteral("Where id=") + formats::integer(idImagen),
-        QStringLiteral("and Enviado=") + cons_.StrQuoted(marca),
+        QStringLiteral("and Enviado=") + cons_.StrQuoted(claim),
         QStringLiteral("and numero_img=") + cons_.StrQuoted(QString()),
     };
     cons_.ExecSQL();
 }
 
-void TDocumentosDNA::DesnumerarDNA(qint64 ID_IMG)
+void CustomsDocuments::DesnumerarDNA(qint64 ID_IMG)
 {
     cons_.Close();
     cons_.SQL() = QStringList{
@@ -225,7 +224,7 @@ void TDocumentosDNA::DesnumerarDNA(qint64 ID_IMG)
     cons_.ExecSQL();
 }
 
-QString TDocumentosDNA::texto_del_error(qint64 num)
+QString CustomsDocuments::texto_del_error(qint64 num)
 {
     const std::optional<QueryField> text =
         sql::oneValue(cons_, {QStringLiteral("select MsgError from SCAN0002"),

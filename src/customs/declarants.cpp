@@ -33,7 +33,7 @@ void __declarantes_imagen::salvo()
         QStringLiteral("where codigo=") + formats::integer(codigo),
     };
     cons.ExecSQL();
-    salvo_registro(valorCertificado(nro_doc), certificado);
+    salvo_registro(certificateValueName(nro_doc), certificado);
 }
 
 bool __declarantes_imagen::cargo(int cod)
@@ -50,7 +50,7 @@ bool __declarantes_imagen::cargo(int cod)
     if (!found) {
         return false;
     }
-    certificado = leo_registro(valorCertificado(nro_doc));
+    certificado = leo_registro(certificateValueName(nro_doc));
     codigo = cod;
     return true;
 }
@@ -64,11 +64,11 @@ QStringList __declarantes_imagen::cargo_combo()
     return names;
 }
 
-int __declarantes_imagen::doy_codigo(const QString& nombreBuscado)
+int __declarantes_imagen::doy_codigo(const QString& wantedName)
 {
     const std::optional<QueryField> found =
         sql::oneValue(cons, {QStringLiteral("select codigo from SCAN0007"),
-                             QStringLiteral("where nombre=") + cons.StrQuoted(nombreBuscado)});
+                             QStringLiteral("where nombre=") + cons.StrQuoted(wantedName)});
     return found ? static_cast<int>(found->AsInteger()) : 0;
 }
 

@@ -31,7 +31,7 @@ public:
     void elimino(int id);
 
     // The certificate link's value name for a document number.
-    static QString valorCertificado(const QString& nroDoc)
+    static QString certificateValueName(const QString& nroDoc)
     {
         return QStringLiteral("CERT") + nroDoc;
     }

@@ -30,44 +30,44 @@ QString textOf(const xmlNode* parent, const char* name)
 
 } // namespace
 
-QString ItemRespuestaDna::numeroDeImagen() const
+QString DnaAnswerItem::imageNumber() const
 {
-    QString numero;
-    for (const ReferenciaDna& referencia : Referencias) {
-        if (referencia.Codigo.toUpper() == QLatin1String("NUMERODEIMAGEN")) {
-            numero = referencia.Valor;
+    QString number;
+    for (const DnaReference& reference : Referencias) {
+        if (reference.Codigo.toUpper() == QLatin1String("NUMERODEIMAGEN")) {
+            number = reference.Valor;
         }
     }
-    return numero;
+    return number;
 }
 
-RespuestaDna leo_respuesta_dna(const QString& texto)
+DnaAnswer readDnaAnswer(const QString& text)
 {
-    RespuestaDna answer;
-    const auto [doc, reason] = xml::parse(texto);
+    DnaAnswer answer;
+    const auto [doc, reason] = xml::parse(text);
     if (!doc) {
         answer.error = QStringLiteral("La respuesta del WS DNA no es un documento XML: ") +
-                       (texto.trimmed().isEmpty() ? QStringLiteral("respuesta vacía") : reason);
+                       (text.trimmed().isEmpty() ? QStringLiteral("respuesta vacía") : reason);
         return answer;
     }
 
-    const xmlNode* respuestas = child(xmlDocGetRootElement(doc.get()), "Respuestas");
-    if (respuestas == nullptr) {
+    const xmlNode* answers = child(xmlDocGetRootElement(doc.get()), "Respuestas");
+    if (answers == nullptr) {
         return answer;
     }
-    answer.tieneRespuestas = true;
-    for (const xmlNode* node = respuestas->children; node != nullptr; node = node->next) {
+    answer.hasRespuestas = true;
+    for (const xmlNode* node = answers->children; node != nullptr; node = node->next) {
         if (node->type != XML_ELEMENT_NODE) {
             continue;
         }
-        ItemRespuestaDna item;
+        DnaAnswerItem item;
         item.Tipo = textOf(node, "Tipo");
         item.Codigo = textOf(node, "Codigo");
         item.Descripcion = textOf(node, "Descripcion");
         item.Ayuda = textOf(node, "Ayuda");
-        if (const xmlNode* referencias = child(node, "Referencias")) {
-            item.tieneReferencias = true;
-            for (const xmlNode* ref = referencias->children; ref != nullptr; ref = ref->next) {
+        if (const xmlNode* references = child(node, "Referencias")) {
+            item.hasReferencias = true;
+            for (const xmlNode* ref = references->children; ref != nullptr; ref = ref->next) {
                 if (ref->type == XML_ELEMENT_NODE) {
                     item.Referencias.push_back({textOf(ref, "Codigo"), textOf(ref, "Valor")});
                 }

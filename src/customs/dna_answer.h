@@ -7,35 +7,35 @@
 namespace tramidoc {
 
 // One reference of an accepted item: its name and value.
-struct ReferenciaDna {
+struct DnaReference {
     QString Codigo;
     QString Valor;
 };
 
 // One answer item of the relay's DAERespuesta.
-struct ItemRespuestaDna {
+struct DnaAnswerItem {
     QString Tipo;
     QString Codigo;
     QString Descripcion;
     QString Ayuda;
-    bool tieneReferencias = false;
-    std::vector<ReferenciaDna> Referencias;
+    bool hasReferencias = false;
+    std::vector<DnaReference> Referencias;
 
-    [[nodiscard]] bool aceptada() const { return Codigo == QLatin1String("IM00"); }
+    [[nodiscard]] bool accepted() const { return Codigo == QLatin1String("IM00"); }
     // The value of the last reference named NUMERODEIMAGEN (any case); empty when none.
-    [[nodiscard]] QString numeroDeImagen() const;
+    [[nodiscard]] QString imageNumber() const;
 };
 
 // The relay's DAERespuesta, read by the names of its elements.
-struct RespuestaDna {
+struct DnaAnswer {
     // Not empty when the text is not an XML document: why, readable.
     QString error;
-    bool tieneRespuestas = false;
-    std::vector<ItemRespuestaDna> items;
+    bool hasRespuestas = false;
+    std::vector<DnaAnswerItem> items;
 
-    [[nodiscard]] bool esXml() const { return error.isEmpty(); }
+    [[nodiscard]] bool isXml() const { return error.isEmpty(); }
 };
 
-RespuestaDna leo_respuesta_dna(const QString& texto);
+DnaAnswer readDnaAnswer(const QString& text);
 
 } // namespace tramidoc

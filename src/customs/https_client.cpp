@@ -35,7 +35,7 @@ size_t collect(char* data, size_t size, size_t count, void* target)
 {
     auto* answer = static_cast<Answer*>(target);
     const size_t bytes = size * count;
-    if (answer->body.size() + static_cast<qint64>(bytes) > THttpsClient::kMaximoRespuesta) {
+    if (answer->body.size() + static_cast<qint64>(bytes) > THttpsClient::kMaximumAnswer) {
         answer->tooLarge = true;
         return 0; // libcurl ends the transfer
     }
@@ -46,7 +46,7 @@ size_t collect(char* data, size_t size, size_t count, void* target)
 QString tooLargeText()
 {
     return QStringLiteral("la respuesta supera el máximo de ") +
-           QString::number(THttpsClient::kMaximoRespuesta / (1024 * 1024)) + QStringLiteral(" MB");
+           QString::number(THttpsClient::kMaximumAnswer / (1024 * 1024)) + QStringLiteral(" MB");
 }
 
 // Libcurl copies every string option, so the temporaries may go right after the call.
@@ -88,15 +88,15 @@ QString failureText(CURLcode code)
     }
 }
 
-long curlTlsVersion(const QString& minimo)
+long curlTlsVersion(const QString& version)
 {
-    if (minimo == QLatin1String("1.0")) {
+    if (version == QLatin1String("1.0")) {
         return CURL_SSLVERSION_TLSv1_0;
     }
-    if (minimo == QLatin1String("1.1")) {
+    if (version == QLatin1String("1.1")) {
         return CURL_SSLVERSION_TLSv1_1;
     }
-    if (minimo == QLatin1String("1.3")) {
+    if (version == QLatin1String("1.3")) {
         return CURL_SSLVERSION_TLSv1_3;
     }
     return CURL_SSLVERSION_TLSv1_2;
@@ -126,7 +126,7 @@ qint64 readProxyInteger(UserRegistry& registry, const QString& name)
 
 } // namespace
 
-ProxySettings ProxySettings::leo()
+ProxySettings ProxySettings::read()
 {
     UserRegistry registry;
     ProxySettings proxy;
@@ -137,11 +137,11 @@ ProxySettings ProxySettings::leo()
     proxy.port = static_cast<int>(
         std::clamp<qint64>(readProxyInteger(registry, QStringLiteral("PORT")), 0, 65536));
     const qint64 scheme = readProxyInteger(registry, QStringLiteral("AUTENTICATION"));
-    proxy.autenticacion = scheme >= Basica && scheme <= Ntlm ? static_cast<int>(scheme) : Ninguna;
+    proxy.authentication = scheme >= Basic && scheme <= Ntlm ? static_cast<int>(scheme) : None;
     proxy.user = readProxyString(registry, QStringLiteral("USER"));
     // A password typed into the plain store is moved to the secret store and blanked there.
     const QString typed = readProxyString(registry, QStringLiteral("PASS"));
-    if (!typed.isEmpty() && guardoClave(typed)) {
+    if (!typed.isEmpty() && storePassword(typed)) {
         registry.writeString(kProxyKey, QStringLiteral("PASS"), QString());
     }
     proxy.pass = typed.isEmpty()
@@ -150,9 +150,9 @@ ProxySettings ProxySettings::leo()
     return proxy;
 }
 
-bool ProxySettings::guardoClave(const QString& clave)
+bool ProxySettings::storePassword(const QString& password)
 {
-    return secret_store::store(kSecretService, kSecretName, clave);
+    return secret_store::store(kSecretService, kSecretName, password);
 }
 
 struct THttpsClient::Handle {
@@ -172,12 +172,12 @@ THttpsClient::THttpsClient() : handle_(std::make_unique<Handle>())
     if (handle_->curl == nullptr) {
         throw Error(QStringLiteral("No se pudo crear el cliente HTTPS"));
     }
-    proxy_ = ProxySettings::leo();
-    caFile_ = webservices::archivoCa();
-    tlsMinimo_ = webservices::tlsMinimo();
-    connectSeconds_ = webservices::segundosConexion();
-    idleSeconds_ = webservices::segundosSinDatos();
-    totalSeconds_ = webservices::segundosMaximo();
+    proxy_ = ProxySettings::read();
+    caFile_ = webservices::caFile();
+    minimumTls_ = webservices::minimumTls();
+    connectSeconds_ = webservices::connectSeconds();
+    idleSeconds_ = webservices::idleSeconds();
+    totalSeconds_ = webservices::totalSeconds();
 }
 
 THttpsClient::~THttpsClient() = default;
@@ -217,94 +217,13 @@ bool THttpsClient::perform(const QString& url, const QByteArray* body, const QSt
     char errorText[CURL_ERROR_SIZE] = {};
     Answer answer;
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    setText(curl, CURLOPT_URL, url.trimmed());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaximoRespuesta));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectSeconds_);
-    // Below one byte a second for that long: a peer that went silent.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idleSeconds_);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, totalSeconds_);
-    if (!UserAgent.isEmpty()) {
-        setText(curl, CURLOPT_USERAGENT, UserAgent);
-    }
-
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Setting only the CA file keeps the built-in CA folder, the system's trust store.
-    if (!caFile_.isEmpty()) {
-        setText(curl, CURLOPT_CAINFO, caFile_);
-    }
-    const long tls = curlTlsVersion(tlsMinimo_);
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, tls);
-    if (tls == CURL_SSLVERSION_TLSv1_0 || tls == CURL_SSLVERSION_TLSv1_1) {
-        // OpenSSL 3 takes TLS 1.0 and 1.1 only at security level 0.
-        curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, "DEFAULT:@SECLEVEL=0");
-    }
-
-    if (proxy_.host.isEmpty()) {
-        // Not even the proxy of the environment.
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    } else {
-        setText(curl, CURLOPT_PROXY, proxy_.host);
-        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-        if (proxy_.port >= 1 && proxy_.port <= 65535) {
-            curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy_.port));
-        }
-        if (proxy_.autenticacion != ProxySettings::Ninguna) {
-            const unsigned long scheme =
-                proxy_.autenticacion == ProxySettings::Basica   ? CURLAUTH_BASIC
-                : proxy_.autenticacion == ProxySettings::Digest ? CURLAUTH_DIGEST
-                                                                : CURLAUTH_NTLM;
-            curl_easy_setopt(curl, CURLOPT_PROXYAUTH, scheme);
-            setText(curl, CURLOPT_PROXYUSERNAME, proxy_.user);
-            setText(curl, CURLOPT_PROXYPASSWORD, proxy_.pass);
-        }
-    }
-
-    QStringList lines;
-    lines << QStringLiteral("Connection: Keep-Alive");
-    // Libcurl would otherwise wait for "100 Continue" before bodies over 1 MB.
-    lines << QStringLiteral("Expect:");
-    curl_mime* mime = nullptr;
-    if (fileName.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->constData());
-        const auto ownType = [](const QString& line) {
-            return namesHeader(line, QLatin1String("Content-Type"));
-        };
-        if (!ownType(SoapAction) &&
-            std::none_of(CustomHeaders.cbegin(), CustomHeaders.cend(), ownType)) {
-            lines << QStringLiteral("Content-Type: text/xml;charset=ISO-8859-1");
-        }
-    } else {
-        mime = curl_mime_init(curl);
-        curl_mimepart* field = curl_mime_addpart(mime);
-        curl_mime_name(field, "upload");
-        curl_mime_data(field, "Upload", CURL_ZERO_TERMINATED);
-        curl_mimepart* file = curl_mime_addpart(mime);
-        curl_mime_name(file, "userfile");
-        curl_mime_data(file, body->constData(), static_cast<size_t>(body->size()));
-        curl_mime_filename(file, fileName.toUtf8().constData());
-        curl_mime_type(file, "application/octet-stream");
-        curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
-    }
-    if (!SoapAction.isEmpty()) {
-        lines << SoapAction;
-    }
-    lines << CustomHeaders;
-
-    curl_slist* headers = nullptr;
-    for (const QString& line : std::as_const(lines)) {
-        headers = curl_slist_append(headers, line.toLatin1().constData());
-    }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    setTransport(url);
+    setTls();
+    setProxy();
+    curl_mime* mime = setBody(*body, fileName);
+    curl_slist* headers = setHeaders(mime == nullptr);
 
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;
@@ -338,6 +257,116 @@ bool THttpsClient::perform(const QString& url, const QByteArray* body, const QSt
     return true;
 }
 
+void THttpsClient::setTransport(const QString& url)
+{
+    CURL* curl = handle_->curl;
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    setText(curl, CURLOPT_URL, url.trimmed());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaximumAnswer));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectSeconds_);
+    // Below one byte a second for that long: a peer that went silent.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idleSeconds_);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, totalSeconds_);
+    if (!UserAgent.isEmpty()) {
+        setText(curl, CURLOPT_USERAGENT, UserAgent);
+    }
+}
+
+void THttpsClient::setTls()
+{
+    CURL* curl = handle_->curl;
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Setting only the CA file keeps the built-in CA folder, the system's trust store.
+    if (!caFile_.isEmpty()) {
+        setText(curl, CURLOPT_CAINFO, caFile_);
+    }
+    const long tls = curlTlsVersion(minimumTls_);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, tls);
+    if (tls == CURL_SSLVERSION_TLSv1_0 || tls == CURL_SSLVERSION_TLSv1_1) {
+        // OpenSSL 3 takes TLS 1.0 and 1.1 only at security level 0.
+        curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, "DEFAULT:@SECLEVEL=0");
+    }
+}
+
+void THttpsClient::setProxy()
+{
+    CURL* curl = handle_->curl;
+    if (proxy_.host.isEmpty()) {
+        // Not even the proxy of the environment.
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        return;
+    }
+    setText(curl, CURLOPT_PROXY, proxy_.host);
+    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    if (proxy_.port >= 1 && proxy_.port <= 65535) {
+        curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy_.port));
+    }
+    if (proxy_.authentication != ProxySettings::None) {
+        const unsigned long scheme = proxy_.authentication == ProxySettings::Basic ? CURLAUTH_BASIC
+                                     : proxy_.authentication == ProxySettings::Digest
+                                         ? CURLAUTH_DIGEST
+                                         : CURLAUTH_NTLM;
+        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, scheme);
+        setText(curl, CURLOPT_PROXYUSERNAME, proxy_.user);
+        setText(curl, CURLOPT_PROXYPASSWORD, proxy_.pass);
+    }
+}
+
+curl_mime* THttpsClient::setBody(const QByteArray& body, const QString& fileName)
+{
+    CURL* curl = handle_->curl;
+    if (fileName.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
+        return nullptr;
+    }
+    curl_mime* mime = curl_mime_init(curl);
+    curl_mimepart* field = curl_mime_addpart(mime);
+    curl_mime_name(field, "upload");
+    curl_mime_data(field, "Upload", CURL_ZERO_TERMINATED);
+    curl_mimepart* file = curl_mime_addpart(mime);
+    curl_mime_name(file, "userfile");
+    curl_mime_data(file, body.constData(), static_cast<size_t>(body.size()));
+    curl_mime_filename(file, fileName.toUtf8().constData());
+    curl_mime_type(file, "application/octet-stream");
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+    return mime;
+}
+
+curl_slist* THttpsClient::setHeaders(bool plainPost)
+{
+    QStringList lines;
+    lines << QStringLiteral("Connection: Keep-Alive");
+    // Libcurl would otherwise wait for "100 Continue" before bodies over 1 MB.
+    lines << QStringLiteral("Expect:");
+    if (plainPost) {
+        const auto ownType = [](const QString& line) {
+            return namesHeader(line, QLatin1String("Content-Type"));
+        };
+        if (!ownType(SoapAction) &&
+            std::none_of(CustomHeaders.cbegin(), CustomHeaders.cend(), ownType)) {
+            lines << QStringLiteral("Content-Type: text/xml;charset=ISO-8859-1");
+        }
+    }
+    if (!SoapAction.isEmpty()) {
+        lines << SoapAction;
+    }
+    lines << CustomHeaders;
+
+    curl_slist* headers = nullptr;
+    for (const QString& line : std::as_const(lines)) {
+        headers = curl_slist_append(headers, line.toLatin1().constData());
+    }
+    curl_easy_setopt(handle_->curl, CURLOPT_HTTPHEADER, headers);
+    return headers;
+}
+
 namespace webservices {
 
 // Paths are appended to the host, so a closing slash would double.
@@ -350,22 +379,22 @@ QString hostUrl(const QString& key)
     return url;
 }
 
-QString urlRade()
+QString radeUrl()
 {
     return hostUrl(QStringLiteral("RADE_URL"));
 }
 
-QString urlRelay()
+QString relayUrl()
 {
     return hostUrl(QStringLiteral("RELAY_URL"));
 }
 
-QString archivoCa()
+QString caFile()
 {
     return leo_ini({}, kSection, QStringLiteral("CA_FILE")).trimmed();
 }
 
-QString tlsMinimo()
+QString minimumTls()
 {
     const QString value = leo_ini({}, kSection, QStringLiteral("TLS_MINIMO")).trimmed();
     const QStringList known{QStringLiteral("1.0"), QStringLiteral("1.1"), QStringLiteral("1.2"),
@@ -380,17 +409,17 @@ int seconds(const char* key, int fallback)
     return ok && value > 0 ? value : fallback;
 }
 
-int segundosConexion()
+int connectSeconds()
 {
     return seconds("SEGUNDOS_CONEXION", 30);
 }
 
-int segundosSinDatos()
+int idleSeconds()
 {
     return seconds("SEGUNDOS_SIN_DATOS", 120);
 }
 
-int segundosMaximo()
+int totalSeconds()
 {
     return seconds("SEGUNDOS_MAXIMO", 600);
 }

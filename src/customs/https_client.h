@@ -6,24 +6,27 @@
 
 #include <memory>
 
+struct curl_mime;
+struct curl_slist;
+
 namespace tramidoc {
 
 // The proxy of the per-user key "Software\Norvalia\Proxy"; the password lives in the secret
 // store, never in the plain settings file.
 struct ProxySettings {
-    enum Autenticacion { Ninguna = 0, Basica = 1, Digest = 2, Ntlm = 3 };
+    enum Authentication { None = 0, Basic = 1, Digest = 2, Ntlm = 3 };
 
     QString host;
     int port = 0;
-    int autenticacion = Ninguna;
+    int authentication = None;
     QString user;
     QString pass;
 
     // Creates the key and each missing value with its default. The password comes from the
     // secret store; one found in the plain value "PASS" is moved there first.
-    static ProxySettings leo();
+    static ProxySettings read();
     // Keeps the proxy password in the secret store; false when it could not.
-    static bool guardoClave(const QString& clave);
+    static bool storePassword(const QString& password);
 };
 
 // The one HTTP and HTTPS client: the connection settings the customs services need, the proxy,
@@ -56,13 +59,13 @@ public:
 
     // What the last request left: the body as text and, after a failure, the transport's reason.
     [[nodiscard]] const QString& Ss() const { return ss_; }
-    [[nodiscard]] const QString& ultimoError() const { return lastError_; }
+    [[nodiscard]] const QString& lastError() const { return lastError_; }
     // Whether the last request got as far as being sent (connection and TLS done), so that the
     // service may have acted on it even when no answer came back.
-    [[nodiscard]] bool solicitudEnviada() const { return sent_; }
+    [[nodiscard]] bool requestSent() const { return sent_; }
 
     // Answers above this size are refused: a service must not fill the memory.
-    static constexpr qint64 kMaximoRespuesta = 4 * 1024 * 1024;
+    static constexpr qint64 kMaximumAnswer = 4 * 1024 * 1024;
     [[nodiscard]] const ProxySettings& proxy() const { return proxy_; }
 
 private:
@@ -70,11 +73,18 @@ private:
 
     // Runs one request; false with `lastError_` set when the transport failed.
     bool perform(const QString& url, const QByteArray* body, const QString& fileName);
+    // The parts of a request, each setting its own options on the reset handle.
+    void setTransport(const QString& url);
+    void setTls();
+    void setProxy();
+    // The body as posted or as the multipart upload; null for a plain post.
+    curl_mime* setBody(const QByteArray& body, const QString& fileName);
+    curl_slist* setHeaders(bool plainPost);
 
     std::unique_ptr<Handle> handle_;
     ProxySettings proxy_;
     QString caFile_;
-    QString tlsMinimo_;
+    QString minimumTls_;
     long connectSeconds_ = 0;
     long idleSeconds_ = 0;
     long totalSeconds_ = 0;
@@ -87,21 +97,21 @@ private:
 namespace webservices {
 // Scheme, host and port of the RADE reception service ("RADE_URL"), without a closing slash;
 // empty until set.
-QString urlRade();
+QString radeUrl();
 // Scheme, host and port of the maker's relay ("RELAY_URL"), the same way.
-QString urlRelay();
+QString relayUrl();
 // An extra trusted CA file ("CA_FILE"); the system's trust store is always used.
-QString archivoCa();
+QString caFile();
 // The oldest TLS version offered ("TLS_MINIMO": "1.0", "1.1", "1.2", "1.3"); "1.2" when empty or
 // unknown.
-QString tlsMinimo();
+QString minimumTls();
 // How long a request may wait, in seconds, so that nothing waits forever: to connect (TLS
 // included, "SEGUNDOS_CONEXION", 30), without receiving or sending a byte
 // ("SEGUNDOS_SIN_DATOS", 120), and in all ("SEGUNDOS_MAXIMO", 600). The default stands for an
 // empty, unreadable or non-positive value.
-int segundosConexion();
-int segundosSinDatos();
-int segundosMaximo();
+int connectSeconds();
+int idleSeconds();
+int totalSeconds();
 } // namespace webservices
 
 // XML text as the ISO-8859-1 bytes customs takes: a character outside it becomes a numeric

@@ -44,12 +44,12 @@ QByteArray readSource(zip_source_t* source)
 
 } // namespace
 
-void MemoryZip::agrego(const QString& nombre, const QByteArray& contenido)
+void MemoryZip::add(const QString& entryName, const QByteArray& content)
 {
-    entries_.emplace_back(nombre, contenido);
+    entries_.emplace_back(entryName, content);
 }
 
-QByteArray MemoryZip::armo(const QDateTime& momento) const
+QByteArray MemoryZip::build(const QDateTime& moment) const
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -70,7 +70,7 @@ QByteArray MemoryZip::armo(const QDateTime& momento) const
     // zip_close frees the source it writes into unless we keep a reference of our own.
     zip_source_keep(source);
 
-    const auto stamp = static_cast<time_t>(momento.toSecsSinceEpoch());
+    const auto stamp = static_cast<time_t>(moment.toSecsSinceEpoch());
     for (const auto& [name, content] : entries_) {
         // The entries' bytes stay in `entries_` until zip_close has read them.
         zip_source_t* data = zip_source_buffer(archive, content.constData(),
@@ -108,7 +108,7 @@ QByteArray MemoryZip::armo(const QDateTime& momento) const
     return bytes;
 }
 
-std::optional<QByteArray> MemoryZip::extraigo(const QByteArray& zip, const QString& nombre)
+std::optional<QByteArray> MemoryZip::extract(const QByteArray& zip, const QString& entryName)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -123,9 +123,9 @@ std::optional<QByteArray> MemoryZip::extraigo(const QByteArray& zip, const QStri
     std::optional<QByteArray> content;
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat(archive, nombre.toUtf8().constData(), 0, &stat) == 0 &&
+    if (zip_stat(archive, entryName.toUtf8().constData(), 0, &stat) == 0 &&
         (stat.valid & ZIP_STAT_SIZE) != 0) {
-        if (zip_file_t* file = zip_fopen(archive, nombre.toUtf8().constData(), 0)) {
+        if (zip_file_t* file = zip_fopen(archive, entryName.toUtf8().constData(), 0)) {
             QByteArray bytes(static_cast<qsizetype>(stat.size), '\0');
             if (zip_fread(file, bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size)) {
                 content = std::move(bytes);

@@ -14,12 +14,12 @@ namespace tramidoc {
 // with the DOS archive attribute and stamped with the moment given.
 class MemoryZip {
 public:
-    void agrego(const QString& nombre, const QByteArray& contenido);
+    void add(const QString& name, const QByteArray& content);
     // The archive's bytes; raises `Error` when the archive cannot be written.
-    [[nodiscard]] QByteArray armo(const QDateTime& momento) const;
+    [[nodiscard]] QByteArray build(const QDateTime& moment) const;
 
     // One entry of an archive; nullopt when the archive cannot be read or has no such entry.
-    static std::optional<QByteArray> extraigo(const QByteArray& zip, const QString& nombre);
+    static std::optional<QByteArray> extract(const QByteArray& zip, const QString& name);
 
 private:
     std::vector<std::pair<QString, QByteArray>> entries_;

@@ -31,25 +31,16 @@ xmlNode* firstChild(const xmlNode* node)
     return child;
 }
 
-QString qualifiedName(const xmlNode* node)
-{
-    QString local = fromXml(node->name);
-    if (node->ns != nullptr && node->ns->prefix != nullptr) {
-        return fromXml(node->ns->prefix) + QLatin1Char(':') + local;
-    }
-    return local;
-}
-
 } // namespace
 
-QString extraigo_cuerpo_soap(const QString& respuesta, QString* motivo)
+QString extraigo_cuerpo_soap(const QString& answer, QString* failure)
 {
-    QString text = respuesta;
+    QString text = answer;
     text.remove(QLatin1Char('\t')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
     const auto [doc, reason] = parse(text);
     if (!doc) {
-        if (motivo != nullptr) {
-            *motivo = text.trimmed().isEmpty() ? QStringLiteral("respuesta vacía") : reason;
+        if (failure != nullptr) {
+            *failure = text.trimmed().isEmpty() ? QStringLiteral("respuesta vacía") : reason;
         }
         return QStringLiteral("error");
     }
@@ -75,20 +66,20 @@ QString extraigo_cuerpo_soap(const QString& respuesta, QString* motivo)
     return value == nullptr ? QString() : contentOf(value);
 }
 
-std::optional<int> RespuestaRade::codigoError() const
+std::optional<int> RadeAnswer::errorCode() const
 {
     bool ok = false;
     const int code = ErrorId.trimmed().toInt(&ok);
-    return tieneErrorId && ok ? std::optional<int>(code) : std::nullopt;
+    return hasErrorId && ok ? std::optional<int>(code) : std::nullopt;
 }
 
-QStringList RespuestaRade::faltantes() const
+QStringList RadeAnswer::missing() const
 {
     QStringList missing;
-    const std::pair<bool, QLatin1String> elements[] = {{tieneErrorId, QLatin1String("ErrorId")},
-                                                       {tieneErrorDsc, QLatin1String("ErrorDsc")},
-                                                       {tieneImagen, QLatin1String("Imagen")},
-                                                       {tieneHash, QLatin1String("Hash")}};
+    const std::pair<bool, QLatin1String> elements[] = {{hasErrorId, QLatin1String("ErrorId")},
+                                                       {hasErrorDsc, QLatin1String("ErrorDsc")},
+                                                       {hasImagen, QLatin1String("Imagen")},
+                                                       {hasHash, QLatin1String("Hash")}};
     for (const auto& [present, name] : elements) {
         if (!present) {
             missing << name;
@@ -97,19 +88,19 @@ QStringList RespuestaRade::faltantes() const
     return missing;
 }
 
-RespuestaRade leo_respuesta_rade(const QString& texto)
+RadeAnswer readRadeAnswer(const QString& text)
 {
-    RespuestaRade answer;
-    const auto [doc, reason] = parse(texto);
+    RadeAnswer answer;
+    const auto [doc, reason] = parse(text);
     if (!doc) {
         answer.error = QStringLiteral("La respuesta de RADE no es un documento XML: ") + reason;
         return answer;
     }
     const std::pair<QLatin1String, std::pair<QString*, bool*>> wanted[] = {
-        {QLatin1String("ErrorId"), {&answer.ErrorId, &answer.tieneErrorId}},
-        {QLatin1String("ErrorDsc"), {&answer.ErrorDsc, &answer.tieneErrorDsc}},
-        {QLatin1String("Imagen"), {&answer.Imagen, &answer.tieneImagen}},
-        {QLatin1String("Hash"), {&answer.Hash, &answer.tieneHash}}};
+        {QLatin1String("ErrorId"), {&answer.ErrorId, &answer.hasErrorId}},
+        {QLatin1String("ErrorDsc"), {&answer.ErrorDsc, &answer.hasErrorDsc}},
+        {QLatin1String("Imagen"), {&answer.Imagen, &answer.hasImagen}},
+        {QLatin1String("Hash"), {&answer.Hash, &answer.hasHash}}};
     for (const xmlNode* child = xmlDocGetRootElement(doc.get())->children; child != nullptr;
          child = child->next) {
         if (child->type != XML_ELEMENT_NODE) {

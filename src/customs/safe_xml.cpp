@@ -20,11 +20,6 @@ void refuseDoctype(void* context, const xmlChar* /*name*/, const xmlChar* /*publ
 
 } // namespace
 
-QString fromXml(const xmlChar* text)
-{
-    return text == nullptr ? QString() : QString::fromUtf8(reinterpret_cast<const char*>(text));
-}
-
 QString contentOf(const xmlNode* node)
 {
     xmlChar* content = xmlNodeGetContent(node);

@@ -1,22 +1,18 @@
 #pragma once
 
+#include "signing/libxml_support.h"
+
 #include <QString>
 
 #include <libxml/tree.h>
 
-#include <memory>
 #include <utility>
 
 namespace tramidoc::xml {
 
 // Reading of answers that outside services send: libxml2 documents owned by a smart pointer,
 // parsed from text that is already decoded, with nothing loaded from outside the text.
-struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using Doc = std::unique_ptr<xmlDoc, DocFree>;
 
-QString fromXml(const xmlChar* text);
 // All the text inside a node.
 QString contentOf(const xmlNode* node);
 bool named(const xmlNode* node, const char* name);

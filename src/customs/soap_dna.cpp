@@ -22,13 +22,13 @@ namespace tramidoc {
 
 namespace {
 
-const QString kGuardarIntercambio = QStringLiteral("SAVEREQUESTWS");
+const QString kSaveExchange = QStringLiteral("SAVEREQUESTWS");
 
-QByteArray lineasIso(const QStringList& lineas)
+QByteArray latin1Lines(const QStringList& lines)
 {
     QString text;
-    for (const QString& linea : lineas) {
-        text += linea + QStringLiteral("\r\n");
+    for (const QString& line : lines) {
+        text += line + QStringLiteral("\r\n");
     }
     return xmlToLatin1(text);
 }
@@ -38,12 +38,12 @@ QByteArray lineasIso(const QStringList& lineas)
 TSoapDNA::TSoapDNA() : base(std::make_unique<DBConn>()), pag_(std::make_unique<THttpsClient>())
 {
     // A copy: the shared record keeps what the program's own connections need.
-    TDBParameters parametros = ParametrosBase();
-    parametros.Alias = QStringLiteral("WS");
-    parametros.Username = database_account::user();
-    parametros.Password = database_account::password();
+    TDBParameters parameters = ParametrosBase();
+    parameters.Alias = QStringLiteral("WS");
+    parameters.Username = database_account::user();
+    parameters.Password = database_account::password();
     try {
-        if (base->Connect(parametros)) {
+        if (base->Connect(parameters)) {
             Cons = std::make_unique<TImpQuery>(*base);
         }
     } catch (const std::exception&) {
@@ -53,9 +53,9 @@ TSoapDNA::TSoapDNA() : base(std::make_unique<DBConn>()), pag_(std::make_unique<T
 
 TSoapDNA::~TSoapDNA() = default;
 
-QString TSoapDNA::rutaDeTipo(const QString& tipo)
+QString TSoapDNA::pathOfType(const QString& tipo)
 {
-    static const std::array<std::pair<const char*, const char*>, 24> rutas = {{
+    static const std::array<std::pair<const char*, const char*>, 24> paths = {{
         {"VIAJES", "/soap/asviajes.exe"},
         {"STOCK", "/soap/asStock.exe"},
         {"FACTURAS", "/soap/asDoc.exe"},
@@ -81,9 +81,9 @@ QString TSoapDNA::rutaDeTipo(const QString& tipo)
         {"DEX", "/soap/asDex.exe"},
         {"ASODUACERT", "/soap/AsAsoDuaCert.exe"},
     }};
-    for (const auto& [nombre, ruta] : rutas) {
-        if (tipo == QLatin1String(nombre)) {
-            return QString::fromLatin1(ruta);
+    for (const auto& [name, path] : paths) {
+        if (tipo == QLatin1String(name)) {
+            return QString::fromLatin1(path);
         }
     }
     return {};
@@ -92,7 +92,7 @@ QString TSoapDNA::rutaDeTipo(const QString& tipo)
 QString TSoapDNA::RequestSoapDna(QString tipo, const QStringList& Dae, QString username,
                                  QString password, bool Desa)
 {
-    enviada_ = false;
+    sent_ = false;
     if (!Desa) {
         Desa = es_desarrollo();
     }
@@ -108,24 +108,24 @@ QString TSoapDNA::RequestSoapDna(QString tipo, const QStringList& Dae, QString u
     salvo_intercambio(QStringLiteral("OU"), tipo, Dae);
 
     MemoryZip zip;
-    zip.agrego(tipo + QStringLiteral(".xml"), lineasIso(Dae));
-    const QByteArray archivo = zip.armo(Clock::now());
+    zip.add(tipo + QStringLiteral(".xml"), latin1Lines(Dae));
+    const QByteArray archive = zip.build(Clock::now());
 
-    QString ruta = rutaDeTipo(tipo);
-    QString direccion;
-    if (!ruta.isEmpty()) {
+    QString path = pathOfType(tipo);
+    QString url;
+    if (!path.isEmpty()) {
         if (Desa) {
-            ruta += QStringLiteral("/desa");
+            path += QStringLiteral("/desa");
         }
-        direccion = webservices::urlRelay() + ruta;
+        url = webservices::relayUrl() + path;
     }
-    const QString respuesta = pag_->PostFile(direccion, archivo, tipo + QStringLiteral(".xml"));
-    enviada_ = pag_->solicitudEnviada();
-    salvo_intercambio(QStringLiteral("IN"), tipo, QStringList{respuesta});
-    return respuesta;
+    const QString answer = pag_->PostFile(url, archive, tipo + QStringLiteral(".xml"));
+    sent_ = pag_->requestSent();
+    salvo_intercambio(QStringLiteral("IN"), tipo, QStringList{answer});
+    return answer;
 }
 
-QString TSoapDNA::carpetaIntercambio()
+QString TSoapDNA::exchangeFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QLatin1Char('/') + program::executableFileName() + QStringLiteral("/Intercambio");
@@ -137,38 +137,38 @@ void TSoapDNA::salvo_intercambio(const QString& direccion, const QString& tipo,
     if (!guardar_intercambio()) {
         return;
     }
-    const QString carpeta = carpetaIntercambio();
-    if (!QDir(carpeta).exists()) {
-        if (!QDir().mkpath(carpeta)) {
+    const QString folder = exchangeFolder();
+    if (!QDir(folder).exists()) {
+        if (!QDir().mkpath(folder)) {
             mensaje_error(QStringLiteral(
                               "Se establecio guardar archivos de Intercambio y no se pudo crear ") +
-                          carpeta);
+                          folder);
             return;
         }
         // Requests carry the declarants' data: the owner alone reads them.
-        QFile::setPermissions(carpeta, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
     }
-    const QString nombre =
-        carpeta + QLatin1Char('/') + tipo + QLatin1Char('_') + direccion + QStringLiteral(".xml");
-    QSaveFile file(nombre);
-    if (!file.open(QIODevice::WriteOnly) || file.write(lineasIso(lista)) < 0 || !file.commit()) {
-        throw Error(QStringLiteral("No se pudo escribir ") + nombre + QStringLiteral(": ") +
+    const QString fileName =
+        folder + QLatin1Char('/') + tipo + QLatin1Char('_') + direccion + QStringLiteral(".xml");
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(latin1Lines(lista)) < 0 || !file.commit()) {
+        throw Error(QStringLiteral("No se pudo escribir ") + fileName + QStringLiteral(": ") +
                     file.errorString());
     }
 }
 
 bool TSoapDNA::guardar_intercambio()
 {
-    UserRegistry registro;
-    const QString clave = settings::programKey();
-    if (!registro.createKey(clave)) {
+    UserRegistry registry;
+    const QString key = settings::programKey();
+    if (!registry.createKey(key)) {
         return false;
     }
-    if (!registro.valueExists(clave, kGuardarIntercambio)) {
-        registro.writeInteger(clave, kGuardarIntercambio, 0);
+    if (!registry.valueExists(key, kSaveExchange)) {
+        registry.writeInteger(key, kSaveExchange, 0);
     }
-    return registro.readInteger(clave, kGuardarIntercambio).value_or(0) == 1;
+    return registry.readInteger(key, kSaveExchange).value_or(0) == 1;
 }
 
 } // namespace tramidoc

@@ -34,15 +34,15 @@ public:
     // Whether "SAVEREQUESTWS" is 1 (written as 0 when missing).
     static bool guardar_intercambio();
     // $XDG_DATA_HOME/<program>/Intercambio
-    static QString carpetaIntercambio();
+    static QString exchangeFolder();
     // The relay path of a request type (upper case); empty for a type it does not serve.
-    static QString rutaDeTipo(const QString& tipo);
+    static QString pathOfType(const QString& tipo);
 
     [[nodiscard]] THttpsClient& pag() { return *pag_; }
     // Whether the last RequestSoapDna got its request out to the relay, so that it may have
     // been acted on even without an answer; false when it failed before that.
-    [[nodiscard]] bool solicitudEnviada() const { return enviada_; }
-    [[nodiscard]] bool conectado() const { return Cons != nullptr; }
+    [[nodiscard]] bool requestSent() const { return sent_; }
+    [[nodiscard]] bool connected() const { return Cons != nullptr; }
 
     bool notificado = false;
 
@@ -50,7 +50,7 @@ private:
     std::unique_ptr<DBConn> base;
     std::unique_ptr<TImpQuery> Cons;
     std::unique_ptr<THttpsClient> pag_;
-    bool enviada_ = false;
+    bool sent_ = false;
 };
 
 } // namespace tramidoc

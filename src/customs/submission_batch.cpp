@@ -27,49 +27,266 @@ namespace tramidoc {
 namespace {
 
 // The diagnostic copies go only to a folder the user owns and nobody else may write.
-bool carpetaPropia(const QString& carpeta)
+bool ownFolder(const QString& folder)
 {
-    const QFileInfo info(carpeta);
+    const QFileInfo info(folder);
     return info.isDir() && info.ownerId() == ::getuid() &&
            !(info.permissions() & (QFileDevice::WriteOther | QFileDevice::WriteGroup));
 }
 
+// What a request that left without a readable outcome leaves behind: the claim stays.
+QString unconfirmed(const QString& reason)
+{
+    return reason + QStringLiteral(". La imagen queda en Enviadas: numérela a mano cuando "
+                                   "sepa el número, o guárdela de nuevo para reenviarla");
+}
+
 } // namespace
 
-Tenvio_imagenes::Tenvio_imagenes(ObjetosEnvio objetos) : o_(objetos)
+// What a post left: the answer, or why there is none.
+struct Tenvio_imagenes::Posted {
+    QString answer;
+    // Empty when the answer came; otherwise the row's status and the error box's text.
+    QString failure;
+    QString box;
+};
+
+// How the channel read an answer, as steps applied to the row in order.
+struct Tenvio_imagenes::Verdict {
+    struct Step {
+        enum Kind { Refused, Unconfirmed, Accepted } kind = Refused;
+        QString text;       // the status; for Accepted, the number
+        QString md5;        // Accepted only
+        QString remark;     // Accepted only: said after the number
+        bool shown = false; // also told in an error box
+
+        static Step refused(const QString& status) { return {Refused, status, {}, {}, false}; }
+        static Step unconfirmed(const QString& reason, bool shown = false)
+        {
+            return {Unconfirmed, reason, {}, {}, shown};
+        }
+        static Step accepted(const QString& number, const QString& md5 = {},
+                             const QString& remark = {})
+        {
+            return {Accepted, number, md5, remark, false};
+        }
+    };
+    std::vector<Step> steps;
+
+    // Customs kept nothing of a request whose every item it refused: the claim goes back.
+    [[nodiscard]] bool refusedOnly() const
+    {
+        return !steps.empty() && std::all_of(steps.begin(), steps.end(), [](const Step& step) {
+            return step.kind == Step::Refused;
+        });
+    }
+};
+
+class Tenvio_imagenes::Channel {
+public:
+    Channel(Tenvio_imagenes& batch, CustomsDocuments& documents)
+        : batch_(batch), documents_(documents)
+    {
+    }
+    virtual ~Channel() = default;
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+    Channel(Channel&&) = delete;
+    Channel& operator=(Channel&&) = delete;
+
+    // The unsigned document of the loaded image; empty skips the row (reason told).
+    virtual QString build() = 0;
+    // The body to post for the signed document.
+    virtual QString wrap(const QString& signedText) = 0;
+    // Posts the body; `sent` tells whether the request left, even when this throws.
+    virtual Posted post(const QString& body, bool& sent) = 0;
+    virtual Verdict read(const QString& answer) = 0;
+    [[nodiscard]] virtual QString numberedNote() const = 0;
+
+protected:
+    Tenvio_imagenes& batch_;
+    CustomsDocuments& documents_;
+};
+
+class Tenvio_imagenes::RadeChannel final : public Channel {
+public:
+    using Channel::Channel;
+
+    QString build() override { return documents_.DAE(QString(), batch_.o_.image.numero_img); }
+
+    QString wrap(const QString& signedText) override
+    {
+        batch_.diagnosticCopy("envioRADE.xml", signedText);
+        QString envelope = TX509Signer::create_ENV_RADE(signedText);
+        batch_.diagnosticCopy("envioRADESoap2.xml", envelope);
+        return envelope;
+    }
+
+    Posted post(const QString& body, bool& sent) override
+    {
+        THttpsClient& client = batch_.pag;
+        Posted posted;
+        try {
+            posted.answer = client.Post(webservices::radeUrl() + QString(kRadePath),
+                                        xmlToLatin1(body + QStringLiteral("\r\n")));
+        } catch (const Error&) {
+            posted.box = QStringLiteral("No pudo invocar Soap");
+            posted.failure = posted.box + QStringLiteral(": ") + client.lastError();
+        }
+        sent = client.requestSent();
+        return posted;
+    }
+
+    Verdict read(const QString& answer) override
+    {
+        using Step = Verdict::Step;
+        QString reason;
+        const QString text = extraigo_cuerpo_soap(answer, &reason);
+        batch_.diagnosticCopy("resprade.xml", text);
+
+        RadeAnswer r = readRadeAnswer(text);
+        if (text == QLatin1String("error")) {
+            // The envelope's own reason, not that of the word "error".
+            r.error = QStringLiteral("La respuesta de RADE no es un documento XML: ") + reason;
+        }
+        if (!r.isXml()) {
+            return {{Step::unconfirmed(r.error, true)}};
+        }
+        const std::optional<int> code = r.errorCode();
+        if (!code) {
+            return {
+                {Step::unconfirmed(QStringLiteral("Respuesta de RADE incompleta: falta ErrorId"))}};
+        }
+        if (*code != 0) {
+            return {{Step::refused(r.hasErrorDsc
+                                       ? r.ErrorDsc
+                                       : QStringLiteral("Imagen rechazada por RADE (ErrorId ") +
+                                             QString::number(*code) + QLatin1Char(')'))}};
+        }
+        if (!r.hasImagen) {
+            return {
+                {Step::unconfirmed(QStringLiteral("Respuesta de RADE incompleta: falta Imagen"))}};
+        }
+        return {{Step::accepted(r.Imagen, r.Hash,
+                                r.hasHash ? QString() : QStringLiteral(" (sin Hash)"))}};
+    }
+
+    [[nodiscard]] QString numberedNote() const override
+    {
+        return QStringLiteral("Numerada Rade OK");
+    }
+};
+
+class Tenvio_imagenes::WsDnaChannel final : public Channel {
+public:
+    using Channel::Channel;
+
+    QString build() override
+    {
+        const QStringList dae = documents_.DAE_WS_Dna();
+        return dae.isEmpty() ? QString()
+                             : dae.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    }
+
+    QString wrap(const QString& signedText) override
+    {
+        batch_.diagnosticCopy("envioDNA.xml", signedText);
+        return signedText;
+    }
+
+    Posted post(const QString& body, bool& sent) override
+    {
+        TSoapDNA& soap = batch_.o_.soap;
+        Posted posted;
+        try {
+            posted.answer = soap.RequestSoapDna(QStringLiteral("IMAGEN"), QStringList{body},
+                                                QString(), QString(), false);
+        } catch (const Error& e) {
+            // A local failure (an exchange copy that cannot be written) would hit every row.
+            sent = soap.requestSent();
+            batch_.stopped_ = true;
+            mensaje_error(e.message());
+            throw;
+        }
+        sent = soap.requestSent();
+        const QString failure = soap.pag().lastError();
+        if (!failure.isEmpty()) {
+            posted.failure = QStringLiteral("No se pudo enviar al WS DNA: ") + failure;
+            posted.box = posted.failure;
+        }
+        return posted;
+    }
+
+    Verdict read(const QString& answer) override
+    {
+        using Step = Verdict::Step;
+        batch_.diagnosticCopy("resDNA.xml", answer);
+        const DnaAnswer r = readDnaAnswer(answer);
+        if (!r.isXml()) {
+            return {{Step::unconfirmed(r.error, true)}};
+        }
+        if (!r.hasRespuestas || r.items.empty()) {
+            return {{Step::unconfirmed(
+                r.hasRespuestas ? QStringLiteral("Respuesta del WS DNA sin items")
+                                : QStringLiteral("Respuesta del WS DNA sin Respuestas"))}};
+        }
+        Verdict verdict;
+        for (const DnaAnswerItem& item : r.items) {
+            if (!item.accepted()) {
+                verdict.steps.push_back(
+                    Step::refused(item.Descripcion + QStringLiteral(" - ") + item.Ayuda));
+            } else if (!item.hasReferencias) {
+                verdict.steps.push_back(Step::unconfirmed(
+                    QStringLiteral("Imagen Aceptada sin Referencias: no llego el numero")));
+            } else {
+                verdict.steps.push_back(Step::accepted(item.imageNumber()));
+            }
+        }
+        return verdict;
+    }
+
+    [[nodiscard]] QString numberedNote() const override
+    {
+        return QStringLiteral("Numerada DNA OK");
+    }
+};
+
+Tenvio_imagenes::Tenvio_imagenes(SubmissionObjects objects) : o_(objects)
 {
 }
 
+Tenvio_imagenes::~Tenvio_imagenes() = default;
+
 void Tenvio_imagenes::cargo_form()
 {
-    TImpQuery cons(o_.imagen.database());
+    TImpQuery cons(o_.image.database());
     const bool rade = o_.config.rade == 1;
-    struct Pendiente {
+    struct Pending {
         qint64 id;
-        int tipo;
-        QString numero;
-        int pais;
+        int type;
+        QString number;
+        int country;
     };
-    std::vector<Pendiente> pendientes;
+    std::vector<Pending> pending;
     sql::eachRow(cons,
                  {QStringLiteral("select * from SCAN0002 where ((numero_img=") +
                   cons.StrQuoted(QString()) + QStringLiteral(") and (enviado<=") +
                   cons.StrQuoted(QStringLiteral("19000101")) + QStringLiteral("))")},
-                 [&pendientes](const TImpQuery& row) {
-                     pendientes.push_back(
+                 [&pending](const TImpQuery& row) {
+                     pending.push_back(
                          {row.FieldByName(QStringLiteral("id")).AsInteger(),
                           static_cast<int>(row.FieldByName(QStringLiteral("tipo")).AsInteger()),
                           row.FieldByName(QStringLiteral("numero")).AsString(),
                           static_cast<int>(row.FieldByName(QStringLiteral("pais")).AsInteger())});
                  });
     lista.clear();
-    for (const Pendiente& p : pendientes) {
-        FilaEnvio fila;
-        fila.id = p.id;
-        fila.tipoDocumento = o_.tiposScan.doy_nombre(p.tipo, rade);
-        fila.numero = p.numero;
-        fila.pais = o_.paises.doy_nombre(p.pais);
-        lista.push_back(fila);
+    for (const Pending& p : pending) {
+        SubmissionRow row;
+        row.id = p.id;
+        row.documentType = o_.scanTypes.doy_nombre(p.type, rade);
+        row.number = p.number;
+        row.country = o_.countries.doy_nombre(p.country);
+        lista.push_back(row);
     }
     if (o_.config.rade == 1) {
         Caption += QStringLiteral(" - Via RADE");
@@ -78,307 +295,182 @@ void Tenvio_imagenes::cargo_form()
     }
 }
 
-Tenvio_imagenes::Resultado Tenvio_imagenes::enviarClick(const Avance& avance)
+Tenvio_imagenes::Outcome Tenvio_imagenes::enviarClick(const Progress& progress)
 {
-    bool alguna = false;
-    for (const FilaEnvio& fila : lista) {
-        alguna = alguna || fila.marcada;
-    }
-    if (!alguna) {
+    const bool anyTicked = std::any_of(lista.begin(), lista.end(),
+                                       [](const SubmissionRow& row) { return row.ticked; });
+    if (!anyTicked) {
         mensaje_error(QStringLiteral("No se han seleccionado Imagenes a Enviar"));
-        return Resultado::NadaMarcado;
+        return Outcome::NothingTicked;
     }
     if (o_.config.rade != 1 && o_.config.rade != 2) {
-        return Resultado::CanalDesconocido;
+        return Outcome::UnknownChannel;
     }
-    carpetaDiagnostico_.clear();
+    diagnosticFolder_.clear();
     const QString temp = leo_ini({}, QStringLiteral("DIRECTORIOS"), QStringLiteral("TEMP"));
     if (!temp.isEmpty() && QFileInfo::exists(QDir(temp).filePath(QStringLiteral("ws.dat"))) &&
-        carpetaPropia(temp)) {
-        carpetaDiagnostico_ = temp;
+        ownFolder(temp)) {
+        diagnosticFolder_ = temp;
     }
-    enviarHabilitado = false;
+    sendEnabled = false;
     if (o_.config.rade == 1) {
-        envio_via_rade(avance);
+        envio_via_rade(progress);
     } else {
-        envio_via_ws_dna(avance);
+        envio_via_ws_dna(progress);
     }
-    return Resultado::Enviado;
+    return Outcome::Sent;
 }
 
-void Tenvio_imagenes::copiaDiagnostico(const char* archivo, const QString& texto) const
+void Tenvio_imagenes::diagnosticCopy(const char* fileName, const QString& text) const
 {
-    if (carpetaDiagnostico_.isEmpty()) {
+    if (diagnosticFolder_.isEmpty()) {
         return;
     }
     // A copy that cannot be written costs only the diagnosis.
-    QSaveFile file(QDir(carpetaDiagnostico_).filePath(QString::fromLatin1(archivo)));
+    QSaveFile file(QDir(diagnosticFolder_).filePath(QString::fromLatin1(fileName)));
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(xmlToLatin1(texto + QStringLiteral("\r\n")));
+        file.write(xmlToLatin1(text + QStringLiteral("\r\n")));
         file.commit();
     }
 }
 
-void Tenvio_imagenes::informo(int fila, const QString& status, const Avance& avance)
+void Tenvio_imagenes::report(int row, const QString& status, const Progress& progress)
 {
-    lista[static_cast<std::size_t>(fila)].status = status;
-    if (avance) {
-        avance(fila, lista[static_cast<std::size_t>(fila)]);
+    lista[static_cast<std::size_t>(row)].status = status;
+    if (progress) {
+        progress(row, lista[static_cast<std::size_t>(row)]);
     }
 }
 
-QString Tenvio_imagenes::firmo(const QString& documento)
+QString Tenvio_imagenes::sign(const QString& document)
 {
-    if (!o_.declarantes.cargo(o_.imagen.declarante)) {
+    if (!o_.declarants.cargo(o_.image.declarante)) {
         mensaje_error(QStringLiteral("No se pudo cargar Declarante de la Imagen"));
         return {};
     }
-    if (!o_.certificado.LoadByCommonName(o_.declarantes.certificado)) {
+    if (!o_.certificate.LoadByCommonName(o_.declarants.certificado)) {
         mensaje_error(QStringLiteral("No se pudo cargar Certificado de ") +
-                      o_.declarantes.certificado);
+                      o_.declarants.certificado);
         return {};
     }
-    o_.firmador.AssignX509Certificate(o_.certificado, true, false);
-    o_.firmador.setAddX509Certificate(true);
-    return o_.firmador.SignXml(documento);
+    o_.signer.AssignX509Certificate(o_.certificate, true, false);
+    o_.signer.setAddX509Certificate(true);
+    return o_.signer.SignXml(document);
 }
 
-namespace {
-
-// What a request that left without a readable outcome leaves behind: the claim stays.
-QString sinConfirmar(const QString& motivo)
-{
-    return motivo + QStringLiteral(". La imagen queda en Enviadas: numérela a mano cuando "
-                                   "sepa el número, o guárdela de nuevo para reenviarla");
-}
-
-} // namespace
-
-const QString Tenvio_imagenes::kReservadaPorOtro =
+const QString Tenvio_imagenes::kClaimedElsewhere =
     QStringLiteral("Ya la está enviando otro puesto o ya no está pendiente: no se envía de nuevo");
 
-bool Tenvio_imagenes::anoto_numero(int fila, TDocumentosDNA& documentos, const QString& numeroDna,
-                                   const QString& nota, const QString& md5, const Avance& avance)
+bool Tenvio_imagenes::recordNumber(int row, CustomsDocuments& documents, const QString& dnaNumber,
+                                   const QString& note, const QString& md5,
+                                   const Progress& progress)
 {
-    FilaEnvio& row = lista[static_cast<std::size_t>(fila)];
+    SubmissionRow& line = lista[static_cast<std::size_t>(row)];
     try {
-        documentos.NumerarDNA(row.id, numeroDna, nota, md5);
+        documents.NumerarDNA(line.id, dnaNumber, note, md5);
     } catch (const Error& e) {
-        informo(fila,
-                sinConfirmar(QStringLiteral("Imagen Aceptada: ") + numeroDna +
-                             QStringLiteral(", pero no se pudo anotar el número (") + e.message() +
-                             QLatin1Char(')')),
-                avance);
+        report(row,
+               unconfirmed(QStringLiteral("Imagen Aceptada: ") + dnaNumber +
+                           QStringLiteral(", pero no se pudo anotar el número (") + e.message() +
+                           QLatin1Char(')')),
+               progress);
         return false;
     }
-    row.aceptada = !numeroDna.trimmed().isEmpty();
+    line.accepted = !dnaNumber.trimmed().isEmpty();
     return true;
 }
 
-void Tenvio_imagenes::envio_via_rade(const Avance& avance)
+void Tenvio_imagenes::envio_via_rade(const Progress& progress)
 {
-    TDocumentosDNA documentos(o_.imagen, o_.declarantes, o_.tiposScan);
-    for (std::size_t i = 0; i < lista.size(); ++i) {
-        if (lista[i].marcada) {
-            envio_rade(static_cast<int>(i), documentos, avance);
+    CustomsDocuments documents(o_.image, o_.declarants, o_.scanTypes);
+    RadeChannel channel(*this, documents);
+    sendTicked(channel, documents, progress);
+}
+
+void Tenvio_imagenes::envio_via_ws_dna(const Progress& progress)
+{
+    CustomsDocuments documents(o_.image, o_.declarants, o_.scanTypes);
+    WsDnaChannel channel(*this, documents);
+    sendTicked(channel, documents, progress);
+}
+
+void Tenvio_imagenes::sendTicked(Channel& channel, CustomsDocuments& documents,
+                                 const Progress& progress)
+{
+    stopped_ = false;
+    for (std::size_t i = 0; i < lista.size() && !stopped_; ++i) {
+        if (lista[i].ticked) {
+            sendRow(static_cast<int>(i), channel, documents, progress);
         }
     }
 }
 
-void Tenvio_imagenes::envio_via_ws_dna(const Avance& avance)
+void Tenvio_imagenes::sendRow(int row, Channel& channel, CustomsDocuments& documents,
+                              const Progress& progress)
 {
-    TDocumentosDNA documentos(o_.imagen, o_.declarantes, o_.tiposScan);
-    detenido_ = false;
-    for (std::size_t i = 0; i < lista.size() && !detenido_; ++i) {
-        if (lista[i].marcada) {
-            envio_ws_dna(static_cast<int>(i), documentos, avance);
-        }
-    }
-}
-
-void Tenvio_imagenes::envio_rade(int fila, TDocumentosDNA& documentos, const Avance& avance)
-{
-    const qint64 id = lista[static_cast<std::size_t>(fila)].id;
-    marca_.clear();
-    salio_ = false;
+    const qint64 id = lista[static_cast<std::size_t>(row)].id;
+    // The claim of the row being sent, and whether its request went out.
+    QString claim;
+    bool sent = false;
     try {
-        if (!o_.imagen.cargar_de_base(id)) {
+        if (!o_.image.cargar_de_base(id)) {
             return;
         }
-        const QString dae = documentos.DAE(QString(), o_.imagen.numero_img);
-        if (dae.isEmpty()) {
+        const QString document = channel.build();
+        if (document.isEmpty()) {
             return;
         }
-        const QString firmado = firmo(dae);
-        if (firmado.isEmpty()) {
+        const QString signedText = sign(document);
+        if (signedText.isEmpty()) {
             return;
         }
-        copiaDiagnostico("envioRADE.xml", firmado);
-        const QString sobre = TX509Signer::create_ENV_RADE(firmado);
-        copiaDiagnostico("envioRADESoap2.xml", sobre);
+        const QString body = channel.wrap(signedText);
 
-        marca_ = documentos.ReservarEnvio(id);
-        if (marca_.isEmpty()) {
-            informo(fila, kReservadaPorOtro, avance);
+        claim = documents.claimSending(id);
+        if (claim.isEmpty()) {
+            report(row, kClaimedElsewhere, progress);
             return;
         }
-        bool fallo = false;
-        QString respuesta;
-        try {
-            respuesta = pag.Post(webservices::urlRade() + QString(kPathRade),
-                                 xmlToLatin1(sobre + QStringLiteral("\r\n")));
-        } catch (const Error&) {
-            fallo = true;
-        }
-        salio_ = pag.solicitudEnviada();
-        if (fallo) {
-            mensaje_error(QStringLiteral("No pudo invocar Soap"));
-            const QString motivo = QStringLiteral("No pudo invocar Soap: ") + pag.ultimoError();
-            if (salio_) {
-                informo(fila, sinConfirmar(motivo), avance);
+        const Posted posted = channel.post(body, sent);
+        if (!posted.failure.isEmpty()) {
+            mensaje_error(posted.box);
+            if (sent) {
+                report(row, unconfirmed(posted.failure), progress);
             } else {
-                documentos.LiberarEnvio(id, marca_);
-                informo(fila, motivo, avance);
+                documents.releaseClaim(id, claim);
+                report(row, posted.failure, progress);
             }
             return;
         }
-        QString motivo;
-        const QString texto = extraigo_cuerpo_soap(respuesta, &motivo);
-        copiaDiagnostico("resprade.xml", texto);
 
-        RespuestaRade r = leo_respuesta_rade(texto);
-        if (texto == QLatin1String("error")) {
-            // The envelope's own reason, not that of the word "error".
-            r.error = QStringLiteral("La respuesta de RADE no es un documento XML: ") + motivo;
+        const Verdict verdict = channel.read(posted.answer);
+        for (const Verdict::Step& step : verdict.steps) {
+            switch (step.kind) {
+            case Verdict::Step::Refused: report(row, step.text, progress); break;
+            case Verdict::Step::Unconfirmed:
+                if (step.shown) {
+                    mensaje_error(step.text);
+                }
+                report(row, unconfirmed(step.text), progress);
+                break;
+            case Verdict::Step::Accepted:
+                if (recordNumber(row, documents, step.text, channel.numberedNote(), step.md5,
+                                 progress)) {
+                    report(row, QStringLiteral("Imagen Aceptada: ") + step.text + step.remark,
+                           progress);
+                }
+                break;
+            }
         }
-        if (!r.esXml()) {
-            mensaje_error(r.error);
-            informo(fila, sinConfirmar(r.error), avance);
-            return;
-        }
-        const std::optional<int> codigo = r.codigoError();
-        if (!codigo) {
-            informo(fila,
-                    sinConfirmar(QStringLiteral("Respuesta de RADE incompleta: falta ErrorId")),
-                    avance);
-        } else if (*codigo != 0) {
-            documentos.LiberarEnvio(id, marca_);
-            informo(fila,
-                    r.tieneErrorDsc ? r.ErrorDsc
-                                    : QStringLiteral("Imagen rechazada por RADE (ErrorId ") +
-                                          QString::number(*codigo) + QLatin1Char(')'),
-                    avance);
-        } else if (!r.tieneImagen) {
-            informo(fila,
-                    sinConfirmar(QStringLiteral("Respuesta de RADE incompleta: falta Imagen")),
-                    avance);
-        } else if (anoto_numero(fila, documentos, r.Imagen, QStringLiteral("Numerada Rade OK"),
-                                r.Hash, avance)) {
-            informo(fila,
-                    QStringLiteral("Imagen Aceptada: ") + r.Imagen +
-                        (r.tieneHash ? QString() : QStringLiteral(" (sin Hash)")),
-                    avance);
+        if (verdict.refusedOnly()) {
+            documents.releaseClaim(id, claim);
         }
     } catch (const Error& e) {
         // One row that cannot be built, signed or recorded never stops the batch.
-        if (!marca_.isEmpty() && !salio_) {
-            documentos.LiberarEnvio(id, marca_);
+        if (!claim.isEmpty() && !sent) {
+            documents.releaseClaim(id, claim);
         }
-        informo(fila, salio_ ? sinConfirmar(e.message()) : e.message(), avance);
-    }
-}
-
-void Tenvio_imagenes::envio_ws_dna(int fila, TDocumentosDNA& documentos, const Avance& avance)
-{
-    const qint64 id = lista[static_cast<std::size_t>(fila)].id;
-    marca_.clear();
-    salio_ = false;
-    try {
-        if (!o_.imagen.cargar_de_base(id)) {
-            return;
-        }
-        const QStringList dae = documentos.DAE_WS_Dna();
-        if (dae.isEmpty()) {
-            return;
-        }
-        const QString firmado = firmo(dae.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-        if (firmado.isEmpty()) {
-            return;
-        }
-        copiaDiagnostico("envioDNA.xml", firmado);
-
-        marca_ = documentos.ReservarEnvio(id);
-        if (marca_.isEmpty()) {
-            informo(fila, kReservadaPorOtro, avance);
-            return;
-        }
-        QString respuesta;
-        try {
-            respuesta = o_.soap.RequestSoapDna(QStringLiteral("IMAGEN"), QStringList{firmado},
-                                               QString(), QString(), false);
-        } catch (const Error& e) {
-            // A local failure (an exchange copy that cannot be written) would hit every row.
-            salio_ = o_.soap.solicitudEnviada();
-            detenido_ = true;
-            mensaje_error(e.message());
-            throw;
-        }
-        salio_ = o_.soap.solicitudEnviada();
-        const QString fallo = o_.soap.pag().ultimoError();
-        if (!fallo.isEmpty()) {
-            const QString motivo = QStringLiteral("No se pudo enviar al WS DNA: ") + fallo;
-            mensaje_error(motivo);
-            if (salio_) {
-                informo(fila, sinConfirmar(motivo), avance);
-            } else {
-                documentos.LiberarEnvio(id, marca_);
-                informo(fila, motivo, avance);
-            }
-            return;
-        }
-        copiaDiagnostico("resDNA.xml", respuesta);
-
-        const RespuestaDna r = leo_respuesta_dna(respuesta);
-        if (!r.esXml()) {
-            mensaje_error(r.error);
-            informo(fila, sinConfirmar(r.error), avance);
-            return;
-        }
-        if (!r.tieneRespuestas || r.items.empty()) {
-            informo(fila,
-                    sinConfirmar(r.tieneRespuestas
-                                     ? QStringLiteral("Respuesta del WS DNA sin items")
-                                     : QStringLiteral("Respuesta del WS DNA sin Respuestas")),
-                    avance);
-            return;
-        }
-        bool aceptada = false;
-        for (const ItemRespuestaDna& item : r.items) {
-            if (!item.aceptada()) {
-                informo(fila, item.Descripcion + QStringLiteral(" - ") + item.Ayuda, avance);
-            } else if (!item.tieneReferencias) {
-                aceptada = true;
-                informo(fila,
-                        sinConfirmar(
-                            QStringLiteral("Imagen Aceptada sin Referencias: no llego el numero")),
-                        avance);
-            } else {
-                aceptada = true;
-                const QString numeroDna = item.numeroDeImagen();
-                if (anoto_numero(fila, documentos, numeroDna, QStringLiteral("Numerada DNA OK"),
-                                 QString(), avance)) {
-                    informo(fila, QStringLiteral("Imagen Aceptada: ") + numeroDna, avance);
-                }
-            }
-        }
-        if (!aceptada) {
-            documentos.LiberarEnvio(id, marca_);
-        }
-    } catch (const Error& e) {
-        if (!marca_.isEmpty() && !salio_) {
-            documentos.LiberarEnvio(id, marca_);
-        }
-        informo(fila, salio_ ? sinConfirmar(e.message()) : e.message(), avance);
+        report(row, sent ? unconfirmed(e.message()) : e.message(), progress);
     }
 }
 

@@ -11,7 +11,7 @@ namespace tramidoc {
 
 class TImagen;
 class TPaises;
-class TDocumentosDNA;
+class CustomsDocuments;
 class TSoapDNA;
 class TX509Certificate;
 class TX509Signer;
@@ -20,26 +20,26 @@ class __declarantes_imagen;
 class __tipo_doc_scan;
 
 // One row of the submission list: a pending image and what became of it.
-struct FilaEnvio {
+struct SubmissionRow {
     qint64 id = 0;
-    QString tipoDocumento;
-    QString numero;
-    QString pais;
+    QString documentType;
+    QString number;
+    QString country;
     QString status;
-    bool marcada = false;
+    bool ticked = false;
     // Numbered by this batch with the number customs gave.
-    bool aceptada = false;
+    bool accepted = false;
 };
 
 // The long-lived objects a batch works with.
-struct ObjetosEnvio {
-    TImagen& imagen;
-    __declarantes_imagen& declarantes;
-    TX509Certificate& certificado;
-    TX509Signer& firmador;
+struct SubmissionObjects {
+    TImagen& image;
+    __declarantes_imagen& declarants;
+    TX509Certificate& certificate;
+    TX509Signer& signer;
     TSoapDNA& soap;
-    __tipo_doc_scan& tiposScan;
-    TPaises& paises;
+    __tipo_doc_scan& scanTypes;
+    TPaises& countries;
     const __config& config;
 };
 
@@ -48,47 +48,57 @@ struct ObjetosEnvio {
 class Tenvio_imagenes {
 public:
     // Called after each change of a row's status, with the row's index.
-    using Avance = std::function<void(int fila, const FilaEnvio&)>;
-    enum class Resultado { NadaMarcado, Enviado, CanalDesconocido };
+    using Progress = std::function<void(int row, const SubmissionRow&)>;
+    enum class Outcome { NothingTicked, Sent, UnknownChannel };
 
-    explicit Tenvio_imagenes(ObjetosEnvio objetos);
+    explicit Tenvio_imagenes(SubmissionObjects objects);
+    ~Tenvio_imagenes();
+    Tenvio_imagenes(const Tenvio_imagenes&) = delete;
+    Tenvio_imagenes& operator=(const Tenvio_imagenes&) = delete;
+    Tenvio_imagenes(Tenvio_imagenes&&) = delete;
+    Tenvio_imagenes& operator=(Tenvio_imagenes&&) = delete;
 
     // The images with no DNA number that were never sent, and the caption.
     void cargo_form();
     // The batch over the ticked rows.
-    Resultado enviarClick(const Avance& avance = {});
-    void envio_via_rade(const Avance& avance);
-    void envio_via_ws_dna(const Avance& avance);
+    Outcome enviarClick(const Progress& progress = {});
+    void envio_via_rade(const Progress& progress);
+    void envio_via_ws_dna(const Progress& progress);
 
-    static constexpr QLatin1StringView kPathRade{"/ws/rade.exe/soap/IWSRade"};
+    static constexpr QLatin1StringView kRadePath{"/ws/rade.exe/soap/IWSRade"};
 
-    std::vector<FilaEnvio> lista;
+    std::vector<SubmissionRow> lista;
     QString Caption = QStringLiteral("Envio de Imagenes a DNA");
-    bool enviarHabilitado = true;
+    bool sendEnabled = true;
 
     // The status of a row whose image another batch claimed first.
-    static const QString kReservadaPorOtro;
+    static const QString kClaimedElsewhere;
 
 private:
-    // Loads declarant and certificate and signs `documento`; empty when the row is to be
-    // skipped (its reason told already).
-    QString firmo(const QString& documento);
-    void copiaDiagnostico(const char* archivo, const QString& texto) const;
-    void informo(int fila, const QString& status, const Avance& avance);
-    void envio_rade(int fila, TDocumentosDNA& documentos, const Avance& avance);
-    void envio_ws_dna(int fila, TDocumentosDNA& documentos, const Avance& avance);
-    // Numbers the row's image; false, with the status saying so, when the catalogue refused.
-    bool anoto_numero(int fila, TDocumentosDNA& documentos, const QString& numeroDna,
-                      const QString& nota, const QString& md5, const Avance& avance);
+    // What tells the two channels apart; the steps they share are `sendRow`'s.
+    class Channel;
+    class RadeChannel;
+    class WsDnaChannel;
+    struct Posted;
+    struct Verdict;
 
-    ObjetosEnvio o_;
+    void sendTicked(Channel& channel, CustomsDocuments& documents, const Progress& progress);
+    // Load, build, sign, claim, post, read the answer, number or give the claim back.
+    void sendRow(int row, Channel& channel, CustomsDocuments& documents, const Progress& progress);
+    // Loads declarant and certificate and signs `document`; empty when the row is to be
+    // skipped (its reason told already).
+    QString sign(const QString& document);
+    void diagnosticCopy(const char* fileName, const QString& text) const;
+    void report(int row, const QString& status, const Progress& progress);
+    // Numbers the row's image; false, with the status saying so, when the catalogue refused.
+    bool recordNumber(int row, CustomsDocuments& documents, const QString& dnaNumber,
+                      const QString& note, const QString& md5, const Progress& progress);
+
+    SubmissionObjects o_;
     THttpsClient pag;
-    QString carpetaDiagnostico_; // empty: no copies for this batch
-    // The claim of the row being sent: its stamp, and whether its request went out.
-    QString marca_;
-    bool salio_ = false;
+    QString diagnosticFolder_; // empty: no copies for this batch
     // A failure that would hit every row (an exchange copy that cannot be written).
-    bool detenido_ = false;
+    bool stopped_ = false;
 };
 
 } // namespace tramidoc

@@ -62,7 +62,7 @@ public:
     [[nodiscard]] bool viaRade() const { return ObjConfig->rade == 1; }
 
     // The objects a submission batch works with.
-    [[nodiscard]] ObjetosEnvio objetosEnvio() const
+    [[nodiscard]] SubmissionObjects submissionObjects() const
     {
         return {*ObjImagen,  *ObjDeclarantes, *ObjCertificado, *ObjFirmador,
                 *ObjSoapDNA, *ObjTipoDocScan, *ObjPaises,      *ObjConfig};

@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
+#include "signing/libxml_support.h"
 #include "signing/xmlsec_library.h"
 
 #include <QSet>
@@ -30,11 +31,6 @@ constexpr int kBase64LineLength = 64;
 constexpr qint64 kExpiryWarningDays = 30;
 const char* const kDsigNamespace = "http://www.w3.org/2000/09/xmldsig#";
 
-struct XmlDocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
-
 struct DsigCtxFree {
     void operator()(xmlSecDSigCtx* ctx) const { xmlSecDSigCtxDestroy(ctx); }
 };
@@ -50,24 +46,18 @@ const xmlChar* xmlText(const char* text)
     return reinterpret_cast<const xmlChar*>(text);
 }
 
-QString fromXml(const xmlChar* text)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(text));
-}
-
 QString failure(const QString& what)
 {
     const QString detail = XmlSecLibrary::takeError();
     return detail.isEmpty() ? what : what + QLatin1String(": ") + detail;
 }
 
-XmlDocPtr parse(const QByteArray& bytes, const char* encoding)
+xml::Doc parse(const QByteArray& bytes, const char* encoding)
 {
     xmlResetLastError();
     // No network, no external entities; white space kept as it is.
-    XmlDocPtr doc(xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr,
-                                encoding,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xml::Doc doc(xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, encoding,
+                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
         const xmlError* error = xmlGetLastError();
         QString reason = error != nullptr && error->message != nullptr
@@ -92,22 +82,12 @@ bool inDsig(const xmlNode* node)
     return node->ns != nullptr && xmlStrEqual(node->ns->href, xmlText(kDsigNamespace)) == 1;
 }
 
-// The node name as the document writes it, prefix included.
-QString qualifiedName(const xmlNode* node)
-{
-    const QString local = fromXml(node->name);
-    if (node->ns != nullptr && node->ns->prefix != nullptr) {
-        return fromXml(node->ns->prefix) + QLatin1Char(':') + local;
-    }
-    return local;
-}
-
 void removeLastUnprefixedSignature(xmlNode* root)
 {
     xmlNode* last = nullptr;
     for (xmlNode* child = root->children; child != nullptr; child = child->next) {
         if (child->type == XML_ELEMENT_NODE &&
-            qualifiedName(child).toUpper() == QLatin1String("SIGNATURE")) {
+            xml::qualifiedName(child).toUpper() == QLatin1String("SIGNATURE")) {
             last = child;
         }
     }
@@ -258,7 +238,7 @@ xmlNode* ownSignature(xmlDoc* doc)
 
 bool verifies(const QString& signedText, X509* cert)
 {
-    XmlDocPtr doc = parse(signedText.toLatin1(), "ISO-8859-1");
+    xml::Doc doc = parse(signedText.toLatin1(), "ISO-8859-1");
     xmlNode* signature = ownSignature(doc.get());
     if (signature == nullptr) {
         return false;
@@ -286,7 +266,7 @@ QString serializeCanonical(xmlDoc* doc)
     const QByteArray canonicalText(reinterpret_cast<const char*>(canonical), size);
     xmlFree(canonical);
 
-    XmlDocPtr reloaded = parse(canonicalText, "UTF-8");
+    xml::Doc reloaded = parse(canonicalText, "UTF-8");
     xmlChar* written = nullptr;
     int writtenSize = 0;
     // Characters outside ISO-8859-1 come out as character references.
@@ -341,7 +321,7 @@ QString TX509Signer::signDocument(const QByteArray& document)
 
 QString TX509Signer::signText(const QByteArray& bytes, const char* encoding)
 {
-    XmlDocPtr doc = parse(bytes, encoding);
+    xml::Doc doc = parse(bytes, encoding);
     if (!cert_) {
         throw Error(QStringLiteral("No hay certificado asignado para firmar."));
     }

@@ -221,7 +221,7 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("caFile");
-        QTest::addColumn<QString>("tlsMinimo");
+        QTest::addColumn<QString>("minimumTls");
         QTest::addColumn<bool>("oldPeer");
         // Empty when the request goes through.
         QTest::addColumn<QString>("reason");
@@ -259,14 +259,14 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(QString, caFile);
-        QFETCH(QString, tlsMinimo);
+        QFETCH(QString, minimumTls);
         QFETCH(bool, oldPeer);
         QFETCH(QString, reason);
         const bool succeeds = reason.isEmpty();
 
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("CA_FILE"),
                   caFile.isEmpty() ? QString() : certificates_.caFile);
-        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("TLS_MINIMO"), tlsMinimo);
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("TLS_MINIMO"), minimumTls);
         const QString target = address.contains(QLatin1String("%1"))
                                    ? address.arg(oldPeer ? oldTls_->port() : server_->port())
                                    : address;
@@ -323,8 +323,8 @@ private slots:
 
         THttpsClient client;
         QVERIFY_THROWS_EXCEPTION(Error, client.Post(target, QByteArray("<x/>")));
-        QVERIFY2(client.ultimoError().startsWith(reason), qPrintable(client.ultimoError()));
-        QCOMPARE(client.solicitudEnviada(), sent);
+        QVERIFY2(client.lastError().startsWith(reason), qPrintable(client.lastError()));
+        QCOMPARE(client.requestSent(), sent);
         // What arrived before a time-out is kept, as the upload's callers expect; nothing of
         // an answer refused for its size.
         QCOMPARE(client.Ss().size() > 0, path == QLatin1String("/trickle"));
@@ -332,28 +332,28 @@ private slots:
         // The upload ends the same way, and the client works on afterwards.
         client.PostFile(target, QByteArray("PK"), QStringLiteral("X.xml"));
         QCOMPARE(client.httpRes, 404);
-        QVERIFY(client.ultimoError().startsWith(reason));
+        QVERIFY(client.lastError().startsWith(reason));
         QVERIFY(!client.Post(url(QStringLiteral("/echo")), QByteArray("<x/>")).isEmpty());
-        QVERIFY(client.solicitudEnviada());
+        QVERIFY(client.requestSent());
     }
 
     void timeSettingsHaveDefaults()
     {
-        QCOMPARE(webservices::segundosConexion(), 30);
-        QCOMPARE(webservices::segundosSinDatos(), 120);
-        QCOMPARE(webservices::segundosMaximo(), 600);
+        QCOMPARE(webservices::connectSeconds(), 30);
+        QCOMPARE(webservices::idleSeconds(), 120);
+        QCOMPARE(webservices::totalSeconds(), 600);
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("SEGUNDOS_MAXIMO"),
                   QStringLiteral("0"));
-        QCOMPARE(webservices::segundosMaximo(), 600);
+        QCOMPARE(webservices::totalSeconds(), 600);
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("SEGUNDOS_SIN_DATOS"),
                   QStringLiteral(" 15 "));
-        QCOMPARE(webservices::segundosSinDatos(), 15);
+        QCOMPARE(webservices::idleSeconds(), 15);
     }
 
     void proxyIsUsedExactlyWhenHostIsSet_data()
     {
         QTest::addColumn<QString>("host");
-        QTest::addColumn<int>("autenticacion");
+        QTest::addColumn<int>("authentication");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("typedInPlainStore");
         QTest::addColumn<bool>("plainHttp");
@@ -381,7 +381,7 @@ private slots:
     void proxyIsUsedExactlyWhenHostIsSet()
     {
         QFETCH(QString, host);
-        QFETCH(int, autenticacion);
+        QFETCH(int, authentication);
         QFETCH(QString, password);
         QFETCH(bool, typedInPlainStore);
         QFETCH(bool, plainHttp);
@@ -392,12 +392,12 @@ private slots:
         registry.createKey(kProxyKey);
         registry.writeString(kProxyKey, QStringLiteral("HOST"), host);
         registry.writeInteger(kProxyKey, QStringLiteral("PORT"), proxy_->port());
-        registry.writeInteger(kProxyKey, QStringLiteral("AUTENTICATION"), autenticacion);
+        registry.writeInteger(kProxyKey, QStringLiteral("AUTENTICATION"), authentication);
         registry.writeString(kProxyKey, QStringLiteral("USER"), QStringLiteral("agente"));
         if (typedInPlainStore) {
             registry.writeString(kProxyKey, QStringLiteral("PASS"), password);
         } else {
-            QVERIFY(ProxySettings::guardoClave(password));
+            QVERIFY(ProxySettings::storePassword(password));
         }
 
         THttpsClient client;
@@ -448,12 +448,12 @@ private slots:
     {
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"),
                   QStringLiteral(" https://rade.example:8443// "));
-        QCOMPARE(webservices::urlRade(), QStringLiteral("https://rade.example:8443"));
-        QCOMPARE(webservices::urlRelay(), QString());
-        QCOMPARE(webservices::tlsMinimo(), QStringLiteral("1.2"));
+        QCOMPARE(webservices::radeUrl(), QStringLiteral("https://rade.example:8443"));
+        QCOMPARE(webservices::relayUrl(), QString());
+        QCOMPARE(webservices::minimumTls(), QStringLiteral("1.2"));
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("TLS_MINIMO"),
                   QStringLiteral("0.9"));
-        QCOMPARE(webservices::tlsMinimo(), QStringLiteral("1.2"));
+        QCOMPARE(webservices::minimumTls(), QStringLiteral("1.2"));
 
         QCOMPARE(xmlToLatin1(u"<a b=\"ñ€\">Año 😀</a>"_qs),
                  QByteArray("<a b=\"\xf1&#8364;\">A\xf1o &#128512;</a>"));

@@ -79,10 +79,10 @@ private slots:
         QFETCH(QByteArray, content);
         const QDateTime moment(QDate(2026, 12, 14), QTime(10, 30, 42));
         MemoryZip zip;
-        zip.agrego(QStringLiteral("IMAGEN.xml"), content);
-        const QByteArray archive = zip.armo(moment);
+        zip.add(QStringLiteral("IMAGEN.xml"), content);
+        const QByteArray archive = zip.build(moment);
 
-        QCOMPARE(MemoryZip::extraigo(archive, QStringLiteral("IMAGEN.xml")),
+        QCOMPARE(MemoryZip::extract(archive, QStringLiteral("IMAGEN.xml")),
                  std::optional<QByteArray>(content));
         const EntryFacts entry = facts(archive, QStringLiteral("IMAGEN.xml"));
         QVERIFY(entry.found);
@@ -98,15 +98,15 @@ private slots:
     void severalEntriesAndMissingOnes()
     {
         MemoryZip zip;
-        zip.agrego(QStringLiteral("A.xml"), QByteArray("uno"));
-        zip.agrego(QStringLiteral("B.xml"), QByteArray("dos"));
-        const QByteArray archive = zip.armo(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 6)));
-        QCOMPARE(MemoryZip::extraigo(archive, QStringLiteral("B.xml")),
+        zip.add(QStringLiteral("A.xml"), QByteArray("uno"));
+        zip.add(QStringLiteral("B.xml"), QByteArray("dos"));
+        const QByteArray archive = zip.build(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 6)));
+        QCOMPARE(MemoryZip::extract(archive, QStringLiteral("B.xml")),
                  std::optional<QByteArray>(QByteArray("dos")));
-        QCOMPARE(MemoryZip::extraigo(archive, QStringLiteral("C.xml")), std::nullopt);
-        QCOMPARE(MemoryZip::extraigo(QByteArray("no es un zip"), QStringLiteral("A.xml")),
+        QCOMPARE(MemoryZip::extract(archive, QStringLiteral("C.xml")), std::nullopt);
+        QCOMPARE(MemoryZip::extract(QByteArray("no es un zip"), QStringLiteral("A.xml")),
                  std::nullopt);
-        QCOMPARE(MemoryZip::extraigo(archive.left(archive.size() / 2), QStringLiteral("A.xml")),
+        QCOMPARE(MemoryZip::extract(archive.left(archive.size() / 2), QStringLiteral("A.xml")),
                  std::nullopt);
     }
 };

@@ -193,7 +193,7 @@ private slots:
             QCOMPARE(lines.filter(QStringLiteral("\tImagen Aceptada: ")).size(), 1);
             for (const QString& line : lines) {
                 QVERIFY2(line.contains(QLatin1String("\tImagen Aceptada: ")) ||
-                             line.endsWith(Tenvio_imagenes::kReservadaPorOtro),
+                             line.endsWith(Tenvio_imagenes::kClaimedElsewhere),
                          qPrintable(line));
             }
         }

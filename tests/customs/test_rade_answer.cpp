@@ -92,11 +92,11 @@ private slots:
         const QString rade = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE r [") + entities +
                              QStringLiteral("]><Respuesta><ErrorId>0</ErrorId><Imagen>&l9;"
                                             "</Imagen></Respuesta>");
-        const RespuestaRade answer = leo_respuesta_rade(rade);
+        const RadeAnswer answer = readRadeAnswer(rade);
         QVERIFY2(answer.error.contains(QLatin1String("DOCTYPE")), qPrintable(answer.error));
         QVERIFY(answer.Imagen.isEmpty());
 
-        const RespuestaDna dna = leo_respuesta_dna(
+        const DnaAnswer dna = readDnaAnswer(
             QString(rade).replace(QLatin1String("Respuesta>"), QLatin1String("DAERespuesta>")));
         QVERIFY2(dna.error.contains(QLatin1String("DOCTYPE")), qPrintable(dna.error));
 
@@ -161,19 +161,19 @@ private slots:
         QFETCH(QStringList, values);
         QFETCH(QStringList, missing);
 
-        const RespuestaRade answer = leo_respuesta_rade(text);
-        QCOMPARE(answer.esXml(), isXml);
+        const RadeAnswer answer = readRadeAnswer(text);
+        QCOMPARE(answer.isXml(), isXml);
         if (!isXml) {
             QVERIFY2(answer.error.startsWith(
                          QLatin1String("La respuesta de RADE no es un documento XML: ")),
                      qPrintable(answer.error));
             QVERIFY(answer.error.size() > 45);
         }
-        QCOMPARE(answer.codigoError(), code);
-        QCOMPARE(answer.aceptada(), code == 0);
+        QCOMPARE(answer.errorCode(), code);
+        QCOMPARE(answer.accepted(), code == 0);
         QCOMPARE((QStringList{answer.ErrorId, answer.ErrorDsc, answer.Imagen, answer.Hash}),
                  values);
-        QCOMPARE(answer.faltantes(), missing);
+        QCOMPARE(answer.missing(), missing);
     }
 };
 

@@ -132,7 +132,7 @@ class TestSubmission : public QObject {
         return imagen_->id;
     }
 
-    ObjetosEnvio objetos()
+    SubmissionObjects objetos()
     {
         return {*imagen_, *declarantes_, *certificado_, *firmador_,
                 *soap_,   *tipos_,       *paises_,      *config_};
@@ -159,8 +159,8 @@ class TestSubmission : public QObject {
     {
         auto envio = std::make_unique<Tenvio_imagenes>(objetos());
         envio->cargo_form();
-        for (FilaEnvio& fila : envio->lista) {
-            fila.marcada = true;
+        for (SubmissionRow& fila : envio->lista) {
+            fila.ticked = true;
         }
         envio->enviarClick();
         return envio;
@@ -346,7 +346,7 @@ private slots:
         const qint64 id = imagen(QStringLiteral(" A&B<1>Ñ°x "), conFirma_, tipo, 5);
         QVERIFY(imagen_->cargar_de_base(id));
         const QString b64 = QString::fromLatin1(tiff::escribir_g4(imagen_->Paginas).toBase64());
-        TDocumentosDNA docs(*imagen_, *declarantes_, *tipos_);
+        CustomsDocuments docs(*imagen_, *declarantes_, *tipos_);
 
         QCOMPARE(docs.DAE(fechahora, anterior),
                  QStringLiteral("<DAE-RADE><TipoDocumento>1</TipoDocumento>"
@@ -398,7 +398,7 @@ private slots:
         test::RecordingNotifier notifier;
         const qint64 id = imagen(QStringLiteral("F-1"), 77);
         QVERIFY(imagen_->cargar_de_base(id));
-        TDocumentosDNA docs(*imagen_, *declarantes_, *tipos_);
+        CustomsDocuments docs(*imagen_, *declarantes_, *tipos_);
         QCOMPARE(docs.DAE(QString(), QString()), QString());
         QCOMPARE(docs.DAE_WS_Dna(), QStringList());
         QCOMPARE(notifier.errors(),
@@ -413,7 +413,7 @@ private slots:
              QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,4)").arg(id));
         exec(*db_,
              QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,7)").arg(id));
-        TDocumentosDNA docs(*imagen_, *declarantes_, *tipos_);
+        CustomsDocuments docs(*imagen_, *declarantes_, *tipos_);
         QCOMPARE(docs.texto_del_error(id), QString());
         QCOMPARE(docs.NumerarDNA(id, QStringLiteral("111"), QStringLiteral("Numerada Rade OK"),
                                  QStringLiteral("abc")),
@@ -460,7 +460,7 @@ private slots:
         const qint64 numerada = imagen(QStringLiteral("F-2"), conFirma_);
         const qint64 enviada = imagen(QStringLiteral("F-3"), conFirma_);
         const qint64 sinTipo = imagen(QStringLiteral("F-4"), conFirma_, 4321);
-        TDocumentosDNA(*imagen_, *declarantes_, *tipos_)
+        CustomsDocuments(*imagen_, *declarantes_, *tipos_)
             .NumerarDNA(numerada, QStringLiteral("9"), QStringLiteral("Numerada Manualmente"), {});
         exec(*db_, QStringLiteral("update SCAN0002 set Enviado='20240101120000' where id=%1")
                        .arg(enviada));
@@ -469,20 +469,20 @@ private slots:
         QCOMPARE(envio.Caption, caption);
         QCOMPARE(envio.lista.size(), std::size_t{2});
         QCOMPARE(envio.lista[0].id, pendiente);
-        QCOMPARE(envio.lista[0].tipoDocumento, tipo);
-        QCOMPARE(envio.lista[0].numero, QStringLiteral("F-1"));
-        QCOMPARE(envio.lista[0].pais, paises_->doy_nombre(858));
-        QVERIFY(!envio.lista[0].pais.trimmed().isEmpty());
+        QCOMPARE(envio.lista[0].documentType, tipo);
+        QCOMPARE(envio.lista[0].number, QStringLiteral("F-1"));
+        QCOMPARE(envio.lista[0].country, paises_->doy_nombre(858));
+        QVERIFY(!envio.lista[0].country.trimmed().isEmpty());
         QCOMPARE(envio.lista[1].id, sinTipo);
-        QCOMPARE(envio.lista[1].tipoDocumento, QStringLiteral(" "));
-        QVERIFY(!envio.lista[0].marcada && envio.lista[0].status.isEmpty());
+        QCOMPARE(envio.lista[1].documentType, QStringLiteral(" "));
+        QVERIFY(!envio.lista[0].ticked && envio.lista[0].status.isEmpty());
 
         // Nothing ticked: the box, nothing sent, the button still enabled.
         test::RecordingNotifier notifier;
-        QCOMPARE(envio.enviarClick(), Tenvio_imagenes::Resultado::NadaMarcado);
+        QCOMPARE(envio.enviarClick(), Tenvio_imagenes::Outcome::NothingTicked);
         QCOMPARE(notifier.errors(),
                  QStringList{QStringLiteral("No se han seleccionado Imagenes a Enviar")});
-        QVERIFY(envio.enviarHabilitado);
+        QVERIFY(envio.sendEnabled);
     }
 
     void batch_data()
@@ -546,15 +546,15 @@ private slots:
         Tenvio_imagenes envio(objetos());
         envio.cargo_form();
         QCOMPARE(envio.lista.size(), ids.size());
-        for (FilaEnvio& fila : envio.lista) {
-            fila.marcada = true;
+        for (SubmissionRow& fila : envio.lista) {
+            fila.ticked = true;
         }
         QStringList told;
-        QCOMPARE(envio.enviarClick([&told](int fila, const FilaEnvio& row) {
+        QCOMPARE(envio.enviarClick([&told](int fila, const SubmissionRow& row) {
             told << QString::number(fila) + QLatin1Char('|') + row.status;
         }),
-                 Tenvio_imagenes::Resultado::Enviado);
-        QVERIFY(!envio.enviarHabilitado);
+                 Tenvio_imagenes::Outcome::Sent);
+        QVERIFY(!envio.sendEnabled);
 
         QCOMPARE(told.size(), avances.size());
         for (int i = 0; i < told.size(); ++i) {
@@ -574,8 +574,8 @@ private slots:
                      numerosDna.at(int(i)).isEmpty() ? QString() : nota);
             QCOMPARE(folderOf(ids[i]), carpetas.at(int(i)));
         }
-        QCOMPARE(envio.lista[0].aceptada, true);
-        QCOMPARE(envio.lista[1].aceptada, false);
+        QCOMPARE(envio.lista[0].accepted, true);
+        QCOMPARE(envio.lista[1].accepted, false);
         const QString md5 =
             scalar(QStringLiteral("select MD5 from SCAN0002 where id=%1").arg(ids[0]));
         QCOMPARE(md5, canal == 1 ? storedTiffMd5(ids[0]) : QString());
@@ -624,10 +624,10 @@ private slots:
         test::RecordingNotifier notifier;
         Tenvio_imagenes envio(objetos());
         envio.cargo_form();
-        envio.lista[0].marcada = true;
+        envio.lista[0].ticked = true;
         envio.enviarClick();
         QVERIFY2(matches(envio.lista[0].status, status), qPrintable(envio.lista[0].status));
-        QVERIFY(!envio.lista[0].aceptada);
+        QVERIFY(!envio.lista[0].accepted);
         QCOMPARE(folderOf(id), carpeta);
         QCOMPARE(notifier.errors(), QStringList());
         const QString where = QStringLiteral(" from SCAN0002 where id=%1").arg(id);
@@ -643,7 +643,7 @@ private slots:
         test::RecordingNotifier notifier;
         Tenvio_imagenes envio(objetos());
         envio.cargo_form();
-        envio.lista[0].marcada = true;
+        envio.lista[0].ticked = true;
         envio.enviarClick();
         QCOMPARE(envio.lista[0].status, QStringLiteral("Imagen Aceptada: RADE-F-1"));
         const QList<QJsonObject> sent = logLines(radeLog_);
@@ -658,10 +658,10 @@ private slots:
         // A service whose certificate the client does not trust is never reached.
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"),
                   QStringLiteral("https://127.0.0.1:%1").arg(untrusted_->port()));
-        TDocumentosDNA(*imagen_, *declarantes_, *tipos_).DesnumerarDNA(envio.lista[0].id);
+        CustomsDocuments(*imagen_, *declarantes_, *tipos_).DesnumerarDNA(envio.lista[0].id);
         Tenvio_imagenes otra(objetos());
         otra.cargo_form();
-        otra.lista[0].marcada = true;
+        otra.lista[0].ticked = true;
         otra.enviarClick();
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"), radeUrl_);
         QCOMPARE(notifier.errors(), QStringList{QStringLiteral("No pudo invocar Soap")});
@@ -693,7 +693,7 @@ private slots:
         QFETCH(QString, ruta);
         salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), guardar);
         salvo_registro_entero(QStringLiteral("DESA"), desa);
-        const QString carpeta = TSoapDNA::carpetaIntercambio();
+        const QString carpeta = TSoapDNA::exchangeFolder();
         QDir(carpeta).removeRecursively();
         QFile::remove(relayLog_);
         const QString dae =
@@ -764,8 +764,8 @@ private slots:
         test::RecordingNotifier notifier;
         Tenvio_imagenes envio(objetos());
         envio.cargo_form();
-        for (FilaEnvio& fila : envio.lista) {
-            fila.marcada = true;
+        for (SubmissionRow& fila : envio.lista) {
+            fila.ticked = true;
         }
         envio.enviarClick();
         QCOMPARE(notifier.errors(),
@@ -778,7 +778,7 @@ private slots:
     void exchangeCopyFailures()
     {
         salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), 1);
-        const QString carpeta = TSoapDNA::carpetaIntercambio();
+        const QString carpeta = TSoapDNA::exchangeFolder();
         const QString programa = QFileInfo(carpeta).path();
         QDir(programa).removeRecursively();
         QDir().mkpath(QFileInfo(programa).path());
@@ -806,8 +806,8 @@ private slots:
         imagen(QStringLiteral("F-2"), conFirma_);
         Tenvio_imagenes envio(objetos());
         envio.cargo_form();
-        for (FilaEnvio& fila : envio.lista) {
-            fila.marcada = true;
+        for (SubmissionRow& fila : envio.lista) {
+            fila.ticked = true;
         }
         envio.enviarClick();
         QCOMPARE(notifier.errors().size(), 1);
@@ -858,7 +858,7 @@ private slots:
         QVERIFY(envio->lista[0].status.contains(QLatin1String("queda en Enviadas")));
         QCOMPARE(notifier.errors().size(), 1);
         QCOMPARE(folderOf(colgada), 2);
-        QVERIFY(envio->lista[1].aceptada);
+        QVERIFY(envio->lista[1].accepted);
         QCOMPARE(folderOf(siguiente), 4);
 
         // A second batch does not post it again.
@@ -928,7 +928,7 @@ private slots:
                      QStringLiteral("No se puede armar el documento: ") + campo),
                  qPrintable(envio->lista[0].status));
         QCOMPARE(folderOf(id), 1);
-        QVERIFY(envio->lista[1].aceptada);
+        QVERIFY(envio->lista[1].accepted);
         QCOMPARE(folderOf(siguiente), 4);
         QCOMPARE(requestsPerDocument(log).keys(), QStringList{QStringLiteral("F-2")});
     }
@@ -941,7 +941,7 @@ private slots:
         const QString largo = QStringLiteral("F-") + QString(40, QLatin1Char('7'));
         const qint64 id = imagen(largo, conFirma_);
         auto envio = sendAll();
-        QVERIFY2(envio->lista[0].aceptada, qPrintable(envio->lista[0].status));
+        QVERIFY2(envio->lista[0].accepted, qPrintable(envio->lista[0].status));
         QCOMPARE(scalar(QStringLiteral("select numero_img from SCAN0002 where id=%1").arg(id)),
                  QStringLiteral("DNA-") + largo);
 
@@ -961,7 +961,7 @@ private slots:
         TImpQuery cons(*db_);
         widenImageNumber(cons);
         widenImageNumber(cons); // nothing to do the second time
-        TDocumentosDNA(*imagen_, *declarantes_, *tipos_)
+        CustomsDocuments(*imagen_, *declarantes_, *tipos_)
             .NumerarDNA(estrecha, QStringLiteral("DNA-") + largo + QStringLiteral("-2"),
                         QStringLiteral("Numerada Manualmente"), QString());
         QCOMPARE(folderOf(estrecha), 4);
@@ -988,7 +988,7 @@ private slots:
         imagen(QStringLiteral("F-1"), conFirma_);
         Tenvio_imagenes envio(objetos());
         envio.cargo_form();
-        envio.lista[0].marcada = true;
+        envio.lista[0].ticked = true;
         envio.enviarClick();
         salvo_ini({}, QStringLiteral("DIRECTORIOS"), QStringLiteral("TEMP"), QString());
         QCOMPARE(envio.lista[0].status, QStringLiteral("Imagen Aceptada: RADE-F-1"));
