@@ -63,39 +63,39 @@ using namespace tramidoc;
 
 namespace {
 
-constexpr int kAncho = 1654;
-constexpr int kAlto = 2339;
+constexpr int kWidth = 1654;
+constexpr int kHeight = 2339;
 
-struct PaginaPrueba {
-    QImage escaneada; // what the scanner gives, 8-bit gray
-    QImage tinta;     // 255 where ink was drawn
-    QImage tenue;     // 255 where the faint stamp was drawn
+struct TestPage {
+    QImage scanned; // what the scanner gives, 8-bit gray
+    QImage ink;     // 255 where ink was drawn
+    QImage faint;   // 255 where the faint stamp was drawn
 };
 
-const char* const kEscenarios[] = {"limpio", "sombreado", "mancha", "papel-color"};
+const char* const kScenarios[] = {"limpio", "sombreado", "mancha", "papel-color"};
 
-void dibujarDocumento(QPainter& p, QPainter& tenue, int semilla)
+void drawDocument(QPainter& p, QPainter& faint, int seed)
 {
-    QRandomGenerator azar(static_cast<quint32>(semilla));
-    QFont titulo(QStringLiteral("DejaVu Sans"));
-    titulo.setPixelSize(46);
-    titulo.setBold(true);
-    p.setFont(titulo);
+    QRandomGenerator rng(static_cast<quint32>(seed));
+    QFont title(QStringLiteral("DejaVu Sans"));
+    title.setPixelSize(46);
+    title.setBold(true);
+    p.setFont(title);
     p.drawText(QPoint(140, 220), QStringLiteral("FACTURA COMERCIAL Nº 0001-00012345"));
-    QFont cuerpo(QStringLiteral("DejaVu Serif"));
-    cuerpo.setPixelSize(28); // about 10 points at 200 dpi
-    p.setFont(cuerpo);
-    const QString palabras = QStringLiteral(
+    QFont body(QStringLiteral("DejaVu Serif"));
+    body.setPixelSize(28); // about 10 points at 200 dpi
+    p.setFont(body);
+    const QString words = QStringLiteral(
         "mercaderia despacho importe aduana origen transporte cantidad unitario total peso neto "
         "bruto bultos embarque puerto destino factura proforma certificado conocimiento");
-    const QStringList lista = palabras.split(u' ');
-    for (int linea = 0; linea < 34; ++linea) {
-        QString texto;
-        while (texto.size() < 80) {
-            texto += lista[static_cast<int>(azar.bounded(lista.size()))] + QLatin1Char(' ');
-            texto += QString::number(azar.bounded(10000)) + QLatin1Char(' ');
+    const QStringList list = words.split(u' ');
+    for (int line = 0; line < 34; ++line) {
+        QString text;
+        while (text.size() < 80) {
+            text += list[static_cast<int>(rng.bounded(list.size()))] + QLatin1Char(' ');
+            text += QString::number(rng.bounded(10000)) + QLatin1Char(' ');
         }
-        p.drawText(QPoint(140, 330 + linea * 42), texto);
+        p.drawText(QPoint(140, 330 + line * 42), text);
     }
     // A table with thin rules.
     p.setPen(QPen(Qt::black, 2));
@@ -108,167 +108,166 @@ void dibujarDocumento(QPainter& p, QPainter& tenue, int semilla)
     for (int f = 0; f < 8; ++f) {
         for (int c = 0; c < 4; ++c) {
             p.drawText(QPoint(160 + c * 342, 1836 + f * 50),
-                       QString::number(azar.bounded(100000)) + QStringLiteral(".00"));
+                       QString::number(rng.bounded(100000)) + QStringLiteral(".00"));
         }
     }
     // A faint stamp.
-    QFont sello(QStringLiteral("DejaVu Sans"));
-    sello.setPixelSize(40);
-    tenue.setFont(sello);
-    tenue.drawText(QPoint(900, 1700), QStringLiteral("RECIBIDO ADUANA"));
+    QFont stamp(QStringLiteral("DejaVu Sans"));
+    stamp.setPixelSize(40);
+    faint.setFont(stamp);
+    faint.drawText(QPoint(900, 1700), QStringLiteral("RECIBIDO ADUANA"));
 }
 
-PaginaPrueba generar(int escenario)
+TestPage generate(int scenario)
 {
-    PaginaPrueba r;
-    r.tinta = QImage(kAncho, kAlto, QImage::Format_Grayscale8);
-    r.tinta.fill(0);
-    r.tenue = QImage(kAncho, kAlto, QImage::Format_Grayscale8);
-    r.tenue.fill(0);
+    TestPage r;
+    r.ink = QImage(kWidth, kHeight, QImage::Format_Grayscale8);
+    r.ink.fill(0);
+    r.faint = QImage(kWidth, kHeight, QImage::Format_Grayscale8);
+    r.faint.fill(0);
     {
-        QPainter p(&r.tinta);
+        QPainter p(&r.ink);
         p.setPen(Qt::white);
-        QPainter t(&r.tenue);
+        QPainter t(&r.faint);
         t.setPen(Qt::white);
-        dibujarDocumento(p, t, 7);
+        drawDocument(p, t, 7);
     }
-    r.escaneada = QImage(kAncho, kAlto, QImage::Format_Grayscale8);
-    QRandomGenerator azar(11);
-    for (int y = 0; y < kAlto; ++y) {
-        const uchar* tinta = r.tinta.constScanLine(y);
-        const uchar* tenue = r.tenue.constScanLine(y);
-        uchar* salida = r.escaneada.scanLine(y);
-        for (int x = 0; x < kAncho; ++x) {
-            const double u = static_cast<double>(x) / kAncho;
-            const double v = static_cast<double>(y) / kAlto;
-            double papel = 242;
-            if (escenario == 1) { // light falling off towards a bound edge and the bottom
-                papel = 242 - 120 * std::pow(u, 1.6) - 30 * v;
-            } else if (escenario == 2) { // a coffee stain across the text
+    r.scanned = QImage(kWidth, kHeight, QImage::Format_Grayscale8);
+    QRandomGenerator rng(11);
+    for (int y = 0; y < kHeight; ++y) {
+        const uchar* ink = r.ink.constScanLine(y);
+        const uchar* faint = r.faint.constScanLine(y);
+        uchar* out = r.scanned.scanLine(y);
+        for (int x = 0; x < kWidth; ++x) {
+            const double u = static_cast<double>(x) / kWidth;
+            const double v = static_cast<double>(y) / kHeight;
+            double paper = 242;
+            if (scenario == 1) { // light falling off towards a bound edge and the bottom
+                paper = 242 - 120 * std::pow(u, 1.6) - 30 * v;
+            } else if (scenario == 2) { // a coffee stain across the text
                 const double d = std::hypot((u - 0.45) / 0.25, (v - 0.3) / 0.12);
-                papel = 242 - 85 * std::exp(-d * d * 1.5);
-            } else if (escenario == 3) { // coloured paper, uneven
-                papel = 175 - 20 * u;
+                paper = 242 - 85 * std::exp(-d * d * 1.5);
+            } else if (scenario == 3) { // coloured paper, uneven
+                paper = 175 - 20 * u;
             }
-            double valor = papel;
-            valor = valor - 0.4 * papel * tenue[x] / 255.0; // faint: 40 % darker than its paper
-            valor = valor - (valor - 35) * tinta[x] / 255.0;
-            salida[x] = static_cast<uchar>(valor);
+            double value = paper;
+            value = value - 0.4 * paper * faint[x] / 255.0; // faint: 40 % darker than its paper
+            value = value - (value - 35) * ink[x] / 255.0;
+            out[x] = static_cast<uchar>(value);
         }
     }
     // Scanner blur and sensor noise.
-    QImage borrosa = r.escaneada.copy();
-    for (int y = 1; y < kAlto - 1; ++y) {
-        uchar* salida = borrosa.scanLine(y);
-        for (int x = 1; x < kAncho - 1; ++x) {
-            int suma = 0;
+    QImage blurred = r.scanned.copy();
+    for (int y = 1; y < kHeight - 1; ++y) {
+        uchar* out = blurred.scanLine(y);
+        for (int x = 1; x < kWidth - 1; ++x) {
+            int sum = 0;
             for (int dy = -1; dy <= 1; ++dy) {
-                const uchar* fila = r.escaneada.constScanLine(y + dy);
-                suma += fila[x - 1] + 2 * fila[x] + fila[x + 1];
+                const uchar* row = r.scanned.constScanLine(y + dy);
+                sum += row[x - 1] + 2 * row[x] + row[x + 1];
             }
-            const double ruido =
-                (azar.generateDouble() + azar.generateDouble() + azar.generateDouble() - 1.5) * 14;
-            salida[x] = static_cast<uchar>(std::clamp(suma / 12.0 + ruido, 0.0, 255.0));
+            const double noise =
+                (rng.generateDouble() + rng.generateDouble() + rng.generateDouble() - 1.5) * 14;
+            out[x] = static_cast<uchar>(std::clamp(sum / 12.0 + noise, 0.0, 255.0));
         }
     }
-    r.escaneada = borrosa;
+    r.scanned = blurred;
     return r;
 }
 
-const PaginaPrueba& pagina(int escenario)
+const TestPage& page(int scenario)
 {
-    static std::map<int, PaginaPrueba> cache;
-    auto it = cache.find(escenario);
+    static std::map<int, TestPage> cache;
+    auto it = cache.find(scenario);
     if (it == cache.end()) {
-        it = cache.emplace(escenario, generar(escenario)).first;
+        it = cache.emplace(scenario, generate(scenario)).first;
     }
     return it->second;
 }
 
-struct Metodo {
-    const char* nombre;
-    std::function<QImage(const QImage&)> aplicar;
+struct Method {
+    const char* name;
+    std::function<QImage(const QImage&)> apply;
 };
 
-const std::vector<Metodo>& metodos()
+const std::vector<Method>& methods()
 {
-    static const std::vector<Metodo> lista{
-        {"otsu", [](const QImage& g) { return binarizacion::otsu(g); }},
-        {"sauvola-w15-k0.2", [](const QImage& g) { return binarizacion::sauvola(g, 15, 0.2); }},
-        {"sauvola-w31-k0.2", [](const QImage& g) { return binarizacion::sauvola(g, 31, 0.2); }},
-        {"sauvola-w51-k0.2", [](const QImage& g) { return binarizacion::sauvola(g, 51, 0.2); }},
-        {"sauvola-w31-k0.34", [](const QImage& g) { return binarizacion::sauvola(g, 31, 0.34); }},
-        {"sauvola-w51-k0.34", [](const QImage& g) { return binarizacion::sauvola(g, 51, 0.34); }},
+    static const std::vector<Method> list{
+        {"otsu", [](const QImage& g) { return binarization::otsu(g); }},
+        {"sauvola-w15-k0.2", [](const QImage& g) { return binarization::sauvola(g, 15, 0.2); }},
+        {"sauvola-w31-k0.2", [](const QImage& g) { return binarization::sauvola(g, 31, 0.2); }},
+        {"sauvola-w51-k0.2", [](const QImage& g) { return binarization::sauvola(g, 51, 0.2); }},
+        {"sauvola-w31-k0.34", [](const QImage& g) { return binarization::sauvola(g, 31, 0.34); }},
+        {"sauvola-w51-k0.34", [](const QImage& g) { return binarization::sauvola(g, 51, 0.34); }},
         {"fixed-128",
          [](const QImage& g) {
-             return normalizar_raster(g.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
+             return normalizeRaster(g.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
          }},
         {"dither",
          [](const QImage& g) {
-             return normalizar_raster(g.convertToFormat(QImage::Format_Mono, Qt::DiffuseDither));
+             return normalizeRaster(g.convertToFormat(QImage::Format_Mono, Qt::DiffuseDither));
          }},
-        {"program", [](const QImage& g) { return binarizacion::a_blanco_y_negro(g); }},
+        {"program", [](const QImage& g) { return binarization::toBlackAndWhite(g); }},
     };
-    return lista;
+    return list;
 }
 
 void threshold(benchmark::State& state)
 {
-    const auto& metodo = metodos()[static_cast<std::size_t>(state.range(0))];
-    const int escenario = static_cast<int>(state.range(1));
-    const PaginaPrueba& p = pagina(escenario);
+    const auto& method = methods()[static_cast<std::size_t>(state.range(0))];
+    const int scenario = static_cast<int>(state.range(1));
+    const TestPage& p = page(scenario);
     QImage mono;
     for (auto _ : state) {
-        mono = metodo.aplicar(p.escaneada);
+        mono = method.apply(p.scanned);
         benchmark::DoNotOptimize(mono.constBits());
     }
     // Ink drawn = either layer; "near" = within 2 pixels of drawn ink (stroke edges blur).
     double tp = 0;
     double fp = 0;
     double fn = 0;
-    double lejos = 0;
-    double tenueTotal = 0;
-    double tenueHallada = 0;
-    for (int y = 2; y < kAlto - 2; ++y) {
-        for (int x = 2; x < kAncho - 2; ++x) {
-            const bool negro = mono.pixelIndex(x, y) == 1;
-            const bool tinta =
-                p.tinta.constScanLine(y)[x] > 127 || p.tenue.constScanLine(y)[x] > 127;
-            if (p.tenue.constScanLine(y)[x] > 127 && p.tinta.constScanLine(y)[x] <= 127) {
-                ++tenueTotal;
-                tenueHallada += negro ? 1 : 0;
+    double far = 0;
+    double faintTotal = 0;
+    double faintFound = 0;
+    for (int y = 2; y < kHeight - 2; ++y) {
+        for (int x = 2; x < kWidth - 2; ++x) {
+            const bool black = mono.pixelIndex(x, y) == 1;
+            const bool ink = p.ink.constScanLine(y)[x] > 127 || p.faint.constScanLine(y)[x] > 127;
+            if (p.faint.constScanLine(y)[x] > 127 && p.ink.constScanLine(y)[x] <= 127) {
+                ++faintTotal;
+                faintFound += black ? 1 : 0;
             }
-            if (negro && tinta) {
+            if (black && ink) {
                 ++tp;
-            } else if (negro) {
+            } else if (black) {
                 ++fp;
-                bool cerca = false;
-                for (int dy = -2; dy <= 2 && !cerca; ++dy) {
-                    for (int dx = -2; dx <= 2 && !cerca; ++dx) {
-                        cerca = p.tinta.constScanLine(y + dy)[x + dx] > 127 ||
-                                p.tenue.constScanLine(y + dy)[x + dx] > 127;
+                bool near = false;
+                for (int dy = -2; dy <= 2 && !near; ++dy) {
+                    for (int dx = -2; dx <= 2 && !near; ++dx) {
+                        near = p.ink.constScanLine(y + dy)[x + dx] > 127 ||
+                               p.faint.constScanLine(y + dy)[x + dx] > 127;
                     }
                 }
-                lejos += cerca ? 0 : 1;
-            } else if (tinta) {
+                far += near ? 0 : 1;
+            } else if (ink) {
                 ++fn;
             }
         }
     }
-    TPaginasImagen una;
-    TPaginaImagen& pg = una.add();
+    TPaginasImagen single;
+    TPaginaImagen& pg = single.add();
     pg.Img = mono;
     pg.Params.DpiX = pg.Params.DpiY = 200;
     state.counters["F"] = 2 * tp / (2 * tp + fp + fn);
-    state.counters["faint_recall"] = tenueTotal > 0 ? tenueHallada / tenueTotal : 0;
-    state.counters["stray_per_MP"] = lejos / (kAncho * kAlto / 1e6);
-    state.counters["g4_bytes"] = static_cast<double>(tiff::escribir_g4(una).size());
-    state.SetLabel(std::string(metodo.nombre) + "/" + kEscenarios[escenario]);
+    state.counters["faint_recall"] = faintTotal > 0 ? faintFound / faintTotal : 0;
+    state.counters["stray_per_MP"] = far / (kWidth * kHeight / 1e6);
+    state.counters["g4_bytes"] = static_cast<double>(tiff::writeGroup4(single).size());
+    state.SetLabel(std::string(method.name) + "/" + kScenarios[scenario]);
 }
 
 void thresholdArgs(benchmark::internal::Benchmark* b)
 {
-    for (int m = 0; m < static_cast<int>(metodos().size()); ++m) {
+    for (int m = 0; m < static_cast<int>(methods().size()); ++m) {
         for (int e = 0; e < 4; ++e) {
             b->Args({m, e});
         }
@@ -278,72 +277,72 @@ BENCHMARK(threshold)->Apply(thresholdArgs)->Unit(benchmark::kMillisecond)->Itera
 
 // --- imports side by side ------------------------------------------------------------------
 
-QTemporaryDir& carpeta()
+QTemporaryDir& folder()
 {
     static QTemporaryDir dir;
     return dir;
 }
 
-QString pdfDePaginas(int paginas)
+QString pdfOfPages(int pages)
 {
-    const QString ruta = carpeta().filePath(QStringLiteral("doc%1.pdf").arg(paginas));
-    if (QFile::exists(ruta)) {
-        return ruta;
+    const QString path = folder().filePath(QStringLiteral("doc%1.pdf").arg(pages));
+    if (QFile::exists(path)) {
+        return path;
     }
-    QPdfWriter pdf(ruta);
+    QPdfWriter pdf(path);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setResolution(200);
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter p(&pdf);
-    for (int i = 0; i < paginas; ++i) {
+    for (int i = 0; i < pages; ++i) {
         if (i > 0) {
             pdf.newPage();
         }
-        p.fillRect(QRect(0, 0, kAncho, 300), QColor(220, 230, 245));
+        p.fillRect(QRect(0, 0, kWidth, 300), QColor(220, 230, 245));
         p.setPen(Qt::black);
-        QPainter& tenue = p;
-        dibujarDocumento(p, tenue, i);
+        QPainter& faint = p;
+        drawDocument(p, faint, i);
     }
-    return ruta;
+    return path;
 }
 
 QString tiffColor20()
 {
-    const QString ruta = carpeta().filePath(QStringLiteral("color20.tif"));
-    if (QFile::exists(ruta)) {
-        return ruta;
+    const QString path = folder().filePath(QStringLiteral("color20.tif"));
+    if (QFile::exists(path)) {
+        return path;
     }
-    TPaginasImagen paginas;
+    TPaginasImagen pages;
     for (int i = 0; i < 20; ++i) {
-        QImage color(kAncho, kAlto, QImage::Format_RGB888);
-        const QImage& gris = pagina(i % 4).escaneada;
-        for (int y = 0; y < kAlto; ++y) {
-            const uchar* g = gris.constScanLine(y);
+        QImage color(kWidth, kHeight, QImage::Format_RGB888);
+        const QImage& gray = page(i % 4).scanned;
+        for (int y = 0; y < kHeight; ++y) {
+            const uchar* g = gray.constScanLine(y);
             uchar* c = color.scanLine(y);
-            for (int x = 0; x < kAncho; ++x) { // a warm paper tint
+            for (int x = 0; x < kWidth; ++x) { // a warm paper tint
                 c[3 * x] = g[x];
                 c[3 * x + 1] = static_cast<uchar>(g[x] * 0.96);
                 c[3 * x + 2] = static_cast<uchar>(g[x] * 0.85);
             }
         }
-        TPaginaImagen& pg = paginas.add();
+        TPaginaImagen& pg = pages.add();
         pg.Img = color;
         pg.Params.DpiX = pg.Params.DpiY = 200;
-        pg.Params.Compression = compresion::kLzw;
+        pg.Params.Compression = compression::kLzw;
     }
-    tiff::escribir_conservando(paginas, ruta);
-    return ruta;
+    tiff::writePreservingDepth(pages, path);
+    return path;
 }
 
-void importOurs(benchmark::State& state, const QString& archivo)
+void importOurs(benchmark::State& state, const QString& file)
 {
     qint64 bytes = 0;
     int total = 0;
     for (auto _ : state) {
-        TPaginasImagen paginas;
-        cargar_de_archivo(paginas, archivo, true, ReglasImportacion{2, 1}, nullptr);
-        bytes = tiff::escribir_g4(paginas).size();
-        total = paginas.count();
+        TPaginasImagen pages;
+        cargar_de_archivo(pages, file, true, ImportRules{2, 1}, nullptr);
+        bytes = tiff::writeGroup4(pages).size();
+        total = pages.count();
     }
     state.counters["pages"] = total;
     state.counters["bytes_per_page"] = total > 0 ? static_cast<double>(bytes) / total : 0;
@@ -351,10 +350,10 @@ void importOurs(benchmark::State& state, const QString& archivo)
         total, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void runPeer(benchmark::State& state, const QString& shell, const QString& salida, int paginas)
+void runPeer(benchmark::State& state, const QString& shell, const QString& out, int pages)
 {
     for (auto _ : state) {
-        QFile::remove(salida);
+        QFile::remove(out);
         QProcess p;
         p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), shell});
         p.waitForFinished(-1);
@@ -363,15 +362,15 @@ void runPeer(benchmark::State& state, const QString& shell, const QString& salid
             return;
         }
     }
-    state.counters["pages"] = paginas;
-    state.counters["bytes_per_page"] = static_cast<double>(QFileInfo(salida).size()) / paginas;
+    state.counters["pages"] = pages;
+    state.counters["bytes_per_page"] = static_cast<double>(QFileInfo(out).size()) / pages;
     state.counters["s_per_page"] = benchmark::Counter(
-        paginas, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void importPdf20(benchmark::State& state)
 {
-    importOurs(state, pdfDePaginas(20));
+    importOurs(state, pdfOfPages(20));
 }
 void importTiff20(benchmark::State& state)
 {
@@ -380,33 +379,33 @@ void importTiff20(benchmark::State& state)
 
 void gsTiffg4Pdf20(benchmark::State& state)
 {
-    const QString salida = carpeta().filePath(QStringLiteral("gs.tif"));
+    const QString out = folder().filePath(QStringLiteral("gs.tif"));
     runPeer(state,
             QStringLiteral("gs -q -dNOPAUSE -dBATCH -sDEVICE=tiffg4 -r200 -sOutputFile=%1 %2")
-                .arg(salida, pdfDePaginas(20)),
-            salida, 20);
+                .arg(out, pdfOfPages(20)),
+            out, 20);
 }
 
 // ImageMagick may not read PDF here (its policy); Ghostscript renders gray for it.
 void magickPdf20(benchmark::State& state)
 {
-    const QString salida = carpeta().filePath(QStringLiteral("im-pdf.tif"));
-    const QString pgm = carpeta().filePath(QStringLiteral("p%03d.pgm"));
+    const QString out = folder().filePath(QStringLiteral("im-pdf.tif"));
+    const QString pgm = folder().filePath(QStringLiteral("p%03d.pgm"));
     runPeer(state,
             QStringLiteral("gs -q -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r200 -sOutputFile=") + pgm +
-                QLatin1Char(' ') + pdfDePaginas(20) + QStringLiteral(" && convert ") +
-                carpeta().filePath(QStringLiteral("p*.pgm")) +
-                QStringLiteral(" -threshold 50% -compress Group4 ") + salida,
-            salida, 20);
+                QLatin1Char(' ') + pdfOfPages(20) + QStringLiteral(" && convert ") +
+                folder().filePath(QStringLiteral("p*.pgm")) +
+                QStringLiteral(" -threshold 50% -compress Group4 ") + out,
+            out, 20);
 }
 
 void magickTiff20(benchmark::State& state)
 {
-    const QString salida = carpeta().filePath(QStringLiteral("im-tif.tif"));
+    const QString out = folder().filePath(QStringLiteral("im-tif.tif"));
     runPeer(state,
             QStringLiteral("convert ") + tiffColor20() +
-                QStringLiteral(" -colorspace Gray -threshold 50% -compress Group4 ") + salida,
-            salida, 20);
+                QStringLiteral(" -colorspace Gray -threshold 50% -compress Group4 ") + out,
+            out, 20);
 }
 
 BENCHMARK(importPdf20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -417,15 +416,15 @@ BENCHMARK(magickTiff20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 void import500(benchmark::State& state)
 {
-    const QString pdf = pdfDePaginas(500);
+    const QString pdf = pdfOfPages(500);
     for (auto _ : state) {
-        TPaginasImagen paginas;
-        cargar_de_archivo(paginas, pdf, true, ReglasImportacion{2, 1}, nullptr);
-        benchmark::DoNotOptimize(tiff::escribir_g4(paginas).size());
+        TPaginasImagen pages;
+        cargar_de_archivo(pages, pdf, true, ImportRules{2, 1}, nullptr);
+        benchmark::DoNotOptimize(tiff::writeGroup4(pages).size());
     }
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    state.counters["peak_rss_MB"] = static_cast<double>(uso.ru_maxrss) / 1024.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(import500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -438,7 +437,7 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
     // Reading consults the settings (the pixel budget): defaults, never the user's own.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(carpeta().filePath(QStringLiteral("config"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder().filePath(QStringLiteral("config"))));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

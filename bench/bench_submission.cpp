@@ -59,7 +59,7 @@ TPaginaImagen paginaA4()
         }
     }
     TPaginaImagen pagina;
-    pagina.Img = normalizar_raster(gris.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
+    pagina.Img = normalizeRaster(gris.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
     pagina.Params.DpiX = 200;
     pagina.Params.DpiY = 200;
     return pagina;

@@ -79,7 +79,7 @@ bool CustomsDocuments::loadDeclarant()
 QString CustomsDocuments::pagesBase64() const
 {
     // The pages as loaded, each with its own stored parameters, in one multi-page file.
-    return QString::fromLatin1(tiff::escribir_g4(image_.Paginas).toBase64());
+    return QString::fromLatin1(tiff::writeGroup4(image_.Paginas).toBase64());
 }
 
 QString CustomsDocuments::countryCode() const

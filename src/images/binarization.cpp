@@ -7,208 +7,208 @@
 #include <cstring>
 #include <vector>
 
-namespace tramidoc::binarizacion {
+namespace tramidoc::binarization {
 
 namespace {
 
-QImage monoVacio(QSize tamano)
+QImage blankMono(QSize size)
 {
-    QImage mono(tamano, QImage::Format_Mono);
+    QImage mono(size, QImage::Format_Mono);
     mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     mono.fill(0);
     return mono;
 }
 
-inline void marcarTinta(uchar* linea, int x)
+inline void markInk(uchar* line, int x)
 {
-    linea[x >> 3] = static_cast<uchar>(linea[x >> 3] | (0x80U >> (x & 7)));
+    line[x >> 3] = static_cast<uchar>(line[x >> 3] | (0x80U >> (x & 7)));
 }
 
 } // namespace
 
-QImage a_grises(const QImage& imagen)
+QImage toGray(const QImage& image)
 {
-    if (imagen.format() == QImage::Format_Grayscale8) {
-        return imagen;
+    if (image.format() == QImage::Format_Grayscale8) {
+        return image;
     }
-    if (imagen.format() == QImage::Format_Mono || imagen.format() == QImage::Format_MonoLSB) {
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
         // Qt's own conversion of a mono raster honours its palette.
-        return imagen.convertToFormat(QImage::Format_Grayscale8);
+        return image.convertToFormat(QImage::Format_Grayscale8);
     }
-    const QImage::Format formato = imagen.format();
-    if (formato != QImage::Format_RGB888 && formato != QImage::Format_RGB32 &&
-        formato != QImage::Format_ARGB32 && formato != QImage::Format_ARGB32_Premultiplied) {
-        return normalizar_raster(imagen).convertToFormat(QImage::Format_Grayscale8);
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_RGB888 && format != QImage::Format_RGB32 &&
+        format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied) {
+        return normalizeRaster(image).convertToFormat(QImage::Format_Grayscale8);
     }
     // Qt's own conversion goes through colour management and takes several times longer than
     // rendering a page; the classic luminance weights serve documents well.
-    QImage gris(imagen.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < imagen.height(); ++y) {
-        uchar* salida = gris.scanLine(y);
-        if (formato == QImage::Format_RGB888) {
-            const uchar* p = imagen.constScanLine(y);
-            for (int x = 0; x < imagen.width(); ++x, p += 3) {
-                salida[x] = static_cast<uchar>((p[0] * 11 + p[1] * 16 + p[2] * 5) / 32);
+    QImage gray(image.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* out = gray.scanLine(y);
+        if (format == QImage::Format_RGB888) {
+            const uchar* p = image.constScanLine(y);
+            for (int x = 0; x < image.width(); ++x, p += 3) {
+                out[x] = static_cast<uchar>((p[0] * 11 + p[1] * 16 + p[2] * 5) / 32);
             }
             continue;
         }
-        const auto* p = reinterpret_cast<const QRgb*>(imagen.constScanLine(y));
-        for (int x = 0; x < imagen.width(); ++x) {
+        const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
             const QRgb c = p[x];
-            const int alfa = formato == QImage::Format_RGB32 ? 255 : qAlpha(c);
-            int valor = qGray(c);
+            const int alpha = format == QImage::Format_RGB32 ? 255 : qAlpha(c);
+            int value = qGray(c);
             // Transparent parts lie on white paper.
-            if (formato == QImage::Format_ARGB32) {
-                valor = valor * alfa / 255;
+            if (format == QImage::Format_ARGB32) {
+                value = value * alpha / 255;
             }
-            salida[x] = static_cast<uchar>(std::min(255, valor + 255 - alfa));
+            out[x] = static_cast<uchar>(std::min(255, value + 255 - alpha));
         }
     }
-    return gris;
+    return gray;
 }
 
-int umbral_otsu(const QImage& gris)
+int otsuThreshold(const QImage& gray)
 {
-    std::array<quint64, 256> histograma{};
-    for (int y = 0; y < gris.height(); ++y) {
-        const uchar* linea = gris.constScanLine(y);
-        for (int x = 0; x < gris.width(); ++x) {
-            ++histograma[linea[x]];
+    std::array<quint64, 256> histogram{};
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* line = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x) {
+            ++histogram[line[x]];
         }
     }
-    const double total = static_cast<double>(gris.width()) * gris.height();
-    double sumaTotal = 0;
+    const double total = static_cast<double>(gray.width()) * gray.height();
+    double totalSum = 0;
     for (int i = 0; i < 256; ++i) {
-        sumaTotal += i * static_cast<double>(histograma[static_cast<std::size_t>(i)]);
+        totalSum += i * static_cast<double>(histogram[static_cast<std::size_t>(i)]);
     }
-    double pesoFondo = 0;
-    double sumaFondo = 0;
-    double mejor = -1;
-    int umbral = 127;
+    double backgroundWeight = 0;
+    double backgroundSum = 0;
+    double best = -1;
+    int threshold = 127;
     for (int t = 0; t < 256; ++t) {
-        pesoFondo += static_cast<double>(histograma[static_cast<std::size_t>(t)]);
-        if (pesoFondo == 0) {
+        backgroundWeight += static_cast<double>(histogram[static_cast<std::size_t>(t)]);
+        if (backgroundWeight == 0) {
             continue;
         }
-        const double pesoFrente = total - pesoFondo;
-        if (pesoFrente == 0) {
+        const double foregroundWeight = total - backgroundWeight;
+        if (foregroundWeight == 0) {
             break;
         }
-        sumaFondo += t * static_cast<double>(histograma[static_cast<std::size_t>(t)]);
-        const double media0 = sumaFondo / pesoFondo;
-        const double media1 = (sumaTotal - sumaFondo) / pesoFrente;
-        const double entre = pesoFondo * pesoFrente * (media0 - media1) * (media0 - media1);
-        if (entre > mejor) {
-            mejor = entre;
-            umbral = t;
+        backgroundSum += t * static_cast<double>(histogram[static_cast<std::size_t>(t)]);
+        const double mean0 = backgroundSum / backgroundWeight;
+        const double mean1 = (totalSum - backgroundSum) / foregroundWeight;
+        const double between =
+            backgroundWeight * foregroundWeight * (mean0 - mean1) * (mean0 - mean1);
+        if (between > best) {
+            best = between;
+            threshold = t;
         }
     }
-    return umbral;
+    return threshold;
 }
 
-QImage otsu(const QImage& gris)
+QImage otsu(const QImage& gray)
 {
-    const int umbral = umbral_otsu(gris);
-    QImage mono = monoVacio(gris.size());
-    for (int y = 0; y < gris.height(); ++y) {
-        const uchar* linea = gris.constScanLine(y);
-        uchar* salida = mono.scanLine(y);
-        for (int x = 0; x < gris.width(); ++x) {
-            if (linea[x] <= umbral) {
-                marcarTinta(salida, x);
+    const int threshold = otsuThreshold(gray);
+    QImage mono = blankMono(gray.size());
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* line = gray.constScanLine(y);
+        uchar* out = mono.scanLine(y);
+        for (int x = 0; x < gray.width(); ++x) {
+            if (line[x] <= threshold) {
+                markInk(out, x);
             }
         }
     }
     return mono;
 }
 
-QImage sauvola(const QImage& gris, int ventana, double k)
+QImage sauvola(const QImage& gray, int window, double k)
 {
-    const int ancho = gris.width();
-    const int alto = gris.height();
-    QImage mono = monoVacio(gris.size());
-    if (ancho == 0 || alto == 0) {
+    const int width = gray.width();
+    const int height = gray.height();
+    QImage mono = blankMono(gray.size());
+    if (width == 0 || height == 0) {
         return mono;
     }
     // A window wider than the page sees the whole page: no need for more, and the sums below
     // never index past it.
-    const int radio = std::clamp(ventana / 2, 1, std::max(ancho, alto));
-    constexpr double kRango = 128.0;
+    const int radius = std::clamp(window / 2, 1, std::max(width, height));
+    constexpr double kRange = 128.0;
     // Running sums per column over the rows of the window: memory grows with the width only.
-    std::vector<qint64> sumaColumna(static_cast<std::size_t>(ancho), 0);
-    std::vector<qint64> cuadradoColumna(static_cast<std::size_t>(ancho), 0);
-    auto sumarFila = [&](int y, int signo) {
-        const uchar* linea = gris.constScanLine(y);
-        for (int x = 0; x < ancho; ++x) {
-            const qint64 v = linea[x];
-            sumaColumna[static_cast<std::size_t>(x)] += signo * v;
-            cuadradoColumna[static_cast<std::size_t>(x)] += signo * v * v;
+    std::vector<qint64> columnSums(static_cast<std::size_t>(width), 0);
+    std::vector<qint64> columnSquares(static_cast<std::size_t>(width), 0);
+    auto addRow = [&](int y, int sign) {
+        const uchar* line = gray.constScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const qint64 v = line[x];
+            columnSums[static_cast<std::size_t>(x)] += sign * v;
+            columnSquares[static_cast<std::size_t>(x)] += sign * v * v;
         }
     };
-    for (int y = 0; y < std::min(radio, alto); ++y) {
-        sumarFila(y, 1);
+    for (int y = 0; y < std::min(radius, height); ++y) {
+        addRow(y, 1);
     }
-    for (int y = 0; y < alto; ++y) {
-        if (y + radio < alto) {
-            sumarFila(y + radio, 1);
+    for (int y = 0; y < height; ++y) {
+        if (y + radius < height) {
+            addRow(y + radius, 1);
         }
-        if (y - radio - 1 >= 0) {
-            sumarFila(y - radio - 1, -1);
+        if (y - radius - 1 >= 0) {
+            addRow(y - radius - 1, -1);
         }
-        const int filas = std::min(alto - 1, y + radio) - std::max(0, y - radio) + 1;
-        qint64 suma = 0;
-        qint64 cuadrados = 0;
-        for (int x = 0; x < std::min(radio, ancho); ++x) {
-            suma += sumaColumna[static_cast<std::size_t>(x)];
-            cuadrados += cuadradoColumna[static_cast<std::size_t>(x)];
+        const int rows = std::min(height - 1, y + radius) - std::max(0, y - radius) + 1;
+        qint64 sum = 0;
+        qint64 squares = 0;
+        for (int x = 0; x < std::min(radius, width); ++x) {
+            sum += columnSums[static_cast<std::size_t>(x)];
+            squares += columnSquares[static_cast<std::size_t>(x)];
         }
-        const uchar* linea = gris.constScanLine(y);
-        uchar* salida = mono.scanLine(y);
-        for (int x = 0; x < ancho; ++x) {
-            if (x + radio < ancho) {
-                suma += sumaColumna[static_cast<std::size_t>(x) + static_cast<std::size_t>(radio)];
-                cuadrados +=
-                    cuadradoColumna[static_cast<std::size_t>(x) + static_cast<std::size_t>(radio)];
+        const uchar* line = gray.constScanLine(y);
+        uchar* out = mono.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (x + radius < width) {
+                sum += columnSums[static_cast<std::size_t>(x) + static_cast<std::size_t>(radius)];
+                squares +=
+                    columnSquares[static_cast<std::size_t>(x) + static_cast<std::size_t>(radius)];
             }
-            if (x - radio - 1 >= 0) {
-                suma -= sumaColumna[static_cast<std::size_t>(x - radio - 1)];
-                cuadrados -= cuadradoColumna[static_cast<std::size_t>(x - radio - 1)];
+            if (x - radius - 1 >= 0) {
+                sum -= columnSums[static_cast<std::size_t>(x - radius - 1)];
+                squares -= columnSquares[static_cast<std::size_t>(x - radius - 1)];
             }
-            const int columnas = std::min(ancho - 1, x + radio) - std::max(0, x - radio) + 1;
+            const int columns = std::min(width - 1, x + radius) - std::max(0, x - radius) + 1;
             // p <= m (1 + k (s / R - 1)) with m = S / n and s = sqrt(n Q - S^2) / n, multiplied
             // out so that no pixel needs a division or a square root.
-            const double n = static_cast<double>(filas) * columnas;
-            const double S = static_cast<double>(suma);
-            const double exceso = linea[x] * n - S * (1.0 - k);
-            if (exceso <= 0) {
-                marcarTinta(salida, x);
+            const double n = static_cast<double>(rows) * columns;
+            const double S = static_cast<double>(sum);
+            const double excess = line[x] * n - S * (1.0 - k);
+            if (excess <= 0) {
+                markInk(out, x);
                 continue;
             }
-            const double dispersion = n * static_cast<double>(cuadrados) - S * S;
-            if (dispersion > 0 &&
-                exceso * exceso * kRango * kRango * n * n <= k * k * S * S * dispersion) {
-                marcarTinta(salida, x);
+            const double spread = n * static_cast<double>(squares) - S * S;
+            if (spread > 0 && excess * excess * kRange * kRange * n * n <= k * k * S * S * spread) {
+                markInk(out, x);
             }
         }
     }
     return mono;
 }
 
-QImage a_blanco_y_negro(const QImage& imagen, int dpi)
+QImage toBlackAndWhite(const QImage& image, int dpi)
 {
-    constexpr int kVentana200 = 31;
+    constexpr int kWindowAt200 = 31;
     constexpr double kK = 0.2;
     // Any resolution a page may carry, in 64 bits: the window is capped by the page size anyway.
-    const qint64 escalada =
-        dpi > 0 ? qint64{kVentana200} * std::min(dpi, kMaxDpi) / 200 : kVentana200;
-    const int ventana = static_cast<int>(std::max<qint64>(15, escalada)) | 1;
-    if (imagen.isNull()) {
-        return imagen;
+    const qint64 scaled =
+        dpi > 0 ? qint64{kWindowAt200} * std::min(dpi, kMaxDpi) / 200 : kWindowAt200;
+    const int window = static_cast<int>(std::max<qint64>(15, scaled)) | 1;
+    if (image.isNull()) {
+        return image;
     }
-    if (imagen.format() == QImage::Format_Mono || imagen.format() == QImage::Format_MonoLSB) {
-        return normalizar_raster(imagen);
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
+        return normalizeRaster(image);
     }
-    return sauvola(a_grises(imagen), ventana, kK);
+    return sauvola(toGray(image), window, kK);
 }
 
-} // namespace tramidoc::binarizacion
+} // namespace tramidoc::binarization

@@ -71,7 +71,7 @@ bool cargar_de_bd(TImpQuery& cons, qint64 id, TPaginasImagen& paginas)
     if (tiff.isEmpty()) {
         return false;
     }
-    return cargar_de_datos(paginas, tiff, QStringLiteral("SCAN0006"));
+    return loadFromBytes(paginas, tiff, QStringLiteral("SCAN0006"));
 }
 
 void borro_de_base(TImpQuery& cons, const QString& archivo)

@@ -6,28 +6,28 @@ namespace tramidoc {
 
 namespace {
 
-const QRgb kBlanco = qRgb(255, 255, 255);
-const QRgb kNegro = qRgb(0, 0, 0);
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kBlack = qRgb(0, 0, 0);
 
 // Index 0 white, 1 black, whatever palette the source had: the darker entry is the ink.
-QImage monoConTintaEnUno(QImage imagen)
+QImage monoWithInkAtOne(QImage image)
 {
-    imagen = imagen.convertToFormat(QImage::Format_Mono);
-    const QList<QRgb> tabla = imagen.colorTable();
-    const int gris0 = !tabla.isEmpty() ? qGray(tabla[0]) : 255;
-    const int gris1 = tabla.size() > 1 ? qGray(tabla[1]) : 255 - gris0;
-    if (gris0 < gris1) {
-        imagen.invertPixels();
+    image = image.convertToFormat(QImage::Format_Mono);
+    const QList<QRgb> table = image.colorTable();
+    const int gray0 = !table.isEmpty() ? qGray(table[0]) : 255;
+    const int gray1 = table.size() > 1 ? qGray(table[1]) : 255 - gray0;
+    if (gray0 < gray1) {
+        image.invertPixels();
     }
-    imagen.setColorTable({kBlanco, kNegro});
-    return imagen;
+    image.setColorTable({kWhite, kBlack});
+    return image;
 }
 
 } // namespace
 
-int bits_por_pixel(const TPaginaImagen& pagina)
+int bitsPerPixel(const TPaginaImagen& page)
 {
-    switch (pagina.Img.format()) {
+    switch (page.Img.format()) {
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB: return 1;
     case QImage::Format_Grayscale8:
@@ -36,49 +36,49 @@ int bits_por_pixel(const TPaginaImagen& pagina)
     case QImage::Format_RGB888:
     case QImage::Format_BGR888:
     case QImage::Format_RGB32: return 24;
-    default: return pagina.Img.depth();
+    default: return page.Img.depth();
     }
 }
 
-QImage normalizar_raster(QImage imagen)
+QImage normalizeRaster(QImage image)
 {
-    if (imagen.isNull()) {
-        return imagen;
+    if (image.isNull()) {
+        return image;
     }
-    switch (imagen.format()) {
+    switch (image.format()) {
     case QImage::Format_Mono:
-    case QImage::Format_MonoLSB: return monoConTintaEnUno(std::move(imagen));
-    case QImage::Format_Grayscale8: return imagen;
-    case QImage::Format_Grayscale16: return imagen.convertToFormat(QImage::Format_Grayscale8);
+    case QImage::Format_MonoLSB: return monoWithInkAtOne(std::move(image));
+    case QImage::Format_Grayscale8: return image;
+    case QImage::Format_Grayscale16: return image.convertToFormat(QImage::Format_Grayscale8);
     case QImage::Format_Indexed8:
-        if (imagen.allGray()) {
-            return imagen.convertToFormat(QImage::Format_Grayscale8);
+        if (image.allGray()) {
+            return image.convertToFormat(QImage::Format_Grayscale8);
         }
         break;
-    case QImage::Format_RGB888: return imagen;
+    case QImage::Format_RGB888: return image;
     default: break;
     }
-    if (imagen.hasAlphaChannel()) {
-        QImage papel(imagen.size(), QImage::Format_RGB888);
-        papel.fill(Qt::white);
-        QPainter pintor(&papel);
-        pintor.drawImage(0, 0, imagen);
-        pintor.end();
-        return papel;
+    if (image.hasAlphaChannel()) {
+        QImage paper(image.size(), QImage::Format_RGB888);
+        paper.fill(Qt::white);
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        return paper;
     }
-    return imagen.convertToFormat(QImage::Format_RGB888);
+    return image.convertToFormat(QImage::Format_RGB888);
 }
 
 TPaginaImagen& TPaginasImagen::add()
 {
-    paginas_.emplace_back();
-    return paginas_.back();
+    pages_.emplace_back();
+    return pages_.back();
 }
 
-TPaginaImagen& TPaginasImagen::add(TPaginaImagen pagina)
+TPaginaImagen& TPaginasImagen::add(TPaginaImagen page)
 {
-    paginas_.push_back(std::move(pagina));
-    return paginas_.back();
+    pages_.push_back(std::move(page));
+    return pages_.back();
 }
 
 } // namespace tramidoc

@@ -7,23 +7,23 @@
 namespace tramidoc {
 
 // TIFF compression codes as the page parameters keep them (the values of the TIFF tag).
-namespace compresion {
-inline constexpr int kNinguna = 1;
+namespace compression {
+inline constexpr int kNone = 1;
 inline constexpr int kCcittG3 = 3;
 inline constexpr int kCcittG4 = 4;
 inline constexpr int kLzw = 5;
 inline constexpr int kJpeg = 7;
 inline constexpr int kDeflate = 8;
 inline constexpr int kPackBits = 32773;
-} // namespace compresion
+} // namespace compression
 
 // The input/output parameters of a page: what the reader or the scanner said about it.
-struct TParametrosPagina {
+struct PageParams {
     int DpiX = 0; // 0: the source gave no resolution
     int DpiY = 0;
     int BitsPerSample = 8;
     int SamplesPerPixel = 1;
-    int Compression = compresion::kNinguna;
+    int Compression = compression::kNone;
 };
 
 // One page of a document: its raster and its parameters.
@@ -33,37 +33,37 @@ struct TParametrosPagina {
 // Format_Grayscale8, Format_RGB888 for colour, and the null image of an empty page.
 struct TPaginaImagen {
     QImage Img;
-    TParametrosPagina Params;
+    PageParams Params;
 };
 
 // The bits per pixel of the raster, as the black-and-white check reads them: 1, 8, 24...
-int bits_por_pixel(const TPaginaImagen& pagina);
+int bitsPerPixel(const TPaginaImagen& page);
 
 // Brings any QImage to one of the raster shapes above (transparency over white paper).
-QImage normalizar_raster(QImage imagen);
+QImage normalizeRaster(QImage image);
 
 // The pages of a document, in document order.
 class TPaginasImagen {
 public:
     TPaginaImagen& add();
-    TPaginaImagen& add(TPaginaImagen pagina);
-    TPaginaImagen& get_item(int i) { return paginas_.at(static_cast<std::size_t>(i)); }
+    TPaginaImagen& add(TPaginaImagen page);
+    TPaginaImagen& get_item(int i) { return pages_.at(static_cast<std::size_t>(i)); }
     [[nodiscard]] const TPaginaImagen& get_item(int i) const
     {
-        return paginas_.at(static_cast<std::size_t>(i));
+        return pages_.at(static_cast<std::size_t>(i));
     }
-    void clear() { paginas_.clear(); }
-    void remove(int i) { paginas_.erase(paginas_.begin() + i); }
-    [[nodiscard]] int count() const { return static_cast<int>(paginas_.size()); }
-    [[nodiscard]] bool empty() const { return paginas_.empty(); }
+    void clear() { pages_.clear(); }
+    void remove(int i) { pages_.erase(pages_.begin() + i); }
+    [[nodiscard]] int count() const { return static_cast<int>(pages_.size()); }
+    [[nodiscard]] bool empty() const { return pages_.empty(); }
 
-    auto begin() { return paginas_.begin(); }
-    auto end() { return paginas_.end(); }
-    [[nodiscard]] auto begin() const { return paginas_.begin(); }
-    [[nodiscard]] auto end() const { return paginas_.end(); }
+    auto begin() { return pages_.begin(); }
+    auto end() { return pages_.end(); }
+    [[nodiscard]] auto begin() const { return pages_.begin(); }
+    [[nodiscard]] auto end() const { return pages_.end(); }
 
 private:
-    std::vector<TPaginaImagen> paginas_;
+    std::vector<TPaginaImagen> pages_;
 };
 
 } // namespace tramidoc

@@ -118,7 +118,7 @@ bool TImagen::cargar_de_base(qint64 num)
 QString TImagen::salvar()
 {
     // Built before anything is written: pages the encoder refuses leave the catalogue untouched.
-    msImagen_ = tiff::escribir_g4(Paginas);
+    msImagen_ = tiff::writeGroup4(Paginas);
     const bool isNew = id == 0;
     if (Enviado.isEmpty()) {
         Enviado = kNever;
@@ -215,7 +215,7 @@ QStringList TImagen::Seteo_Paginas() const
 
 bool TImagen::cargar_de_archivo(const QString& archivo)
 {
-    const ReglasImportacion rules{config_.tratamiento_color, config_.resolucion};
+    const ImportRules rules{config_.tratamiento_color, config_.resolucion};
     return tramidoc::cargar_de_archivo(Paginas, archivo, es_alta, rules,
                                        es_alta ? barra_.get() : nullptr);
 }
@@ -229,8 +229,7 @@ bool TImagen::escanear(const QString& Escaner)
         return false;
     }
     if (es_alta) {
-        aplicar_reglas_importacion(
-            scanned, ReglasImportacion{config_.tratamiento_color, config_.resolucion});
+        applyImportRules(scanned, ImportRules{config_.tratamiento_color, config_.resolucion});
     }
     for (TPaginaImagen& page : scanned) {
         Paginas.add(std::move(page));

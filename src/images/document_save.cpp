@@ -50,7 +50,7 @@ std::optional<SaveRefusal> saveDocument(TImagen& imagen, const __config& config,
         }
     }
     if (auto refusal =
-            verifico_paginas(imagen.Paginas, config.no_valida_BN, config.no_valida_resolucion)) {
+            checkPages(imagen.Paginas, config.no_valida_BN, config.no_valida_resolucion)) {
         return SaveRefusal{*refusal, Field::Paginas};
     }
     imagen.tipo = entry.tipo;

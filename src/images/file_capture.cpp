@@ -10,44 +10,43 @@ namespace tramidoc {
 
 namespace {
 
-bool cargar(TPaginasImagen& paginas, const std::function<void(const ReceptorPaginas&)>& leer)
+bool loadPages(TPaginasImagen& pages, const std::function<void(const PageReceiver&)>& readInto)
 {
-    paginas.clear();
+    pages.clear();
     try {
-        leer([&](TPaginaImagen pagina, int, int) { paginas.add(std::move(pagina)); });
+        readInto([&](TPaginaImagen page, int, int) { pages.add(std::move(page)); });
     } catch (const Error& e) {
-        paginas.clear();
+        pages.clear();
         mensaje_error(e.message());
         return false;
     }
-    return !paginas.empty();
+    return !pages.empty();
 }
 
 } // namespace
 
-bool cargar_de_archivo(TPaginasImagen& paginas, const QString& archivo, bool alta,
-                       const ReglasImportacion& reglas, ProgressBar* barra)
+bool cargar_de_archivo(TPaginasImagen& pages, const QString& file, bool alta,
+                       const ImportRules& rules, ProgressBar* barra)
 {
     if (!alta) {
-        return cargar(paginas,
-                      [&](const ReceptorPaginas& receptor) { leer_imagenes(archivo, receptor); });
+        return loadPages(pages, [&](const PageReceiver& receiver) { readImages(file, receiver); });
     }
     avanzo_barra(0, 1, barra);
-    const bool leido = cargar(paginas, [&](const ReceptorPaginas& receptor) {
-        leer_imagenes(archivo, [&](TPaginaImagen pagina, int numero, int total) {
+    const bool gotPages = loadPages(pages, [&](const PageReceiver& receiver) {
+        readImages(file, [&](TPaginaImagen page, int number, int total) {
             // Rules at once: a colour page shrinks before the next one is decoded.
-            aplicar_reglas_importacion(pagina, reglas);
-            receptor(std::move(pagina), numero, total);
-            avanzo_barra(numero, total, barra);
+            applyImportRules(page, rules);
+            receiver(std::move(page), number, total);
+            avanzo_barra(number, total, barra);
         });
     });
-    return leido;
+    return gotPages;
 }
 
-bool cargar_de_datos(TPaginasImagen& paginas, const QByteArray& datos, const QString& nombre)
+bool loadFromBytes(TPaginasImagen& pages, const QByteArray& data, const QString& name)
 {
-    return cargar(paginas,
-                  [&](const ReceptorPaginas& receptor) { leer_imagenes(datos, nombre, receptor); });
+    return loadPages(pages,
+                     [&](const PageReceiver& receiver) { readImages(data, name, receiver); });
 }
 
 } // namespace tramidoc

@@ -10,14 +10,14 @@ namespace tramidoc {
 
 class ProgressBar;
 
-// Replaces `paginas` with every image of the file. For a new document (`alta`) the import rules
+// Replaces `pages` with every image of the file. For a new document (`alta`) the import rules
 // are applied page by page as the file is read and `barra` (may be null) follows the reading;
 // otherwise neither. Answers true when the file gave at least one page; a file that cannot be
 // read leaves no page and its reason goes to the notifier.
-bool cargar_de_archivo(TPaginasImagen& paginas, const QString& archivo, bool alta,
-                       const ReglasImportacion& reglas, ProgressBar* barra);
+bool cargar_de_archivo(TPaginasImagen& pages, const QString& file, bool alta,
+                       const ImportRules& rules, ProgressBar* barra);
 
 // The same for a stored document's bytes (never a new document: no rules, no progress).
-bool cargar_de_datos(TPaginasImagen& paginas, const QByteArray& datos, const QString& nombre);
+bool loadFromBytes(TPaginasImagen& pages, const QByteArray& data, const QString& name);
 
 } // namespace tramidoc

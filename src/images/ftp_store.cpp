@@ -15,7 +15,7 @@ bool cargar_de_ftp(FtpClient& ftp, qint64 id, TPaginasImagen& paginas)
         if (!ftp.connected()) {
             ftp.connect();
         }
-        read = cargar_de_datos(paginas, ftp.retrieve(name), name);
+        read = loadFromBytes(paginas, ftp.retrieve(name), name);
     } catch (const Error&) {
         read = false;
     }

@@ -29,16 +29,16 @@ qint64 configuredLimit()
 }
 
 // How messages name the pages' source: a file or a scanner by its name, else the document.
-QString deOrigen(const QString& origen)
+QString ofSource(const QString& source)
 {
-    return origen.isEmpty() ? QStringLiteral("del documento")
-                            : QStringLiteral("de \"") + origen + QLatin1Char('"');
+    return source.isEmpty() ? QStringLiteral("del documento")
+                            : QStringLiteral("de \"") + source + QLatin1Char('"');
 }
 
-QString sujeto(const QString& origen)
+QString subjectOf(const QString& source)
 {
-    return origen.isEmpty() ? QStringLiteral("El documento")
-                            : QLatin1Char('"') + origen + QLatin1Char('"');
+    return source.isEmpty() ? QStringLiteral("El documento")
+                            : QLatin1Char('"') + source + QLatin1Char('"');
 }
 
 } // namespace
@@ -47,52 +47,52 @@ PixelBudget::PixelBudget() : limit_(configuredLimit())
 {
 }
 
-void PixelBudget::charge(qint64 ancho, qint64 alto, const QString& origen, int numero)
+void PixelBudget::charge(qint64 width, qint64 height, const QString& source, int number)
 {
-    ancho = std::max<qint64>(ancho, 0);
-    alto = std::max<qint64>(alto, 0);
+    width = std::max<qint64>(width, 0);
+    height = std::max<qint64>(height, 0);
     // Each side is bounded first, so that the product cannot overflow.
-    const bool enorme = ancho > kMaxPagePixels || alto > kMaxPagePixels;
-    const qint64 pixels = enorme ? kMaxPagePixels + 1 : ancho * alto;
+    const bool huge = width > kMaxPagePixels || height > kMaxPagePixels;
+    const qint64 pixels = huge ? kMaxPagePixels + 1 : width * height;
     if (pixels > kMaxPagePixels) {
-        throw Error(QStringLiteral("La página ") + formats::integer(numero) + QLatin1Char(' ') +
-                    deOrigen(origen) + QStringLiteral(" es demasiado grande (") +
-                    formats::integer(ancho) + QStringLiteral(" x ") + formats::integer(alto) +
+        throw Error(QStringLiteral("La página ") + formats::integer(number) + QLatin1Char(' ') +
+                    ofSource(source) + QStringLiteral(" es demasiado grande (") +
+                    formats::integer(width) + QStringLiteral(" x ") + formats::integer(height) +
                     QStringLiteral(" puntos; el máximo por página es ") +
                     formats::integer(kMaxPagePixels / kPixelsPerMegapixel) +
                     QStringLiteral(" megapíxeles)"));
     }
     if (used_ + pixels > limit_) {
-        throw Error(sujeto(origen) + QStringLiteral(" supera en la página ") +
-                    formats::integer(numero) + QStringLiteral(" el máximo de ") +
+        throw Error(subjectOf(source) + QStringLiteral(" supera en la página ") +
+                    formats::integer(number) + QStringLiteral(" el máximo de ") +
                     formats::integer(limit_ / kPixelsPerMegapixel) +
                     QStringLiteral(" megapíxeles por documento (ajuste IMAGENES/MAX_MEGAPIXELES)"));
     }
     used_ += pixels;
 }
 
-void PixelBudget::charge(const TPaginasImagen& paginas, const QString& origen)
+void PixelBudget::charge(const TPaginasImagen& pages, const QString& source)
 {
-    int numero = 0;
-    for (const TPaginaImagen& pagina : paginas) {
-        charge(pagina.Img.width(), pagina.Img.height(), origen, ++numero);
+    int number = 0;
+    for (const TPaginaImagen& page : pages) {
+        charge(page.Img.width(), page.Img.height(), source, ++number);
     }
 }
 
-void checkDocumentLimits(const TPaginasImagen& paginas)
+void checkDocumentLimits(const TPaginasImagen& pages)
 {
-    if (paginas.count() > kMaximoPaginas) {
-        throw Error(QStringLiteral("El documento tiene ") + formats::integer(paginas.count()) +
+    if (pages.count() > kMaxPages) {
+        throw Error(QStringLiteral("El documento tiene ") + formats::integer(pages.count()) +
                     QStringLiteral(" páginas; el máximo por documento es ") +
-                    formats::integer(kMaximoPaginas));
+                    formats::integer(kMaxPages));
     }
-    PixelBudget().charge(paginas, {});
+    PixelBudget().charge(pages, {});
 }
 
-int checkedResolution(double dpi, const QString& origen)
+int checkedResolution(double dpi, const QString& source)
 {
     if (std::isnan(dpi) || dpi > kMaxDpi) {
-        throw Error(sujeto(origen) + QStringLiteral(" declara una resolución no válida (") +
+        throw Error(subjectOf(source) + QStringLiteral(" declara una resolución no válida (") +
                     (std::isnan(dpi) ? QStringLiteral("?") : formats::decimal(std::round(dpi))) +
                     QStringLiteral(" dpi; el máximo es ") + formats::integer(kMaxDpi) +
                     QStringLiteral(")"));

@@ -8,8 +8,8 @@
 namespace tramidoc {
 
 // A page may be decoded through a 32-bit raster or turned to colour later: its pixels are bounded
-// so that any form of it stays within kMaximoBytesRaster.
-inline constexpr qint64 kMaxPagePixels = kMaximoBytesRaster / 4;
+// so that any form of it stays within kMaxRasterBytes.
+inline constexpr qint64 kMaxPagePixels = kMaxRasterBytes / 4;
 
 // Far above any real device (film scanners reach about 10,000 dpi) and far below what would
 // overflow the arithmetic that scales with the resolution.
@@ -29,12 +29,12 @@ public:
     PixelBudget();
     explicit PixelBudget(qint64 limitPixels) : limit_(limitPixels) {}
 
-    // Charges page `numero`, `ancho` x `alto` pixels, of `origen` (a file or scanner name; empty
+    // Charges page `number`, `width` x `height` pixels, of `source` (a file or scanner name; empty
     // for the document itself); raises Error when the page alone is over kMaxPagePixels or the
     // document would go over the budget.
-    void charge(qint64 ancho, qint64 alto, const QString& origen, int numero);
-    // Charges every page of `paginas`.
-    void charge(const TPaginasImagen& paginas, const QString& origen);
+    void charge(qint64 width, qint64 height, const QString& source, int number);
+    // Charges every page of `pages`.
+    void charge(const TPaginasImagen& pages, const QString& source);
 
     [[nodiscard]] qint64 limit() const { return limit_; }
     [[nodiscard]] qint64 used() const { return used_; }
@@ -44,14 +44,14 @@ private:
     qint64 used_ = 0;
 };
 
-// Raises Error unless the pages can be converted and stored: at most kMaximoPaginas, each within
+// Raises Error unless the pages can be converted and stored: at most kMaxPages, each within
 // kMaxPagePixels, all within the budget. Checked before conversions and before writing, with the
 // same limits as reading, so that nothing is stored that could not be opened again.
-void checkDocumentLimits(const TPaginasImagen& paginas);
+void checkDocumentLimits(const TPaginasImagen& pages);
 
 // A resolution as a file or a scanner states it: 0 when none is given (zero or less), the
-// rounded dots per inch otherwise; raises Error, naming `origen`, for a value that is not a
+// rounded dots per inch otherwise; raises Error, naming `source`, for a value that is not a
 // number or is above kMaxDpi.
-int checkedResolution(double dpi, const QString& origen);
+int checkedResolution(double dpi, const QString& source);
 
 } // namespace tramidoc

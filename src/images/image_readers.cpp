@@ -19,246 +19,243 @@ namespace tramidoc {
 
 namespace {
 
-constexpr qsizetype kBytesCabecera = 1024;
+constexpr qsizetype kHeaderBytes = 1024;
 
-Error noReconocido(const QString& nombre)
+Error unrecognized(const QString& name)
 {
-    return Error(QStringLiteral("El archivo \"") + nombre +
+    return Error(QStringLiteral("El archivo \"") + name +
                  QStringLiteral("\" no es una imagen de un formato conocido (TIFF, JPEG, BMP, "
                                 "GIF o PDF)"));
 }
 
-Error danado(const QString& nombre, const QString& detalle)
+Error damaged(const QString& name, const QString& detail)
 {
-    QString texto = QStringLiteral("No se pudo leer la imagen \"") + nombre +
-                    QStringLiteral("\": el archivo está dañado o incompleto");
-    if (!detalle.isEmpty()) {
-        texto += QStringLiteral(" (") + detalle + QStringLiteral(")");
+    QString text = QStringLiteral("No se pudo leer la imagen \"") + name +
+                   QStringLiteral("\": el archivo está dañado o incompleto");
+    if (!detail.isEmpty()) {
+        text += QStringLiteral(" (") + detail + QStringLiteral(")");
     }
-    return Error(texto);
+    return Error(text);
 }
 
-Error demasiadasPaginas(const QString& nombre, int total)
+Error tooManyPages(const QString& name, int total)
 {
-    return Error(QStringLiteral("El archivo \"") + nombre + QStringLiteral("\" tiene ") +
+    return Error(QStringLiteral("El archivo \"") + name + QStringLiteral("\" tiene ") +
                  QString::number(total) + QStringLiteral(" páginas; el máximo por documento es ") +
-                 QString::number(kMaximoPaginas));
+                 QString::number(kMaxPages));
 }
 
-int dpiDe(int puntosPorMetro, const QString& nombre)
+int dpiOf(int dotsPerMeter, const QString& name)
 {
-    return checkedResolution(puntosPorMetro * 0.0254, nombre);
+    return checkedResolution(dotsPerMeter * 0.0254, name);
 }
 
-TPaginaImagen paginaDe(QImage imagen, const QString& nombre, int compresionOrigen)
+TPaginaImagen pageOf(QImage image, const QString& name, int sourceCompression)
 {
-    TPaginaImagen pagina;
-    pagina.Params.DpiX = dpiDe(imagen.dotsPerMeterX(), nombre);
-    pagina.Params.DpiY = dpiDe(imagen.dotsPerMeterY(), nombre);
-    pagina.Img = normalizar_raster(std::move(imagen));
-    const bool mono = pagina.Img.format() == QImage::Format_Mono;
-    const bool gris = pagina.Img.format() == QImage::Format_Grayscale8;
-    pagina.Params.BitsPerSample = mono ? 1 : 8;
-    pagina.Params.SamplesPerPixel = mono || gris ? 1 : 3;
-    pagina.Params.Compression = compresionOrigen;
-    return pagina;
+    TPaginaImagen page;
+    page.Params.DpiX = dpiOf(image.dotsPerMeterX(), name);
+    page.Params.DpiY = dpiOf(image.dotsPerMeterY(), name);
+    page.Img = normalizeRaster(std::move(image));
+    const bool mono = page.Img.format() == QImage::Format_Mono;
+    const bool gray = page.Img.format() == QImage::Format_Grayscale8;
+    page.Params.BitsPerSample = mono ? 1 : 8;
+    page.Params.SamplesPerPixel = mono || gray ? 1 : 3;
+    page.Params.Compression = sourceCompression;
+    return page;
 }
 
 // Charged from the header before decoding; after it when the reader cannot tell the size.
-bool leerCargado(QImageReader& lector, QImage& imagen, PixelBudget& presupuesto,
-                 const QString& nombre, int numero)
+bool readCharged(QImageReader& reader, QImage& image, PixelBudget& budget, const QString& name,
+                 int number)
 {
-    const QSize tamano = lector.size();
-    if (tamano.isValid()) {
-        presupuesto.charge(tamano.width(), tamano.height(), nombre, numero);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        budget.charge(size.width(), size.height(), name, number);
     }
-    if (!lector.read(&imagen) || imagen.isNull()) {
+    if (!reader.read(&image) || image.isNull()) {
         return false;
     }
-    if (!tamano.isValid()) {
-        presupuesto.charge(imagen.width(), imagen.height(), nombre, numero);
+    if (!size.isValid()) {
+        budget.charge(image.width(), image.height(), name, number);
     }
     return true;
 }
 
 // JPEG, BMP and GIF through Qt's readers (BMP checked first); a GIF gives one page per frame.
-void leerConQt(QIODevice& dispositivo, FormatoImagen formato, const QString& nombre,
-               const ReceptorPaginas& receptor)
+void readWithQt(QIODevice& device, ImageFormat format, const QString& name,
+                const PageReceiver& receiver)
 {
-    PixelBudget presupuesto;
-    if (formato == FormatoImagen::Bmp) {
-        receptor(paginaDe(readBmp(dispositivo, nombre, presupuesto), nombre, compresion::kNinguna),
-                 1, 1);
+    PixelBudget budget;
+    if (format == ImageFormat::Bmp) {
+        receiver(pageOf(readBmp(device, name, budget), name, compression::kNone), 1, 1);
         return;
     }
-    QImageReader lector(&dispositivo, formato == FormatoImagen::Jpeg ? "jpeg" : "gif");
-    lector.setDecideFormatFromContent(false);
-    lector.setAutoTransform(true);
-    if (formato == FormatoImagen::Jpeg) {
-        QImage imagen;
-        if (!leerCargado(lector, imagen, presupuesto, nombre, 1)) {
-            throw danado(nombre, lector.errorString());
+    QImageReader reader(&device, format == ImageFormat::Jpeg ? "jpeg" : "gif");
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(true);
+    if (format == ImageFormat::Jpeg) {
+        QImage image;
+        if (!readCharged(reader, image, budget, name, 1)) {
+            throw damaged(name, reader.errorString());
         }
-        receptor(paginaDe(std::move(imagen), nombre, compresion::kJpeg), 1, 1);
+        receiver(pageOf(std::move(image), name, compression::kJpeg), 1, 1);
         return;
     }
-    const int total = std::max(1, lector.imageCount());
-    if (total > kMaximoPaginas) {
-        throw demasiadasPaginas(nombre, total);
+    const int total = std::max(1, reader.imageCount());
+    if (total > kMaxPages) {
+        throw tooManyPages(name, total);
     }
-    int numero = 0;
-    while (numero < total) {
-        QImage imagen;
-        if (!leerCargado(lector, imagen, presupuesto, nombre, numero + 1)) {
-            if (numero == 0) {
-                throw danado(nombre, lector.errorString());
+    int number = 0;
+    while (number < total) {
+        QImage image;
+        if (!readCharged(reader, image, budget, name, number + 1)) {
+            if (number == 0) {
+                throw damaged(name, reader.errorString());
             }
             break; // a truncated animation keeps the frames that were whole
         }
-        ++numero;
-        receptor(paginaDe(std::move(imagen), nombre, compresion::kNinguna), numero, total);
+        ++number;
+        receiver(pageOf(std::move(image), name, compression::kNone), number, total);
     }
 }
 
-void silenciarPoppler(const QString&, const QVariant&)
+void silencePoppler(const QString&, const QVariant&)
 {
 }
 
-void leerPdf(std::unique_ptr<Poppler::Document> documento, const QString& nombre,
-             const ReceptorPaginas& receptor)
+void readPdf(std::unique_ptr<Poppler::Document> document, const QString& name,
+             const PageReceiver& receiver)
 {
-    if (!documento) {
-        throw danado(nombre, {});
+    if (!document) {
+        throw damaged(name, {});
     }
-    if (documento->isLocked()) {
-        throw Error(QStringLiteral("El PDF \"") + nombre +
+    if (document->isLocked()) {
+        throw Error(QStringLiteral("El PDF \"") + name +
                     QStringLiteral("\" está protegido con contraseña y no se puede leer"));
     }
-    const int total = documento->numPages();
+    const int total = document->numPages();
     if (total <= 0) {
-        throw Error(QStringLiteral("El PDF \"") + nombre + QStringLiteral("\" no tiene páginas"));
+        throw Error(QStringLiteral("El PDF \"") + name + QStringLiteral("\" no tiene páginas"));
     }
-    if (total > kMaximoPaginas) {
-        throw demasiadasPaginas(nombre, total);
+    if (total > kMaxPages) {
+        throw tooManyPages(name, total);
     }
-    documento->setRenderHint(Poppler::Document::Antialiasing, true);
-    documento->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    PixelBudget presupuesto;
+    document->setRenderHint(Poppler::Document::Antialiasing, true);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    PixelBudget budget;
     for (int i = 0; i < total; ++i) {
-        std::unique_ptr<Poppler::Page> pagina = documento->page(i);
-        if (!pagina) {
-            throw danado(nombre, {});
+        std::unique_ptr<Poppler::Page> page = document->page(i);
+        if (!page) {
+            throw damaged(name, {});
         }
-        const QSizeF puntos = pagina->pageSizeF();
+        const QSizeF points = page->pageSizeF();
         // In double first: a page can state any size, and only sane ones become integers.
-        const double ancho = std::ceil(puntos.width() / 72.0 * kDpiPdf);
-        const double alto = std::ceil(puntos.height() / 72.0 * kDpiPdf);
-        const double lado = static_cast<double>(kMaxPagePixels) + 1;
-        presupuesto.charge(
-            static_cast<qint64>(std::isfinite(ancho) ? std::clamp(ancho, 0.0, lado) : lado),
-            static_cast<qint64>(std::isfinite(alto) ? std::clamp(alto, 0.0, lado) : lado), nombre,
+        const double width = std::ceil(points.width() / 72.0 * kPdfDpi);
+        const double height = std::ceil(points.height() / 72.0 * kPdfDpi);
+        const double side = static_cast<double>(kMaxPagePixels) + 1;
+        budget.charge(
+            static_cast<qint64>(std::isfinite(width) ? std::clamp(width, 0.0, side) : side),
+            static_cast<qint64>(std::isfinite(height) ? std::clamp(height, 0.0, side) : side), name,
             i + 1);
         // Gray, then the program's threshold: Poppler's own 1-bit output is broken here.
-        QImage imagen = pagina->renderToImage(kDpiPdf, kDpiPdf);
-        if (imagen.isNull()) {
-            throw danado(nombre, {});
+        QImage image = page->renderToImage(kPdfDpi, kPdfDpi);
+        if (image.isNull()) {
+            throw damaged(name, {});
         }
-        TPaginaImagen resultado;
-        resultado.Img = binarizacion::a_grises(imagen);
-        imagen = QImage();
-        resultado.Params.DpiX = kDpiPdf;
-        resultado.Params.DpiY = kDpiPdf;
-        resultado.Params.BitsPerSample = 8;
-        resultado.Params.SamplesPerPixel = 1;
-        resultado.Params.Compression = compresion::kNinguna;
-        receptor(std::move(resultado), i + 1, total);
+        TPaginaImagen result;
+        result.Img = binarization::toGray(image);
+        image = QImage();
+        result.Params.DpiX = kPdfDpi;
+        result.Params.DpiY = kPdfDpi;
+        result.Params.BitsPerSample = 8;
+        result.Params.SamplesPerPixel = 1;
+        result.Params.Compression = compression::kNone;
+        receiver(std::move(result), i + 1, total);
     }
 }
 
-void prepararLectores()
+void prepareReaders()
 {
-    static const bool listo = [] {
-        Poppler::setDebugErrorFunction(silenciarPoppler, QVariant());
-        QImageReader::setAllocationLimit(static_cast<int>(kMaximoBytesRaster / (1024LL * 1024)));
+    static const bool ready = [] {
+        Poppler::setDebugErrorFunction(silencePoppler, QVariant());
+        QImageReader::setAllocationLimit(static_cast<int>(kMaxRasterBytes / (1024LL * 1024)));
         return true;
     }();
-    (void)listo;
+    (void)ready;
 }
 
 } // namespace
 
-FormatoImagen detectar_formato(const QByteArray& cabecera)
+ImageFormat detectFormat(const QByteArray& header)
 {
-    if (cabecera.startsWith(QByteArrayLiteral("II*\0")) ||
-        cabecera.startsWith(QByteArrayLiteral("MM\0*")) ||
-        cabecera.startsWith(QByteArrayLiteral("II+\0")) ||
-        cabecera.startsWith(QByteArrayLiteral("MM\0+"))) {
-        return FormatoImagen::Tiff;
+    if (header.startsWith(QByteArrayLiteral("II*\0")) ||
+        header.startsWith(QByteArrayLiteral("MM\0*")) ||
+        header.startsWith(QByteArrayLiteral("II+\0")) ||
+        header.startsWith(QByteArrayLiteral("MM\0+"))) {
+        return ImageFormat::Tiff;
     }
-    if (cabecera.startsWith(QByteArrayLiteral("\xFF\xD8\xFF"))) {
-        return FormatoImagen::Jpeg;
+    if (header.startsWith(QByteArrayLiteral("\xFF\xD8\xFF"))) {
+        return ImageFormat::Jpeg;
     }
-    if (cabecera.startsWith(QByteArrayLiteral("GIF87a")) ||
-        cabecera.startsWith(QByteArrayLiteral("GIF89a"))) {
-        return FormatoImagen::Gif;
+    if (header.startsWith(QByteArrayLiteral("GIF87a")) ||
+        header.startsWith(QByteArrayLiteral("GIF89a"))) {
+        return ImageFormat::Gif;
     }
-    if (cabecera.startsWith(QByteArrayLiteral("BM")) && cabecera.size() >= 14) {
-        return FormatoImagen::Bmp;
+    if (header.startsWith(QByteArrayLiteral("BM")) && header.size() >= 14) {
+        return ImageFormat::Bmp;
     }
     // PDF readers accept a few bytes of junk before the header; so do we.
-    if (cabecera.left(kBytesCabecera).contains(QByteArrayLiteral("%PDF-"))) {
-        return FormatoImagen::Pdf;
+    if (header.left(kHeaderBytes).contains(QByteArrayLiteral("%PDF-"))) {
+        return ImageFormat::Pdf;
     }
-    return FormatoImagen::Desconocido;
+    return ImageFormat::Unknown;
 }
 
-void leer_imagenes(const QString& archivo, const ReceptorPaginas& receptor)
+void readImages(const QString& file, const PageReceiver& receiver)
 {
-    prepararLectores();
-    QFile entrada(archivo);
-    if (!entrada.open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("No se pudo abrir archivo \"") + archivo +
-                    QStringLiteral("\": ") + entrada.errorString());
+    prepareReaders();
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("No se pudo abrir archivo \"") + file + QStringLiteral("\": ") +
+                    input.errorString());
     }
-    const FormatoImagen formato = detectar_formato(entrada.peek(kBytesCabecera));
-    switch (formato) {
-    case FormatoImagen::Tiff:
-        entrada.close();
-        tiff::leer_archivo(archivo, receptor);
+    const ImageFormat format = detectFormat(input.peek(kHeaderBytes));
+    switch (format) {
+    case ImageFormat::Tiff:
+        input.close();
+        tiff::readFile(file, receiver);
         return;
-    case FormatoImagen::Pdf:
-        entrada.close();
-        leerPdf(Poppler::Document::load(archivo), archivo, receptor);
+    case ImageFormat::Pdf:
+        input.close();
+        readPdf(Poppler::Document::load(file), file, receiver);
         return;
-    case FormatoImagen::Jpeg:
-    case FormatoImagen::Bmp:
-    case FormatoImagen::Gif: leerConQt(entrada, formato, archivo, receptor); return;
-    case FormatoImagen::Desconocido: break;
+    case ImageFormat::Jpeg:
+    case ImageFormat::Bmp:
+    case ImageFormat::Gif: readWithQt(input, format, file, receiver); return;
+    case ImageFormat::Unknown: break;
     }
-    throw noReconocido(archivo);
+    throw unrecognized(file);
 }
 
-void leer_imagenes(const QByteArray& datos, const QString& nombre, const ReceptorPaginas& receptor)
+void readImages(const QByteArray& data, const QString& name, const PageReceiver& receiver)
 {
-    prepararLectores();
-    const FormatoImagen formato = detectar_formato(datos.left(kBytesCabecera));
-    switch (formato) {
-    case FormatoImagen::Tiff: tiff::leer_datos(datos, nombre, receptor); return;
-    case FormatoImagen::Pdf:
-        leerPdf(Poppler::Document::loadFromData(datos), nombre, receptor);
-        return;
-    case FormatoImagen::Jpeg:
-    case FormatoImagen::Bmp:
-    case FormatoImagen::Gif: {
+    prepareReaders();
+    const ImageFormat format = detectFormat(data.left(kHeaderBytes));
+    switch (format) {
+    case ImageFormat::Tiff: tiff::readBytes(data, name, receiver); return;
+    case ImageFormat::Pdf: readPdf(Poppler::Document::loadFromData(data), name, receiver); return;
+    case ImageFormat::Jpeg:
+    case ImageFormat::Bmp:
+    case ImageFormat::Gif: {
         QBuffer buffer;
-        buffer.setData(datos);
+        buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);
-        leerConQt(buffer, formato, nombre, receptor);
+        readWithQt(buffer, format, name, receiver);
         return;
     }
-    case FormatoImagen::Desconocido: break;
+    case ImageFormat::Unknown: break;
     }
-    throw noReconocido(nombre);
+    throw unrecognized(name);
 }
 
 } // namespace tramidoc

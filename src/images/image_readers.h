@@ -7,19 +7,19 @@
 
 namespace tramidoc {
 
-enum class FormatoImagen { Desconocido, Tiff, Jpeg, Bmp, Gif, Pdf };
+enum class ImageFormat { Unknown, Tiff, Jpeg, Bmp, Gif, Pdf };
 
 // The format of an image from its first bytes (the extension is never trusted).
-FormatoImagen detectar_formato(const QByteArray& cabecera);
+ImageFormat detectFormat(const QByteArray& header);
 
 // PDF pages are rendered at this resolution, in gray, and thresholded later when needed.
-inline constexpr int kDpiPdf = 200;
+inline constexpr int kPdfDpi = 200;
 
 // Every page of an image file (TIFF, JPEG, BMP, GIF with every frame, PDF), in order, handed to
-// `receptor` one by one. Raises Error with a message for the person when the file is missing,
+// `receiver` one by one. Raises Error with a message for the person when the file is missing,
 // of another format, damaged, protected by a password, empty or too big.
-void leer_imagenes(const QString& archivo, const ReceptorPaginas& receptor);
-// The same over bytes in memory; `nombre` names them in messages.
-void leer_imagenes(const QByteArray& datos, const QString& nombre, const ReceptorPaginas& receptor);
+void readImages(const QString& file, const PageReceiver& receiver);
+// The same over bytes in memory; `name` names them in messages.
+void readImages(const QByteArray& data, const QString& name, const PageReceiver& receiver);
 
 } // namespace tramidoc

@@ -41,7 +41,7 @@ bool salvar_archivo(const TPaginasImagen& paginas, const QString& FileName)
     if (extension != QStringLiteral("tif") && extension != QStringLiteral("tiff")) {
         return false;
     }
-    tiff::escribir_conservando(paginas, FileName);
+    tiff::writePreservingDepth(paginas, FileName);
     return true;
 }
 

@@ -9,11 +9,11 @@ namespace tramidoc {
 // Where a reader hands each page as soon as it is decoded, with its number (from 1) and the
 // document's page count; the receiver may transform it at once so that a long colour document
 // never sits in memory at full depth.
-using ReceptorPaginas = std::function<void(TPaginaImagen pagina, int numero, int total)>;
+using PageReceiver = std::function<void(TPaginaImagen page, int number, int total)>;
 
 // Limits against hostile or broken files: more pages or a bigger raster are refused with a
 // message instead of exhausting memory.
-inline constexpr int kMaximoPaginas = 1000;
-inline constexpr qint64 kMaximoBytesRaster = qint64{512} * 1024 * 1024;
+inline constexpr int kMaxPages = 1000;
+inline constexpr qint64 kMaxRasterBytes = qint64{512} * 1024 * 1024;
 
 } // namespace tramidoc

@@ -21,60 +21,60 @@ namespace tramidoc {
 namespace {
 
 constexpr double kDpi = 200.0;
-constexpr double kAnchoA4 = 210.0;
-constexpr double kAltoA4 = 297.0;
-constexpr SANE_Int kMaximoTexto = 64 * 1024;
+constexpr double kA4Width = 210.0;
+constexpr double kA4Height = 297.0;
+constexpr SANE_Int kMaxText = 64 * 1024;
 
-QString estado(SANE_Status s)
+QString statusText(SANE_Status s)
 {
     return QString::fromUtf8(sane_strstatus(s));
 }
 
 // SANE is initialised per operation so that each scan sees the current configuration.
-class Sesion {
+class Session {
 public:
-    Sesion() { estado_ = sane_init(nullptr, nullptr); }
-    ~Sesion()
+    Session() { status_ = sane_init(nullptr, nullptr); }
+    ~Session()
     {
-        if (estado_ == SANE_STATUS_GOOD) {
+        if (status_ == SANE_STATUS_GOOD) {
             sane_exit();
         }
     }
-    Sesion(const Sesion&) = delete;
-    Sesion& operator=(const Sesion&) = delete;
-    Sesion(Sesion&&) = delete;
-    Sesion& operator=(Sesion&&) = delete;
-    [[nodiscard]] bool ok() const { return estado_ == SANE_STATUS_GOOD; }
-    [[nodiscard]] SANE_Status status() const { return estado_; }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    Session(Session&&) = delete;
+    Session& operator=(Session&&) = delete;
+    [[nodiscard]] bool ok() const { return status_ == SANE_STATUS_GOOD; }
+    [[nodiscard]] SANE_Status status() const { return status_; }
 
 private:
-    SANE_Status estado_;
+    SANE_Status status_;
 };
 
-class Dispositivo {
+class Device {
 public:
-    explicit Dispositivo(SANE_Handle h) : h_(h) {}
-    ~Dispositivo()
+    explicit Device(SANE_Handle h) : h_(h) {}
+    ~Device()
     {
         sane_cancel(h_);
         sane_close(h_);
     }
-    Dispositivo(const Dispositivo&) = delete;
-    Dispositivo& operator=(const Dispositivo&) = delete;
-    Dispositivo(Dispositivo&&) = delete;
-    Dispositivo& operator=(Dispositivo&&) = delete;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+    Device(Device&&) = delete;
+    Device& operator=(Device&&) = delete;
 
     [[nodiscard]] SANE_Handle handle() const { return h_; }
 
     // Options are looked up by name each time: setting one may reload the others.
-    std::optional<std::pair<SANE_Int, const SANE_Option_Descriptor*>> opcion(const char* nombre)
+    std::optional<std::pair<SANE_Int, const SANE_Option_Descriptor*>> option(const char* name)
     {
         for (SANE_Int i = 1;; ++i) {
             const SANE_Option_Descriptor* d = sane_get_option_descriptor(h_, i);
             if (d == nullptr) {
                 return std::nullopt;
             }
-            if (d->name != nullptr && std::strcmp(d->name, nombre) == 0) {
+            if (d->name != nullptr && std::strcmp(d->name, name) == 0) {
                 if (!SANE_OPTION_IS_ACTIVE(d->cap) || !SANE_OPTION_IS_SETTABLE(d->cap)) {
                     return std::nullopt;
                 }
@@ -83,77 +83,76 @@ public:
         }
     }
 
-    QStringList valoresTexto(const char* nombre)
+    QStringList textValues(const char* name)
     {
-        QStringList valores;
-        const auto o = opcion(nombre);
+        QStringList values;
+        const auto o = option(name);
         if (o && o->second->type == SANE_TYPE_STRING &&
             o->second->constraint_type == SANE_CONSTRAINT_STRING_LIST) {
             for (const SANE_String_Const* v = o->second->constraint.string_list; *v != nullptr;
                  ++v) {
-                valores << QString::fromUtf8(*v);
+                values << QString::fromUtf8(*v);
             }
         }
-        return valores;
+        return values;
     }
 
-    bool ponerTexto(const char* nombre, const QString& valor)
+    bool setText(const char* name, const QString& value)
     {
-        const auto o = opcion(nombre);
-        if (!o || o->second->type != SANE_TYPE_STRING || o->second->size > kMaximoTexto) {
+        const auto o = option(name);
+        if (!o || o->second->type != SANE_TYPE_STRING || o->second->size > kMaxText) {
             return false;
         }
-        QByteArray buffer = valor.toUtf8();
+        QByteArray buffer = value.toUtf8();
         buffer.resize(std::max<qsizetype>(buffer.size() + 1, o->second->size), '\0');
         return sane_control_option(h_, o->first, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) ==
                SANE_STATUS_GOOD;
     }
 
     // A number within what the option allows (nearest listed value, or clamped to its range).
-    // `unidad`: the unit the value is in; an option in another unit is left alone.
-    bool ponerNumero(const char* nombre, double valor,
-                     std::optional<SANE_Unit> unidad = std::nullopt)
+    // `unit`: the unit the value is in; an option in another unit is left alone.
+    bool setNumber(const char* name, double value, std::optional<SANE_Unit> unit = std::nullopt)
     {
-        const auto o = opcion(nombre);
+        const auto o = option(name);
         if (!o || (o->second->type != SANE_TYPE_INT && o->second->type != SANE_TYPE_FIXED) ||
             o->second->size != static_cast<SANE_Int>(sizeof(SANE_Word)) ||
-            (unidad && o->second->unit != *unidad)) {
+            (unit && o->second->unit != *unit)) {
             return false;
         }
         const SANE_Option_Descriptor* d = o->second;
-        const bool fijo = d->type == SANE_TYPE_FIXED;
-        auto aPalabra = [fijo](double v) {
-            return fijo ? SANE_FIX(v) : static_cast<SANE_Word>(std::lround(v));
+        const bool fixed = d->type == SANE_TYPE_FIXED;
+        auto toWord = [fixed](double v) {
+            return fixed ? SANE_FIX(v) : static_cast<SANE_Word>(std::lround(v));
         };
-        auto dePalabra = [fijo](SANE_Word w) {
-            return fijo ? SANE_UNFIX(w) : static_cast<double>(w);
+        auto fromWord = [fixed](SANE_Word w) {
+            return fixed ? SANE_UNFIX(w) : static_cast<double>(w);
         };
-        SANE_Word palabra = aPalabra(valor);
+        SANE_Word word = toWord(value);
         if (d->constraint_type == SANE_CONSTRAINT_RANGE) {
-            palabra = std::clamp(palabra, d->constraint.range->min, d->constraint.range->max);
+            word = std::clamp(word, d->constraint.range->min, d->constraint.range->max);
         } else if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
-            const SANE_Word* lista = d->constraint.word_list;
-            double mejor = -1;
-            for (SANE_Word i = 1; i <= lista[0]; ++i) {
-                const double distancia = std::abs(dePalabra(lista[i]) - valor);
-                if (mejor < 0 || distancia < mejor) {
-                    mejor = distancia;
-                    palabra = lista[i];
+            const SANE_Word* list = d->constraint.word_list;
+            double best = -1;
+            for (SANE_Word i = 1; i <= list[0]; ++i) {
+                const double distance = std::abs(fromWord(list[i]) - value);
+                if (best < 0 || distance < best) {
+                    best = distance;
+                    word = list[i];
                 }
             }
         }
-        return sane_control_option(h_, o->first, SANE_ACTION_SET_VALUE, &palabra, nullptr) ==
+        return sane_control_option(h_, o->first, SANE_ACTION_SET_VALUE, &word, nullptr) ==
                SANE_STATUS_GOOD;
     }
 
-    std::optional<double> leerNumero(const char* nombre)
+    std::optional<double> readNumber(const char* name)
     {
         for (SANE_Int i = 1;; ++i) {
             const SANE_Option_Descriptor* d = sane_get_option_descriptor(h_, i);
             if (d == nullptr) {
                 return std::nullopt;
             }
-            if (d->name == nullptr || std::strcmp(d->name, nombre) != 0 ||
+            if (d->name == nullptr || std::strcmp(d->name, name) != 0 ||
                 !SANE_OPTION_IS_ACTIVE(d->cap) ||
                 (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) ||
                 d->size != static_cast<SANE_Int>(sizeof(SANE_Word))) {
@@ -168,12 +167,12 @@ public:
         }
     }
 
-    std::optional<QString> leerTexto(const char* nombre)
+    std::optional<QString> readText(const char* name)
     {
-        const auto o = opcion(nombre);
+        const auto o = option(name);
         // The backend writes `size` bytes: a size it cannot mean is not taken as a buffer size.
         if (!o || o->second->type != SANE_TYPE_STRING || o->second->size <= 0 ||
-            o->second->size > kMaximoTexto) {
+            o->second->size > kMaxText) {
             return std::nullopt;
         }
         QByteArray buffer(o->second->size + 1, '\0');
@@ -189,64 +188,64 @@ private:
 };
 
 // The feeder when the scanner has one; answers whether it is selected.
-bool elegirAlimentador(Dispositivo& d)
+bool chooseFeeder(Device& d)
 {
-    for (const QString& fuente : d.valoresTexto(SANE_NAME_SCAN_SOURCE)) {
-        const QString f = fuente.toLower();
+    for (const QString& source : d.textValues(SANE_NAME_SCAN_SOURCE)) {
+        const QString f = source.toLower();
         if (f.contains(QStringLiteral("adf")) || f.contains(QStringLiteral("feeder"))) {
-            return d.ponerTexto(SANE_NAME_SCAN_SOURCE, fuente) &&
-                   d.leerTexto(SANE_NAME_SCAN_SOURCE) == fuente;
+            return d.setText(SANE_NAME_SCAN_SOURCE, source) &&
+                   d.readText(SANE_NAME_SCAN_SOURCE) == source;
         }
     }
     return false;
 }
 
-void pedirBlancoYNegro(Dispositivo& d)
+void askBlackAndWhite(Device& d)
 {
-    const QStringList modos = d.valoresTexto(SANE_NAME_SCAN_MODE);
+    const QStringList modes = d.textValues(SANE_NAME_SCAN_MODE);
     const QString lineart = QStringLiteral(SANE_VALUE_SCAN_MODE_LINEART);
-    const QString gris = QStringLiteral(SANE_VALUE_SCAN_MODE_GRAY);
-    if (modos.contains(lineart, Qt::CaseInsensitive)) {
-        for (const QString& m : modos) {
+    const QString gray = QStringLiteral(SANE_VALUE_SCAN_MODE_GRAY);
+    if (modes.contains(lineart, Qt::CaseInsensitive)) {
+        for (const QString& m : modes) {
             if (m.compare(lineart, Qt::CaseInsensitive) == 0) {
-                d.ponerTexto(SANE_NAME_SCAN_MODE, m);
+                d.setText(SANE_NAME_SCAN_MODE, m);
             }
         }
         return;
     }
-    for (const QString& m : modos) {
-        if (m.compare(gris, Qt::CaseInsensitive) == 0) {
-            d.ponerTexto(SANE_NAME_SCAN_MODE, m);
-            d.ponerNumero(SANE_NAME_BIT_DEPTH, 1);
+    for (const QString& m : modes) {
+        if (m.compare(gray, Qt::CaseInsensitive) == 0) {
+            d.setText(SANE_NAME_SCAN_MODE, m);
+            d.setNumber(SANE_NAME_BIT_DEPTH, 1);
             return;
         }
     }
 }
 
 // A limit of the document (its pixel budget) that the next page would pass: the scan stops there.
-struct LimiteAlcanzado {
-    QString motivo;
+struct LimitReached {
+    QString reason;
 };
 
 // One page: every frame until the last, read to the end. Charged to the budget as soon as its
 // size is known, before its data is read when the scanner tells the length beforehand.
-QImage leerPagina(Dispositivo& d, PixelBudget& presupuesto, const QString& escaner, int numero)
+QImage readPage(Device& d, PixelBudget& budget, const QString& scannerName, int number)
 {
-    std::vector<QByteArray> planos;
-    int recibidos = 0; // one bit per colour frame
+    std::vector<QByteArray> planes;
+    int received = 0; // one bit per colour frame
     SANE_Parameters p{};
-    QByteArray datos;
-    bool cargada = false;
-    auto cargar = [&](qint64 ancho, qint64 alto) {
+    QByteArray data;
+    bool loaded = false;
+    auto loadPages = [&](qint64 width, qint64 height) {
         try {
-            presupuesto.charge(ancho, alto, escaner, numero);
+            budget.charge(width, height, scannerName, number);
         } catch (const Error& e) {
-            throw LimiteAlcanzado{e.message()};
+            throw LimitReached{e.message()};
         }
-        cargada = true;
+        loaded = true;
     };
-    for (bool primera = true;; primera = false) {
-        if (!primera) {
+    for (bool first = true;; first = false) {
+        if (!first) {
             const SANE_Status s = sane_start(d.handle());
             if (s != SANE_STATUS_GOOD) {
                 throw s;
@@ -255,46 +254,46 @@ QImage leerPagina(Dispositivo& d, PixelBudget& presupuesto, const QString& escan
         if (const SANE_Status s = sane_get_parameters(d.handle(), &p); s != SANE_STATUS_GOOD) {
             throw s;
         }
-        if (!cargada && p.lines > 0) {
-            cargar(p.pixels_per_line, p.lines);
+        if (!loaded && p.lines > 0) {
+            loadPages(p.pixels_per_line, p.lines);
         }
-        datos.clear();
+        data.clear();
         std::array<SANE_Byte, std::size_t{64} * 1024> buffer{};
         for (;;) {
-            SANE_Int leidos = 0;
-            const SANE_Status s =
-                sane_read(d.handle(), buffer.data(), static_cast<SANE_Int>(buffer.size()), &leidos);
+            SANE_Int bytesRead = 0;
+            const SANE_Status s = sane_read(d.handle(), buffer.data(),
+                                            static_cast<SANE_Int>(buffer.size()), &bytesRead);
             if (s == SANE_STATUS_EOF) {
                 break;
             }
             if (s != SANE_STATUS_GOOD) {
                 throw s;
             }
-            if (leidos < 0 || static_cast<std::size_t>(leidos) > buffer.size()) {
+            if (bytesRead < 0 || static_cast<std::size_t>(bytesRead) > buffer.size()) {
                 throw Error(QStringLiteral("el escáner informó más datos de los que entregó"));
             }
-            datos.append(reinterpret_cast<const char*>(buffer.data()), leidos);
-            if (datos.size() > kMaximoBytesRaster) {
+            data.append(reinterpret_cast<const char*>(buffer.data()), bytesRead);
+            if (data.size() > kMaxRasterBytes) {
                 throw Error(QStringLiteral("imagen demasiado grande"));
             }
         }
         if (p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN ||
             p.format == SANE_FRAME_BLUE) {
             const int color = p.format - SANE_FRAME_RED;
-            planos.resize(3);
-            planos[static_cast<std::size_t>(color)] = datos;
-            recibidos |= 1 << color;
+            planes.resize(3);
+            planes[static_cast<std::size_t>(color)] = data;
+            received |= 1 << color;
         }
         if (p.last_frame) {
             break;
         }
     }
-    if (!planos.empty() && recibidos != 0b111) {
+    if (!planes.empty() && received != 0b111) {
         throw Error(QStringLiteral("el escáner entregó una imagen en color incompleta"));
     }
-    QImage raster = rasterFromFrames(p, datos, planos);
-    if (!cargada) {
-        cargar(raster.width(), raster.height());
+    QImage raster = rasterFromFrames(p, data, planes);
+    if (!loaded) {
+        loadPages(raster.width(), raster.height());
     }
     return raster;
 }
@@ -303,78 +302,78 @@ QImage leerPagina(Dispositivo& d, PixelBudget& presupuesto, const QString& escan
 
 QStringList cargo_combo_escaners()
 {
-    QStringList nombres;
-    Sesion sesion;
-    if (!sesion.ok()) {
-        return nombres;
+    QStringList names;
+    Session session;
+    if (!session.ok()) {
+        return names;
     }
-    const SANE_Device** lista = nullptr;
-    if (sane_get_devices(&lista, SANE_FALSE) != SANE_STATUS_GOOD || lista == nullptr) {
-        return nombres;
+    const SANE_Device** list = nullptr;
+    if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || list == nullptr) {
+        return names;
     }
-    for (const SANE_Device** d = lista; *d != nullptr; ++d) {
-        nombres << QString::fromUtf8((*d)->name);
+    for (const SANE_Device** d = list; *d != nullptr; ++d) {
+        names << QString::fromUtf8((*d)->name);
     }
-    return nombres;
+    return names;
 }
 
-bool escanear(const QString& Escaner, TPaginasImagen& paginas, const TPaginasImagen& documento)
+bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImagen& document)
 {
-    paginas.clear();
-    const QString prefijo =
+    pages.clear();
+    const QString prefix =
         QStringLiteral("No se pudo escanear con \"") + Escaner + QStringLiteral("\": ");
-    const int maximo = kMaximoPaginas - documento.count();
-    if (maximo <= 0) {
-        mensaje_error(prefijo + QStringLiteral("el documento ya tiene el máximo de ") +
-                      formats::integer(kMaximoPaginas) + QStringLiteral(" páginas"));
+    const int maximum = kMaxPages - document.count();
+    if (maximum <= 0) {
+        mensaje_error(prefix + QStringLiteral("el documento ya tiene el máximo de ") +
+                      formats::integer(kMaxPages) + QStringLiteral(" páginas"));
         return false;
     }
-    PixelBudget presupuesto;
+    PixelBudget budget;
     try {
-        presupuesto.charge(documento, {});
+        budget.charge(document, {});
     } catch (const Error& e) {
-        mensaje_error(prefijo + e.message());
+        mensaje_error(prefix + e.message());
         return false;
     }
-    Sesion sesion;
-    if (!sesion.ok()) {
-        mensaje_error(prefijo + estado(sesion.status()));
+    Session session;
+    if (!session.ok()) {
+        mensaje_error(prefix + statusText(session.status()));
         return false;
     }
     SANE_Handle h = nullptr;
     if (const SANE_Status s = sane_open(Escaner.toUtf8().constData(), &h); s != SANE_STATUS_GOOD) {
-        mensaje_error(prefijo + estado(s));
+        mensaje_error(prefix + statusText(s));
         return false;
     }
-    Dispositivo d(h);
-    const bool alimentador = elegirAlimentador(d);
-    pedirBlancoYNegro(d);
+    Device d(h);
+    const bool feeder = chooseFeeder(d);
+    askBlackAndWhite(d);
     // Some scanners take one resolution, others one per axis.
-    d.ponerNumero(SANE_NAME_SCAN_RESOLUTION, kDpi, SANE_UNIT_DPI);
-    d.ponerNumero(SANE_NAME_SCAN_X_RESOLUTION, kDpi, SANE_UNIT_DPI);
-    d.ponerNumero(SANE_NAME_SCAN_Y_RESOLUTION, kDpi, SANE_UNIT_DPI);
-    d.ponerNumero(SANE_NAME_SCAN_TL_X, 0, SANE_UNIT_MM);
-    d.ponerNumero(SANE_NAME_SCAN_TL_Y, 0, SANE_UNIT_MM);
-    d.ponerNumero(SANE_NAME_SCAN_BR_X, kAnchoA4, SANE_UNIT_MM);
-    d.ponerNumero(SANE_NAME_SCAN_BR_Y, kAltoA4, SANE_UNIT_MM);
+    d.setNumber(SANE_NAME_SCAN_RESOLUTION, kDpi, SANE_UNIT_DPI);
+    d.setNumber(SANE_NAME_SCAN_X_RESOLUTION, kDpi, SANE_UNIT_DPI);
+    d.setNumber(SANE_NAME_SCAN_Y_RESOLUTION, kDpi, SANE_UNIT_DPI);
+    d.setNumber(SANE_NAME_SCAN_TL_X, 0, SANE_UNIT_MM);
+    d.setNumber(SANE_NAME_SCAN_TL_Y, 0, SANE_UNIT_MM);
+    d.setNumber(SANE_NAME_SCAN_BR_X, kA4Width, SANE_UNIT_MM);
+    d.setNumber(SANE_NAME_SCAN_BR_Y, kA4Height, SANE_UNIT_MM);
 
-    QString detenido; // why the scan stopped before the feeder was empty
+    QString stopReason; // why the scan stopped before the feeder was empty
     try {
-        const double comun = d.leerNumero(SANE_NAME_SCAN_RESOLUTION).value_or(0);
+        const double common = d.readNumber(SANE_NAME_SCAN_RESOLUTION).value_or(0);
         const int dpiX =
-            checkedResolution(d.leerNumero(SANE_NAME_SCAN_X_RESOLUTION).value_or(comun), Escaner);
+            checkedResolution(d.readNumber(SANE_NAME_SCAN_X_RESOLUTION).value_or(common), Escaner);
         const int dpiY =
-            checkedResolution(d.leerNumero(SANE_NAME_SCAN_Y_RESOLUTION).value_or(comun), Escaner);
+            checkedResolution(d.readNumber(SANE_NAME_SCAN_Y_RESOLUTION).value_or(common), Escaner);
         for (;;) {
-            if (paginas.count() >= maximo) {
-                detenido = QStringLiteral("El escaneo se detuvo al llegar al máximo de ") +
-                           formats::integer(kMaximoPaginas) +
-                           QStringLiteral(" páginas por documento; las hojas que queden en el "
-                                          "alimentador no se escanearon");
+            if (pages.count() >= maximum) {
+                stopReason = QStringLiteral("El escaneo se detuvo al llegar al máximo de ") +
+                             formats::integer(kMaxPages) +
+                             QStringLiteral(" páginas por documento; las hojas que queden en el "
+                                            "alimentador no se escanearon");
                 break;
             }
             const SANE_Status s = sane_start(h);
-            if (s == SANE_STATUS_NO_DOCS && !paginas.empty()) {
+            if (s == SANE_STATUS_NO_DOCS && !pages.empty()) {
                 break; // the feeder is empty: every page is in
             }
             if (s != SANE_STATUS_GOOD) {
@@ -382,43 +381,42 @@ bool escanear(const QString& Escaner, TPaginasImagen& paginas, const TPaginasIma
             }
             QImage raster;
             try {
-                raster =
-                    leerPagina(d, presupuesto, Escaner, documento.count() + paginas.count() + 1);
-            } catch (const LimiteAlcanzado& limite) {
-                if (paginas.empty()) {
-                    throw Error(limite.motivo);
+                raster = readPage(d, budget, Escaner, document.count() + pages.count() + 1);
+            } catch (const LimitReached& limit) {
+                if (pages.empty()) {
+                    throw Error(limit.reason);
                 }
-                detenido = QStringLiteral("El escaneo se detuvo: ") + limite.motivo;
+                stopReason = QStringLiteral("El escaneo se detuvo: ") + limit.reason;
                 break;
             }
-            TPaginaImagen& pagina = paginas.add();
-            pagina.Img = normalizar_raster(std::move(raster));
-            if (pagina.Img.format() != QImage::Format_Mono) {
-                pagina.Img = binarizacion::a_blanco_y_negro(pagina.Img, dpiX);
+            TPaginaImagen& page = pages.add();
+            page.Img = normalizeRaster(std::move(raster));
+            if (page.Img.format() != QImage::Format_Mono) {
+                page.Img = binarization::toBlackAndWhite(page.Img, dpiX);
             }
-            pagina.Params.DpiX = dpiX;
-            pagina.Params.DpiY = dpiY;
-            pagina.Params.BitsPerSample = 1;
-            pagina.Params.SamplesPerPixel = 1;
-            pagina.Params.Compression = compresion::kNinguna;
-            if (!alimentador) {
+            page.Params.DpiX = dpiX;
+            page.Params.DpiY = dpiY;
+            page.Params.BitsPerSample = 1;
+            page.Params.SamplesPerPixel = 1;
+            page.Params.Compression = compression::kNone;
+            if (!feeder) {
                 break;
             }
         }
     } catch (SANE_Status s) {
-        paginas.clear();
+        pages.clear();
         mensaje_error(s == SANE_STATUS_CANCELLED ? QStringLiteral("Escaneo cancelado")
                       : s == SANE_STATUS_NO_DOCS
-                          ? prefijo + QStringLiteral("no hay documentos en el alimentador")
-                          : prefijo + estado(s));
+                          ? prefix + QStringLiteral("no hay documentos en el alimentador")
+                          : prefix + statusText(s));
         return false;
     } catch (const Error& e) {
-        paginas.clear();
-        mensaje_error(prefijo + e.message());
+        pages.clear();
+        mensaje_error(prefix + e.message());
         return false;
     }
-    if (!detenido.isEmpty()) {
-        notifier().warning(detenido);
+    if (!stopReason.isEmpty()) {
+        notifier().warning(stopReason);
     }
     return true;
 }

@@ -11,14 +11,13 @@ namespace tramidoc {
 // CONFIG/ESCANER keeps and what `escanear` takes.
 QStringList cargo_combo_escaners();
 
-// Fills `paginas`, emptied first, with the pages the named scanner delivers: every page of its
+// Fills `pages`, emptied first, with the pages the named scanner delivers: every page of its
 // feeder when it has one, else one page. It asks for 200 dpi, black and white and an A4 area; a
 // value the scanner refuses keeps the scanner's own, and pages that come in gray or colour are
-// thresholded. `documento`, the pages the document already holds, counts towards the page limit
+// thresholded. `document`, the pages the document already holds, counts towards the page limit
 // and the pixel budget: the scan stops at either, keeps what it scanned and says so through the
 // notifier (a warning). A failed or cancelled scan leaves no page, says why through the notifier
 // and answers false.
-bool escanear(const QString& Escaner, TPaginasImagen& paginas,
-              const TPaginasImagen& documento = {});
+bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImagen& document = {});
 
 } // namespace tramidoc

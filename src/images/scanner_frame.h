@@ -9,12 +9,12 @@
 
 namespace tramidoc {
 
-// The raster of one scanned page from what the backend delivered, described by `p`: `datos`, the
-// bytes of its one frame, or `planos`, the red, green and blue frames of a three-pass scanner in
+// The raster of one scanned page from what the backend delivered, described by `p`: `data`, the
+// bytes of its one frame, or `planes`, the red, green and blue frames of a three-pass scanner in
 // that order. A backend is not trusted to describe its own buffers: lines shorter than their
 // pixels, sizes past the page limit and formats this program does not know raise Error; a page
 // longer than its data ends where the data ends.
-QImage rasterFromFrames(const SANE_Parameters& p, const QByteArray& datos,
-                        const std::vector<QByteArray>& planos);
+QImage rasterFromFrames(const SANE_Parameters& p, const QByteArray& data,
+                        const std::vector<QByteArray>& planes);
 
 } // namespace tramidoc

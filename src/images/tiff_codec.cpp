@@ -20,143 +20,143 @@ namespace tramidoc::tiff {
 namespace {
 
 // A TIFF held in memory, for TIFFClientOpen: read-only over caller's bytes, or growing a buffer.
-struct Flujo {
-    const char* lectura = nullptr;
-    QByteArray* escritura = nullptr;
-    qint64 tamano = 0;
-    qint64 posicion = 0;
+struct MemoryStream {
+    const char* reading = nullptr;
+    QByteArray* written = nullptr;
+    qint64 size = 0;
+    qint64 position = 0;
 };
 
-tmsize_t leerFlujo(thandle_t h, void* destino, tmsize_t n)
+tmsize_t readStream(thandle_t h, void* destination, tmsize_t n)
 {
-    auto* f = static_cast<Flujo*>(h);
-    const char* base = f->escritura ? f->escritura->constData() : f->lectura;
-    const qint64 disponible = std::max<qint64>(0, f->tamano - f->posicion);
-    const qint64 cuantos = std::min<qint64>(n, disponible);
-    if (cuantos > 0) {
-        std::memcpy(destino, base + f->posicion, static_cast<std::size_t>(cuantos));
+    auto* f = static_cast<MemoryStream*>(h);
+    const char* base = f->written ? f->written->constData() : f->reading;
+    const qint64 available = std::max<qint64>(0, f->size - f->position);
+    const qint64 howMany = std::min<qint64>(n, available);
+    if (howMany > 0) {
+        std::memcpy(destination, base + f->position, static_cast<std::size_t>(howMany));
     }
-    f->posicion += cuantos;
-    return static_cast<tmsize_t>(cuantos);
+    f->position += howMany;
+    return static_cast<tmsize_t>(howMany);
 }
 
-tmsize_t escribirFlujo(thandle_t h, void* origen, tmsize_t n)
+tmsize_t writeStream(thandle_t h, void* source, tmsize_t n)
 {
-    auto* f = static_cast<Flujo*>(h);
-    if (!f->escritura) {
+    auto* f = static_cast<MemoryStream*>(h);
+    if (!f->written) {
         return -1;
     }
-    const qint64 fin = f->posicion + n;
-    if (fin > f->escritura->size()) {
-        f->escritura->resize(fin);
+    const qint64 end = f->position + n;
+    if (end > f->written->size()) {
+        f->written->resize(end);
     }
-    std::memcpy(f->escritura->data() + f->posicion, origen, static_cast<std::size_t>(n));
-    f->posicion = fin;
-    f->tamano = std::max(f->tamano, fin);
+    std::memcpy(f->written->data() + f->position, source, static_cast<std::size_t>(n));
+    f->position = end;
+    f->size = std::max(f->size, end);
     return n;
 }
 
-toff_t moverFlujo(thandle_t h, toff_t desplazamiento, int desde)
+toff_t seekStream(thandle_t h, toff_t offset, int whence)
 {
-    auto* f = static_cast<Flujo*>(h);
-    qint64 nueva = static_cast<qint64>(desplazamiento);
-    if (desde == SEEK_CUR) {
-        nueva += f->posicion;
-    } else if (desde == SEEK_END) {
-        nueva += f->tamano;
+    auto* f = static_cast<MemoryStream*>(h);
+    qint64 target = static_cast<qint64>(offset);
+    if (whence == SEEK_CUR) {
+        target += f->position;
+    } else if (whence == SEEK_END) {
+        target += f->size;
     }
-    if (nueva < 0) {
+    if (target < 0) {
         return static_cast<toff_t>(-1);
     }
-    if (f->escritura && nueva > f->escritura->size()) {
-        f->escritura->resize(nueva, '\0');
-        f->tamano = nueva;
+    if (f->written && target > f->written->size()) {
+        f->written->resize(target, '\0');
+        f->size = target;
     }
-    f->posicion = nueva;
-    return static_cast<toff_t>(nueva);
+    f->position = target;
+    return static_cast<toff_t>(target);
 }
 
-int cerrarFlujo(thandle_t)
+int closeStream(thandle_t)
 {
     return 0;
 }
 
-toff_t tamanoFlujo(thandle_t h)
+toff_t streamSize(thandle_t h)
 {
-    return static_cast<toff_t>(static_cast<Flujo*>(h)->tamano);
+    return static_cast<toff_t>(static_cast<MemoryStream*>(h)->size);
 }
 
-int mapearFlujo(thandle_t h, void** base, toff_t* tamano)
+int mapStream(thandle_t h, void** base, toff_t* size)
 {
-    auto* f = static_cast<Flujo*>(h);
-    if (f->escritura) {
+    auto* f = static_cast<MemoryStream*>(h);
+    if (f->written) {
         return 0;
     }
-    *base = const_cast<char*>(f->lectura);
-    *tamano = static_cast<toff_t>(f->tamano);
+    *base = const_cast<char*>(f->reading);
+    *size = static_cast<toff_t>(f->size);
     return 1;
 }
 
-void desmapearFlujo(thandle_t, void*, toff_t)
+void unmapStream(thandle_t, void*, toff_t)
 {
 }
 
 // Keeps libtiff's last error for the message; warnings (unknown tags and the like) are dropped
 // instead of going to standard error.
-struct Diagnostico {
-    QString ultimoError;
+struct Diagnostic {
+    QString lastError;
 };
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-int anotarError(TIFF*, void* usuario, const char* modulo, const char* formato, va_list args)
+int recordError(TIFF*, void* userData, const char* module, const char* format, va_list args)
 {
-    std::array<char, 512> texto{};
-    std::vsnprintf(texto.data(), texto.size(), formato, args);
-    auto* diagnostico = static_cast<Diagnostico*>(usuario);
-    diagnostico->ultimoError =
-        modulo ? QString::fromUtf8(modulo) + QStringLiteral(": ") + QString::fromUtf8(texto.data())
-               : QString::fromUtf8(texto.data());
+    std::array<char, 512> text{};
+    std::vsnprintf(text.data(), text.size(), format, args);
+    auto* diagnostic = static_cast<Diagnostic*>(userData);
+    diagnostic->lastError =
+        module ? QString::fromUtf8(module) + QStringLiteral(": ") + QString::fromUtf8(text.data())
+               : QString::fromUtf8(text.data());
     return 1;
 }
 #pragma GCC diagnostic pop
 
-int callarAviso(TIFF*, void*, const char*, const char*, va_list)
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list)
 {
     return 1;
 }
 
-struct CerrarTiff {
+struct CloseTiff {
     void operator()(TIFF* t) const { TIFFClose(t); }
 };
-using TiffPtr = std::unique_ptr<TIFF, CerrarTiff>;
+using TiffPtr = std::unique_ptr<TIFF, CloseTiff>;
 
-struct Opciones {
-    explicit Opciones(Diagnostico& diagnostico) : opciones(TIFFOpenOptionsAlloc())
+struct OpenOptions {
+    explicit OpenOptions(Diagnostic& diagnostic) : options(TIFFOpenOptionsAlloc())
     {
-        TIFFOpenOptionsSetErrorHandlerExtR(opciones, anotarError, &diagnostico);
-        TIFFOpenOptionsSetWarningHandlerExtR(opciones, callarAviso, nullptr);
-        TIFFOpenOptionsSetMaxSingleMemAlloc(opciones, static_cast<tmsize_t>(kMaximoBytesRaster));
+        TIFFOpenOptionsSetErrorHandlerExtR(options, recordError, &diagnostic);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxRasterBytes));
     }
-    ~Opciones() { TIFFOpenOptionsFree(opciones); }
-    Opciones(const Opciones&) = delete;
-    Opciones& operator=(const Opciones&) = delete;
-    Opciones(Opciones&&) = delete;
-    Opciones& operator=(Opciones&&) = delete;
-    TIFFOpenOptions* opciones;
+    ~OpenOptions() { TIFFOpenOptionsFree(options); }
+    OpenOptions(const OpenOptions&) = delete;
+    OpenOptions& operator=(const OpenOptions&) = delete;
+    OpenOptions(OpenOptions&&) = delete;
+    OpenOptions& operator=(OpenOptions&&) = delete;
+    TIFFOpenOptions* options;
 };
 
-TiffPtr abrirFlujo(Flujo& flujo, const char* modo, Diagnostico& diagnostico)
+TiffPtr openStream(MemoryStream& stream, const char* mode, Diagnostic& diagnostic)
 {
-    Opciones opciones(diagnostico);
-    return TiffPtr(TIFFClientOpenExt("memoria", modo, &flujo, leerFlujo, escribirFlujo, moverFlujo,
-                                     cerrarFlujo, tamanoFlujo, mapearFlujo, desmapearFlujo,
-                                     opciones.opciones));
+    OpenOptions options(diagnostic);
+    return TiffPtr(TIFFClientOpenExt("memoria", mode, &stream, readStream, writeStream, seekStream,
+                                     closeStream, streamSize, mapStream, unmapStream,
+                                     options.options));
 }
 
 // --- writing ----------------------------------------------------------------------------------
 
-void escribirResolucion(TIFF* t, const TParametrosPagina& p)
+void writeResolution(TIFF* t, const PageParams& p)
 {
     if (p.DpiX > 0 && p.DpiY > 0) {
         TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<double>(p.DpiX));
@@ -165,291 +165,288 @@ void escribirResolucion(TIFF* t, const TParametrosPagina& p)
     }
 }
 
-void cabeceraComun(TIFF* t, const QImage& img, int numero, int total)
+void writeCommonTags(TIFF* t, const QImage& img, int number, int total)
 {
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(img.width()));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(img.height()));
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(numero),
+    TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(number),
                  static_cast<uint16_t>(total));
     // One strip per page: the whole page is one Group 4 run, as fax readers expect.
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(img.height()));
 }
 
 // The rows packed without Qt's 32-bit line padding, as one strip.
-QByteArray filasEmpaquetadas(const QImage& img, qsizetype bytesFila)
+QByteArray packedRows(const QImage& img, qsizetype rowBytes)
 {
-    QByteArray tira(bytesFila * img.height(), Qt::Uninitialized);
+    QByteArray strip(rowBytes * img.height(), Qt::Uninitialized);
     for (int y = 0; y < img.height(); ++y) {
-        std::memcpy(tira.data() + y * bytesFila, img.constScanLine(y),
-                    static_cast<std::size_t>(bytesFila));
+        std::memcpy(strip.data() + y * rowBytes, img.constScanLine(y),
+                    static_cast<std::size_t>(rowBytes));
     }
-    return tira;
+    return strip;
 }
 
-void escribirTira(TIFF* t, const QByteArray& tira, Diagnostico& diagnostico)
+void writeStrip(TIFF* t, const QByteArray& strip, Diagnostic& diagnostic)
 {
-    if (TIFFWriteEncodedStrip(t, 0, const_cast<char*>(tira.constData()), tira.size()) < 0 ||
+    if (TIFFWriteEncodedStrip(t, 0, const_cast<char*>(strip.constData()), strip.size()) < 0 ||
         !TIFFWriteDirectory(t)) {
-        throw Error(QStringLiteral("No se pudo escribir la imagen TIFF: ") +
-                    diagnostico.ultimoError);
+        throw Error(QStringLiteral("No se pudo escribir la imagen TIFF: ") + diagnostic.lastError);
     }
 }
 
-void escribirPaginaMono(TIFF* t, const QImage& mono, const TParametrosPagina& p, int numero,
-                        int total, Diagnostico& diagnostico)
+void writeMonoPage(TIFF* t, const QImage& mono, const PageParams& p, int number, int total,
+                   Diagnostic& diagnostic)
 {
-    cabeceraComun(t, mono, numero, total);
+    writeCommonTags(t, mono, number, total);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-    escribirResolucion(t, p);
-    escribirTira(t, filasEmpaquetadas(mono, (mono.width() + 7) / 8), diagnostico);
+    writeResolution(t, p);
+    writeStrip(t, packedRows(mono, (mono.width() + 7) / 8), diagnostic);
 }
 
-void verificarNoVacia(const TPaginaImagen& pagina, int numero)
+void checkNotEmpty(const TPaginaImagen& page, int number)
 {
-    if (pagina.Img.isNull() || pagina.Img.width() == 0 || pagina.Img.height() == 0) {
-        throw Error(QStringLiteral("Pagina ") + QString::number(numero) +
+    if (page.Img.isNull() || page.Img.width() == 0 || page.Img.height() == 0) {
+        throw Error(QStringLiteral("Pagina ") + QString::number(number) +
                     QStringLiteral(" - Imagen vacía"));
     }
 }
 
-QByteArray escribir(const TPaginasImagen& paginas, bool conservarProfundidad)
+QByteArray writeDocument(const TPaginasImagen& pages, bool keepDepth)
 {
-    if (paginas.empty()) {
+    if (pages.empty()) {
         throw Error(QStringLiteral("El documento no tiene páginas"));
     }
-    checkDocumentLimits(paginas);
-    QByteArray salida;
-    Flujo flujo;
-    flujo.escritura = &salida;
-    Diagnostico diagnostico;
-    TiffPtr t = abrirFlujo(flujo, "w", diagnostico);
+    checkDocumentLimits(pages);
+    QByteArray out;
+    MemoryStream stream;
+    stream.written = &out;
+    Diagnostic diagnostic;
+    TiffPtr t = openStream(stream, "w", diagnostic);
     if (!t) {
-        throw Error(QStringLiteral("No se pudo crear la imagen TIFF: ") + diagnostico.ultimoError);
+        throw Error(QStringLiteral("No se pudo crear la imagen TIFF: ") + diagnostic.lastError);
     }
-    const int total = paginas.count();
+    const int total = pages.count();
     for (int i = 0; i < total; ++i) {
-        const TPaginaImagen& pagina = paginas.get_item(i);
-        verificarNoVacia(pagina, i + 1);
-        const QImage normal = normalizar_raster(pagina.Img);
-        if (normal.format() == QImage::Format_Mono || !conservarProfundidad) {
-            escribirPaginaMono(t.get(), binarizacion::a_blanco_y_negro(normal, pagina.Params.DpiX),
-                               pagina.Params, i, total, diagnostico);
+        const TPaginaImagen& page = pages.get_item(i);
+        checkNotEmpty(page, i + 1);
+        const QImage normal = normalizeRaster(page.Img);
+        if (normal.format() == QImage::Format_Mono || !keepDepth) {
+            writeMonoPage(t.get(), binarization::toBlackAndWhite(normal, page.Params.DpiX),
+                          page.Params, i, total, diagnostic);
             continue;
         }
-        const bool gris = normal.format() == QImage::Format_Grayscale8;
-        cabeceraComun(t.get(), normal, i, total);
+        const bool gray = normal.format() == QImage::Format_Grayscale8;
+        writeCommonTags(t.get(), normal, i, total);
         TIFFSetField(t.get(), TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t.get(), TIFFTAG_SAMPLESPERPIXEL, gris ? 1 : 3);
-        TIFFSetField(t.get(), TIFFTAG_PHOTOMETRIC, gris ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-        int compresionPagina = pagina.Params.Compression;
-        if (compresionPagina != compresion::kNinguna && compresionPagina != compresion::kLzw &&
-            compresionPagina != compresion::kDeflate && compresionPagina != compresion::kPackBits) {
-            compresionPagina = compresion::kLzw;
+        TIFFSetField(t.get(), TIFFTAG_SAMPLESPERPIXEL, gray ? 1 : 3);
+        TIFFSetField(t.get(), TIFFTAG_PHOTOMETRIC, gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+        int pageCompression = page.Params.Compression;
+        if (pageCompression != compression::kNone && pageCompression != compression::kLzw &&
+            pageCompression != compression::kDeflate && pageCompression != compression::kPackBits) {
+            pageCompression = compression::kLzw;
         }
-        TIFFSetField(t.get(), TIFFTAG_COMPRESSION, compresionPagina);
-        if (compresionPagina == compresion::kLzw || compresionPagina == compresion::kDeflate) {
+        TIFFSetField(t.get(), TIFFTAG_COMPRESSION, pageCompression);
+        if (pageCompression == compression::kLzw || pageCompression == compression::kDeflate) {
             TIFFSetField(t.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         }
-        escribirResolucion(t.get(), pagina.Params);
-        escribirTira(t.get(), filasEmpaquetadas(normal, qsizetype{normal.width()} * (gris ? 1 : 3)),
-                     diagnostico);
+        writeResolution(t.get(), page.Params);
+        writeStrip(t.get(), packedRows(normal, qsizetype{normal.width()} * (gray ? 1 : 3)),
+                   diagnostic);
     }
     t.reset();
-    salida.resize(flujo.tamano);
-    return salida;
+    out.resize(stream.size);
+    return out;
 }
 
 // --- reading ----------------------------------------------------------------------------------
 
-[[noreturn]] void danado(const QString& nombre, const Diagnostico& diagnostico)
+[[noreturn]] void damaged(const QString& name, const Diagnostic& diagnostic)
 {
-    QString texto = QStringLiteral("El archivo \"") + nombre +
-                    QStringLiteral("\" no es una imagen TIFF válida o está dañado");
-    if (!diagnostico.ultimoError.isEmpty()) {
-        texto += QStringLiteral(" (") + diagnostico.ultimoError + QStringLiteral(")");
+    QString text = QStringLiteral("El archivo \"") + name +
+                   QStringLiteral("\" no es una imagen TIFF válida o está dañado");
+    if (!diagnostic.lastError.isEmpty()) {
+        text += QStringLiteral(" (") + diagnostic.lastError + QStringLiteral(")");
     }
-    throw Error(texto);
+    throw Error(text);
 }
 
-int aDpi(float valor, uint16_t unidad, const QString& nombre)
+int toDpi(float value, uint16_t unit, const QString& name)
 {
     // "No unit" is what many tools write for dots per inch: read it as inches.
-    const double porPulgada =
-        unidad == RESUNIT_CENTIMETER ? static_cast<double>(valor) * 2.54 : valor;
-    return checkedResolution(porPulgada, nombre);
+    const double perInch = unit == RESUNIT_CENTIMETER ? static_cast<double>(value) * 2.54 : value;
+    return checkedResolution(perInch, name);
 }
 
-QImage leerRaster(TIFF* t, uint32_t ancho, uint32_t alto, const QString& nombre,
-                  const Diagnostico& diagnostico)
+QImage readRaster(TIFF* t, uint32_t width, uint32_t height, const QString& name,
+                  const Diagnostic& diagnostic)
 {
     uint16_t bits = 1;
-    uint16_t muestras = 1;
+    uint16_t samples = 1;
     uint16_t planar = PLANARCONFIG_CONTIG;
-    uint16_t orientacion = ORIENTATION_TOPLEFT;
-    uint16_t fotometria = 0;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    uint16_t photometric = 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &muestras);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientacion);
-    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &fotometria)) {
-        fotometria = bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, fotometria);
+    TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric)) {
+        photometric = bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
     }
-    const bool escalaGrises =
-        fotometria == PHOTOMETRIC_MINISWHITE || fotometria == PHOTOMETRIC_MINISBLACK;
-    const bool porLineas = !TIFFIsTiled(t) && muestras == 1 && escalaGrises &&
-                           orientacion == ORIENTATION_TOPLEFT && (bits == 1 || bits == 8);
+    const bool grayscale =
+        photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
+    const bool byLines = !TIFFIsTiled(t) && samples == 1 && grayscale &&
+                         orientation == ORIENTATION_TOPLEFT && (bits == 1 || bits == 8);
 
-    if (porLineas) {
+    if (byLines) {
         // Bilevel and 8-bit gray strips decode straight into the raster: no RGBA detour.
-        QImage img(static_cast<int>(ancho), static_cast<int>(alto),
+        QImage img(static_cast<int>(width), static_cast<int>(height),
                    bits == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8);
         if (img.isNull()) {
-            danado(nombre, diagnostico);
+            damaged(name, diagnostic);
         }
         if (bits == 1) {
-            img.setColorTable(fotometria == PHOTOMETRIC_MINISWHITE
+            img.setColorTable(photometric == PHOTOMETRIC_MINISWHITE
                                   ? QList<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}
                                   : QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
         }
-        for (uint32_t y = 0; y < alto; ++y) {
+        for (uint32_t y = 0; y < height; ++y) {
             if (TIFFReadScanline(t, img.scanLine(static_cast<int>(y)), y, 0) < 0) {
-                danado(nombre, diagnostico);
+                damaged(name, diagnostic);
             }
         }
-        if (bits == 8 && fotometria == PHOTOMETRIC_MINISWHITE) {
+        if (bits == 8 && photometric == PHOTOMETRIC_MINISWHITE) {
             img.invertPixels();
         }
-        return normalizar_raster(std::move(img));
+        return normalizeRaster(std::move(img));
     }
 
-    QImage rgba(static_cast<int>(ancho), static_cast<int>(alto), QImage::Format_RGBA8888);
+    QImage rgba(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
     if (rgba.isNull()) {
-        danado(nombre, diagnostico);
+        damaged(name, diagnostic);
     }
     // libtiff's packed ABGR words are the bytes R, G, B, A in memory: Qt's RGBA8888.
-    if (!TIFFReadRGBAImageOriented(t, ancho, alto, reinterpret_cast<uint32_t*>(rgba.bits()),
+    if (!TIFFReadRGBAImageOriented(t, width, height, reinterpret_cast<uint32_t*>(rgba.bits()),
                                    ORIENTATION_TOPLEFT, 1)) {
-        danado(nombre, diagnostico);
+        damaged(name, diagnostic);
     }
     uint16_t extras = 0;
-    uint16_t* tiposExtra = nullptr;
-    TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extras, &tiposExtra);
+    uint16_t* extraTypes = nullptr;
+    TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extras, &extraTypes);
     if (extras == 0) {
         rgba.reinterpretAsFormat(QImage::Format_RGBX8888);
     }
-    if (escalaGrises) {
+    if (grayscale) {
         if (bits == 1) {
-            return normalizar_raster(
+            return normalizeRaster(
                 rgba.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly));
         }
         return rgba.convertToFormat(QImage::Format_Grayscale8);
     }
-    return normalizar_raster(std::move(rgba));
+    return normalizeRaster(std::move(rgba));
 }
 
-void leerTodo(TIFF* t, const QString& nombre, Diagnostico& diagnostico,
-              const ReceptorPaginas& receptor)
+void readEveryPage(TIFF* t, const QString& name, Diagnostic& diagnostic,
+                   const PageReceiver& receiver)
 {
     const tdir_t total = TIFFNumberOfDirectories(t);
-    if (total > kMaximoPaginas) {
-        throw Error(QStringLiteral("El archivo \"") + nombre + QStringLiteral("\" tiene ") +
+    if (total > kMaxPages) {
+        throw Error(QStringLiteral("El archivo \"") + name + QStringLiteral("\" tiene ") +
                     QString::number(total) +
                     QStringLiteral(" páginas; el máximo por documento es ") +
-                    QString::number(kMaximoPaginas));
+                    QString::number(kMaxPages));
     }
-    PixelBudget presupuesto;
-    int numero = 0;
+    PixelBudget budget;
+    int number = 0;
     do {
-        uint32_t tipoSubarchivo = 0;
-        TIFFGetFieldDefaulted(t, TIFFTAG_SUBFILETYPE, &tipoSubarchivo);
-        if ((tipoSubarchivo & FILETYPE_REDUCEDIMAGE) != 0) {
+        uint32_t subfileType = 0;
+        TIFFGetFieldDefaulted(t, TIFFTAG_SUBFILETYPE, &subfileType);
+        if ((subfileType & FILETYPE_REDUCEDIMAGE) != 0) {
             continue; // a thumbnail, not a page
         }
-        uint32_t ancho = 0;
-        uint32_t alto = 0;
-        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &ancho);
-        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &alto);
-        if (ancho == 0 || alto == 0) {
-            danado(nombre, diagnostico);
+        uint32_t width = 0;
+        uint32_t height = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+        if (width == 0 || height == 0) {
+            damaged(name, diagnostic);
         }
-        TPaginaImagen pagina;
+        TPaginaImagen page;
         uint16_t bits = 1;
-        uint16_t muestras = 1;
-        uint16_t compresionTiff = COMPRESSION_NONE;
+        uint16_t samples = 1;
+        uint16_t tiffCompression = COMPRESSION_NONE;
         TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
-        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &muestras);
-        TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compresionTiff);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &tiffCompression);
         float xres = 0;
         float yres = 0;
-        uint16_t unidad = RESUNIT_INCH;
-        TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unidad);
+        uint16_t unit = RESUNIT_INCH;
+        TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
         if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) &&
             TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres)) {
-            pagina.Params.DpiX = aDpi(xres, unidad, nombre);
-            pagina.Params.DpiY = aDpi(yres, unidad, nombre);
+            page.Params.DpiX = toDpi(xres, unit, name);
+            page.Params.DpiY = toDpi(yres, unit, name);
         }
         // Before decoding: a few bytes of Group 4 can claim gigapixels.
-        presupuesto.charge(ancho, alto, nombre, numero + 1);
-        pagina.Params.BitsPerSample = bits;
-        pagina.Params.SamplesPerPixel = muestras;
-        pagina.Params.Compression = compresionTiff;
-        pagina.Img = leerRaster(t, ancho, alto, nombre, diagnostico);
-        ++numero;
-        receptor(std::move(pagina), numero, static_cast<int>(total));
+        budget.charge(width, height, name, number + 1);
+        page.Params.BitsPerSample = bits;
+        page.Params.SamplesPerPixel = samples;
+        page.Params.Compression = tiffCompression;
+        page.Img = readRaster(t, width, height, name, diagnostic);
+        ++number;
+        receiver(std::move(page), number, static_cast<int>(total));
     } while (TIFFReadDirectory(t));
-    if (numero == 0) {
-        danado(nombre, diagnostico);
+    if (number == 0) {
+        damaged(name, diagnostic);
     }
 }
 
 } // namespace
 
-QByteArray escribir_g4(const TPaginasImagen& paginas)
+QByteArray writeGroup4(const TPaginasImagen& pages)
 {
-    return escribir(paginas, false);
+    return writeDocument(pages, false);
 }
 
-void escribir_conservando(const TPaginasImagen& paginas, const QString& archivo)
+void writePreservingDepth(const TPaginasImagen& pages, const QString& file)
 {
-    const QByteArray datos = escribir(paginas, true);
-    QSaveFile salida(archivo);
-    if (!salida.open(QIODevice::WriteOnly) || salida.write(datos) != datos.size() ||
-        !salida.commit()) {
-        throw Error(QStringLiteral("No se pudo escribir el archivo \"") + archivo +
-                    QStringLiteral("\": ") + salida.errorString());
+    const QByteArray data = writeDocument(pages, true);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+        throw Error(QStringLiteral("No se pudo escribir el archivo \"") + file +
+                    QStringLiteral("\": ") + out.errorString());
     }
 }
 
-void leer_archivo(const QString& archivo, const ReceptorPaginas& receptor)
+void readFile(const QString& file, const PageReceiver& receiver)
 {
-    Diagnostico diagnostico;
-    Opciones opciones(diagnostico);
-    TiffPtr t(TIFFOpenExt(QFile::encodeName(archivo).constData(), "rm", opciones.opciones));
+    Diagnostic diagnostic;
+    OpenOptions options(diagnostic);
+    TiffPtr t(TIFFOpenExt(QFile::encodeName(file).constData(), "rm", options.options));
     if (!t) {
-        danado(archivo, diagnostico);
+        damaged(file, diagnostic);
     }
-    leerTodo(t.get(), archivo, diagnostico, receptor);
+    readEveryPage(t.get(), file, diagnostic, receiver);
 }
 
-void leer_datos(const QByteArray& datos, const QString& nombre, const ReceptorPaginas& receptor)
+void readBytes(const QByteArray& data, const QString& name, const PageReceiver& receiver)
 {
-    Flujo flujo;
-    flujo.lectura = datos.constData();
-    flujo.tamano = datos.size();
-    Diagnostico diagnostico;
-    TiffPtr t = abrirFlujo(flujo, "r", diagnostico);
+    MemoryStream stream;
+    stream.reading = data.constData();
+    stream.size = data.size();
+    Diagnostic diagnostic;
+    TiffPtr t = openStream(stream, "r", diagnostic);
     if (!t) {
-        danado(nombre, diagnostico);
+        damaged(name, diagnostic);
     }
-    leerTodo(t.get(), nombre, diagnostico, receptor);
+    readEveryPage(t.get(), name, diagnostic, receiver);
 }
 
 } // namespace tramidoc::tiff

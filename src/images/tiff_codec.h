@@ -11,15 +11,15 @@ namespace tramidoc::tiff {
 // The document file: a multi-page TIFF, every page CCITT Group 4, 1 bit, min-is-white, one strip,
 // with the page's own resolution. Pages of more depth are reduced to 1 bit by the program's
 // threshold. Raises Error when a page is empty or libtiff fails.
-QByteArray escribir_g4(const TPaginasImagen& paginas);
+QByteArray writeGroup4(const TPaginasImagen& pages);
 
 // A copy for the user: 1-bit pages in Group 4, other pages at their own depth with their own
-// lossless compression (LZW when theirs cannot be written back). Replaces `archivo` whole.
-void escribir_conservando(const TPaginasImagen& paginas, const QString& archivo);
+// lossless compression (LZW when theirs cannot be written back). Replaces `file` whole.
+void writePreservingDepth(const TPaginasImagen& pages, const QString& file);
 
 // Every page of a TIFF file or buffer, in file order. Raises Error on a damaged or unreadable
-// file, naming `nombre` (the file name shown to the person).
-void leer_archivo(const QString& archivo, const ReceptorPaginas& receptor);
-void leer_datos(const QByteArray& datos, const QString& nombre, const ReceptorPaginas& receptor);
+// file, naming `name` (the file name shown to the person).
+void readFile(const QString& file, const PageReceiver& receiver);
+void readBytes(const QByteArray& data, const QString& name, const PageReceiver& receiver);
 
 } // namespace tramidoc::tiff

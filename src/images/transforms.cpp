@@ -7,86 +7,86 @@
 namespace tramidoc {
 
 namespace {
-constexpr int kDpiAduana = 200;
+constexpr int kCustomsDpi = 200;
 } // namespace
 
-void transformar_a_grises(TPaginaImagen& pagina)
+void transformar_a_grises(TPaginaImagen& page)
 {
-    if (pagina.Img.isNull() || pagina.Img.format() == QImage::Format_Grayscale8) {
+    if (page.Img.isNull() || page.Img.format() == QImage::Format_Grayscale8) {
         return;
     }
-    pagina.Img = binarizacion::a_grises(pagina.Img);
-    pagina.Params.BitsPerSample = 8;
-    pagina.Params.SamplesPerPixel = 1;
+    page.Img = binarization::toGray(page.Img);
+    page.Params.BitsPerSample = 8;
+    page.Params.SamplesPerPixel = 1;
 }
 
-void transformar_a_bw(TPaginaImagen& pagina)
+void transformar_a_bw(TPaginaImagen& page)
 {
-    if (pagina.Img.isNull()) {
+    if (page.Img.isNull()) {
         return;
     }
-    pagina.Img = binarizacion::a_blanco_y_negro(pagina.Img, pagina.Params.DpiX);
-    pagina.Params.BitsPerSample = 1;
-    pagina.Params.SamplesPerPixel = 1;
+    page.Img = binarization::toBlackAndWhite(page.Img, page.Params.DpiX);
+    page.Params.BitsPerSample = 1;
+    page.Params.SamplesPerPixel = 1;
 }
 
-void transformar_a_200_dpi(TPaginaImagen& pagina)
+void transformar_a_200_dpi(TPaginaImagen& page)
 {
-    pagina.Params.DpiX = kDpiAduana;
-    pagina.Params.DpiY = kDpiAduana;
+    page.Params.DpiX = kCustomsDpi;
+    page.Params.DpiY = kCustomsDpi;
 }
 
-void transformar_a_grises(TPaginasImagen& paginas)
+void transformar_a_grises(TPaginasImagen& pages)
 {
-    checkDocumentLimits(paginas);
-    for (TPaginaImagen& pagina : paginas) {
-        transformar_a_grises(pagina);
+    checkDocumentLimits(pages);
+    for (TPaginaImagen& page : pages) {
+        transformar_a_grises(page);
     }
 }
 
-void transformar_a_bw(TPaginasImagen& paginas)
+void transformar_a_bw(TPaginasImagen& pages)
 {
-    checkDocumentLimits(paginas);
-    for (TPaginaImagen& pagina : paginas) {
-        transformar_a_bw(pagina);
+    checkDocumentLimits(pages);
+    for (TPaginaImagen& page : pages) {
+        transformar_a_bw(page);
     }
 }
 
-void transformar_a_200_dpi(TPaginasImagen& paginas)
+void transformar_a_200_dpi(TPaginasImagen& pages)
 {
-    for (TPaginaImagen& pagina : paginas) {
-        transformar_a_200_dpi(pagina);
+    for (TPaginaImagen& page : pages) {
+        transformar_a_200_dpi(page);
     }
 }
 
-void aplicar_reglas_importacion(TPaginaImagen& pagina, const ReglasImportacion& reglas)
+void applyImportRules(TPaginaImagen& page, const ImportRules& rules)
 {
-    if (reglas.tratamiento_color == 1) {
-        transformar_a_grises(pagina);
-    } else if (reglas.tratamiento_color == 2) {
-        transformar_a_bw(pagina);
+    if (rules.tratamiento_color == 1) {
+        transformar_a_grises(page);
+    } else if (rules.tratamiento_color == 2) {
+        transformar_a_bw(page);
     }
-    if (reglas.resolucion == 1) {
-        transformar_a_200_dpi(pagina);
+    if (rules.resolucion == 1) {
+        transformar_a_200_dpi(page);
     }
 }
 
-void aplicar_reglas_importacion(TPaginasImagen& paginas, const ReglasImportacion& reglas)
+void applyImportRules(TPaginasImagen& pages, const ImportRules& rules)
 {
-    if (reglas.tratamiento_color == 1 || reglas.tratamiento_color == 2) {
-        checkDocumentLimits(paginas);
+    if (rules.tratamiento_color == 1 || rules.tratamiento_color == 2) {
+        checkDocumentLimits(pages);
     }
-    for (TPaginaImagen& pagina : paginas) {
-        aplicar_reglas_importacion(pagina, reglas);
+    for (TPaginaImagen& page : pages) {
+        applyImportRules(page, rules);
     }
 }
 
-std::optional<QString> verifico_paginas(const TPaginasImagen& paginas, bool no_valida_BN,
-                                        bool no_valida_resolucion)
+std::optional<QString> checkPages(const TPaginasImagen& pages, bool no_valida_BN,
+                                  bool no_valida_resolucion)
 {
     if (!no_valida_BN) {
-        for (int i = 0; i < paginas.count(); ++i) {
-            const int bits = bits_por_pixel(paginas.get_item(i));
+        for (int i = 0; i < pages.count(); ++i) {
+            const int bits = bitsPerPixel(pages.get_item(i));
             if (bits != 1) {
                 return QStringLiteral("Pagina ") + formats::integer(i + 1) +
                        QStringLiteral(" - Imagen en ") + formats::integer(bits) +
@@ -95,8 +95,8 @@ std::optional<QString> verifico_paginas(const TPaginasImagen& paginas, bool no_v
         }
     }
     if (!no_valida_resolucion) {
-        for (int i = 0; i < paginas.count(); ++i) {
-            if (paginas.get_item(i).Params.DpiX != kDpiAduana) {
+        for (int i = 0; i < pages.count(); ++i) {
+            if (pages.get_item(i).Params.DpiX != kCustomsDpi) {
                 return QStringLiteral("Pagina ") + formats::integer(i + 1) +
                        QStringLiteral(" - Resolucion distinta a 200 dpi");
             }

@@ -11,26 +11,26 @@ namespace tramidoc {
 // Page transforms, each over every page in order; none asks or reports anything. The conversions
 // of a document raise Error, before touching any page, when it is over the page limit or the
 // pixel budget.
-void transformar_a_grises(TPaginaImagen& pagina);
-void transformar_a_bw(TPaginaImagen& pagina);
-void transformar_a_200_dpi(TPaginaImagen& pagina);
-void transformar_a_grises(TPaginasImagen& paginas);
-void transformar_a_bw(TPaginasImagen& paginas);
-void transformar_a_200_dpi(TPaginasImagen& paginas);
+void transformar_a_grises(TPaginaImagen& page);
+void transformar_a_bw(TPaginaImagen& page);
+void transformar_a_200_dpi(TPaginaImagen& page);
+void transformar_a_grises(TPaginasImagen& pages);
+void transformar_a_bw(TPaginasImagen& pages);
+void transformar_a_200_dpi(TPaginasImagen& pages);
 
 // The import rules of the configuration, as plain values: colour rule 0 keep, 1 gray, 2 black
 // and white; resolution rule 0 keep, 1 mark 200 dpi. Applied colour first, then resolution.
-struct ReglasImportacion {
+struct ImportRules {
     int tratamiento_color = 0;
     int resolucion = 0;
 };
-void aplicar_reglas_importacion(TPaginaImagen& pagina, const ReglasImportacion& reglas);
-void aplicar_reglas_importacion(TPaginasImagen& paginas, const ReglasImportacion& reglas);
+void applyImportRules(TPaginaImagen& page, const ImportRules& rules);
+void applyImportRules(TPaginasImagen& pages, const ImportRules& rules);
 
 // The two save checks: the message that refuses the save, or nothing when the pages pass.
 // Black and white first (every page 1 bit), then the horizontal resolution (200 dpi); each
 // check is skipped when its switch is on.
-std::optional<QString> verifico_paginas(const TPaginasImagen& paginas, bool no_valida_BN,
-                                        bool no_valida_resolucion);
+std::optional<QString> checkPages(const TPaginasImagen& pages, bool no_valida_BN,
+                                  bool no_valida_resolucion);
 
 } // namespace tramidoc

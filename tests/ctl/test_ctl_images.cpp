@@ -47,7 +47,7 @@ struct Page {
 std::vector<Page> tiffPages(const QString& path)
 {
     std::vector<Page> pages;
-    tramidoc::tiff::leer_archivo(path, [&pages](tramidoc::TPaginaImagen page, int, int) {
+    tramidoc::tiff::readFile(path, [&pages](tramidoc::TPaginaImagen page, int, int) {
         pages.push_back({page.Img.convertToFormat(QImage::Format_Grayscale8), page.Params.DpiX,
                          page.Params.DpiY});
     });

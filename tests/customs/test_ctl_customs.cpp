@@ -118,7 +118,7 @@ class TestCtlCustoms : public QObject {
             imagen.tipo = 1;
             imagen.pais = 858;
             imagen.declarante = declarante;
-            imagen.Paginas.add(tramidoc::test::paginaConBloque(QImage::Format_Mono, 200, 200));
+            imagen.Paginas.add(tramidoc::test::pageWithBlock(QImage::Format_Mono, 200, 200));
             imagen.salvar();
         }
     }

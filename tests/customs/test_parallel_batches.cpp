@@ -156,7 +156,7 @@ private slots:
             imagen.tipo = 1;
             imagen.pais = 858;
             imagen.declarante = declarante_;
-            imagen.Paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
+            imagen.Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
             imagen.salvar();
             ids << imagen.id;
         }

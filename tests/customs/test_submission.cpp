@@ -126,8 +126,8 @@ class TestSubmission : public QObject {
         imagen_->pais = pais;
         imagen_->fecha = QDate(2024, 3, 15);
         imagen_->declarante = declaranteCodigo;
-        imagen_->Paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
-        imagen_->Paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
+        imagen_->Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
+        imagen_->Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
         imagen_->salvar();
         return imagen_->id;
     }
@@ -185,7 +185,7 @@ class TestSubmission : public QObject {
             return {};
         }
         return QString::fromLatin1(
-            QCryptographicHash::hash(tiff::escribir_g4(loaded.Paginas), QCryptographicHash::Md5)
+            QCryptographicHash::hash(tiff::writeGroup4(loaded.Paginas), QCryptographicHash::Md5)
                 .toHex());
     }
 
@@ -345,7 +345,7 @@ private slots:
         test::FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)));
         const qint64 id = imagen(QStringLiteral(" A&B<1>Ñ°x "), conFirma_, tipo, 5);
         QVERIFY(imagen_->cargar_de_base(id));
-        const QString b64 = QString::fromLatin1(tiff::escribir_g4(imagen_->Paginas).toBase64());
+        const QString b64 = QString::fromLatin1(tiff::writeGroup4(imagen_->Paginas).toBase64());
         CustomsDocuments docs(*imagen_, *declarantes_, *tipos_);
 
         QCOMPARE(docs.DAE(fechahora, anterior),

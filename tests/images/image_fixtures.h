@@ -26,62 +26,61 @@ inline bool convert(const QStringList& args)
 }
 
 // A page with a black block at the top left and white paper elsewhere.
-inline TPaginaImagen paginaConBloque(QImage::Format formato, int dpiX, int dpiY)
+inline TPaginaImagen pageWithBlock(QImage::Format format, int dpiX, int dpiY)
 {
-    QImage gris(96, 64, QImage::Format_Grayscale8);
-    gris.fill(255);
+    QImage gray(96, 64, QImage::Format_Grayscale8);
+    gray.fill(255);
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 30; ++x) {
-            gris.setPixel(x, y, 0);
+            gray.setPixel(x, y, 0);
         }
     }
-    TPaginaImagen pagina;
-    pagina.Img =
-        formato == QImage::Format_Mono
-            ? normalizar_raster(gris.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither))
-            : gris.convertToFormat(formato);
-    pagina.Params.DpiX = dpiX;
-    pagina.Params.DpiY = dpiY;
-    return pagina;
+    TPaginaImagen page;
+    page.Img = format == QImage::Format_Mono
+                   ? normalizeRaster(gray.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither))
+                   : gray.convertToFormat(format);
+    page.Params.DpiX = dpiX;
+    page.Params.DpiY = dpiY;
+    return page;
 }
 
 // A TIFF page written as it is stored, without encoding: hostile headers over a few bytes.
-struct PaginaCruda {
-    uint32_t ancho = 8;
-    uint32_t alto = 8;
+struct RawPage {
+    uint32_t width = 8;
+    uint32_t height = 8;
     uint16_t bits = 1;
-    uint16_t compresion = COMPRESSION_NONE;
+    uint16_t compression = COMPRESSION_NONE;
     double dpi = 200;
-    QByteArray tira; // empty: a white uncompressed page of the right size
+    QByteArray strip; // empty: a white uncompressed page of the right size
 };
 
-// Writes `paginas` as a multi-page TIFF at `ruta` with libtiff; false when libtiff refuses.
-inline bool escribirTiffCrudo(const QString& ruta, const std::vector<PaginaCruda>& paginas)
+// Writes `pages` as a multi-page TIFF at `path` with libtiff; false when libtiff refuses.
+inline bool writeRawTiff(const QString& path, const std::vector<RawPage>& pages)
 {
-    TIFF* t = TIFFOpen(QFile::encodeName(ruta).constData(), "w");
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (t == nullptr) {
         return false;
     }
     bool ok = true;
-    for (const PaginaCruda& p : paginas) {
+    for (const RawPage& p : pages) {
         TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.ancho);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.alto);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, p.width);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, p.height);
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, p.bits);
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, p.compresion);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, p.compression);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
                      p.bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.alto);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.height);
         TIFFSetField(t, TIFFTAG_XRESOLUTION, p.dpi);
         TIFFSetField(t, TIFFTAG_YRESOLUTION, p.dpi);
         TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        QByteArray tira = p.tira;
-        if (tira.isEmpty()) {
-            const qsizetype fila = (qsizetype{p.ancho} * p.bits + 7) / 8;
-            tira = QByteArray(fila * p.alto, p.bits == 1 ? '\0' : '\xff');
+        QByteArray strip = p.strip;
+        if (strip.isEmpty()) {
+            const qsizetype row = (qsizetype{p.width} * p.bits + 7) / 8;
+            strip = QByteArray(row * p.height, p.bits == 1 ? '\0' : '\xff');
         }
-        ok = ok && TIFFWriteRawStrip(t, 0, tira.data(), tira.size()) == tira.size() &&
+        ok = ok && TIFFWriteRawStrip(t, 0, strip.data(), strip.size()) == strip.size() &&
              TIFFWriteDirectory(t);
     }
     TIFFClose(t);

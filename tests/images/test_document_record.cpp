@@ -72,7 +72,7 @@ class TestDocumentRecord : public QObject, public test::StatementHelpers {
         imagen.fecha = QDate(2024, 3, 15);
         imagen.observaciones = QStringLiteral("Año 'con' comillas");
         for (int i = 0; i < pages; ++i) {
-            imagen.Paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200 + i));
+            imagen.Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200 + i));
         }
     }
 
@@ -139,7 +139,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const TPaginaImagen& page = other.Paginas.get_item(i);
             QCOMPARE(page.Params.DpiY, 200 + i);
-            QCOMPARE(page.Params.Compression, compresion::kCcittG4);
+            QCOMPARE(page.Params.Compression, compression::kCcittG4);
             QCOMPARE(page.Img.format(), QImage::Format_Mono);
             QCOMPARE(page.Img, imagen.Paginas.get_item(i).Img);
         }
@@ -321,7 +321,7 @@ private slots:
         config_->tipo_store = static_cast<int>(ImageStoreKind::Database);
         TImagen imagen(*db_, *config_);
         imagen.inicializo();
-        imagen.Paginas.add(test::paginaConBloque(QImage::Format_Grayscale8, 200, 200));
+        imagen.Paginas.add(test::pageWithBlock(QImage::Format_Grayscale8, 200, 200));
         imagen.salvar();
         TImagen loaded(*db_, *config_);
         QVERIFY(loaded.cargar_de_base(imagen.id));

@@ -17,53 +17,53 @@ using namespace tramidoc;
 
 namespace {
 
-QString salidaDe(const QString& programa, const QStringList& argumentos)
+QString outputOf(const QString& program, const QStringList& arguments)
 {
     QProcess p;
-    p.start(programa, argumentos);
+    p.start(program, arguments);
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-TPaginasImagen tresPaginas()
+TPaginasImagen threePages()
 {
-    TPaginasImagen paginas;
-    paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
-    paginas.add(test::paginaConBloque(QImage::Format_Grayscale8, 300, 150));
-    paginas.add(test::paginaConBloque(QImage::Format_RGB888, 200, 100));
-    return paginas;
+    TPaginasImagen pages;
+    pages.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
+    pages.add(test::pageWithBlock(QImage::Format_Grayscale8, 300, 150));
+    pages.add(test::pageWithBlock(QImage::Format_RGB888, 200, 100));
+    return pages;
 }
 
-TPaginasImagen paginasBlancas(int cuantas, int lado)
+TPaginasImagen blankPages(int howMany, int side)
 {
-    TPaginasImagen paginas;
+    TPaginasImagen pages;
     TPaginaImagen p;
-    p.Img = QImage(lado, lado, QImage::Format_Mono);
+    p.Img = QImage(side, side, QImage::Format_Mono);
     p.Img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     p.Img.fill(0);
     p.Params.DpiX = p.Params.DpiY = 200;
-    for (int i = 0; i < cuantas; ++i) {
-        paginas.add(p);
+    for (int i = 0; i < howMany; ++i) {
+        pages.add(p);
     }
-    return paginas;
+    return pages;
 }
 
-QString errorAlLeer(const QByteArray& datos)
+QString readError(const QByteArray& data)
 {
     try {
-        leer_imagenes(datos, QStringLiteral("memoria"), [](TPaginaImagen, int, int) {});
+        readImages(data, QStringLiteral("memoria"), [](TPaginaImagen, int, int) {});
     } catch (const Error& e) {
         return e.message();
     }
     return {};
 }
 
-std::vector<TPaginaImagen> leer(const QByteArray& datos)
+std::vector<TPaginaImagen> readInto(const QByteArray& data)
 {
-    std::vector<TPaginaImagen> leidas;
-    leer_imagenes(datos, QStringLiteral("memoria"),
-                  [&](TPaginaImagen p, int, int) { leidas.push_back(std::move(p)); });
-    return leidas;
+    std::vector<TPaginaImagen> pagesRead;
+    readImages(data, QStringLiteral("memoria"),
+               [&](TPaginaImagen p, int, int) { pagesRead.push_back(std::move(p)); });
+    return pagesRead;
 }
 
 } // namespace
@@ -81,11 +81,11 @@ private slots:
     void everyPageIsGroup4OneBitWithItsOwnResolution()
     {
         test::IsolatedEnvironment& env = *env_;
-        const TPaginasImagen paginas = tresPaginas();
-        const QByteArray datos = tiff::escribir_g4(paginas);
-        const QString archivo = env.writeFile(QStringLiteral("00000042.img"), datos);
+        const TPaginasImagen pages = threePages();
+        const QByteArray data = tiff::writeGroup4(pages);
+        const QString file = env.writeFile(QStringLiteral("00000042.img"), data);
 
-        const QString info = salidaDe(QStringLiteral("tiffinfo"), {archivo});
+        const QString info = outputOf(QStringLiteral("tiffinfo"), {file});
         QCOMPARE(info.count(QStringLiteral("=== TIFF directory")), 3);
         QCOMPARE(info.count(QStringLiteral("Compression Scheme: CCITT Group 4")), 3);
         QCOMPARE(info.count(QStringLiteral("Bits/Sample: 1")), 3);
@@ -94,54 +94,54 @@ private slots:
         QCOMPARE(info.count(QStringLiteral("Rows/Strip: 64")), 3);
         QVERIFY(info.contains(QStringLiteral("Resolution: 300, 150 pixels/inch")));
 
-        QCOMPARE(salidaDe(QStringLiteral("identify"),
-                          {QStringLiteral("-format"), QStringLiteral("%C %z %x %y|"), archivo}),
+        QCOMPARE(outputOf(QStringLiteral("identify"),
+                          {QStringLiteral("-format"), QStringLiteral("%C %z %x %y|"), file}),
                  QStringLiteral("Group4 1 200 200|Group4 1 300 150|Group4 1 200 100|"));
 
-        const std::vector<TPaginaImagen> leidas = leer(datos);
-        QCOMPARE(leidas.size(), std::size_t{3});
-        for (std::size_t i = 0; i < leidas.size(); ++i) {
-            const TPaginaImagen& p = leidas[i];
-            QCOMPARE(bits_por_pixel(p), 1);
-            QCOMPARE(p.Params.Compression, compresion::kCcittG4);
-            QCOMPARE(p.Params.DpiX, paginas.get_item(static_cast<int>(i)).Params.DpiX);
-            QCOMPARE(p.Params.DpiY, paginas.get_item(static_cast<int>(i)).Params.DpiY);
+        const std::vector<TPaginaImagen> pagesRead = readInto(data);
+        QCOMPARE(pagesRead.size(), std::size_t{3});
+        for (std::size_t i = 0; i < pagesRead.size(); ++i) {
+            const TPaginaImagen& p = pagesRead[i];
+            QCOMPARE(bitsPerPixel(p), 1);
+            QCOMPARE(p.Params.Compression, compression::kCcittG4);
+            QCOMPARE(p.Params.DpiX, pages.get_item(static_cast<int>(i)).Params.DpiX);
+            QCOMPARE(p.Params.DpiY, pages.get_item(static_cast<int>(i)).Params.DpiY);
             QCOMPARE(qGray(p.Img.pixel(3, 3)), 0);
             QCOMPARE(qGray(p.Img.pixel(90, 60)), 255);
         }
         // A bilevel page comes back bit for bit.
-        QCOMPARE(leidas[0].Img, paginas.get_item(0).Img);
+        QCOMPARE(pagesRead[0].Img, pages.get_item(0).Img);
     }
 
     void anEmptyPageOrDocumentIsRefused()
     {
-        TPaginasImagen vacio;
-        QVERIFY_THROWS_EXCEPTION(Error, tiff::escribir_g4(vacio));
-        vacio.add();
-        QVERIFY_THROWS_EXCEPTION(Error, tiff::escribir_g4(vacio));
+        TPaginasImagen emptyPages;
+        QVERIFY_THROWS_EXCEPTION(Error, tiff::writeGroup4(emptyPages));
+        emptyPages.add();
+        QVERIFY_THROWS_EXCEPTION(Error, tiff::writeGroup4(emptyPages));
     }
 
     void aHugePageIsRefusedBeforeItIsDecoded()
     {
         // 40000 x 40000 in sixteen bytes: were they decoded, the junk would say "damaged".
-        test::PaginaCruda enorme;
-        enorme.ancho = enorme.alto = 40000;
-        enorme.compresion = COMPRESSION_CCITTFAX4;
-        enorme.tira = QByteArray(16, '\x5a');
-        const QString archivo = env_->path(QStringLiteral("enorme.tif"));
-        QVERIFY(test::escribirTiffCrudo(archivo, {enorme}));
-        QFile f(archivo);
+        test::RawPage huge;
+        huge.width = huge.height = 40000;
+        huge.compression = COMPRESSION_CCITTFAX4;
+        huge.strip = QByteArray(16, '\x5a');
+        const QString file = env_->path(QStringLiteral("enorme.tif"));
+        QVERIFY(test::writeRawTiff(file, {huge}));
+        QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray datos = f.readAll();
-        QVERIFY(datos.size() < 1024);
-        const QString error = errorAlLeer(datos);
+        const QByteArray data = f.readAll();
+        QVERIFY(data.size() < 1024);
+        const QString error = readError(data);
         QVERIFY2(error.contains(QStringLiteral("es demasiado grande (40000 x 40000 puntos")),
                  qPrintable(error));
     }
 
     void theBudgetCountsTheWholeDocument_data()
     {
-        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("pageCount");
         QTest::addColumn<QString>("message");
         // 700 x 700 is 0.49 megapixels: two pages fit in one megapixel, three do not.
         QTest::newRow("within") << 2 << QString();
@@ -151,47 +151,46 @@ private slots:
 
     void theBudgetCountsTheWholeDocument()
     {
-        QFETCH(int, pages);
+        QFETCH(int, pageCount);
         QFETCH(QString, message);
-        const TPaginasImagen paginas = paginasBlancas(pages, 700);
-        const QByteArray datos = tiff::escribir_g4(paginas);
+        const TPaginasImagen pages = blankPages(pageCount, 700);
+        const QByteArray data = tiff::writeGroup4(pages);
 
         salvo_ini({}, QStringLiteral("IMAGENES"), QStringLiteral("MAX_MEGAPIXELES"),
                   QStringLiteral("1"));
         QCOMPARE(PixelBudget().limit(), 1000000);
-        const QString error = errorAlLeer(datos);
+        const QString error = readError(data);
         QVERIFY2(message.isEmpty() ? error.isEmpty() : error.contains(message), qPrintable(error));
         // The writer holds to the same budget: nothing is stored that could not be read back.
-        QString alEscribir;
+        QString onWriting;
         try {
-            tiff::escribir_g4(paginas);
+            tiff::writeGroup4(pages);
         } catch (const Error& e) {
-            alEscribir = e.message();
+            onWriting = e.message();
         }
-        QCOMPARE(alEscribir.isEmpty(), message.isEmpty());
+        QCOMPARE(onWriting.isEmpty(), message.isEmpty());
     }
 
     void thePageLimitIsTheSameOnReadingAndWriting()
     {
-        const QByteArray enElLimite = tiff::escribir_g4(paginasBlancas(kMaximoPaginas, 8));
-        QCOMPARE(leer(enElLimite).size(), std::size_t{kMaximoPaginas});
+        const QByteArray atTheLimit = tiff::writeGroup4(blankPages(kMaxPages, 8));
+        QCOMPARE(readInto(atTheLimit).size(), std::size_t{kMaxPages});
 
-        const QString maximo = QStringLiteral("el máximo por documento es 1000");
-        TPaginasImagen deMas = paginasBlancas(kMaximoPaginas + 1, 8);
+        const QString maximum = QStringLiteral("el máximo por documento es 1000");
+        TPaginasImagen oneTooMany = blankPages(kMaxPages + 1, 8);
         try {
-            tiff::escribir_g4(deMas);
+            tiff::writeGroup4(oneTooMany);
             QFAIL("a document over the page limit was written");
         } catch (const Error& e) {
-            QVERIFY2(e.message().contains(maximo), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(maximum), qPrintable(e.message()));
         }
         // The same number of pages written by another program is refused when read.
-        const QString archivo = env_->path(QStringLiteral("muchas.tif"));
-        QVERIFY(test::escribirTiffCrudo(
-            archivo, std::vector<test::PaginaCruda>(std::size_t{kMaximoPaginas} + 1)));
-        QFile f(archivo);
+        const QString file = env_->path(QStringLiteral("muchas.tif"));
+        QVERIFY(test::writeRawTiff(file, std::vector<test::RawPage>(std::size_t{kMaxPages} + 1)));
+        QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QString error = errorAlLeer(f.readAll());
-        QVERIFY2(error.contains(maximo), qPrintable(error));
+        const QString error = readError(f.readAll());
+        QVERIFY2(error.contains(maximum), qPrintable(error));
     }
 
     void anAbsurdResolutionIsRefused_data()
@@ -207,46 +206,45 @@ private slots:
     {
         QFETCH(double, dpi);
         QFETCH(bool, refused);
-        test::PaginaCruda gris;
-        gris.ancho = gris.alto = 40;
-        gris.bits = 8;
-        gris.dpi = dpi;
-        const QString archivo = env_->path(QStringLiteral("gris.tif"));
-        QVERIFY(test::escribirTiffCrudo(archivo, {gris}));
+        test::RawPage gray;
+        gray.width = gray.height = 40;
+        gray.bits = 8;
+        gray.dpi = dpi;
+        const QString file = env_->path(QStringLiteral("gris.tif"));
+        QVERIFY(test::writeRawTiff(file, {gray}));
 
         // A new document thresholds at once, with a window scaled by the resolution.
         test::RecordingNotifier notifier;
-        TPaginasImagen paginas;
-        QCOMPARE(cargar_de_archivo(paginas, archivo, true, ReglasImportacion{2, 0}, nullptr),
-                 !refused);
+        TPaginasImagen pages;
+        QCOMPARE(cargar_de_archivo(pages, file, true, ImportRules{2, 0}, nullptr), !refused);
         if (refused) {
             QCOMPARE(notifier.errors().size(), 1);
             QVERIFY2(notifier.errors().first().contains(QStringLiteral("resolución no válida")),
                      qPrintable(notifier.errors().first()));
         } else {
-            QCOMPARE(paginas.get_item(0).Params.DpiX, 9600);
-            QCOMPARE(bits_por_pixel(paginas.get_item(0)), 1);
+            QCOMPARE(pages.get_item(0).Params.DpiX, 9600);
+            QCOMPARE(bitsPerPixel(pages.get_item(0)), 1);
         }
     }
 
     void aCopyForTheUserKeepsEachPageDepth()
     {
         test::IsolatedEnvironment& env = *env_;
-        const TPaginasImagen paginas = tresPaginas();
-        QVERIFY(!salvar_archivo(paginas, env.path(QStringLiteral("copia.jpg"))));
+        const TPaginasImagen pages = threePages();
+        QVERIFY(!salvar_archivo(pages, env.path(QStringLiteral("copia.jpg"))));
         QVERIFY(!QFile::exists(env.path(QStringLiteral("copia.jpg"))));
 
-        const QString archivo = env.path(QStringLiteral("copia.TIF"));
-        QVERIFY(salvar_archivo(paginas, archivo));
-        QFile f(archivo);
+        const QString file = env.path(QStringLiteral("copia.TIF"));
+        QVERIFY(salvar_archivo(pages, file));
+        QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const std::vector<TPaginaImagen> leidas = leer(f.readAll());
-        QCOMPARE(leidas.size(), std::size_t{3});
-        for (std::size_t i = 0; i < leidas.size(); ++i) {
-            const TPaginaImagen& original = paginas.get_item(static_cast<int>(i));
-            QCOMPARE(bits_por_pixel(leidas[i]), bits_por_pixel(original));
-            QCOMPARE(leidas[i].Img, normalizar_raster(original.Img));
-            QCOMPARE(leidas[i].Params.DpiY, original.Params.DpiY);
+        const std::vector<TPaginaImagen> pagesRead = readInto(f.readAll());
+        QCOMPARE(pagesRead.size(), std::size_t{3});
+        for (std::size_t i = 0; i < pagesRead.size(); ++i) {
+            const TPaginaImagen& original = pages.get_item(static_cast<int>(i));
+            QCOMPARE(bitsPerPixel(pagesRead[i]), bitsPerPixel(original));
+            QCOMPARE(pagesRead[i].Img, normalizeRaster(original.Img));
+            QCOMPARE(pagesRead[i].Params.DpiY, original.Params.DpiY);
         }
     }
 };

@@ -22,39 +22,40 @@ namespace {
 
 // A run-length BMP (compression 1 for 8 bits, 2 for 4 bits), bottom row first, as the format
 // lays it out: file header, 40-byte information header, palette, runs.
-QByteArray bmpRle(int bits, int ancho, int alto, const QList<QRgb>& paleta, const QByteArray& runs)
+QByteArray bmpRle(int bits, int width, int height, const QList<QRgb>& palette,
+                  const QByteArray& runs)
 {
     QByteArray info(40, '\0');
     qToLittleEndian<quint32>(40, info.data());
-    qToLittleEndian<qint32>(ancho, info.data() + 4);
-    qToLittleEndian<qint32>(alto, info.data() + 8);
+    qToLittleEndian<qint32>(width, info.data() + 4);
+    qToLittleEndian<qint32>(height, info.data() + 8);
     qToLittleEndian<quint16>(1, info.data() + 12);
     qToLittleEndian<quint16>(static_cast<quint16>(bits), info.data() + 14);
     qToLittleEndian<quint32>(bits == 8 ? 1 : 2, info.data() + 16);
     qToLittleEndian<quint32>(static_cast<quint32>(runs.size()), info.data() + 20);
     qToLittleEndian<qint32>(7874, info.data() + 24); // 200 dpi
     qToLittleEndian<qint32>(7874, info.data() + 28);
-    qToLittleEndian<quint32>(static_cast<quint32>(paleta.size()), info.data() + 32);
-    QByteArray colores;
-    for (const QRgb c : paleta) {
-        colores.append(static_cast<char>(qBlue(c)));
-        colores.append(static_cast<char>(qGreen(c)));
-        colores.append(static_cast<char>(qRed(c)));
-        colores.append('\0');
+    qToLittleEndian<quint32>(static_cast<quint32>(palette.size()), info.data() + 32);
+    QByteArray colors;
+    for (const QRgb c : palette) {
+        colors.append(static_cast<char>(qBlue(c)));
+        colors.append(static_cast<char>(qGreen(c)));
+        colors.append(static_cast<char>(qRed(c)));
+        colors.append('\0');
     }
-    QByteArray cabecera(14, '\0');
-    cabecera[0] = 'B';
-    cabecera[1] = 'M';
-    const qsizetype inicio = 14 + info.size() + colores.size();
-    qToLittleEndian<quint32>(static_cast<quint32>(inicio + runs.size()), cabecera.data() + 2);
-    qToLittleEndian<quint32>(static_cast<quint32>(inicio), cabecera.data() + 10);
-    return cabecera + info + colores + runs;
+    QByteArray header(14, '\0');
+    header[0] = 'B';
+    header[1] = 'M';
+    const qsizetype start = 14 + info.size() + colors.size();
+    qToLittleEndian<quint32>(static_cast<quint32>(start + runs.size()), header.data() + 2);
+    qToLittleEndian<quint32>(static_cast<quint32>(start), header.data() + 10);
+    return header + info + colors + runs;
 }
 
-QByteArray bytes(std::initializer_list<int> valores)
+QByteArray bytes(std::initializer_list<int> values)
 {
     QByteArray b;
-    for (const int v : valores) {
+    for (const int v : values) {
         b.append(static_cast<char>(v));
     }
     return b;
@@ -68,23 +69,23 @@ class TestImageReaders : public QObject {
 private:
     std::unique_ptr<test::IsolatedEnvironment> env_;
 
-    QString pdfDePaginas(int paginas) const
+    QString pdfOfPages(int pages) const
     {
-        const QString ruta = env_->path(QStringLiteral("doc.pdf"));
-        QPdfWriter pdf(ruta);
+        const QString path = env_->path(QStringLiteral("doc.pdf"));
+        QPdfWriter pdf(path);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setResolution(300);
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter pintor(&pdf);
-        for (int i = 0; i < paginas; ++i) {
+        QPainter painter(&pdf);
+        for (int i = 0; i < pages; ++i) {
             if (i > 0) {
                 pdf.newPage();
             }
-            pintor.fillRect(QRect(0, 0, 600, 400), Qt::black);
-            pintor.drawText(QPoint(100, 1000), QStringLiteral("Factura %1").arg(i + 1));
+            painter.fillRect(QRect(0, 0, 600, 400), Qt::black);
+            painter.drawText(QPoint(100, 1000), QStringLiteral("Factura %1").arg(i + 1));
         }
-        pintor.end();
-        return ruta;
+        painter.end();
+        return path;
     }
 
 private slots:
@@ -140,7 +141,7 @@ private slots:
         QFETCH(QList<int>, dpis);
         QFETCH(int, bits);
 
-        const QString origen = env_->path(QStringLiteral("fixture.") + format);
+        const QString source = env_->path(QStringLiteral("fixture.") + format);
         QVERIFY(test::convert(QStringList{QStringLiteral("-size"), QStringLiteral("64x48"),
                                           QStringLiteral("xc:white"), QStringLiteral("-fill"),
                                           QStringLiteral("black"), QStringLiteral("-draw"),
@@ -148,24 +149,24 @@ private slots:
                                           QStringLiteral("-fill"), QStringLiteral("red"),
                                           QStringLiteral("-draw"),
                                           QStringLiteral("rectangle 32,24 63,47")} +
-                              options + QStringList{origen}));
+                              options + QStringList{source}));
         // The extension says nothing: the content decides.
-        const QString archivo = env_->path(QStringLiteral("fixture.bin"));
-        QVERIFY(QFile::rename(origen, archivo));
+        const QString file = env_->path(QStringLiteral("fixture.bin"));
+        QVERIFY(QFile::rename(source, file));
 
         test::RecordingNotifier notifier;
-        TPaginasImagen paginas;
-        QVERIFY(cargar_de_archivo(paginas, archivo, false, {}, nullptr));
-        QCOMPARE(paginas.count(), 1);
-        const TPaginaImagen& p = paginas.get_item(0);
+        TPaginasImagen pages;
+        QVERIFY(cargar_de_archivo(pages, file, false, {}, nullptr));
+        QCOMPARE(pages.count(), 1);
+        const TPaginaImagen& p = pages.get_item(0);
         QCOMPARE(p.Img.size(), QSize(64, 48));
         QCOMPARE(p.Params.DpiX, dpis[0]);
         QCOMPARE(p.Params.DpiY, dpis[1]);
         if (bits == 24 && format == QStringLiteral("tif")) {
             // Palette and CMYK pages may come back as whatever holds their colours best.
-            QVERIFY(bits_por_pixel(p) >= 8);
+            QVERIFY(bitsPerPixel(p) >= 8);
         } else {
-            QCOMPARE(bits_por_pixel(p), bits);
+            QCOMPARE(bitsPerPixel(p), bits);
         }
         QVERIFY(qGray(p.Img.pixel(2, 2)) < 64);
         QVERIFY(qGray(p.Img.pixel(60, 2)) > 192);
@@ -175,18 +176,18 @@ private slots:
     void readsEveryPageOfMultiPageFiles()
     {
         // Pages of their own resolution and size, joined by libtiff's own tool.
-        QStringList partes;
+        QStringList parts;
         for (const int dpi : {100, 200, 300}) {
-            partes << env_->path(QStringLiteral("p%1.tif").arg(dpi));
+            parts << env_->path(QStringLiteral("p%1.tif").arg(dpi));
             QVERIFY(test::convert(QStringList{
                 QStringLiteral("-size"), QStringLiteral("%1x20").arg(dpi / 10 + 20),
                 QStringLiteral("xc:gray"), QStringLiteral("-units"),
                 QStringLiteral("PixelsPerInch"), QStringLiteral("-density"), QString::number(dpi),
-                QStringLiteral("-compress"), QStringLiteral("LZW"), partes.last()}));
+                QStringLiteral("-compress"), QStringLiteral("LZW"), parts.last()}));
         }
         const QString tif = env_->path(QStringLiteral("tres.tif"));
         QProcess tiffcp;
-        tiffcp.start(QStringLiteral("tiffcp"), partes + QStringList{tif});
+        tiffcp.start(QStringLiteral("tiffcp"), parts + QStringList{tif});
         QVERIFY(tiffcp.waitForFinished());
         QCOMPARE(tiffcp.exitCode(), 0);
         const QString gif = env_->path(QStringLiteral("tres.gif"));
@@ -195,28 +196,28 @@ private slots:
                 .split(u' ') +
             QStringList{gif}));
 
-        TPaginasImagen paginas;
-        QVERIFY(cargar_de_archivo(paginas, tif, false, {}, nullptr));
-        QCOMPARE(paginas.count(), 3);
-        QCOMPARE(paginas.get_item(0).Img.width(), 30);
-        QCOMPARE(paginas.get_item(1).Img.width(), 40);
-        QCOMPARE(paginas.get_item(2).Img.width(), 50);
-        QCOMPARE(paginas.get_item(0).Params.DpiX, 100);
-        QCOMPARE(paginas.get_item(1).Params.DpiX, 200);
-        QCOMPARE(paginas.get_item(2).Params.DpiX, 300);
+        TPaginasImagen pages;
+        QVERIFY(cargar_de_archivo(pages, tif, false, {}, nullptr));
+        QCOMPARE(pages.count(), 3);
+        QCOMPARE(pages.get_item(0).Img.width(), 30);
+        QCOMPARE(pages.get_item(1).Img.width(), 40);
+        QCOMPARE(pages.get_item(2).Img.width(), 50);
+        QCOMPARE(pages.get_item(0).Params.DpiX, 100);
+        QCOMPARE(pages.get_item(1).Params.DpiX, 200);
+        QCOMPARE(pages.get_item(2).Params.DpiX, 300);
 
-        QVERIFY(cargar_de_archivo(paginas, gif, false, {}, nullptr));
-        QCOMPARE(paginas.count(), 3);
-        QVERIFY(qGray(paginas.get_item(0).Img.pixel(5, 5)) > 192);
-        QVERIFY(qGray(paginas.get_item(1).Img.pixel(5, 5)) < 64);
-        QCOMPARE(QColor(paginas.get_item(2).Img.pixel(5, 5)), QColor(Qt::red));
+        QVERIFY(cargar_de_archivo(pages, gif, false, {}, nullptr));
+        QCOMPARE(pages.count(), 3);
+        QVERIFY(qGray(pages.get_item(0).Img.pixel(5, 5)) > 192);
+        QVERIFY(qGray(pages.get_item(1).Img.pixel(5, 5)) < 64);
+        QCOMPARE(QColor(pages.get_item(2).Img.pixel(5, 5)), QColor(Qt::red));
 
-        QVERIFY(cargar_de_archivo(paginas, pdfDePaginas(3), false, {}, nullptr));
-        QCOMPARE(paginas.count(), 3);
-        for (const TPaginaImagen& p : paginas) {
+        QVERIFY(cargar_de_archivo(pages, pdfOfPages(3), false, {}, nullptr));
+        QCOMPARE(pages.count(), 3);
+        for (const TPaginaImagen& p : pages) {
             QCOMPARE(p.Params.DpiX, 200);
             QCOMPARE(p.Params.DpiY, 200);
-            QCOMPARE(bits_por_pixel(p), 8);
+            QCOMPARE(bitsPerPixel(p), 8);
             QVERIFY(qAbs(p.Img.width() - 1654) <= 1);
             QVERIFY(qAbs(p.Img.height() - 2339) <= 1);
             QVERIFY(qGray(p.Img.pixel(10, 10)) < 64);
@@ -234,36 +235,36 @@ private slots:
                           QStringList{jpg}));
 
         struct Barra final : ProgressBar {
-            QList<int> valores;
-            void setValue(int v) override { valores << v; }
+            QList<int> values;
+            void setValue(int v) override { values << v; }
         } barra;
-        TPaginasImagen paginas;
-        QVERIFY(cargar_de_archivo(paginas, jpg, true, ReglasImportacion{2, 1}, &barra));
-        QCOMPARE(paginas.count(), 1);
-        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 1);
-        QCOMPARE(paginas.get_item(0).Img.size(), QSize(90, 70));
-        QCOMPARE(paginas.get_item(0).Params.DpiX, 200);
-        QCOMPARE(barra.valores.last(), 100);
+        TPaginasImagen pages;
+        QVERIFY(cargar_de_archivo(pages, jpg, true, ImportRules{2, 1}, &barra));
+        QCOMPARE(pages.count(), 1);
+        QCOMPARE(bitsPerPixel(pages.get_item(0)), 1);
+        QCOMPARE(pages.get_item(0).Img.size(), QSize(90, 70));
+        QCOMPARE(pages.get_item(0).Params.DpiX, 200);
+        QCOMPARE(barra.values.last(), 100);
 
-        barra.valores.clear();
-        QVERIFY(cargar_de_archivo(paginas, jpg, false, ReglasImportacion{2, 1}, &barra));
-        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 24);
-        QCOMPARE(paginas.get_item(0).Params.DpiX, 300);
-        QVERIFY(barra.valores.isEmpty());
+        barra.values.clear();
+        QVERIFY(cargar_de_archivo(pages, jpg, false, ImportRules{2, 1}, &barra));
+        QCOMPARE(bitsPerPixel(pages.get_item(0)), 24);
+        QCOMPARE(pages.get_item(0).Params.DpiX, 300);
+        QVERIFY(barra.values.isEmpty());
     }
 
     void runLengthBmpGivesWhiteWhereItSkips_data()
     {
         QTest::addColumn<QList<QRgb>>("palette");
-        const QRgb negro = qRgb(0, 0, 0);
-        const QRgb gris = qRgb(128, 128, 128);
-        QTest::newRow("palette without white") << QList<QRgb>{negro, gris};
-        QTest::newRow("palette with white") << QList<QRgb>{negro, qRgb(255, 255, 255), gris};
-        QList<QRgb> llena;
+        const QRgb black = qRgb(0, 0, 0);
+        const QRgb gray = qRgb(128, 128, 128);
+        QTest::newRow("palette without white") << QList<QRgb>{black, gray};
+        QTest::newRow("palette with white") << QList<QRgb>{black, qRgb(255, 255, 255), gray};
+        QList<QRgb> full;
         for (int i = 0; i < 256; ++i) {
-            llena << qRgb(i / 2, i / 2, i / 2);
+            full << qRgb(i / 2, i / 2, i / 2);
         }
-        QTest::newRow("full palette without white") << llena;
+        QTest::newRow("full palette without white") << full;
     }
 
     void runLengthBmpGivesWhiteWhereItSkips()
@@ -275,21 +276,21 @@ private slots:
         const QByteArray runs8 = bytes({4, 0, 0, 0, 0, 2, 2, 0, 2, 0, 0, 0, 0, 1});
         // The same runs for 4 bits: each count is pixels, each value two nibbles.
         const QByteArray runs4 = bytes({4, 0, 0, 0, 0, 2, 2, 0, 2, 0, 0, 0, 0, 1});
-        const QList<QRgb> paleta4 = palette.mid(0, 16);
-        for (const auto& [bits, archivo] : {std::pair{8, bmpRle(8, 8, 4, palette, runs8)},
-                                            std::pair{4, bmpRle(4, 8, 4, paleta4, runs4)}}) {
-            const QString ruta = env_->writeFile(QStringLiteral("runs.bmp"), archivo);
+        const QList<QRgb> palette4 = palette.mid(0, 16);
+        for (const auto& [bits, file] : {std::pair{8, bmpRle(8, 8, 4, palette, runs8)},
+                                         std::pair{4, bmpRle(4, 8, 4, palette4, runs4)}}) {
+            const QString path = env_->writeFile(QStringLiteral("runs.bmp"), file);
             test::RecordingNotifier notifier;
-            TPaginasImagen paginas;
-            QVERIFY2(cargar_de_archivo(paginas, ruta, false, {}, nullptr),
+            TPaginasImagen pages;
+            QVERIFY2(cargar_de_archivo(pages, path, false, {}, nullptr),
                      qPrintable(notifier.errors().join(u'\n')));
-            const QImage& img = paginas.get_item(0).Img;
+            const QImage& img = pages.get_item(0).Img;
             QCOMPARE(img.size(), QSize(8, 4));
-            QCOMPARE(paginas.get_item(0).Params.DpiX, 200);
+            QCOMPARE(pages.get_item(0).Params.DpiX, 200);
             for (int y = 0; y < 4; ++y) {
                 for (int x = 0; x < 8; ++x) {
-                    const bool tinta = (y == 3 && x < 4) || (y == 2 && (x == 2 || x == 3));
-                    QVERIFY2(qGray(img.pixel(x, y)) == (tinta ? 0 : 255),
+                    const bool ink = (y == 3 && x < 4) || (y == 2 && (x == 2 || x == 3));
+                    QVERIFY2(qGray(img.pixel(x, y)) == (ink ? 0 : 255),
                              qPrintable(QStringLiteral("%1 bits, pixel %2,%3: %4")
                                             .arg(bits)
                                             .arg(x)
@@ -303,21 +304,21 @@ private slots:
     void aWholeRunLengthBmpReadsAsQtReadsIt()
     {
         // Every pixel given: encoded runs, an absolute run with its padding, end of bitmap.
-        const QList<QRgb> paleta{qRgb(0, 0, 0), qRgb(200, 30, 30), qRgb(255, 255, 255)};
+        const QList<QRgb> palette{qRgb(0, 0, 0), qRgb(200, 30, 30), qRgb(255, 255, 255)};
         const QByteArray runs = bytes({3, 1, 0, 3, 2, 0, 1, 0, 0, 0, 6, 2, 0, 0, 6, 0, 0, 1});
-        const QByteArray archivo = bmpRle(8, 6, 3, paleta, runs);
-        QImage deQt;
+        const QByteArray file = bmpRle(8, 6, 3, palette, runs);
+        QImage fromQt;
         QBuffer buffer;
-        buffer.setData(archivo);
+        buffer.setData(file);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
-        QVERIFY(QImageReader(&buffer, "bmp").read(&deQt));
+        QVERIFY(QImageReader(&buffer, "bmp").read(&fromQt));
 
-        const QString ruta = env_->writeFile(QStringLiteral("entero.bmp"), archivo);
-        TPaginasImagen paginas;
-        QVERIFY(cargar_de_archivo(paginas, ruta, false, {}, nullptr));
-        QCOMPARE(paginas.get_item(0).Img.convertToFormat(QImage::Format_RGB32),
-                 deQt.convertToFormat(QImage::Format_RGB32));
-        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 24);
+        const QString path = env_->writeFile(QStringLiteral("entero.bmp"), file);
+        TPaginasImagen pages;
+        QVERIFY(cargar_de_archivo(pages, path, false, {}, nullptr));
+        QCOMPARE(pages.get_item(0).Img.convertToFormat(QImage::Format_RGB32),
+                 fromQt.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(bitsPerPixel(pages.get_item(0)), 24);
     }
 
     void badInputGivesAMessageAndNoPages_data()
@@ -352,22 +353,22 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, message);
 
-        QString archivo = env_->path(QStringLiteral("bad.bin"));
+        QString file = env_->path(QStringLiteral("bad.bin"));
         if (kind == QStringLiteral("empty")) {
             env_->writeFile(QStringLiteral("bad.bin"), {});
         } else if (kind == QStringLiteral("text")) {
             env_->writeFile(QStringLiteral("bad.bin"), "Factura 12\nTotal 100\n");
         } else if (kind == QStringLiteral("truncated-tiff")) {
-            TPaginasImagen grande;
-            TPaginaImagen p = test::paginaConBloque(QImage::Format_Grayscale8, 200, 200);
+            TPaginasImagen big;
+            TPaginaImagen p = test::pageWithBlock(QImage::Format_Grayscale8, 200, 200);
             p.Img = p.Img.scaled(800, 1000);
             for (int y = 0; y < p.Img.height(); y += 7) {
                 p.Img.setPixel(y % 800, y, 0);
             }
-            grande.add(p);
-            TPaginasImagen copia = grande;
-            copia.get_item(0).Params.Compression = compresion::kNinguna;
-            QVERIFY(salvar_archivo(copia, env_->path(QStringLiteral("whole.tif"))));
+            big.add(p);
+            TPaginasImagen copy = big;
+            copy.get_item(0).Params.Compression = compression::kNone;
+            QVERIFY(salvar_archivo(copy, env_->path(QStringLiteral("whole.tif"))));
             QFile whole(env_->path(QStringLiteral("whole.tif")));
             QVERIFY(whole.open(QIODevice::ReadOnly));
             env_->writeFile(QStringLiteral("bad.bin"), whole.readAll().left(whole.size() / 2));
@@ -381,17 +382,17 @@ private slots:
         } else if (kind == QStringLiteral("corrupt-pdf")) {
             env_->writeFile(QStringLiteral("bad.bin"), "%PDF-1.4\n1 0 obj garbage\n%%EOF\n");
         } else if (kind == QStringLiteral("password-pdf")) {
-            const QString pdf = pdfDePaginas(1);
+            const QString pdf = pdfOfPages(1);
             QProcess gs;
             gs.start(QStringLiteral("gs"),
                      {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
                       QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-sOwnerPassword=own"),
                       QStringLiteral("-sUserPassword=secreto"),
-                      QStringLiteral("-sOutputFile=") + archivo, pdf});
+                      QStringLiteral("-sOutputFile=") + file, pdf});
             QVERIFY(gs.waitForFinished(120000));
             QCOMPARE(gs.exitCode(), 0);
         } else if (kind == QStringLiteral("many-pages")) {
-            QVERIFY(test::escribirTiffCrudo(archivo, std::vector<test::PaginaCruda>(1001)));
+            QVERIFY(test::writeRawTiff(file, std::vector<test::RawPage>(1001)));
         } else if (kind == QStringLiteral("truncated-bmp")) {
             QByteArray bmp;
             QBuffer buffer(&bmp);
@@ -407,14 +408,14 @@ private slots:
                 QStringLiteral("bad.bin"),
                 bmpRle(8, 4, 2, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, bytes({4, 0, 0, 0, 4})));
         } else {
-            archivo = env_->path(QStringLiteral("does-not-exist.tif"));
+            file = env_->path(QStringLiteral("does-not-exist.tif"));
         }
 
         test::RecordingNotifier notifier;
-        TPaginasImagen paginas;
-        paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
-        QVERIFY(!cargar_de_archivo(paginas, archivo, true, {}, nullptr));
-        QCOMPARE(paginas.count(), 0);
+        TPaginasImagen pages;
+        pages.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
+        QVERIFY(!cargar_de_archivo(pages, file, true, {}, nullptr));
+        QCOMPARE(pages.count(), 0);
         QCOMPARE(notifier.errors().size(), 1);
         QVERIFY2(notifier.errors().first().contains(message),
                  qPrintable(notifier.errors().first()));

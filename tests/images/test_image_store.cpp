@@ -24,9 +24,9 @@ namespace {
 TPaginasImagen document()
 {
     TPaginasImagen pages;
-    pages.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
-    pages.add(test::paginaConBloque(QImage::Format_Grayscale8, 300, 150));
-    pages.add(test::paginaConBloque(QImage::Format_Mono, 100, 400));
+    pages.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
+    pages.add(test::pageWithBlock(QImage::Format_Grayscale8, 300, 150));
+    pages.add(test::pageWithBlock(QImage::Format_Mono, 100, 400));
     pages.get_item(2).Img = pages.get_item(2).Img.scaled(40, 30);
     return pages;
 }
@@ -37,11 +37,11 @@ void samePages(const TPaginasImagen& loaded, const TPaginasImagen& saved)
     for (int i = 0; i < loaded.count(); ++i) {
         const TPaginaImagen& a = loaded.get_item(i);
         const TPaginaImagen& b = saved.get_item(i);
-        QCOMPARE(bits_por_pixel(a), 1);
+        QCOMPARE(bitsPerPixel(a), 1);
         QCOMPARE(a.Img.size(), b.Img.size());
         QCOMPARE(a.Params.DpiX, b.Params.DpiX);
         QCOMPARE(a.Params.DpiY, b.Params.DpiY);
-        if (bits_por_pixel(b) == 1) {
+        if (bitsPerPixel(b) == 1) {
             QCOMPARE(a.Img, b.Img);
         }
     }
@@ -171,7 +171,7 @@ private slots:
 
         test::RecordingNotifier notifier;
         const TPaginasImagen saved = document();
-        const QByteArray tiff = tiff::escribir_g4(saved);
+        const QByteArray tiff = tiff::writeGroup4(saved);
         FtpStore(ftp).write(42, tiff);
         QVERIFY(notifier.errors().isEmpty());
         QFile onServer(root + QStringLiteral("/00000042.img"));
@@ -185,7 +185,7 @@ private slots:
         // Saving again replaces the file.
         TPaginasImagen single;
         single.add(saved.get_item(0));
-        FtpStore(ftp).write(42, tiff::escribir_g4(single));
+        FtpStore(ftp).write(42, tiff::writeGroup4(single));
         QVERIFY(cargar_de_ftp(ftp, 42, loaded));
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(QDir(root).entryList(QDir::Files), QStringList{QStringLiteral("00000042.img")});
@@ -229,7 +229,7 @@ private slots:
         c.password = QStringLiteral("mal");
         FtpClient refused(c);
         try {
-            FtpStore(refused).write(11, tiff::escribir_g4(document()));
+            FtpStore(refused).write(11, tiff::writeGroup4(document()));
             QFAIL("the upload went through with a wrong password");
         } catch (const Error& e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("Error: ")), qPrintable(e.message()));
@@ -254,7 +254,7 @@ private slots:
         QVERIFY(QDir().mkpath(root));
         test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
         QVERIFY2(server.started(), qPrintable(server.error()));
-        const QByteArray former = tiff::escribir_g4(document());
+        const QByteArray former = tiff::writeGroup4(document());
         env_->writeFile(QStringLiteral("ftp/00000005.img"), former);
 
         FtpSettings c;
@@ -286,10 +286,10 @@ private slots:
         c.port = server.port();
         c.user = QString::fromLatin1(test::FtpServer::kStoreOnlyUser);
         c.password = QStringLiteral("bien");
-        const QByteArray first = tiff::escribir_g4(document());
+        const QByteArray first = tiff::writeGroup4(document());
         TPaginasImagen single;
         single.add(document().get_item(0));
-        const QByteArray second = tiff::escribir_g4(single);
+        const QByteArray second = tiff::writeGroup4(single);
 
         // The first save finds the rename refused, the next one no longer tries; a new client
         // (the next run) finds out again, over a file that is already there.
@@ -380,7 +380,7 @@ private slots:
         const QString dir = env_->path(QStringLiteral("imagenes"));
         QVERIFY(QDir().mkpath(dir));
         const TPaginasImagen saved = document();
-        DirectoryStore(dir).write(7, tiff::escribir_g4(saved));
+        DirectoryStore(dir).write(7, tiff::writeGroup4(saved));
         QVERIFY(QFile::exists(dir + QStringLiteral("/00000007.img")));
 
         TPaginasImagen loaded;

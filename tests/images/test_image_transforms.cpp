@@ -14,32 +14,32 @@ using namespace tramidoc;
 
 namespace {
 
-TPaginaImagen pagina(const QString& clase)
+TPaginaImagen page(const QString& kind)
 {
-    if (clase == QStringLiteral("bw200")) {
-        return test::paginaConBloque(QImage::Format_Mono, 200, 200);
+    if (kind == QStringLiteral("bw200")) {
+        return test::pageWithBlock(QImage::Format_Mono, 200, 200);
     }
-    if (clase == QStringLiteral("bw200x300")) {
-        return test::paginaConBloque(QImage::Format_Mono, 200, 300);
+    if (kind == QStringLiteral("bw200x300")) {
+        return test::pageWithBlock(QImage::Format_Mono, 200, 300);
     }
-    if (clase == QStringLiteral("bw300")) {
-        return test::paginaConBloque(QImage::Format_Mono, 300, 300);
+    if (kind == QStringLiteral("bw300")) {
+        return test::pageWithBlock(QImage::Format_Mono, 300, 300);
     }
-    if (clase == QStringLiteral("gray200")) {
-        return test::paginaConBloque(QImage::Format_Grayscale8, 200, 200);
+    if (kind == QStringLiteral("gray200")) {
+        return test::pageWithBlock(QImage::Format_Grayscale8, 200, 200);
     }
-    return test::paginaConBloque(QImage::Format_RGB888, 300, 300);
+    return test::pageWithBlock(QImage::Format_RGB888, 300, 300);
 }
 
-int tinta(const QImage& mono, QRect zona)
+int ink(const QImage& mono, QRect area)
 {
-    int negros = 0;
-    for (int y = zona.top(); y <= zona.bottom(); ++y) {
-        for (int x = zona.left(); x <= zona.right(); ++x) {
-            negros += mono.pixelIndex(x, y);
+    int blacks = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            blacks += mono.pixelIndex(x, y);
         }
     }
-    return negros;
+    return blacks;
 }
 
 } // namespace
@@ -56,9 +56,9 @@ private slots:
 
     void saveChecks_data()
     {
-        QTest::addColumn<QString>("pages");
-        QTest::addColumn<bool>("noValidaBN");
-        QTest::addColumn<bool>("noValidaRes");
+        QTest::addColumn<QString>("kinds");
+        QTest::addColumn<bool>("skipBwCheck");
+        QTest::addColumn<bool>("skipResolutionCheck");
         QTest::addColumn<QString>("message");
 
         QTest::newRow("colour page refused for its bits")
@@ -82,44 +82,44 @@ private slots:
 
     void saveChecks()
     {
-        QFETCH(QString, pages);
-        QFETCH(bool, noValidaBN);
-        QFETCH(bool, noValidaRes);
+        QFETCH(QString, kinds);
+        QFETCH(bool, skipBwCheck);
+        QFETCH(bool, skipResolutionCheck);
         QFETCH(QString, message);
 
-        TPaginasImagen paginas;
-        for (const QString& clase : pages.split(u' ')) {
-            paginas.add(pagina(clase));
+        TPaginasImagen pages;
+        for (const QString& kind : kinds.split(u' ')) {
+            pages.add(page(kind));
         }
-        QCOMPARE(verifico_paginas(paginas, noValidaBN, noValidaRes).value_or(QString()), message);
+        QCOMPARE(checkPages(pages, skipBwCheck, skipResolutionCheck).value_or(QString()), message);
     }
 
     void transformsAndImportRules()
     {
-        TPaginasImagen paginas;
-        paginas.add(pagina(QStringLiteral("color300")));
-        paginas.add(pagina(QStringLiteral("bw300")));
+        TPaginasImagen pages;
+        pages.add(page(QStringLiteral("color300")));
+        pages.add(page(QStringLiteral("bw300")));
 
-        transformar_a_bw(paginas);
-        for (const TPaginaImagen& p : paginas) {
-            QCOMPARE(bits_por_pixel(p), 1);
+        transformar_a_bw(pages);
+        for (const TPaginaImagen& p : pages) {
+            QCOMPARE(bitsPerPixel(p), 1);
             QCOMPARE(p.Img.size(), QSize(96, 64));
             QCOMPARE(p.Img.pixelIndex(3, 3), 1);
             QCOMPARE(p.Img.pixelIndex(80, 50), 0);
         }
         // A page turned to black and white by hand goes back to gray under colour rule 1.
-        aplicar_reglas_importacion(paginas, ReglasImportacion{1, 0});
-        for (const TPaginaImagen& p : paginas) {
-            QCOMPARE(bits_por_pixel(p), 8);
+        applyImportRules(pages, ImportRules{1, 0});
+        for (const TPaginaImagen& p : pages) {
+            QCOMPARE(bitsPerPixel(p), 8);
             QCOMPARE(p.Params.DpiX, 300);
             QCOMPARE(qGray(p.Img.pixel(3, 3)), 0);
             QCOMPARE(qGray(p.Img.pixel(80, 50)), 255);
         }
-        aplicar_reglas_importacion(paginas, ReglasImportacion{0, 1});
-        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 8);
-        QCOMPARE(paginas.get_item(1).Params.DpiX, 200);
-        QCOMPARE(paginas.get_item(1).Params.DpiY, 200);
-        QCOMPARE(paginas.get_item(1).Img.size(), QSize(96, 64));
+        applyImportRules(pages, ImportRules{0, 1});
+        QCOMPARE(bitsPerPixel(pages.get_item(0)), 8);
+        QCOMPARE(pages.get_item(1).Params.DpiX, 200);
+        QCOMPARE(pages.get_item(1).Params.DpiY, 200);
+        QCOMPARE(pages.get_item(1).Img.size(), QSize(96, 64));
     }
 
     void anyStatedResolutionThresholds_data()
@@ -135,10 +135,10 @@ private slots:
     {
         // The window grows with the resolution; whatever a page says, it stays within the page.
         QFETCH(int, dpi);
-        TPaginaImagen p = pagina(QStringLiteral("gray200"));
+        TPaginaImagen p = page(QStringLiteral("gray200"));
         p.Params.DpiX = dpi;
         transformar_a_bw(p);
-        QCOMPARE(bits_por_pixel(p), 1);
+        QCOMPARE(bitsPerPixel(p), 1);
         QCOMPARE(p.Img.pixelIndex(3, 3), 1);
         QCOMPARE(p.Img.pixelIndex(80, 50), 0);
     }
@@ -147,50 +147,49 @@ private slots:
     {
         salvo_ini({}, QStringLiteral("IMAGENES"), QStringLiteral("MAX_MEGAPIXELES"),
                   QStringLiteral("1"));
-        TPaginasImagen paginas;
-        TPaginaImagen grande = pagina(QStringLiteral("bw200"));
-        grande.Img = grande.Img.scaled(800, 800);
-        paginas.add(grande);
-        paginas.add(grande);
-        QVERIFY_THROWS_EXCEPTION(Error, transformar_a_grises(paginas));
-        QVERIFY_THROWS_EXCEPTION(Error,
-                                 aplicar_reglas_importacion(paginas, ReglasImportacion{1, 0}));
+        TPaginasImagen pages;
+        TPaginaImagen big = page(QStringLiteral("bw200"));
+        big.Img = big.Img.scaled(800, 800);
+        pages.add(big);
+        pages.add(big);
+        QVERIFY_THROWS_EXCEPTION(Error, transformar_a_grises(pages));
+        QVERIFY_THROWS_EXCEPTION(Error, applyImportRules(pages, ImportRules{1, 0}));
         // Nothing was half converted.
-        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 1);
-        QCOMPARE(bits_por_pixel(paginas.get_item(1)), 1);
-        paginas.remove(1);
-        transformar_a_grises(paginas);
-        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 8);
+        QCOMPARE(bitsPerPixel(pages.get_item(0)), 1);
+        QCOMPARE(bitsPerPixel(pages.get_item(1)), 1);
+        pages.remove(1);
+        transformar_a_grises(pages);
+        QCOMPARE(bitsPerPixel(pages.get_item(0)), 8);
     }
 
     void shadedPaperStaysWhiteAndTextStaysBlack()
     {
         // Paper darkening from white to mid gray across the page, text on both sides.
-        QImage gris(800, 300, QImage::Format_Grayscale8);
-        for (int y = 0; y < gris.height(); ++y) {
-            uchar* linea = gris.scanLine(y);
-            for (int x = 0; x < gris.width(); ++x) {
-                linea[x] = static_cast<uchar>(250 - x * 150 / gris.width());
+        QImage gray(800, 300, QImage::Format_Grayscale8);
+        for (int y = 0; y < gray.height(); ++y) {
+            uchar* line = gray.scanLine(y);
+            for (int x = 0; x < gray.width(); ++x) {
+                line[x] = static_cast<uchar>(250 - x * 150 / gray.width());
             }
         }
-        QPainter pintor(&gris);
-        pintor.setPen(QColor(40, 40, 40));
-        QFont letra;
-        letra.setPixelSize(40);
-        pintor.setFont(letra);
-        pintor.drawText(QRect(20, 100, 300, 60), Qt::AlignLeft, QStringLiteral("FACTURA"));
-        pintor.drawText(QRect(500, 100, 300, 60), Qt::AlignLeft, QStringLiteral("FACTURA"));
-        pintor.end();
+        QPainter painter(&gray);
+        painter.setPen(QColor(40, 40, 40));
+        QFont font;
+        font.setPixelSize(40);
+        painter.setFont(font);
+        painter.drawText(QRect(20, 100, 300, 60), Qt::AlignLeft, QStringLiteral("FACTURA"));
+        painter.drawText(QRect(500, 100, 300, 60), Qt::AlignLeft, QStringLiteral("FACTURA"));
+        painter.end();
 
-        const QImage mono = binarizacion::a_blanco_y_negro(gris);
-        const QRect papelOscuro(500, 200, 280, 90);
-        const QRect textoOscuro(500, 100, 250, 60);
-        const QRect textoClaro(20, 100, 250, 60);
-        QCOMPARE(tinta(mono, papelOscuro), 0);
-        QVERIFY(tinta(mono, textoOscuro) > 500);
-        QVERIFY(tinta(mono, textoClaro) > 500);
+        const QImage mono = binarization::toBlackAndWhite(gray);
+        const QRect darkPaper(500, 200, 280, 90);
+        const QRect darkText(500, 100, 250, 60);
+        const QRect lightText(20, 100, 250, 60);
+        QCOMPARE(ink(mono, darkPaper), 0);
+        QVERIFY(ink(mono, darkText) > 500);
+        QVERIFY(ink(mono, lightText) > 500);
         // A global threshold turns the dark paper black: the reason for the adaptive one.
-        QVERIFY(tinta(binarizacion::otsu(gris), papelOscuro) > papelOscuro.width() * 10);
+        QVERIFY(ink(binarization::otsu(gray), darkPaper) > darkPaper.width() * 10);
     }
 };
 

@@ -20,13 +20,13 @@ namespace {
 
 using Kind = test::RecordingNotifier::Message::Kind;
 
-TPaginasImagen paginasPequenas(int cuantas)
+TPaginasImagen smallPages(int howMany)
 {
-    TPaginasImagen paginas;
-    for (int i = 0; i < cuantas; ++i) {
-        paginas.add(test::paginaConBloque(QImage::Format_Mono, 200, 200));
+    TPaginasImagen pages;
+    for (int i = 0; i < howMany; ++i) {
+        pages.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
     }
-    return paginas;
+    return pages;
 }
 
 } // namespace
@@ -62,13 +62,13 @@ private slots:
     {
         test::useSaneTestScanner();
         test::RecordingNotifier notifier;
-        TPaginasImagen paginas;
-        QVERIFY(escanear(QStringLiteral("test:0"), paginas));
+        TPaginasImagen pages;
+        QVERIFY(escanear(QStringLiteral("test:0"), pages));
         QVERIFY(notifier.errors().isEmpty());
         // The test backend's feeder holds ten sheets.
-        QCOMPARE(paginas.count(), 10);
-        for (const TPaginaImagen& p : paginas) {
-            QCOMPARE(bits_por_pixel(p), 1);
+        QCOMPARE(pages.count(), 10);
+        for (const TPaginaImagen& p : pages) {
+            QCOMPARE(bitsPerPixel(p), 1);
             QCOMPARE(p.Params.DpiX, 200);
             QCOMPARE(p.Params.DpiY, 200);
             // 210 x 297 mm at 200 dpi, give or take the backend's rounding.
@@ -85,11 +85,11 @@ private slots:
         // Only 200 mm of travel: the area stops where the scanner does.
         test::useSaneTestScanner("geometry_max 200.0\n");
         test::RecordingNotifier notifier;
-        TPaginasImagen paginas;
-        QVERIFY(escanear(QStringLiteral("test:0"), paginas));
-        QVERIFY(paginas.count() > 0);
-        QVERIFY(qAbs(paginas.get_item(0).Img.width() - 1575) <= 2);
-        QVERIFY(qAbs(paginas.get_item(0).Img.height() - 1575) <= 2);
+        TPaginasImagen pages;
+        QVERIFY(escanear(QStringLiteral("test:0"), pages));
+        QVERIFY(pages.count() > 0);
+        QVERIFY(qAbs(pages.get_item(0).Img.width() - 1575) <= 2);
+        QVERIFY(qAbs(pages.get_item(0).Img.height() - 1575) <= 2);
     }
 
     void aPageOfUnknownLengthEndsWithItsData()
@@ -97,12 +97,12 @@ private slots:
         // A hand scanner does not know the page length before the end.
         test::useSaneTestScanner("hand-scanner true\n");
         test::RecordingNotifier notifier;
-        TPaginasImagen paginas;
-        QVERIFY(escanear(QStringLiteral("test:0"), paginas));
-        QVERIFY(paginas.count() > 0);
-        QCOMPARE(paginas.get_item(0).Img.width(), 866); // its fixed 11 cm
-        QVERIFY(paginas.get_item(0).Img.height() > 0);
-        QCOMPARE(bits_por_pixel(paginas.get_item(0)), 1);
+        TPaginasImagen pages;
+        QVERIFY(escanear(QStringLiteral("test:0"), pages));
+        QVERIFY(pages.count() > 0);
+        QCOMPARE(pages.get_item(0).Img.width(), 866); // its fixed 11 cm
+        QVERIFY(pages.get_item(0).Img.height() > 0);
+        QCOMPARE(bitsPerPixel(pages.get_item(0)), 1);
     }
 
     void failuresAnswerFalseAndSayWhy_data()
@@ -126,9 +126,9 @@ private slots:
         QFETCH(QString, message);
         test::useSaneTestScanner(config);
         test::RecordingNotifier notifier;
-        TPaginasImagen paginas;
-        QVERIFY(!escanear(scanner, paginas));
-        QCOMPARE(paginas.count(), 0);
+        TPaginasImagen pages;
+        QVERIFY(!escanear(scanner, pages));
+        QCOMPARE(pages.count(), 0);
         QCOMPARE(notifier.errors().size(), 1);
         QVERIFY2(notifier.errors().first().startsWith(message),
                  qPrintable(notifier.errors().first()));
@@ -157,24 +157,24 @@ private slots:
         DBConn db;
         QVERIFY(engine_->connectFresh(db));
         createCatalogue(db, env_->path(QStringLiteral("imagenes")));
-        __config configuracion(db);
-        configuracion.cargar();
-        TImagen imagen(db, configuracion);
-        imagen.inicializo();
-        imagen.Paginas.add(test::paginaConBloque(QImage::Format_Mono, 300, 300));
-        imagen.Paginas.add(test::paginaConBloque(QImage::Format_Grayscale8, 150, 150));
-        const TPaginasImagen antes = imagen.Paginas;
+        __config configuration(db);
+        configuration.cargar();
+        TImagen image(db, configuration);
+        image.inicializo();
+        image.Paginas.add(test::pageWithBlock(QImage::Format_Mono, 300, 300));
+        image.Paginas.add(test::pageWithBlock(QImage::Format_Grayscale8, 150, 150));
+        const TPaginasImagen before = image.Paginas;
 
         test::RecordingNotifier notifier;
-        QCOMPARE(imagen.escanear(scanner), scanned > 0);
+        QCOMPARE(image.escanear(scanner), scanned > 0);
         QCOMPARE(notifier.errors().size(), scanned > 0 ? 0 : 1);
-        QCOMPARE(imagen.Paginas.count(), antes.count() + scanned);
-        for (int i = 0; i < antes.count(); ++i) {
-            QCOMPARE(imagen.Paginas.get_item(i).Img, antes.get_item(i).Img);
-            QCOMPARE(imagen.Paginas.get_item(i).Params.DpiX, antes.get_item(i).Params.DpiX);
+        QCOMPARE(image.Paginas.count(), before.count() + scanned);
+        for (int i = 0; i < before.count(); ++i) {
+            QCOMPARE(image.Paginas.get_item(i).Img, before.get_item(i).Img);
+            QCOMPARE(image.Paginas.get_item(i).Params.DpiX, before.get_item(i).Params.DpiX);
         }
-        for (int i = antes.count(); i < imagen.Paginas.count(); ++i) {
-            QCOMPARE(bits_por_pixel(imagen.Paginas.get_item(i)), 1);
+        for (int i = before.count(); i < image.Paginas.count(); ++i) {
+            QCOMPARE(bitsPerPixel(image.Paginas.get_item(i)), 1);
         }
     }
 
@@ -185,7 +185,7 @@ private slots:
         QTest::addColumn<int>("scanned");
         QTest::addColumn<QString>("warning");
         QTest::newRow("three pages short of the page limit")
-            << kMaximoPaginas - 3 << QString() << 3
+            << kMaxPages - 3 << QString() << 3
             << "El escaneo se detuvo al llegar al máximo de 1000 páginas por documento";
         // An A4 page at 200 dpi is 3.87 megapixels: two fit in ten.
         QTest::newRow("the pixel budget")
@@ -201,25 +201,25 @@ private slots:
         QFETCH(QString, warning);
         test::useSaneTestScanner();
         salvo_ini({}, QStringLiteral("IMAGENES"), QStringLiteral("MAX_MEGAPIXELES"), megapixels);
-        const TPaginasImagen documento = paginasPequenas(documentPages);
+        const TPaginasImagen document = smallPages(documentPages);
 
         test::RecordingNotifier notifier;
-        TPaginasImagen paginas;
-        QVERIFY(escanear(QStringLiteral("test:0"), paginas, documento));
-        QCOMPARE(paginas.count(), scanned);
+        TPaginasImagen pages;
+        QVERIFY(escanear(QStringLiteral("test:0"), pages, document));
+        QCOMPARE(pages.count(), scanned);
         QVERIFY(notifier.errors().isEmpty());
-        const QStringList avisos = notifier.texts(Kind::Warning);
-        QCOMPARE(avisos.size(), 1);
-        QVERIFY2(avisos.first().contains(warning), qPrintable(avisos.first()));
+        const QStringList warnings = notifier.texts(Kind::Warning);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains(warning), qPrintable(warnings.first()));
     }
 
     void aFullDocumentIsNotScannedInto()
     {
         test::useSaneTestScanner();
         test::RecordingNotifier notifier;
-        TPaginasImagen paginas;
-        QVERIFY(!escanear(QStringLiteral("test:0"), paginas, paginasPequenas(kMaximoPaginas)));
-        QCOMPARE(paginas.count(), 0);
+        TPaginasImagen pages;
+        QVERIFY(!escanear(QStringLiteral("test:0"), pages, smallPages(kMaxPages)));
+        QCOMPARE(pages.count(), 0);
         QCOMPARE(notifier.errors().size(), 1);
         QVERIFY2(notifier.errors().first().contains(QStringLiteral("máximo de 1000 páginas")),
                  qPrintable(notifier.errors().first()));
@@ -236,37 +236,37 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QSize>("size");
 
-        const int gris = SANE_FRAME_GRAY;
+        const int gray = SANE_FRAME_GRAY;
         const int rgb = SANE_FRAME_RGB;
-        const int azul = SANE_FRAME_BLUE;
+        const int blue = SANE_FRAME_BLUE;
         QTest::newRow("gray lines shorter than their pixels")
-            << gris << 8 << 100 << 50 << 10 << QList<int>{500} << "líneas más cortas" << QSize();
+            << gray << 8 << 100 << 50 << 10 << QList<int>{500} << "líneas más cortas" << QSize();
         QTest::newRow("bilevel lines shorter than their pixels")
-            << gris << 1 << 1654 << 100 << 10 << QList<int>{1000} << "líneas más cortas" << QSize();
+            << gray << 1 << 1654 << 100 << 10 << QList<int>{1000} << "líneas más cortas" << QSize();
         QTest::newRow("16-bit colour lines shorter than their pixels")
             << rgb << 16 << 100 << 300 << 4 << QList<int>{1200} << "líneas más cortas" << QSize();
         QTest::newRow("more lines announced than sent")
-            << gris << 8 << 100 << 100 << 1000000 << QList<int>{1000} << QString()
+            << gray << 8 << 100 << 100 << 1000000 << QList<int>{1000} << QString()
             << QSize(100, 10);
         QTest::newRow("unknown length ends with the data")
-            << gris << 1 << 80 << 10 << -1 << QList<int>{205} << QString() << QSize(80, 20);
+            << gray << 1 << 80 << 10 << -1 << QList<int>{205} << QString() << QSize(80, 20);
         QTest::newRow("three passes of different lengths")
-            << azul << 8 << 30 << 30 << 10 << QList<int>{300, 150, 240} << QString()
+            << blue << 8 << 30 << 30 << 10 << QList<int>{300, 150, 240} << QString()
             << QSize(30, 5);
         QTest::newRow("three passes of 16 bits")
-            << azul << 16 << 30 << 60 << 4 << QList<int>{240, 240, 240} << QString()
+            << blue << 16 << 30 << 60 << 4 << QList<int>{240, 240, 240} << QString()
             << QSize(30, 4);
-        QTest::newRow("a width past any page") << gris << 1 << 2000000000 << 250000000 << 1
+        QTest::newRow("a width past any page") << gray << 1 << 2000000000 << 250000000 << 1
                                                << QList<int>{1000} << "no entregó datos" << QSize();
         QTest::newRow("more pixels than a page may have")
-            << gris << 1 << 1000000 << 125000 << 200 << QList<int>{125000 * 200}
+            << gray << 1 << 1000000 << 125000 << 200 << QList<int>{125000 * 200}
             << "demasiado grande" << QSize();
-        QTest::newRow("no size") << gris << 8 << 0 << 0 << 1 << QList<int>{10}
+        QTest::newRow("no size") << gray << 8 << 0 << 0 << 1 << QList<int>{10}
                                  << "no informó el tamaño" << QSize();
         QTest::newRow("unknown depth")
-            << gris << 4 << 10 << 5 << 1 << QList<int>{5} << "no soportado" << QSize();
+            << gray << 4 << 10 << 5 << 1 << QList<int>{5} << "no soportado" << QSize();
         QTest::newRow("16-bit gray")
-            << gris << 16 << 10 << 20 << 3 << QList<int>{60} << QString() << QSize(10, 3);
+            << gray << 16 << 10 << 20 << 3 << QList<int>{60} << QString() << QSize(10, 3);
     }
 
     void framesAreNeverReadPastTheirData()
