@@ -107,20 +107,24 @@ int otsuThreshold(const QImage& gray)
     return threshold;
 }
 
-QImage otsu(const QImage& gray)
+QImage thresholdAt(const QImage& gray, int level)
 {
-    const int threshold = otsuThreshold(gray);
     QImage mono = blankMono(gray.size());
     for (int y = 0; y < gray.height(); ++y) {
         const uchar* line = gray.constScanLine(y);
         uchar* out = mono.scanLine(y);
         for (int x = 0; x < gray.width(); ++x) {
-            if (line[x] <= threshold) {
+            if (line[x] <= level) {
                 markInk(out, x);
             }
         }
     }
     return mono;
+}
+
+QImage otsu(const QImage& gray)
+{
+    return thresholdAt(gray, otsuThreshold(gray));
 }
 
 QImage sauvola(const QImage& gray, int window, double k)

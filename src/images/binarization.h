@@ -16,6 +16,9 @@ QImage toGray(const QImage& image);
 int otsuThreshold(const QImage& gray);
 QImage otsu(const QImage& gray);
 
+// An 8-bit gray raster to 1 bit with one level for the whole page: pixels at or below it are ink.
+QImage thresholdAt(const QImage& gray, int level);
+
 // Sauvola's adaptive threshold: each pixel against the mean and spread of a square window
 // around it, so shading, stains and coloured paper do not turn into black areas.
 QImage sauvola(const QImage& gray, int window, double k);

@@ -3,11 +3,40 @@
 #include "common/formats.h"
 #include "images/binarization.h"
 #include "images/image_limits.h"
+#include "images/paper_sizes.h"
 
 namespace tramidoc {
 
 namespace {
+
 constexpr int kCustomsDpi = 200;
+// A new pixel at least half covered by ink is ink: the page was black and white already, and the
+// gray that scaling leaves says only how much of each new pixel the old ink covers.
+constexpr int kHalfCovered = 128;
+
+QImage resampled(const QImage& image, QSize size)
+{
+    if (image.format() == QImage::Format_Mono) {
+        const QImage gray = binarization::toGray(image).scaled(size, Qt::IgnoreAspectRatio,
+                                                               Qt::SmoothTransformation);
+        return binarization::thresholdAt(binarization::toGray(gray), kHalfCovered);
+    }
+    QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.format() == QImage::Format_Grayscale8 ? binarization::toGray(scaled)
+                                                       : normalizeRaster(std::move(scaled));
+}
+
+// The size of every page after the conversion, charged before any page is touched.
+void chargeAtCustomsDpi(const TPaginasImagen& pages)
+{
+    PixelBudget budget;
+    int number = 0;
+    for (const TPaginaImagen& page : pages) {
+        const QSize size = paperSizeAt(page, kCustomsDpi).value_or(page.Img.size());
+        budget.charge(size.width(), size.height(), {}, ++number);
+    }
+}
+
 } // namespace
 
 void transformar_a_grises(TPaginaImagen& page)
@@ -32,6 +61,15 @@ void transformar_a_bw(TPaginaImagen& page)
 
 void transformar_a_200_dpi(TPaginaImagen& page)
 {
+    const std::optional<QSize> paper = paperSizeAt(page, kCustomsDpi);
+    if (paper && *paper != page.Img.size()) {
+        page.Img = resampled(page.Img, *paper);
+    }
+    markAs200Dpi(page);
+}
+
+void markAs200Dpi(TPaginaImagen& page)
+{
     page.Params.DpiX = kCustomsDpi;
     page.Params.DpiY = kCustomsDpi;
 }
@@ -54,8 +92,17 @@ void transformar_a_bw(TPaginasImagen& pages)
 
 void transformar_a_200_dpi(TPaginasImagen& pages)
 {
+    checkDocumentLimits(pages);
+    chargeAtCustomsDpi(pages);
     for (TPaginaImagen& page : pages) {
         transformar_a_200_dpi(page);
+    }
+}
+
+void markAs200Dpi(TPaginasImagen& pages)
+{
+    for (TPaginaImagen& page : pages) {
+        markAs200Dpi(page);
     }
 }
 
@@ -73,8 +120,11 @@ void applyImportRules(TPaginaImagen& page, const ImportRules& rules)
 
 void applyImportRules(TPaginasImagen& pages, const ImportRules& rules)
 {
-    if (rules.tratamiento_color == 1 || rules.tratamiento_color == 2) {
+    if (rules.tratamiento_color == 1 || rules.tratamiento_color == 2 || rules.resolucion == 1) {
         checkDocumentLimits(pages);
+    }
+    if (rules.resolucion == 1) {
+        chargeAtCustomsDpi(pages);
     }
     for (TPaginaImagen& page : pages) {
         applyImportRules(page, rules);

@@ -10,16 +10,27 @@ namespace tramidoc {
 
 // Page transforms, each over every page in order; none asks or reports anything. The conversions
 // of a document raise Error, before touching any page, when it is over the page limit or the
-// pixel budget.
+// pixel budget (counted at the size the pages will have).
 void transformar_a_grises(TPaginaImagen& page);
 void transformar_a_bw(TPaginaImagen& page);
-void transformar_a_200_dpi(TPaginaImagen& page);
 void transformar_a_grises(TPaginasImagen& pages);
 void transformar_a_bw(TPaginasImagen& pages);
+
+// "Pasar a 200 dpi": a page keeps its paper size. One whose stated resolution is believable is
+// resampled to 200 dpi (smoothly; a 1-bit page through gray and back to 1 bit, ink where a new
+// pixel is at least half covered); one carrying a default 72 or 96 dpi on the pixels of a sheet
+// at 200 dpi is only relabelled; any other (no resolution, no paper size) is only marked.
+void transformar_a_200_dpi(TPaginaImagen& page);
 void transformar_a_200_dpi(TPaginasImagen& pages);
 
+// Marks pages 200 dpi without touching their pixels: the editor's "Ajustar a 200 dpi", where the
+// person says the pages are at 200 dpi whatever their label.
+void markAs200Dpi(TPaginaImagen& page);
+void markAs200Dpi(TPaginasImagen& pages);
+
 // The import rules of the configuration, as plain values: colour rule 0 keep, 1 gray, 2 black
-// and white; resolution rule 0 keep, 1 mark 200 dpi. Applied colour first, then resolution.
+// and white; resolution rule 0 keep, 1 200 dpi at the paper's size (transformar_a_200_dpi).
+// Applied colour first, then resolution.
 struct ImportRules {
     int tratamiento_color = 0;
     int resolucion = 0;

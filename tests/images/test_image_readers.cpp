@@ -242,7 +242,7 @@ private slots:
         QVERIFY(cargar_de_archivo(pages, jpg, true, ImportRules{2, 1}, &barra));
         QCOMPARE(pages.count(), 1);
         QCOMPARE(bitsPerPixel(pages.get_item(0)), 1);
-        QCOMPARE(pages.get_item(0).Img.size(), QSize(90, 70));
+        QCOMPARE(pages.get_item(0).Img.size(), QSize(60, 47)); // the same paper at 200 dpi
         QCOMPARE(pages.get_item(0).Params.DpiX, 200);
         QCOMPARE(barra.values.last(), 100);
 

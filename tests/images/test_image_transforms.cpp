@@ -115,11 +115,91 @@ private slots:
             QCOMPARE(qGray(p.Img.pixel(3, 3)), 0);
             QCOMPARE(qGray(p.Img.pixel(80, 50)), 255);
         }
+        // Resolution rule 1 keeps the paper's size: 96 x 64 pixels at 300 dpi are 64 x 43 at 200.
         applyImportRules(pages, ImportRules{0, 1});
         QCOMPARE(bitsPerPixel(pages.get_item(0)), 8);
         QCOMPARE(pages.get_item(1).Params.DpiX, 200);
         QCOMPARE(pages.get_item(1).Params.DpiY, 200);
-        QCOMPARE(pages.get_item(1).Img.size(), QSize(96, 64));
+        QCOMPARE(pages.get_item(1).Img.size(), QSize(64, 43));
+    }
+
+    void the200DpiRuleKeepsThePaperSize_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<int>("dpiX");
+        QTest::addColumn<int>("dpiY");
+        QTest::addColumn<QSize>("expected");
+
+        const QSize a4At200(1654, 2339);
+        QTest::newRow("A4 scanned at 300 dpi, 1 bit")
+            << QImage::Format_Mono << QSize(2480, 3508) << 300 << 300 << QSize(1653, 2339);
+        QTest::newRow("A4 scanned at 400 dpi, gray")
+            << QImage::Format_Grayscale8 << QSize(3307, 4677) << 400 << 400 << a4At200;
+        QTest::newRow("Letter scanned at 300 dpi, colour")
+            << QImage::Format_RGB888 << QSize(2550, 3300) << 300 << 300 << QSize(1700, 2200);
+        QTest::newRow("fax at 204 x 98 dpi")
+            << QImage::Format_Mono << QSize(1728, 1100) << 204 << 98 << QSize(1694, 2245);
+        QTest::newRow("A4 photographed at 72 dpi")
+            << QImage::Format_RGB888 << QSize(595, 842) << 72 << 72 << QSize(1653, 2339);
+        QTest::newRow("A4 at 200 dpi labelled 72")
+            << QImage::Format_RGB888 << a4At200 << 72 << 72 << a4At200;
+        QTest::newRow("landscape A4 at 200 dpi labelled 72")
+            << QImage::Format_Mono << a4At200.transposed() << 72 << 72 << a4At200.transposed();
+        QTest::newRow("Legal at 200 dpi labelled 96")
+            << QImage::Format_Grayscale8 << QSize(1700, 2800) << 96 << 96 << QSize(1700, 2800);
+        QTest::newRow("a true 200 dpi page")
+            << QImage::Format_Mono << a4At200 << 200 << 200 << a4At200;
+        QTest::newRow("no resolution stated")
+            << QImage::Format_Mono << QSize(1000, 1400) << 0 << 0 << QSize(1000, 1400);
+        QTest::newRow("a 72 dpi photo no paper is this size")
+            << QImage::Format_RGB888 << QSize(3024, 4032) << 72 << 72 << QSize(3024, 4032);
+    }
+
+    void the200DpiRuleKeepsThePaperSize()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(QSize, pixels);
+        QFETCH(int, dpiX);
+        QFETCH(int, dpiY);
+        QFETCH(QSize, expected);
+
+        // A block one inch square, one inch from the corner at the stated resolution (or at the
+        // resolution the pixels really have when the label is a default).
+        const bool relabelled = expected == pixels;
+        const int inchX = relabelled || dpiX == 0 ? 200 : dpiX;
+        const int inchY = relabelled || dpiY == 0 ? 200 : dpiY;
+        TPaginaImagen original;
+        QImage drawn(pixels, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QPainter(&drawn).fillRect(QRect(inchX, inchY, inchX, inchY), Qt::black);
+        original.Img = normalizeRaster(format == QImage::Format_RGB888
+                                           ? drawn
+                                           : drawn.convertToFormat(format, Qt::ThresholdDither));
+        original.Params.DpiX = dpiX;
+        original.Params.DpiY = dpiY;
+        const int bits = bitsPerPixel(original);
+
+        TPaginasImagen pages;
+        pages.add(original);
+        applyImportRules(pages, ImportRules{0, 1});
+        const TPaginaImagen& converted = pages.get_item(0);
+        QCOMPARE(converted.Img.size(), expected);
+        QCOMPARE(converted.Params.DpiX, 200);
+        QCOMPARE(converted.Params.DpiY, 200);
+        QCOMPARE(bitsPerPixel(converted), bits);
+        // The block is where it was on the paper, and the paper around it stays white.
+        const auto inkAt = [&](int x, int y) { return qGray(converted.Img.pixel(x, y)) < 128; };
+        QVERIFY(inkAt(300, 300));
+        QVERIFY(!inkAt(100, 100));
+        QVERIFY(!inkAt(500, 500));
+
+        // The editor's "Ajustar a 200 dpi" never touches the pixels.
+        TPaginaImagen marked = original;
+        markAs200Dpi(marked);
+        QCOMPARE(marked.Img.size(), pixels);
+        QCOMPARE(marked.Params.DpiX, 200);
+        QCOMPARE(marked.Params.DpiY, 200);
     }
 
     void anyStatedResolutionThresholds_data()
@@ -160,6 +240,17 @@ private slots:
         pages.remove(1);
         transformar_a_grises(pages);
         QCOMPARE(bitsPerPixel(pages.get_item(0)), 8);
+
+        // A page of 0.6 megapixels at 72 dpi is 4.6 at 200: counted at its new size.
+        TPaginaImagen photo = page(QStringLiteral("gray200"));
+        photo.Img = photo.Img.scaled(700, 900);
+        photo.Params.DpiX = photo.Params.DpiY = 72;
+        pages.clear();
+        pages.add(photo);
+        QVERIFY_THROWS_EXCEPTION(Error, applyImportRules(pages, ImportRules{0, 1}));
+        QVERIFY_THROWS_EXCEPTION(Error, transformar_a_200_dpi(pages));
+        QCOMPARE(pages.get_item(0).Img.size(), QSize(700, 900));
+        QCOMPARE(pages.get_item(0).Params.DpiX, 72);
     }
 
     void shadedPaperStaysWhiteAndTextStaysBlack()
