@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tramidoc::binarization {
@@ -43,22 +44,30 @@ QImage toGray(const QImage& image)
     // Qt's own conversion goes through colour management and takes several times longer than
     // rendering a page; the classic luminance weights serve documents well.
     QImage gray(image.size(), QImage::Format_Grayscale8);
+    const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         uchar* out = gray.scanLine(y);
         if (format == QImage::Format_RGB888) {
             const uchar* p = image.constScanLine(y);
-            for (int x = 0; x < image.width(); ++x, p += 3) {
+            for (int x = 0; x < width; ++x, p += 3) {
                 out[x] = static_cast<uchar>((p[0] * 11 + p[1] * 16 + p[2] * 5) / 32);
             }
             continue;
         }
         const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        if (format == QImage::Format_RGB32) {
+            for (int x = 0; x < width; ++x) {
+                out[x] = static_cast<uchar>(qGray(p[x]));
+            }
+            continue;
+        }
+        const bool premultiplied = format == QImage::Format_ARGB32_Premultiplied;
+        for (int x = 0; x < width; ++x) {
             const QRgb c = p[x];
-            const int alpha = format == QImage::Format_RGB32 ? 255 : qAlpha(c);
+            const int alpha = qAlpha(c);
             int value = qGray(c);
             // Transparent parts lie on white paper.
-            if (format == QImage::Format_ARGB32) {
+            if (!premultiplied) {
                 value = value * alpha / 255;
             }
             out[x] = static_cast<uchar>(std::min(255, value + 255 - alpha));
@@ -198,6 +207,107 @@ QImage sauvola(const QImage& gray, int window, double k)
     return mono;
 }
 
+namespace {
+
+// Sauvola as above, pixel for pixel, without weighing the pixels that cannot be ink. The spread
+// of 8-bit values never reaches R (128), so with k above 0 the threshold stays below a window's
+// mean above 0: a pixel at or above such a mean, and so every pixel of blank paper (255), is
+// paper.
+// Rendered and scanned documents are mostly paper, so most windows are never summed.
+QImage sauvolaSkippingPaper(const QImage& gray, int window, double k)
+{
+    const int width = gray.width();
+    const int height = gray.height();
+    QImage mono = blankMono(gray.size());
+    if (width == 0 || height == 0) {
+        return mono;
+    }
+    const int radius = std::clamp(window / 2, 1, std::max(width, height));
+    // The column sums of a window this tall fit in 32 bits, which halves their cost; a taller one
+    // (a page stating an absurd resolution) takes the general form.
+    if (2 * radius + 1 > std::numeric_limits<qint32>::max() / (255 * 255)) {
+        return sauvola(gray, window, k);
+    }
+    constexpr double kRange = 128.0;
+    std::vector<qint32> columnSums(static_cast<std::size_t>(width), 0);
+    std::vector<qint32> columnSquares(static_cast<std::size_t>(width), 0);
+    qint32* const sums = columnSums.data();
+    qint32* const squaresOf = columnSquares.data();
+    // One row enters the window and one leaves it, in one pass the compiler can vectorise; past
+    // the page's edges a row of zeros.
+    const std::vector<uchar> none(static_cast<std::size_t>(width), 0);
+    auto rowOrNone = [&](int y) {
+        return y >= 0 && y < height ? gray.constScanLine(y) : none.data();
+    };
+    auto moveRows = [&](const uchar* entering, const uchar* leaving) {
+        for (int x = 0; x < width; ++x) {
+            const qint32 in = entering[x];
+            const qint32 out = leaving[x];
+            sums[x] += in - out;
+            squaresOf[x] += in * in - out * out;
+        }
+    };
+    for (int y = 0; y < std::min(radius, height); ++y) {
+        moveRows(rowOrNone(y), none.data());
+    }
+    for (int y = 0; y < height; ++y) {
+        moveRows(rowOrNone(y + radius), rowOrNone(y - radius - 1));
+        const uchar* line = gray.constScanLine(y);
+        const int rows = std::min(height - 1, y + radius) - std::max(0, y - radius) + 1;
+        // The window's sums, for the columns from `left` to `right`; moved only to the pixels
+        // that need them.
+        qint64 sum = 0;
+        qint64 squares = 0;
+        int left = 0;
+        int right = -1;
+        uchar* out = mono.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            // Blank paper eight pixels at a time.
+            quint64 eight = 0;
+            while (x + 8 <= width && (std::memcpy(&eight, line + x, 8), eight == ~quint64{0})) {
+                x += 8;
+            }
+            if (x >= width || line[x] == 255) {
+                continue;
+            }
+            const int from = std::max(0, x - radius);
+            const int to = std::min(width - 1, x + radius);
+            if (from > right) {
+                sum = 0;
+                squares = 0;
+                left = from;
+                right = from - 1;
+            }
+            for (; left < from; ++left) {
+                sum -= sums[left];
+                squares -= squaresOf[left];
+            }
+            for (; right < to; ++right) {
+                sum += sums[right + 1];
+                squares += squaresOf[right + 1];
+            }
+            const qint64 count = qint64{rows} * (to - from + 1);
+            if (k > 0 && sum > 0 && qint64{line[x]} * count >= sum) {
+                continue;
+            }
+            const double n = static_cast<double>(count);
+            const double S = static_cast<double>(sum);
+            const double excess = line[x] * n - S * (1.0 - k);
+            if (excess <= 0) {
+                markInk(out, x);
+                continue;
+            }
+            const double spread = n * static_cast<double>(squares) - S * S;
+            if (spread > 0 && excess * excess * kRange * kRange * n * n <= k * k * S * S * spread) {
+                markInk(out, x);
+            }
+        }
+    }
+    return mono;
+}
+
+} // namespace
+
 QImage toBlackAndWhite(const QImage& image, int dpi)
 {
     constexpr int kWindowAt200 = 31;
@@ -212,7 +322,7 @@ QImage toBlackAndWhite(const QImage& image, int dpi)
     if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
         return normalizeRaster(image);
     }
-    return sauvola(toGray(image), window, kK);
+    return sauvolaSkippingPaper(toGray(image), window, kK);
 }
 
 } // namespace tramidoc::binarization

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace tramidoc;
@@ -251,6 +252,60 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, transformar_a_200_dpi(pages));
         QCOMPARE(pages.get_item(0).Img.size(), QSize(700, 900));
         QCOMPARE(pages.get_item(0).Params.DpiX, 72);
+    }
+
+    void theThresholdSkipsPaperYetDecidesAsSauvola_data()
+    {
+        QTest::addColumn<QImage>("gray");
+        QTest::addColumn<int>("dpi");
+
+        // Text on white paper with anti-aliased edges, a tinted band and a faint stamp, as a
+        // rendered PDF page; the same on noisy paper, as a scan; and the shapes at the edges of
+        // the window arithmetic.
+        QImage page(700, 500, QImage::Format_Grayscale8);
+        page.fill(255);
+        {
+            QPainter painter(&page);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillRect(QRect(0, 0, 700, 80), QColor(229, 229, 229));
+            QFont font;
+            font.setPixelSize(28);
+            painter.setFont(font);
+            painter.drawText(QPoint(20, 50), QStringLiteral("FACTURA COMERCIAL 0001"));
+            painter.drawText(QPoint(20, 200), QStringLiteral("mercaderia despacho importe"));
+            painter.setPen(QColor(153, 153, 153));
+            painter.drawText(QPoint(300, 400), QStringLiteral("RECIBIDO ADUANA"));
+            painter.setPen(QPen(Qt::black, 1));
+            painter.drawLine(10, 300, 690, 320);
+        }
+        QImage noisy = page.copy();
+        quint32 seed = 7;
+        for (int y = 0; y < noisy.height(); ++y) {
+            uchar* line = noisy.scanLine(y);
+            for (int x = 0; x < noisy.width(); ++x) {
+                seed = seed * 1664525U + 1013904223U;
+                line[x] = static_cast<uchar>(std::clamp(line[x] - int(seed >> 28), 0, 255));
+            }
+        }
+        QImage uniform(40, 30, QImage::Format_Grayscale8);
+        uniform.fill(128);
+        QImage single(1, 1, QImage::Format_Grayscale8);
+        single.fill(0);
+        QTest::newRow("rendered page") << page << 200;
+        QTest::newRow("scanned page") << noisy << 200;
+        QTest::newRow("window wider than the page") << page.copy(0, 0, 9, 700) << 1200;
+        QTest::newRow("uniform gray") << uniform << 200;
+        QTest::newRow("one pixel") << single << 200;
+        QTest::newRow("absurd resolution") << page << 100000;
+    }
+
+    void theThresholdSkipsPaperYetDecidesAsSauvola()
+    {
+        QFETCH(QImage, gray);
+        QFETCH(int, dpi);
+        const int window = std::max(15, 31 * dpi / 200) | 1;
+        QCOMPARE(binarization::toBlackAndWhite(gray, dpi),
+                 binarization::sauvola(gray, window, 0.2));
     }
 
     void shadedPaperStaysWhiteAndTextStaysBlack()
