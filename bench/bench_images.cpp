@@ -54,6 +54,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <poppler-qt6.h>
 #include <sys/resource.h>
 
 #include <cmath>
@@ -74,7 +75,8 @@ struct TestPage {
 
 const char* const kScenarios[] = {"limpio", "sombreado", "mancha", "papel-color"};
 
-void drawDocument(QPainter& p, QPainter& faint, int seed)
+// `stampColor`, when given, draws the faint stamp faint on the page itself (the PDF).
+void drawDocument(QPainter& p, QPainter& faint, int seed, const QColor& stampColor = {})
 {
     QRandomGenerator rng(static_cast<quint32>(seed));
     QFont title(QStringLiteral("DejaVu Sans"));
@@ -115,6 +117,9 @@ void drawDocument(QPainter& p, QPainter& faint, int seed)
     QFont stamp(QStringLiteral("DejaVu Sans"));
     stamp.setPixelSize(40);
     faint.setFont(stamp);
+    if (stampColor.isValid()) {
+        faint.setPen(stampColor);
+    }
     faint.drawText(QPoint(900, 1700), QStringLiteral("RECIBIDO ADUANA"));
 }
 
@@ -283,6 +288,9 @@ QTemporaryDir& folder()
     return dir;
 }
 
+// 40 % darker than white paper, as the faint stamps of the scanned pages.
+const QColor kFaintOnWhite(153, 153, 153);
+
 QString pdfOfPages(int pages)
 {
     const QString path = folder().filePath(QStringLiteral("doc%1.pdf").arg(pages));
@@ -301,7 +309,7 @@ QString pdfOfPages(int pages)
         p.fillRect(QRect(0, 0, kWidth, 300), QColor(220, 230, 245));
         p.setPen(Qt::black);
         QPainter& faint = p;
-        drawDocument(p, faint, i);
+        drawDocument(p, faint, i, kFaintOnWhite);
     }
     return path;
 }
@@ -334,16 +342,124 @@ QString tiffColor20()
     return path;
 }
 
+// Processor seconds of this process (every thread) or of its finished children: on a shared
+// machine the wall time says how long a person waits, this says what the work costs.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void countCpu(benchmark::State& state, double seconds, int pages)
+{
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["cpu_s_per_page"] = runs > 0 && pages > 0 ? seconds / runs / pages : 0;
+}
+
+// What was drawn on page `seed` of the PDF, as the ink masks of the scanned pages.
+const TestPage& pdfInk(int seed)
+{
+    static std::map<int, TestPage> cache;
+    auto it = cache.find(seed);
+    if (it == cache.end()) {
+        TestPage r;
+        r.ink = QImage(kWidth, kHeight, QImage::Format_Grayscale8);
+        r.ink.fill(0);
+        r.faint = QImage(kWidth, kHeight, QImage::Format_Grayscale8);
+        r.faint.fill(0);
+        QPainter p(&r.ink);
+        p.setPen(Qt::white);
+        QPainter t(&r.faint);
+        t.setPen(Qt::white);
+        drawDocument(p, t, seed);
+        it = cache.emplace(seed, std::move(r)).first;
+    }
+    return it->second;
+}
+
+// Pixel F-measure and faint-stamp recall of imported PDF pages against what was drawn.
+void pdfLegibility(benchmark::State& state, const TPaginasImagen& pages)
+{
+    double tp = 0;
+    double fp = 0;
+    double fn = 0;
+    double faintTotal = 0;
+    double faintFound = 0;
+    int seed = 0;
+    for (const TPaginaImagen& pg : pages) {
+        const TestPage& drawn = pdfInk(seed++);
+        const int width = std::min(kWidth, pg.Img.width());
+        const int height = std::min(kHeight, pg.Img.height());
+        for (int y = 0; y < height; ++y) {
+            const uchar* ink = drawn.ink.constScanLine(y);
+            const uchar* faint = drawn.faint.constScanLine(y);
+            const uchar* mono = pg.Img.constScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const bool black = (mono[x >> 3] >> (7 - (x & 7)) & 1) != 0;
+                const bool drawnInk = ink[x] > 127 || faint[x] > 127;
+                if (faint[x] > 127 && ink[x] <= 127) {
+                    ++faintTotal;
+                    faintFound += black ? 1 : 0;
+                }
+                tp += black && drawnInk ? 1 : 0;
+                fp += black && !drawnInk ? 1 : 0;
+                fn += !black && drawnInk ? 1 : 0;
+            }
+        }
+    }
+    state.counters["F"] = 2 * tp / (2 * tp + fp + fn);
+    state.counters["faint_recall"] = faintTotal > 0 ? faintFound / faintTotal : 0;
+}
+
+// The PDF import as it was before pages were read in parallel: one thread, one document, and
+// Sauvola weighing every pixel.
+TPaginasImagen importPdfAsBefore(const QString& file)
+{
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
+    document->setRenderHint(Poppler::Document::Antialiasing, true);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    TPaginasImagen pages;
+    for (int i = 0; i < document->numPages(); ++i) {
+        const QImage image = document->page(i)->renderToImage(200, 200);
+        TPaginaImagen& pg = pages.add();
+        pg.Img = binarization::sauvola(binarization::toGray(image), 31, 0.2);
+        pg.Params.DpiX = pg.Params.DpiY = 200;
+    }
+    return pages;
+}
+
+void importPdf20Before(benchmark::State& state)
+{
+    const QString file = pdfOfPages(20);
+    qint64 bytes = 0;
+    TPaginasImagen pages;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    for (auto _ : state) {
+        pages = importPdfAsBefore(file);
+        bytes = tiff::writeGroup4(pages).size();
+    }
+    countCpu(state, cpuSeconds(RUSAGE_SELF) - cpuBefore, pages.count());
+    state.counters["pages"] = pages.count();
+    state.counters["bytes_per_page"] = static_cast<double>(bytes) / pages.count();
+    state.counters["s_per_page"] = benchmark::Counter(
+        pages.count(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    pdfLegibility(state, pages);
+}
+
 void importOurs(benchmark::State& state, const QString& file)
 {
     qint64 bytes = 0;
     int total = 0;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     for (auto _ : state) {
         TPaginasImagen pages;
         cargar_de_archivo(pages, file, true, ImportRules{2, 1}, nullptr);
         bytes = tiff::writeGroup4(pages).size();
         total = pages.count();
     }
+    countCpu(state, cpuSeconds(RUSAGE_SELF) - cpuBefore, total);
     state.counters["pages"] = total;
     state.counters["bytes_per_page"] = total > 0 ? static_cast<double>(bytes) / total : 0;
     state.counters["s_per_page"] = benchmark::Counter(
@@ -352,6 +468,7 @@ void importOurs(benchmark::State& state, const QString& file)
 
 void runPeer(benchmark::State& state, const QString& shell, const QString& out, int pages)
 {
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
         QFile::remove(out);
         QProcess p;
@@ -362,6 +479,7 @@ void runPeer(benchmark::State& state, const QString& shell, const QString& out, 
             return;
         }
     }
+    countCpu(state, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore, pages);
     state.counters["pages"] = pages;
     state.counters["bytes_per_page"] = static_cast<double>(QFileInfo(out).size()) / pages;
     state.counters["s_per_page"] = benchmark::Counter(
@@ -371,6 +489,9 @@ void runPeer(benchmark::State& state, const QString& shell, const QString& out, 
 void importPdf20(benchmark::State& state)
 {
     importOurs(state, pdfOfPages(20));
+    TPaginasImagen pages;
+    cargar_de_archivo(pages, pdfOfPages(20), true, ImportRules{2, 1}, nullptr);
+    pdfLegibility(state, pages);
 }
 void importTiff20(benchmark::State& state)
 {
@@ -408,6 +529,7 @@ void magickTiff20(benchmark::State& state)
             out, 20);
 }
 
+BENCHMARK(importPdf20Before)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(importPdf20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(gsTiffg4Pdf20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(magickPdf20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

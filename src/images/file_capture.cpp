@@ -4,6 +4,7 @@
 #include "common/notifier.h"
 #include "common/progress.h"
 #include "common/text_routines.h"
+#include "images/image_limits.h"
 #include "images/image_readers.h"
 
 namespace tramidoc {
@@ -32,13 +33,19 @@ bool cargar_de_archivo(TPaginasImagen& pages, const QString& file, bool alta,
         return loadPages(pages, [&](const PageReceiver& receiver) { readImages(file, receiver); });
     }
     avanzo_barra(0, 1, barra);
+    // The reader charges the pages as the file gives them; a page the rules enlarge (a believable
+    // low resolution brought to 200 dpi) is charged again at its new size.
+    PixelBudget budget;
     const bool gotPages = loadPages(pages, [&](const PageReceiver& receiver) {
-        readImages(file, [&](TPaginaImagen page, int number, int total) {
-            // Rules at once: a colour page shrinks before the next one is decoded.
-            applyImportRules(page, rules);
-            receiver(std::move(page), number, total);
-            avanzo_barra(number, total, barra);
-        });
+        // Rules as each page is decoded: a colour page shrinks before the next ones are.
+        readImages(
+            file,
+            [&](TPaginaImagen page, int number, int total) {
+                budget.charge(page.Img.width(), page.Img.height(), file, number);
+                receiver(std::move(page), number, total);
+                avanzo_barra(number, total, barra);
+            },
+            [&rules](TPaginaImagen& page) { applyImportRules(page, rules); });
     });
     return gotPages;
 }

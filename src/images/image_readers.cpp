@@ -4,6 +4,8 @@
 #include "images/binarization.h"
 #include "images/bmp_reader.h"
 #include "images/image_limits.h"
+#include "images/pdf_reader.h"
+#include "images/reader_errors.h"
 #include "images/tiff_codec.h"
 
 #include <QBuffer>
@@ -26,23 +28,6 @@ Error unrecognized(const QString& name)
     return Error(QStringLiteral("El archivo \"") + name +
                  QStringLiteral("\" no es una imagen de un formato conocido (TIFF, JPEG, BMP, "
                                 "GIF o PDF)"));
-}
-
-Error damaged(const QString& name, const QString& detail)
-{
-    QString text = QStringLiteral("No se pudo leer la imagen \"") + name +
-                   QStringLiteral("\": el archivo está dañado o incompleto");
-    if (!detail.isEmpty()) {
-        text += QStringLiteral(" (") + detail + QStringLiteral(")");
-    }
-    return Error(text);
-}
-
-Error tooManyPages(const QString& name, int total)
-{
-    return Error(QStringLiteral("El archivo \"") + name + QStringLiteral("\" tiene ") +
-                 QString::number(total) + QStringLiteral(" páginas; el máximo por documento es ") +
-                 QString::number(kMaxPages));
 }
 
 int dpiOf(int dotsPerMeter, const QString& name)
@@ -96,7 +81,7 @@ void readWithQt(QIODevice& device, ImageFormat format, const QString& name,
     if (format == ImageFormat::Jpeg) {
         QImage image;
         if (!readCharged(reader, image, budget, name, 1)) {
-            throw damaged(name, reader.errorString());
+            throw damagedImage(name, reader.errorString());
         }
         receiver(pageOf(std::move(image), name, compression::kJpeg), 1, 1);
         return;
@@ -110,7 +95,7 @@ void readWithQt(QIODevice& device, ImageFormat format, const QString& name,
         QImage image;
         if (!readCharged(reader, image, budget, name, number + 1)) {
             if (number == 0) {
-                throw damaged(name, reader.errorString());
+                throw damagedImage(name, reader.errorString());
             }
             break; // a truncated animation keeps the frames that were whole
         }
@@ -123,55 +108,16 @@ void silencePoppler(const QString&, const QVariant&)
 {
 }
 
-void readPdf(std::unique_ptr<Poppler::Document> document, const QString& name,
-             const PageReceiver& receiver)
+// The readers that decode one page at a time prepare it just before handing it on.
+PageReceiver prepared(const PageReceiver& receiver, const PagePreparer& prepare)
 {
-    if (!document) {
-        throw damaged(name, {});
+    if (!prepare) {
+        return receiver;
     }
-    if (document->isLocked()) {
-        throw Error(QStringLiteral("El PDF \"") + name +
-                    QStringLiteral("\" está protegido con contraseña y no se puede leer"));
-    }
-    const int total = document->numPages();
-    if (total <= 0) {
-        throw Error(QStringLiteral("El PDF \"") + name + QStringLiteral("\" no tiene páginas"));
-    }
-    if (total > kMaxPages) {
-        throw tooManyPages(name, total);
-    }
-    document->setRenderHint(Poppler::Document::Antialiasing, true);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    PixelBudget budget;
-    for (int i = 0; i < total; ++i) {
-        std::unique_ptr<Poppler::Page> page = document->page(i);
-        if (!page) {
-            throw damaged(name, {});
-        }
-        const QSizeF points = page->pageSizeF();
-        // In double first: a page can state any size, and only sane ones become integers.
-        const double width = std::ceil(points.width() / 72.0 * kPdfDpi);
-        const double height = std::ceil(points.height() / 72.0 * kPdfDpi);
-        const double side = static_cast<double>(kMaxPagePixels) + 1;
-        budget.charge(
-            static_cast<qint64>(std::isfinite(width) ? std::clamp(width, 0.0, side) : side),
-            static_cast<qint64>(std::isfinite(height) ? std::clamp(height, 0.0, side) : side), name,
-            i + 1);
-        // Gray, then the program's threshold: Poppler's own 1-bit output is broken here.
-        QImage image = page->renderToImage(kPdfDpi, kPdfDpi);
-        if (image.isNull()) {
-            throw damaged(name, {});
-        }
-        TPaginaImagen result;
-        result.Img = binarization::toGray(image);
-        image = QImage();
-        result.Params.DpiX = kPdfDpi;
-        result.Params.DpiY = kPdfDpi;
-        result.Params.BitsPerSample = 8;
-        result.Params.SamplesPerPixel = 1;
-        result.Params.Compression = compression::kNone;
-        receiver(std::move(result), i + 1, total);
-    }
+    return [&receiver, &prepare](TPaginaImagen page, int number, int total) {
+        prepare(page);
+        receiver(std::move(page), number, total);
+    };
 }
 
 void prepareReaders()
@@ -211,9 +157,10 @@ ImageFormat detectFormat(const QByteArray& header)
     return ImageFormat::Unknown;
 }
 
-void readImages(const QString& file, const PageReceiver& receiver)
+void readImages(const QString& file, const PageReceiver& receiver, const PagePreparer& prepare)
 {
     prepareReaders();
+    const PageReceiver preparedReceiver = prepared(receiver, prepare);
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly)) {
         throw Error(QStringLiteral("No se pudo abrir archivo \"") + file + QStringLiteral("\": ") +
@@ -223,34 +170,38 @@ void readImages(const QString& file, const PageReceiver& receiver)
     switch (format) {
     case ImageFormat::Tiff:
         input.close();
-        tiff::readFile(file, receiver);
+        tiff::readFile(file, preparedReceiver);
         return;
     case ImageFormat::Pdf:
         input.close();
-        readPdf(Poppler::Document::load(file), file, receiver);
+        readPdf([&] { return Poppler::Document::load(file); }, file, prepare, receiver);
         return;
     case ImageFormat::Jpeg:
     case ImageFormat::Bmp:
-    case ImageFormat::Gif: readWithQt(input, format, file, receiver); return;
+    case ImageFormat::Gif: readWithQt(input, format, file, preparedReceiver); return;
     case ImageFormat::Unknown: break;
     }
     throw unrecognized(file);
 }
 
-void readImages(const QByteArray& data, const QString& name, const PageReceiver& receiver)
+void readImages(const QByteArray& data, const QString& name, const PageReceiver& receiver,
+                const PagePreparer& prepare)
 {
     prepareReaders();
+    const PageReceiver preparedReceiver = prepared(receiver, prepare);
     const ImageFormat format = detectFormat(data.left(kHeaderBytes));
     switch (format) {
-    case ImageFormat::Tiff: tiff::readBytes(data, name, receiver); return;
-    case ImageFormat::Pdf: readPdf(Poppler::Document::loadFromData(data), name, receiver); return;
+    case ImageFormat::Tiff: tiff::readBytes(data, name, preparedReceiver); return;
+    case ImageFormat::Pdf:
+        readPdf([&] { return Poppler::Document::loadFromData(data); }, name, prepare, receiver);
+        return;
     case ImageFormat::Jpeg:
     case ImageFormat::Bmp:
     case ImageFormat::Gif: {
         QBuffer buffer;
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);
-        readWithQt(buffer, format, name, receiver);
+        readWithQt(buffer, format, name, preparedReceiver);
         return;
     }
     case ImageFormat::Unknown: break;

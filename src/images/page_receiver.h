@@ -11,6 +11,10 @@ namespace tramidoc {
 // never sits in memory at full depth.
 using PageReceiver = std::function<void(TPaginaImagen page, int number, int total)>;
 
+// Work a reader does on each page as soon as it is decoded, before the receiver gets it; a reader
+// may do it on several pages at once on other threads.
+using PagePreparer = std::function<void(TPaginaImagen& page)>;
+
 // Limits against hostile or broken files: more pages or a bigger raster are refused with a
 // message instead of exhausting memory.
 inline constexpr int kMaxPages = 1000;

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
+
 using namespace tramidoc;
 
 namespace {
@@ -251,6 +253,74 @@ private slots:
         QCOMPARE(bitsPerPixel(pages.get_item(0)), 24);
         QCOMPARE(pages.get_item(0).Params.DpiX, 300);
         QVERIFY(barra.values.isEmpty());
+    }
+
+    void aPdfIsReadOnSeveralThreadsInPageOrder()
+    {
+        // Page i has its block i inches down: the order shows in the pixels.
+        const QString path = env_->path(QStringLiteral("order.pdf"));
+        constexpr int kPages = 9;
+        {
+            QPdfWriter pdf(path);
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            pdf.setResolution(100);
+            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter(&pdf);
+            for (int i = 0; i < kPages; ++i) {
+                if (i > 0) {
+                    pdf.newPage();
+                }
+                painter.fillRect(QRect(100, 100 * i + 20, 200, 60), Qt::black);
+            }
+        }
+        const auto blockAt = [](const TPaginaImagen& page) {
+            for (int inch = 0; inch < kPages; ++inch) {
+                if (page.Img.pixelIndex(400, 200 * inch + 100) == 1) {
+                    return inch;
+                }
+            }
+            return -1;
+        };
+
+        struct Bar final : ProgressBar {
+            QList<int> values;
+            void setValue(int v) override { values << v; }
+        } bar;
+        TPaginasImagen pages;
+        QVERIFY(cargar_de_archivo(pages, path, true, ImportRules{2, 1}, &bar));
+        QCOMPARE(pages.count(), kPages);
+        for (int i = 0; i < kPages; ++i) {
+            QCOMPARE(bitsPerPixel(pages.get_item(i)), 1);
+            QCOMPARE(blockAt(pages.get_item(i)), i);
+        }
+        QVERIFY(std::is_sorted(bar.values.begin(), bar.values.end()));
+        QCOMPARE(bar.values.last(), 100);
+
+        // A failure while preparing or receiving a page stops the reading and reaches the
+        // caller, with the pages before it received in order.
+        for (const bool inPrepare : {true, false}) {
+            QList<int> received;
+            const auto failAtFourth = [](int number) {
+                if (number == 4) {
+                    throw Error(QStringLiteral("cuarta"));
+                }
+            };
+            QVERIFY_THROWS_EXCEPTION(Error, readImages(
+                                                path,
+                                                [&](TPaginaImagen page, int number, int) {
+                                                    if (!inPrepare) {
+                                                        failAtFourth(number);
+                                                    }
+                                                    received << blockAt(page) + 1;
+                                                },
+                                                [&](TPaginaImagen& page) {
+                                                    transformar_a_bw(page);
+                                                    if (inPrepare && blockAt(page) == 3) {
+                                                        failAtFourth(4);
+                                                    }
+                                                }));
+            QCOMPARE(received, (QList<int>{1, 2, 3}));
+        }
     }
 
     void runLengthBmpGivesWhiteWhereItSkips_data()
