@@ -6,14 +6,20 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
 
 #include <tiffio.h>
 
 #include <array>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace tramidoc::tiff {
 
@@ -197,8 +203,7 @@ void writeStrip(TIFF* t, const QByteArray& strip, Diagnostic& diagnostic)
     }
 }
 
-void writeMonoPage(TIFF* t, const QImage& mono, const PageParams& p, int number, int total,
-                   Diagnostic& diagnostic)
+void setMonoTags(TIFF* t, const QImage& mono, const PageParams& p, int number, int total)
 {
     writeCommonTags(t, mono, number, total);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
@@ -207,7 +212,62 @@ void writeMonoPage(TIFF* t, const QImage& mono, const PageParams& p, int number,
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
     writeResolution(t, p);
-    writeStrip(t, packedRows(mono, (mono.width() + 7) / 8), diagnostic);
+}
+
+// The Group 4 data of one page, encoded in a TIFF of its own so that pages can be encoded on
+// every core and then copied as they are into the document.
+QByteArray encodeGroup4(const QImage& mono, const PageParams& p)
+{
+    QByteArray file;
+    MemoryStream stream;
+    stream.written = &file;
+    Diagnostic diagnostic;
+    TiffPtr t = openStream(stream, "w", diagnostic);
+    if (!t) {
+        throw Error(QStringLiteral("No se pudo crear la imagen TIFF: ") + diagnostic.lastError);
+    }
+    setMonoTags(t.get(), mono, p, 0, 1);
+    const QByteArray rows = packedRows(mono, (mono.width() + 7) / 8);
+    const uint64_t* offsets = nullptr;
+    const uint64_t* counts = nullptr;
+    if (TIFFWriteEncodedStrip(t.get(), 0, const_cast<char*>(rows.constData()), rows.size()) < 0 ||
+        TIFFGetField(t.get(), TIFFTAG_STRIPOFFSETS, &offsets) != 1 ||
+        TIFFGetField(t.get(), TIFFTAG_STRIPBYTECOUNTS, &counts) != 1 || !offsets || !counts) {
+        throw Error(QStringLiteral("No se pudo escribir la imagen TIFF: ") + diagnostic.lastError);
+    }
+    const auto offset = static_cast<qsizetype>(offsets[0]);
+    const auto count = static_cast<qsizetype>(counts[0]);
+    t.reset();
+    return file.mid(offset, count);
+}
+
+// Runs `work` for 0 to count - 1 on every core; once all have stopped, raises the error of the
+// lowest index, if any.
+void forEachOnEveryCore(int count, const std::function<void(int)>& work)
+{
+    std::atomic<int> next{0};
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(count));
+    const auto run = [&] {
+        for (int i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                errors[static_cast<std::size_t>(i)] = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (int t = 1; t < std::min(QThread::idealThreadCount(), count); ++t) {
+            others.emplace_back(run);
+        }
+        run();
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
 }
 
 void checkNotEmpty(const TPaginaImagen& page, int number)
@@ -234,14 +294,32 @@ QByteArray writeDocument(const TPaginasImagen& pages, bool keepDepth)
     }
     const int total = pages.count();
     for (int i = 0; i < total; ++i) {
+        checkNotEmpty(pages.get_item(i), i + 1);
+    }
+    // Pages that become Group 4 are thresholded and encoded on every core first.
+    std::vector<QByteArray> group4(static_cast<std::size_t>(total));
+    forEachOnEveryCore(total, [&](int i) {
         const TPaginaImagen& page = pages.get_item(i);
-        checkNotEmpty(page, i + 1);
         const QImage normal = normalizeRaster(page.Img);
         if (normal.format() == QImage::Format_Mono || !keepDepth) {
-            writeMonoPage(t.get(), binarization::toBlackAndWhite(normal, page.Params.DpiX),
-                          page.Params, i, total, diagnostic);
+            group4[static_cast<std::size_t>(i)] =
+                encodeGroup4(binarization::toBlackAndWhite(normal, page.Params.DpiX), page.Params);
+        }
+    });
+    for (int i = 0; i < total; ++i) {
+        const TPaginaImagen& page = pages.get_item(i);
+        const QByteArray& encoded = group4[static_cast<std::size_t>(i)];
+        if (!encoded.isNull()) {
+            setMonoTags(t.get(), page.Img, page.Params, i, total);
+            if (TIFFWriteRawStrip(t.get(), 0, const_cast<char*>(encoded.constData()),
+                                  encoded.size()) != encoded.size() ||
+                !TIFFWriteDirectory(t.get())) {
+                throw Error(QStringLiteral("No se pudo escribir la imagen TIFF: ") +
+                            diagnostic.lastError);
+            }
             continue;
         }
+        const QImage normal = normalizeRaster(page.Img);
         const bool gray = normal.format() == QImage::Format_Grayscale8;
         writeCommonTags(t.get(), normal, i, total);
         TIFFSetField(t.get(), TIFFTAG_BITSPERSAMPLE, 8);
