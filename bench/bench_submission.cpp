@@ -39,35 +39,35 @@ using namespace tramidoc;
 namespace {
 
 constexpr int kImages = 100;
-const QString kFirma = QStringLiteral("DECLARANTE PRUEBA");
+const QString kSignerName = QStringLiteral("DECLARANTE PRUEBA");
 
 // An A4 page at 200 dpi, 1 bit, with lines of "words" as a typed invoice has.
-TPaginaImagen paginaA4()
+TPaginaImagen a4Page()
 {
-    QImage gris(1654, 2339, QImage::Format_Grayscale8);
-    gris.fill(255);
-    for (int linea = 0; linea < 60; ++linea) {
-        const int top = 150 + linea * 34;
-        for (int palabra = 0; palabra < 14; ++palabra) {
-            const int left = 150 + palabra * 96;
-            const int width = 40 + (linea * 7 + palabra * 13) % 45;
+    QImage gray(1654, 2339, QImage::Format_Grayscale8);
+    gray.fill(255);
+    for (int line = 0; line < 60; ++line) {
+        const int top = 150 + line * 34;
+        for (int word = 0; word < 14; ++word) {
+            const int left = 150 + word * 96;
+            const int width = 40 + (line * 7 + word * 13) % 45;
             for (int y = top; y < top + 18; ++y) {
                 for (int x = left; x < left + width; ++x) {
-                    gris.setPixel(x, y, 0);
+                    gray.setPixel(x, y, 0);
                 }
             }
         }
     }
-    TPaginaImagen pagina;
-    pagina.Img = normalizeRaster(gris.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
-    pagina.Params.DpiX = 200;
-    pagina.Params.DpiY = 200;
-    return pagina;
+    TPaginaImagen page;
+    page.Img = normalizeRaster(gray.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
+    page.Params.DpiX = 200;
+    page.Params.DpiY = 200;
+    return page;
 }
 
 // The template xmlsec1 fills: the signature the batch makes (inclusive C14N, RSA-SHA1, one
 // enveloped reference to the whole document, the certificate in KeyInfo).
-const QString kPlantilla = QStringLiteral(
+const QString kSignatureTemplate = QStringLiteral(
     "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
     "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
     "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
@@ -85,20 +85,20 @@ struct Fixture {
     QString identity;
     QString work;
     QString url;
-    std::vector<QString> documentos;
-    std::vector<QString> plantillas;
-    std::vector<QByteArray> sobres; // signed, as the batch posts them
-    std::vector<QString> archivosSobre;
+    std::vector<QString> documents;
+    std::vector<QString> templates;
+    std::vector<QByteArray> envelopes; // signed, as the batch posts them
+    std::vector<QString> envelopeFiles;
 
     std::unique_ptr<DBConn> db;
     std::unique_ptr<DBConn> aduana;
     std::unique_ptr<__config> config;
-    std::unique_ptr<TImagen> imagen;
-    std::unique_ptr<__declarantes_imagen> declarantes;
-    std::unique_ptr<__tipo_doc_scan> tipos;
-    std::unique_ptr<TPaises> paises;
-    std::unique_ptr<TX509Certificate> certificado;
-    std::unique_ptr<TX509Signer> firmador;
+    std::unique_ptr<TImagen> image;
+    std::unique_ptr<__declarantes_imagen> declarants;
+    std::unique_ptr<__tipo_doc_scan> scanTypes;
+    std::unique_ptr<TPaises> countries;
+    std::unique_ptr<TX509Certificate> certificate;
+    std::unique_ptr<TX509Signer> signer;
     std::unique_ptr<TSoapDNA> soap;
 
     Fixture()
@@ -128,86 +128,86 @@ struct Fixture {
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"), url);
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("CA_FILE"), caFile);
         identity = env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
-                                 test::TestCertificates::signingIdentity(kFirma));
+                                 test::TestCertificates::signingIdentity(kSignerName));
 
         db = std::make_unique<DBConn>();
         aduana = std::make_unique<DBConn>();
         if (!engine->connectFresh(*db) || !engine->connectFresh(*aduana)) {
             throw std::runtime_error("no database");
         }
-        const QString imagenes = env.path(QStringLiteral("imagenes"));
-        QDir().mkpath(imagenes);
-        createCatalogue(*db, imagenes);
+        const QString imageFolder = env.path(QStringLiteral("imagenes"));
+        QDir().mkpath(imageFolder);
+        createCatalogue(*db, imageFolder);
         createReferenceDatabase(*aduana);
         config = std::make_unique<__config>(*db);
         config->cargar();
         config->tipo_store = static_cast<int>(ImageStoreKind::Directory);
-        config->directorio = imagenes;
+        config->directorio = imageFolder;
         config->rade = 1;
-        imagen = std::make_unique<TImagen>(*db, *config);
-        declarantes = std::make_unique<__declarantes_imagen>(*db);
-        tipos = std::make_unique<__tipo_doc_scan>(*aduana);
-        paises = std::make_unique<TPaises>(*aduana);
-        certificado = std::make_unique<TX509Certificate>();
-        firmador = std::make_unique<TX509Signer>();
+        image = std::make_unique<TImagen>(*db, *config);
+        declarants = std::make_unique<__declarantes_imagen>(*db);
+        scanTypes = std::make_unique<__tipo_doc_scan>(*aduana);
+        countries = std::make_unique<TPaises>(*aduana);
+        certificate = std::make_unique<TX509Certificate>();
+        signer = std::make_unique<TX509Signer>();
         soap = std::make_unique<TSoapDNA>();
 
-        declarantes->inicializo();
-        declarantes->nombre = QStringLiteral("IMPORTADORA SUR");
-        declarantes->tipo_doc = 1;
-        declarantes->nro_doc = QStringLiteral("12345678");
-        declarantes->certificado = kFirma;
-        declarantes->salvo();
+        declarants->inicializo();
+        declarants->nombre = QStringLiteral("IMPORTADORA SUR");
+        declarants->tipo_doc = 1;
+        declarants->nro_doc = QStringLiteral("12345678");
+        declarants->certificado = kSignerName;
+        declarants->salvo();
 
-        const TPaginaImagen pagina = paginaA4();
-        CustomsDocuments dna(*imagen, *declarantes, *tipos);
+        const TPaginaImagen page = a4Page();
+        CustomsDocuments customsDocuments(*image, *declarants, *scanTypes);
         for (int i = 0; i < kImages; ++i) {
-            imagen->inicializo();
-            imagen->numero = QStringLiteral("F-%1").arg(i + 1);
-            imagen->tipo = 1;
-            imagen->pais = 858;
-            imagen->fecha = QDate(2024, 3, 15);
-            imagen->declarante = declarantes->codigo;
-            imagen->Paginas.add(pagina);
-            imagen->salvar();
+            image->inicializo();
+            image->numero = QStringLiteral("F-%1").arg(i + 1);
+            image->tipo = 1;
+            image->pais = 858;
+            image->fecha = QDate(2024, 3, 15);
+            image->declarante = declarants->codigo;
+            image->Paginas.add(page);
+            image->salvar();
             // The tool's side gets the very document the batch builds, ready before the clock.
-            if (!imagen->cargar_de_base(imagen->id)) {
+            if (!image->cargar_de_base(image->id)) {
                 throw std::runtime_error("stored image not read back");
             }
-            const QString dae = dna.DAE(QString(), QString());
-            documentos.push_back(dae);
-            const QString plantilla = QDir(work).filePath(QStringLiteral("dae%1.xml").arg(i));
-            QFile file(plantilla);
+            const QString dae = customsDocuments.DAE(QString(), QString());
+            documents.push_back(dae);
+            const QString templateFile = QDir(work).filePath(QStringLiteral("dae%1.xml").arg(i));
+            QFile file(templateFile);
             if (!file.open(QIODevice::WriteOnly) ||
                 file.write(QString(dae)
                                .replace(QStringLiteral("</DAE-RADE>"),
-                                        kPlantilla + QStringLiteral("</DAE-RADE>"))
+                                        kSignatureTemplate + QStringLiteral("</DAE-RADE>"))
                                .toLatin1()) < 0) {
                 throw std::runtime_error("template not written");
             }
-            plantillas.push_back(plantilla);
+            templates.push_back(templateFile);
         }
-        certificado->LoadByCommonName(kFirma);
-        firmador->AssignX509Certificate(*certificado, true, false);
-        for (const QString& dae : documentos) {
-            sobres.push_back(TX509Signer::create_ENV_RADE(firmador->SignXml(dae)).toLatin1() +
-                             "\r\n");
-            archivosSobre.push_back(
-                QDir(work).filePath(QStringLiteral("sobre%1.xml").arg(archivosSobre.size())));
-            QFile file(archivosSobre.back());
-            if (!file.open(QIODevice::WriteOnly) || file.write(sobres.back()) < 0) {
+        certificate->LoadByCommonName(kSignerName);
+        signer->AssignX509Certificate(*certificate, true, false);
+        for (const QString& dae : documents) {
+            envelopes.push_back(TX509Signer::create_ENV_RADE(signer->SignXml(dae)).toLatin1() +
+                                "\r\n");
+            envelopeFiles.push_back(
+                QDir(work).filePath(QStringLiteral("sobre%1.xml").arg(envelopeFiles.size())));
+            QFile file(envelopeFiles.back());
+            if (!file.open(QIODevice::WriteOnly) || file.write(envelopes.back()) < 0) {
                 throw std::runtime_error("envelope not written");
             }
         }
     }
 
-    [[nodiscard]] SubmissionObjects objetos() const
+    [[nodiscard]] SubmissionObjects objects() const
     {
-        return {*imagen, *declarantes, *certificado, *firmador, *soap, *tipos, *paises, *config};
+        return {*image, *declarants, *certificate, *signer, *soap, *scanTypes, *countries, *config};
     }
 
     // Every image pending again, as before its first sending.
-    void pendientes() const
+    void makePending() const
     {
         TImpQuery q(*db);
         q.SQL() << QStringLiteral("update SCAN0002 set numero_img='', MSGError='', MD5='', "
@@ -229,10 +229,10 @@ void perImage(benchmark::State& state)
 }
 
 // Every run must have all its images accepted, or its time means nothing.
-bool allAccepted(benchmark::State& state, int aceptadas)
+bool allAccepted(benchmark::State& state, int accepted)
 {
-    benchmark::DoNotOptimize(aceptadas);
-    if (aceptadas != kImages) {
+    benchmark::DoNotOptimize(accepted);
+    if (accepted != kImages) {
         state.SkipWithError("not every image was accepted");
         return false;
     }
@@ -250,18 +250,18 @@ void submissionBatch(benchmark::State& state)
     Fixture& f = fixture();
     for (auto _ : state) {
         state.PauseTiming();
-        f.pendientes();
-        Tenvio_imagenes envio(f.objetos());
-        envio.cargo_form();
-        for (SubmissionRow& fila : envio.lista) {
-            fila.ticked = true;
+        f.makePending();
+        Tenvio_imagenes batch(f.objects());
+        batch.cargo_form();
+        for (SubmissionRow& row : batch.lista) {
+            row.ticked = true;
         }
         state.ResumeTiming();
-        int aceptadas = 0;
-        envio.enviarClick([&aceptadas](int, const SubmissionRow& fila) {
-            aceptadas += fila.status.startsWith(QLatin1String("Imagen Aceptada")) ? 1 : 0;
+        int accepted = 0;
+        batch.enviarClick([&accepted](int, const SubmissionRow& row) {
+            accepted += row.status.startsWith(QLatin1String("Imagen Aceptada")) ? 1 : 0;
         });
-        if (!allAccepted(state, aceptadas)) {
+        if (!allAccepted(state, accepted)) {
             break;
         }
     }
@@ -276,8 +276,8 @@ void signing(benchmark::State& state)
     Fixture& f = fixture();
     for (auto _ : state) {
         qsizetype total = 0;
-        for (const QString& documento : f.documentos) {
-            total += f.firmador->SignXml(documento).size();
+        for (const QString& document : f.documents) {
+            total += f.signer->SignXml(document).size();
         }
         benchmark::DoNotOptimize(total);
     }
@@ -289,14 +289,14 @@ BENCHMARK(signing)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 void posting(benchmark::State& state)
 {
     Fixture& f = fixture();
-    THttpsClient cliente;
+    THttpsClient client;
     const QString endpoint = f.url + QString(Tenvio_imagenes::kRadePath);
     for (auto _ : state) {
-        int aceptadas = 0;
-        for (const QByteArray& sobre : f.sobres) {
-            aceptadas += acceptedByRade(cliente.Post(endpoint, sobre)) ? 1 : 0;
+        int accepted = 0;
+        for (const QByteArray& envelope : f.envelopes) {
+            accepted += acceptedByRade(client.Post(endpoint, envelope)) ? 1 : 0;
         }
-        if (!allAccepted(state, aceptadas)) {
+        if (!allAccepted(state, accepted)) {
             break;
         }
     }
@@ -317,61 +317,69 @@ QByteArray tool(const QString& program, const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
-QByteArray curlPost(const Fixture& f, const QString& sobre)
+QByteArray curlPost(const Fixture& f, const QString& envelope)
 {
     return tool(QStringLiteral("curl"),
                 {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("--cacert"),
                  f.caFile, QStringLiteral("-H"),
                  QStringLiteral("Content-Type: text/xml;charset=ISO-8859-1"),
-                 QStringLiteral("--data-binary"), QLatin1Char('@') + sobre,
+                 QStringLiteral("--data-binary"), QLatin1Char('@') + envelope,
                  f.url + QString(Tenvio_imagenes::kRadePath)});
 }
 
-// The xmlsec1 tool signing one template into `firmado`.
-void xmlsecSign(const Fixture& f, const QString& plantilla, const QString& firmado)
+// The xmlsec1 tool signing one template into `signedFile`.
+void xmlsecSign(const Fixture& f, const QString& templateFile, const QString& signedFile)
 {
     tool(QStringLiteral("xmlsec1"),
          {QStringLiteral("--sign"), QStringLiteral("--pkcs12"), f.identity, QStringLiteral("--pwd"),
-          QString(), QStringLiteral("--output"), firmado, plantilla});
+          QString(), QStringLiteral("--output"), signedFile, templateFile});
+}
+
+// Runs `each` over `items` in every iteration, counting what customs accepted; a tool that
+// fails ends the benchmark with its error.
+template <typename Item, typename Each>
+void overEach(benchmark::State& state, const std::vector<Item>& items, const Each& each)
+{
+    for (auto _ : state) {
+        int accepted = 0;
+        try {
+            for (const Item& item : items) {
+                accepted += each(item) ? 1 : 0;
+            }
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        if (!allAccepted(state, accepted)) {
+            break;
+        }
+    }
+    perImage(state);
 }
 
 // The same documents signed by the xmlsec1 tool and posted by curl in the same envelope.
 void xmlsecAndCurl(benchmark::State& state)
 {
     Fixture& f = fixture();
-    const QString firmado = QDir(f.work).filePath(QStringLiteral("firmado.xml"));
-    const QString sobre = QDir(f.work).filePath(QStringLiteral("sobre.xml"));
-    for (auto _ : state) {
-        int aceptadas = 0;
-        try {
-            for (const QString& plantilla : f.plantillas) {
-                xmlsecSign(f, plantilla, firmado);
-                QFile signedFile(firmado);
-                if (!signedFile.open(QIODevice::ReadOnly)) {
-                    throw std::runtime_error("no signed document");
-                }
-                QByteArray documento = signedFile.readAll().trimmed();
-                documento = documento.mid(documento.indexOf("<DAE-RADE"));
-                QFile envelope(sobre);
-                if (!envelope.open(QIODevice::WriteOnly) ||
-                    envelope.write(
-                        TX509Signer::create_ENV_RADE(QString::fromLatin1(documento)).toLatin1() +
-                        "\r\n") < 0) {
-                    throw std::runtime_error("no envelope");
-                }
-                envelope.close();
-                const QByteArray answer = curlPost(f, sobre);
-                aceptadas += acceptedByRade(QString::fromLatin1(answer)) ? 1 : 0;
-            }
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-            break;
+    const QString signedPath = QDir(f.work).filePath(QStringLiteral("firmado.xml"));
+    const QString envelopePath = QDir(f.work).filePath(QStringLiteral("sobre.xml"));
+    overEach(state, f.templates, [&](const QString& templateFile) {
+        xmlsecSign(f, templateFile, signedPath);
+        QFile signedFile(signedPath);
+        if (!signedFile.open(QIODevice::ReadOnly)) {
+            throw std::runtime_error("no signed document");
         }
-        if (!allAccepted(state, aceptadas)) {
-            break;
+        QByteArray document = signedFile.readAll().trimmed();
+        document = document.mid(document.indexOf("<DAE-RADE"));
+        QFile envelope(envelopePath);
+        if (!envelope.open(QIODevice::WriteOnly) ||
+            envelope.write(TX509Signer::create_ENV_RADE(QString::fromLatin1(document)).toLatin1() +
+                           "\r\n") < 0) {
+            throw std::runtime_error("no envelope");
         }
-    }
-    perImage(state);
+        envelope.close();
+        return acceptedByRade(QString::fromLatin1(curlPost(f, envelopePath)));
+    });
 }
 BENCHMARK(xmlsecAndCurl)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -379,21 +387,9 @@ BENCHMARK(xmlsecAndCurl)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillise
 void curlPosting(benchmark::State& state)
 {
     Fixture& f = fixture();
-    for (auto _ : state) {
-        int aceptadas = 0;
-        try {
-            for (const QString& sobre : f.archivosSobre) {
-                aceptadas += acceptedByRade(QString::fromLatin1(curlPost(f, sobre))) ? 1 : 0;
-            }
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-            break;
-        }
-        if (!allAccepted(state, aceptadas)) {
-            break;
-        }
-    }
-    perImage(state);
+    overEach(state, f.envelopeFiles, [&](const QString& envelope) {
+        return acceptedByRade(QString::fromLatin1(curlPost(f, envelope)));
+    });
 }
 BENCHMARK(curlPosting)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -401,18 +397,12 @@ BENCHMARK(curlPosting)->UseRealTime()->Iterations(3)->Unit(benchmark::kMilliseco
 void xmlsecSigning(benchmark::State& state)
 {
     Fixture& f = fixture();
-    const QString firmado = QDir(f.work).filePath(QStringLiteral("firmado.xml"));
-    for (auto _ : state) {
-        try {
-            for (const QString& plantilla : f.plantillas) {
-                xmlsecSign(f, plantilla, firmado);
-            }
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-            break;
-        }
-    }
-    perImage(state);
+    const QString signedPath = QDir(f.work).filePath(QStringLiteral("firmado.xml"));
+    // Nothing is posted: each signing counts.
+    overEach(state, f.templates, [&](const QString& templateFile) {
+        xmlsecSign(f, templateFile, signedPath);
+        return true;
+    });
 }
 BENCHMARK(xmlsecSigning)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

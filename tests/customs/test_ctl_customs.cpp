@@ -105,21 +105,21 @@ class TestCtlCustoms : public QObject {
     }
 
     // Images come in through the core: the catalogue the command line made, as any program sees it.
-    void addImages(const QStringList& numeros, int declarante)
+    void addImages(const QStringList& numbers, int declarant)
     {
         tramidoc::DBConn db;
         QVERIFY(connectCatalogue(db));
         tramidoc::__config config(db);
         config.cargar();
-        tramidoc::TImagen imagen(db, config);
-        for (const QString& numero : numeros) {
-            imagen.inicializo();
-            imagen.numero = numero;
-            imagen.tipo = 1;
-            imagen.pais = 858;
-            imagen.declarante = declarante;
-            imagen.Paginas.add(tramidoc::test::pageWithBlock(QImage::Format_Mono, 200, 200));
-            imagen.salvar();
+        tramidoc::TImagen image(db, config);
+        for (const QString& number : numbers) {
+            image.inicializo();
+            image.numero = number;
+            image.tipo = 1;
+            image.pais = 858;
+            image.declarante = declarant;
+            image.Paginas.add(tramidoc::test::pageWithBlock(QImage::Format_Mono, 200, 200));
+            image.salvar();
         }
     }
 
@@ -228,11 +228,11 @@ private slots:
 
     void importedPdfIsSentAndNumbered_data()
     {
-        QTest::addColumn<QString>("canal");
-        QTest::addColumn<QString>("numero");
-        QTest::addColumn<QString>("numeroAduana");
-        QTest::addColumn<QString>("nota");
-        QTest::addColumn<bool>("conDigesto");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("customsNumber");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("withDigest");
         QTest::addColumn<int>("offset");
         QTest::newRow("rade") << QStringLiteral("1") << QStringLiteral("PDF-RADE")
                               << QStringLiteral("RADE-PDF-RADE")
@@ -247,16 +247,16 @@ private slots:
     // rules, the send, and the image out of the pending folder into the numbered one.
     void importedPdfIsSentAndNumbered()
     {
-        QFETCH(QString, canal);
-        QFETCH(QString, numero);
-        QFETCH(QString, numeroAduana);
-        QFETCH(QString, nota);
-        QFETCH(bool, conDigesto);
+        QFETCH(QString, channel);
+        QFETCH(QString, number);
+        QFETCH(QString, customsNumber);
+        QFETCH(QString, note);
+        QFETCH(bool, withDigest);
         QFETCH(int, offset);
 
         const QStringList settings{QStringLiteral("IMPORTACION/COLOR"),      QStringLiteral("2"),
                                    QStringLiteral("IMPORTACION/RESOLUCION"), QStringLiteral("1"),
-                                   QStringLiteral("TIPO_ENVIO/VAN"),         canal};
+                                   QStringLiteral("TIPO_ENVIO/VAN"),         channel};
         for (int i = 0; i < settings.size(); i += 2) {
             QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"), settings.at(i),
                           settings.at(i + 1)})
@@ -264,24 +264,24 @@ private slots:
                      0);
         }
         // The declarant's own certificate, taken into the personal store by the command line.
-        const QString firma = QStringLiteral("DESPACHANTE ") + numero;
+        const QString signature = QStringLiteral("DESPACHANTE ") + number;
         const QString p12 =
-            env_->writeFile(numero + QStringLiteral(".p12"),
-                            tramidoc::test::TestCertificates::signingIdentity(firma));
+            env_->writeFile(number + QStringLiteral(".p12"),
+                            tramidoc::test::TestCertificates::signingIdentity(signature));
         QCOMPARE(ctl({QStringLiteral("cert"), QStringLiteral("import"), p12}).code, 0);
-        QVERIFY(ctl({QStringLiteral("cert"), QStringLiteral("list")}).out.contains(firma));
+        QVERIFY(ctl({QStringLiteral("cert"), QStringLiteral("list")}).out.contains(signature));
         const Run declarant =
             ctl({QStringLiteral("declarant"), QStringLiteral("add"), QStringLiteral("--nombre"),
-                 QStringLiteral("despachante ") + numero, QStringLiteral("--tipo-doc"),
+                 QStringLiteral("despachante ") + number, QStringLiteral("--tipo-doc"),
                  QStringLiteral("1"), QStringLiteral("--nro-doc"),
-                 QString::number(44556600 + offset), QStringLiteral("--cert"), firma});
+                 QString::number(44556600 + offset), QStringLiteral("--cert"), signature});
         QCOMPARE(declarant.code, 0);
 
-        const QString pdf = writePdf(numero, offset);
+        const QString pdf = writePdf(number, offset);
         QVERIFY(!pdf.isEmpty());
         const Run imported =
             ctl({QStringLiteral("import"), pdf, QStringLiteral("--tipo"), QStringLiteral("1"),
-                 QStringLiteral("--numero"), numero, QStringLiteral("--fecha"),
+                 QStringLiteral("--numero"), number, QStringLiteral("--fecha"),
                  QStringLiteral("15/03/2024"), QStringLiteral("--pais"), QStringLiteral("858"),
                  QStringLiteral("--declarante"), declarant.out.trimmed()});
         QCOMPARE(imported.code, 0);
@@ -303,8 +303,8 @@ private slots:
         const Run sent = ctl({QStringLiteral("send"), id});
         QCOMPARE(sent.code, 0);
         QCOMPARE(sent.out,
-                 id + QStringLiteral("\tImagen Aceptada: ") + numeroAduana + QLatin1Char('\n'));
-        QCOMPARE(ctl({QStringLiteral("note"), id}).out, nota + QLatin1Char('\n'));
+                 id + QStringLiteral("\tImagen Aceptada: ") + customsNumber + QLatin1Char('\n'));
+        QCOMPARE(ctl({QStringLiteral("note"), id}).out, note + QLatin1Char('\n'));
         QVERIFY(!listed(1, id));
         QVERIFY(listed(4, id));
 
@@ -313,15 +313,15 @@ private slots:
         QVERIFY(connectCatalogue(db));
         tramidoc::__config config(db);
         config.cargar();
-        tramidoc::TImagen imagen(db, config);
-        QVERIFY(imagen.cargar_de_base(id.toLongLong()));
-        QCOMPARE(imagen.numero_img, numeroAduana);
-        QCOMPARE(imagen.md5, conDigesto ? digest : QString());
-        QCOMPARE(imagen.Paginas.count(), 1);
-        const tramidoc::TPaginaImagen& pagina = imagen.Paginas.get_item(0);
-        QCOMPARE(pagina.Img.depth(), 1);
-        QCOMPARE(pagina.Params.DpiX, 200);
-        QCOMPARE(pagina.Params.DpiY, 200);
+        tramidoc::TImagen image(db, config);
+        QVERIFY(image.cargar_de_base(id.toLongLong()));
+        QCOMPARE(image.numero_img, customsNumber);
+        QCOMPARE(image.md5, withDigest ? digest : QString());
+        QCOMPARE(image.Paginas.count(), 1);
+        const tramidoc::TPaginaImagen& page = image.Paginas.get_item(0);
+        QCOMPARE(page.Img.depth(), 1);
+        QCOMPARE(page.Params.DpiX, 200);
+        QCOMPARE(page.Params.DpiY, 200);
     }
 };
 

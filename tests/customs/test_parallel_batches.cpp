@@ -37,8 +37,8 @@ class TestParallelBatches : public QObject {
     std::unique_ptr<test::LoopbackPeer> relay_;
     QString radeLog_;
     QString relayLog_;
-    QString catalogo_;
-    QString aduana_;
+    QString catalogue_;
+    QString reference_;
     std::unique_ptr<DBConn> db_;
     int declarante_ = 0;
 
@@ -101,29 +101,29 @@ private slots:
         env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
                       test::TestCertificates::signingIdentity(QStringLiteral("DECLARANTE PRUEBA")));
 
-        catalogo_ = engine_->freshDataSource();
-        aduana_ = engine_->freshDataSource();
+        catalogue_ = engine_->freshDataSource();
+        reference_ = engine_->freshDataSource();
         TDBParameters parameters;
         parameters.Username = QStringLiteral("sysdba");
         parameters.Password = test::EngineDatabases::password();
-        parameters.Alias = aduana_;
-        DBConn aduana;
-        QVERIFY(aduana.Connect(parameters));
-        createReferenceDatabase(aduana);
-        parameters.Alias = catalogo_;
+        parameters.Alias = reference_;
+        DBConn reference;
+        QVERIFY(reference.Connect(parameters));
+        createReferenceDatabase(reference);
+        parameters.Alias = catalogue_;
         db_ = std::make_unique<DBConn>();
         QVERIFY(db_->Connect(parameters));
-        const QString imagenes = env.path(QStringLiteral("imagenes"));
-        QDir().mkpath(imagenes);
-        createCatalogue(*db_, imagenes);
-        __declarantes_imagen declarantes(*db_);
-        declarantes.inicializo();
-        declarantes.nombre = QStringLiteral("IMPORTADORA SUR");
-        declarantes.tipo_doc = 1;
-        declarantes.nro_doc = QStringLiteral("12345678");
-        declarantes.certificado = QStringLiteral("DECLARANTE PRUEBA");
-        declarantes.salvo();
-        declarante_ = declarantes.codigo;
+        const QString imageFolder = env.path(QStringLiteral("imagenes"));
+        QDir().mkpath(imageFolder);
+        createCatalogue(*db_, imageFolder);
+        __declarantes_imagen declarants(*db_);
+        declarants.inicializo();
+        declarants.nombre = QStringLiteral("IMPORTADORA SUR");
+        declarants.tipo_doc = 1;
+        declarants.nro_doc = QStringLiteral("12345678");
+        declarants.certificado = QStringLiteral("DECLARANTE PRUEBA");
+        declarants.salvo();
+        declarante_ = declarants.codigo;
     }
 
     void cleanupTestCase()
@@ -136,34 +136,34 @@ private slots:
 
     void eachImageIsSentOnce_data()
     {
-        QTest::addColumn<QString>("canal");
+        QTest::addColumn<QString>("channel");
         QTest::newRow("rade") << QStringLiteral("1");
         QTest::newRow("relay") << QStringLiteral("2");
     }
 
     void eachImageIsSentOnce()
     {
-        QFETCH(QString, canal);
-        salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"), canal);
+        QFETCH(QString, channel);
+        salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"), channel);
         __config config(*db_);
         config.cargar();
-        TImagen imagen(*db_, config);
+        TImagen image(*db_, config);
         // Each acceptance takes half a second, so that the two batches overlap.
         QList<qint64> ids;
         for (int n = 1; n <= 8; ++n) {
-            imagen.inicializo();
-            imagen.numero = QStringLiteral("SLOW-%1-%2").arg(canal).arg(n);
-            imagen.tipo = 1;
-            imagen.pais = 858;
-            imagen.declarante = declarante_;
-            imagen.Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
-            imagen.salvar();
-            ids << imagen.id;
+            image.inicializo();
+            image.numero = QStringLiteral("SLOW-%1-%2").arg(channel).arg(n);
+            image.tipo = 1;
+            image.pais = 858;
+            image.declarante = declarante_;
+            image.Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
+            image.salvar();
+            ids << image.id;
         }
 
         const QStringList arguments{QStringLiteral("send"), QStringLiteral("--all"),
-                                    QStringLiteral("/ALIAS=") + catalogo_,
-                                    QStringLiteral("/ADUANA=") + aduana_};
+                                    QStringLiteral("/ALIAS=") + catalogue_,
+                                    QStringLiteral("/ADUANA=") + reference_};
         QProcess first;
         QProcess second;
         first.start(QStringLiteral(TRAMIDOCCTL_EXE), arguments);
@@ -179,9 +179,9 @@ private slots:
         }
 
         const QMap<QString, int> counts =
-            requestsPerDocument(canal == QLatin1String("1") ? radeLog_ : relayLog_);
+            requestsPerDocument(channel == QLatin1String("1") ? radeLog_ : relayLog_);
         for (int n = 1; n <= 8; ++n) {
-            QCOMPARE(counts.value(QStringLiteral("SLOW-%1-%2").arg(canal).arg(n)), 1);
+            QCOMPARE(counts.value(QStringLiteral("SLOW-%1-%2").arg(channel).arg(n)), 1);
         }
         for (const qint64 id : ids) {
             QVERIFY(!scalar(QStringLiteral("select numero_img from SCAN0002 where id=%1").arg(id))

@@ -96,13 +96,14 @@ private slots:
         QVERIFY2(answer.error.contains(QLatin1String("DOCTYPE")), qPrintable(answer.error));
         QVERIFY(answer.Imagen.isEmpty());
 
-        const DnaAnswer dna = readDnaAnswer(
+        const DnaAnswer customsDocuments = readDnaAnswer(
             QString(rade).replace(QLatin1String("Respuesta>"), QLatin1String("DAERespuesta>")));
-        QVERIFY2(dna.error.contains(QLatin1String("DOCTYPE")), qPrintable(dna.error));
+        QVERIFY2(customsDocuments.error.contains(QLatin1String("DOCTYPE")),
+                 qPrintable(customsDocuments.error));
 
-        QString motivo;
-        QCOMPARE(extraigo_cuerpo_soap(rade, &motivo), QStringLiteral("error"));
-        QVERIFY2(motivo.contains(QLatin1String("DOCTYPE")), qPrintable(motivo));
+        QString reason;
+        QCOMPARE(extraigo_cuerpo_soap(rade, &reason), QStringLiteral("error"));
+        QVERIFY2(reason.contains(QLatin1String("DOCTYPE")), qPrintable(reason));
     }
 
     void radeAnswer_data()

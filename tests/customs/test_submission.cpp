@@ -42,8 +42,8 @@ using namespace tramidoc;
 
 namespace {
 
-const QString kFirma = QStringLiteral("DECLARANTE PRUEBA");
-const QString kAusente = QStringLiteral("CERT AUSENTE");
+const QString kSignerName = QStringLiteral("DECLARANTE PRUEBA");
+const QString kMissingCertificate = QStringLiteral("CERT AUSENTE");
 
 QList<QJsonObject> logLines(const QString& path)
 {
@@ -80,17 +80,17 @@ class TestSubmission : public QObject {
     QString radeUrl_;
 
     std::unique_ptr<DBConn> db_;
-    std::unique_ptr<DBConn> aduana_;
+    std::unique_ptr<DBConn> reference_;
     std::unique_ptr<__config> config_;
-    std::unique_ptr<TImagen> imagen_;
-    std::unique_ptr<__declarantes_imagen> declarantes_;
-    std::unique_ptr<__tipo_doc_scan> tipos_;
-    std::unique_ptr<TPaises> paises_;
-    std::unique_ptr<TX509Certificate> certificado_;
-    std::unique_ptr<TX509Signer> firmador_;
+    std::unique_ptr<TImagen> image_;
+    std::unique_ptr<__declarantes_imagen> declarants_;
+    std::unique_ptr<__tipo_doc_scan> scanTypes_;
+    std::unique_ptr<TPaises> countries_;
+    std::unique_ptr<TX509Certificate> certificate_;
+    std::unique_ptr<TX509Signer> signer_;
     std::unique_ptr<TSoapDNA> soap_;
-    int conFirma_ = 0;
-    int sinFirma_ = 0;
+    int signedDeclarant_ = 0;
+    int unsignedDeclarant_ = 0;
 
     QString scalar(const QString& statement)
     {
@@ -107,35 +107,35 @@ class TestSubmission : public QObject {
         q.ExecSQL();
     }
 
-    int declarante(const QString& nombre, const QString& nroDoc, const QString& cert)
+    int addDeclarant(const QString& name, const QString& nroDoc, const QString& cert)
     {
-        declarantes_->inicializo();
-        declarantes_->nombre = nombre;
-        declarantes_->tipo_doc = 1;
-        declarantes_->nro_doc = nroDoc;
-        declarantes_->certificado = cert;
-        declarantes_->salvo();
-        return declarantes_->codigo;
+        declarants_->inicializo();
+        declarants_->nombre = name;
+        declarants_->tipo_doc = 1;
+        declarants_->nro_doc = nroDoc;
+        declarants_->certificado = cert;
+        declarants_->salvo();
+        return declarants_->codigo;
     }
 
-    qint64 imagen(const QString& numero, int declaranteCodigo, int tipo = 1, int pais = 858)
+    qint64 addImage(const QString& number, int declarantCode, int type = 1, int country = 858)
     {
-        imagen_->inicializo();
-        imagen_->numero = numero;
-        imagen_->tipo = tipo;
-        imagen_->pais = pais;
-        imagen_->fecha = QDate(2024, 3, 15);
-        imagen_->declarante = declaranteCodigo;
-        imagen_->Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
-        imagen_->Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
-        imagen_->salvar();
-        return imagen_->id;
+        image_->inicializo();
+        image_->numero = number;
+        image_->tipo = type;
+        image_->pais = country;
+        image_->fecha = QDate(2024, 3, 15);
+        image_->declarante = declarantCode;
+        image_->Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
+        image_->Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
+        image_->salvar();
+        return image_->id;
     }
 
-    SubmissionObjects objetos()
+    SubmissionObjects objects()
     {
-        return {*imagen_, *declarantes_, *certificado_, *firmador_,
-                *soap_,   *tipos_,       *paises_,      *config_};
+        return {*image_, *declarants_, *certificate_, *signer_,
+                *soap_,  *scanTypes_,  *countries_,   *config_};
     }
 
     // The system folder that shows the image: 1 pending, 2 sent awaiting an answer, 3 answered
@@ -143,11 +143,11 @@ class TestSubmission : public QObject {
     int folderOf(qint64 id)
     {
         __arbol arbol(*db_);
-        for (int carpeta = 1; carpeta <= 4; ++carpeta) {
+        for (int folder = 1; folder <= 4; ++folder) {
             for (const ImageListRow& row :
-                 arbol.cargo_imagenes_de_carpeta(carpeta, QDate(1990, 1, 1), QString(), {})) {
+                 arbol.cargo_imagenes_de_carpeta(folder, QDate(1990, 1, 1), QString(), {})) {
                 if (row.id == id) {
-                    return carpeta;
+                    return folder;
                 }
             }
         }
@@ -157,13 +157,13 @@ class TestSubmission : public QObject {
     // Ticks every pending row and sends them.
     std::unique_ptr<Tenvio_imagenes> sendAll()
     {
-        auto envio = std::make_unique<Tenvio_imagenes>(objetos());
-        envio->cargo_form();
-        for (SubmissionRow& fila : envio->lista) {
-            fila.ticked = true;
+        auto batch = std::make_unique<Tenvio_imagenes>(objects());
+        batch->cargo_form();
+        for (SubmissionRow& row : batch->lista) {
+            row.ticked = true;
         }
-        envio->enviarClick();
-        return envio;
+        batch->enviarClick();
+        return batch;
     }
 
     // How many requests the peer's log shows for each document number (the log is new for each
@@ -227,40 +227,42 @@ private slots:
         salvo_ini({}, section, QStringLiteral("CA_FILE"), trusted.caFile);
 
         env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
-                      test::TestCertificates::signingIdentity(kFirma));
+                      test::TestCertificates::signingIdentity(kSignerName));
     }
 
     void init()
     {
         db_ = std::make_unique<DBConn>();
         QVERIFY(engine_->connectFresh(*db_));
-        const QString imagenes =
+        const QString imageFolder =
             engine_->environment().path(QStringLiteral("imagenes/%1")
                                             .arg(QString::fromLatin1(QTest::currentTestFunction()) +
                                                  QString::fromUtf8(QTest::currentDataTag())));
-        QDir(imagenes).removeRecursively();
-        QDir().mkpath(imagenes);
-        createCatalogue(*db_, imagenes);
-        aduana_ = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*aduana_));
-        createReferenceDatabase(*aduana_);
+        QDir(imageFolder).removeRecursively();
+        QDir().mkpath(imageFolder);
+        createCatalogue(*db_, imageFolder);
+        reference_ = std::make_unique<DBConn>();
+        QVERIFY(engine_->connectFresh(*reference_));
+        createReferenceDatabase(*reference_);
         // Tell the two channels' tables apart.
-        exec(*aduana_, QStringLiteral("update DUA00150 set codigo_dna='FDNA', nombre='Factura DNA' "
-                                      "where codigo=1"));
+        exec(*reference_,
+             QStringLiteral("update DUA00150 set codigo_dna='FDNA', nombre='Factura DNA' "
+                            "where codigo=1"));
         config_ = std::make_unique<__config>(*db_);
         config_->cargar();
         config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);
-        config_->directorio = imagenes;
-        imagen_ = std::make_unique<TImagen>(*db_, *config_);
-        declarantes_ = std::make_unique<__declarantes_imagen>(*db_);
-        tipos_ = std::make_unique<__tipo_doc_scan>(*aduana_);
-        paises_ = std::make_unique<TPaises>(*aduana_);
-        certificado_ = std::make_unique<TX509Certificate>();
-        firmador_ = std::make_unique<TX509Signer>();
+        config_->directorio = imageFolder;
+        image_ = std::make_unique<TImagen>(*db_, *config_);
+        declarants_ = std::make_unique<__declarantes_imagen>(*db_);
+        scanTypes_ = std::make_unique<__tipo_doc_scan>(*reference_);
+        countries_ = std::make_unique<TPaises>(*reference_);
+        certificate_ = std::make_unique<TX509Certificate>();
+        signer_ = std::make_unique<TX509Signer>();
         soap_ = std::make_unique<TSoapDNA>();
-        conFirma_ =
-            declarante(QStringLiteral("IMPORTADORA SUR"), QStringLiteral("12345678"), kFirma);
-        sinFirma_ = declarante(QStringLiteral("SIN FIRMA"), QStringLiteral("87654321"), kAusente);
+        signedDeclarant_ = addDeclarant(QStringLiteral("IMPORTADORA SUR"),
+                                        QStringLiteral("12345678"), kSignerName);
+        unsignedDeclarant_ = addDeclarant(QStringLiteral("SIN FIRMA"), QStringLiteral("87654321"),
+                                          kMissingCertificate);
         salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), 0);
         salvo_registro_entero(QStringLiteral("DESA"), 0);
     }
@@ -268,59 +270,59 @@ private slots:
     void cleanup()
     {
         soap_.reset();
-        firmador_.reset();
-        certificado_.reset();
-        paises_.reset();
-        tipos_.reset();
-        declarantes_.reset();
-        imagen_.reset();
+        signer_.reset();
+        certificate_.reset();
+        countries_.reset();
+        scanTypes_.reset();
+        declarants_.reset();
+        image_.reset();
         config_.reset();
-        aduana_.reset();
+        reference_.reset();
         db_.reset();
     }
 
     void declarantsAndTheirCertificateLink()
     {
-        QCOMPARE(conFirma_, 1); // the first of an empty table
-        QCOMPARE(sinFirma_, 2);
+        QCOMPARE(signedDeclarant_, 1); // the first of an empty table
+        QCOMPARE(unsignedDeclarant_, 2);
         __declarantes_imagen other(*db_);
-        QVERIFY(other.cargo(conFirma_));
+        QVERIFY(other.cargo(signedDeclarant_));
         QCOMPARE(other.nombre, QStringLiteral("IMPORTADORA SUR"));
         QCOMPARE(other.tipo_doc, 1);
         QCOMPARE(other.nro_doc, QStringLiteral("12345678"));
-        QCOMPARE(other.certificado, kFirma);
-        QCOMPARE(leo_registro(QStringLiteral("CERT12345678")), kFirma);
+        QCOMPARE(other.certificado, kSignerName);
+        QCOMPARE(leo_registro(QStringLiteral("CERT12345678")), kSignerName);
 
         // A new number moves the link and leaves the old value behind.
         other.nro_doc = QStringLiteral("11112222");
         other.nombre = QStringLiteral("O'HIGGINS S.A.");
         other.salvo();
-        QCOMPARE(other.codigo, conFirma_);
-        QCOMPARE(leo_registro(QStringLiteral("CERT11112222")), kFirma);
-        QCOMPARE(leo_registro(QStringLiteral("CERT12345678")), kFirma);
+        QCOMPARE(other.codigo, signedDeclarant_);
+        QCOMPARE(leo_registro(QStringLiteral("CERT11112222")), kSignerName);
+        QCOMPARE(leo_registro(QStringLiteral("CERT12345678")), kSignerName);
 
         QCOMPARE(other.cargo_combo(),
                  QStringList({QStringLiteral("O'HIGGINS S.A."), QStringLiteral("SIN FIRMA")}));
-        QCOMPARE(other.doy_codigo(QStringLiteral("O'HIGGINS S.A.")), conFirma_);
+        QCOMPARE(other.doy_codigo(QStringLiteral("O'HIGGINS S.A.")), signedDeclarant_);
         QCOMPARE(other.doy_codigo(QStringLiteral("NADIE")), 0);
-        QCOMPARE(other.doy_nombre(sinFirma_), QStringLiteral("SIN FIRMA"));
+        QCOMPARE(other.doy_nombre(unsignedDeclarant_), QStringLiteral("SIN FIRMA"));
 
-        other.elimino(sinFirma_);
-        QVERIFY(other.cargo(conFirma_));
-        QVERIFY(!other.cargo(sinFirma_));
-        QCOMPARE(other.codigo, conFirma_); // left as it was
-        QCOMPARE(other.doy_nombre(sinFirma_), QString());
-        QCOMPARE(leo_registro(QStringLiteral("CERT87654321")), kAusente);
+        other.elimino(unsignedDeclarant_);
+        QVERIFY(other.cargo(signedDeclarant_));
+        QVERIFY(!other.cargo(unsignedDeclarant_));
+        QCOMPARE(other.codigo, signedDeclarant_); // left as it was
+        QCOMPARE(other.doy_nombre(unsignedDeclarant_), QString());
+        QCOMPARE(leo_registro(QStringLiteral("CERT87654321")), kMissingCertificate);
     }
 
     void documentsAreLaidOutExactly_data()
     {
         QTest::addColumn<QString>("fechahora");
-        QTest::addColumn<QString>("anterior");
-        QTest::addColumn<int>("tipo");
-        QTest::addColumn<QString>("cabecera");
-        QTest::addColumn<QString>("codigoRade");
-        QTest::addColumn<QString>("codigoDna");
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("radeCode");
+        QTest::addColumn<QString>("dnaCode");
         QTest::newRow("first sending")
             << QString() << QString() << 1
             << QStringLiteral("<FechaHoraDocumentoElectronico>2026-12-14T09:05:07"
@@ -337,25 +339,25 @@ private slots:
     void documentsAreLaidOutExactly()
     {
         QFETCH(QString, fechahora);
-        QFETCH(QString, anterior);
-        QFETCH(int, tipo);
-        QFETCH(QString, cabecera);
-        QFETCH(QString, codigoRade);
-        QFETCH(QString, codigoDna);
+        QFETCH(QString, previous);
+        QFETCH(int, type);
+        QFETCH(QString, header);
+        QFETCH(QString, radeCode);
+        QFETCH(QString, dnaCode);
         test::FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)));
-        const qint64 id = imagen(QStringLiteral(" A&B<1>Ñ°x "), conFirma_, tipo, 5);
-        QVERIFY(imagen_->cargar_de_base(id));
-        const QString b64 = QString::fromLatin1(tiff::writeGroup4(imagen_->Paginas).toBase64());
-        CustomsDocuments docs(*imagen_, *declarantes_, *tipos_);
+        const qint64 id = addImage(QStringLiteral(" A&B<1>Ñ°x "), signedDeclarant_, type, 5);
+        QVERIFY(image_->cargar_de_base(id));
+        const QString b64 = QString::fromLatin1(tiff::writeGroup4(image_->Paginas).toBase64());
+        CustomsDocuments docs(*image_, *declarants_, *scanTypes_);
 
-        QCOMPARE(docs.DAE(fechahora, anterior),
+        QCOMPARE(docs.DAE(fechahora, previous),
                  QStringLiteral("<DAE-RADE><TipoDocumento>1</TipoDocumento>"
                                 "<IdDocumento>12345678</IdDocumento>") +
-                     cabecera +
+                     header +
                      QStringLiteral("<CodigoIntercambio>SubirDocumentoRADE</CodigoIntercambio>"
                                     "<Objeto><PaisEmision>005</PaisEmision>"
                                     "<TipoDocumentoAduana>") +
-                     codigoRade +
+                     radeCode +
                      QStringLiteral("</TipoDocumentoAduana><IdOriginal> A&amp;B1Nx </IdOriginal>"
                                     "<ContenidoBase64>") +
                      b64 +
@@ -373,7 +375,7 @@ private slots:
                 QStringLiteral("<CodigoIntercambio>ImagenDNA</CodigoIntercambio>"),
                 QStringLiteral("<Objeto>"),
                 QStringLiteral("<Imagen>"),
-                QStringLiteral("<TipoDocumentoEscaneado>") + codigoDna +
+                QStringLiteral("<TipoDocumentoEscaneado>") + dnaCode +
                     QStringLiteral("</TipoDocumentoEscaneado>"),
                 QStringLiteral("<FechaEmision>15/03/2024</FechaEmision>"),
                 QStringLiteral("<DocIdOriginal>A&amp;B&lt;1&gt;Ñ°x</DocIdOriginal>"),
@@ -396,9 +398,9 @@ private slots:
     void documentsOfAMissingDeclarantAreEmpty()
     {
         test::RecordingNotifier notifier;
-        const qint64 id = imagen(QStringLiteral("F-1"), 77);
-        QVERIFY(imagen_->cargar_de_base(id));
-        CustomsDocuments docs(*imagen_, *declarantes_, *tipos_);
+        const qint64 id = addImage(QStringLiteral("F-1"), 77);
+        QVERIFY(image_->cargar_de_base(id));
+        CustomsDocuments docs(*image_, *declarants_, *scanTypes_);
         QCOMPARE(docs.DAE(QString(), QString()), QString());
         QCOMPARE(docs.DAE_WS_Dna(), QStringList());
         QCOMPARE(notifier.errors(),
@@ -408,12 +410,12 @@ private slots:
     void numberingAndUnnumbering()
     {
         test::FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 11, 12)));
-        const qint64 id = imagen(QStringLiteral("F-1"), conFirma_);
+        const qint64 id = addImage(QStringLiteral("F-1"), signedDeclarant_);
         exec(*db_,
              QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,4)").arg(id));
         exec(*db_,
              QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,7)").arg(id));
-        CustomsDocuments docs(*imagen_, *declarantes_, *tipos_);
+        CustomsDocuments docs(*image_, *declarants_, *scanTypes_);
         QCOMPARE(docs.texto_del_error(id), QString());
         QCOMPARE(docs.NumerarDNA(id, QStringLiteral("111"), QStringLiteral("Numerada Rade OK"),
                                  QStringLiteral("abc")),
@@ -441,9 +443,9 @@ private slots:
 
     void pendingListAndCaption_data()
     {
-        QTest::addColumn<int>("canal");
+        QTest::addColumn<int>("channel");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("type");
         QTest::newRow("rade") << 1 << QStringLiteral("Envio de Imagenes a DNA - Via RADE")
                               << QStringLiteral("Factura comercial");
         QTest::newRow("ws") << 2 << QStringLiteral("Envio de Imagenes a DNA - Via WS DNA")
@@ -452,55 +454,55 @@ private slots:
 
     void pendingListAndCaption()
     {
-        QFETCH(int, canal);
+        QFETCH(int, channel);
         QFETCH(QString, caption);
-        QFETCH(QString, tipo);
-        config_->rade = canal;
-        const qint64 pendiente = imagen(QStringLiteral("F-1"), conFirma_);
-        const qint64 numerada = imagen(QStringLiteral("F-2"), conFirma_);
-        const qint64 enviada = imagen(QStringLiteral("F-3"), conFirma_);
-        const qint64 sinTipo = imagen(QStringLiteral("F-4"), conFirma_, 4321);
-        CustomsDocuments(*imagen_, *declarantes_, *tipos_)
-            .NumerarDNA(numerada, QStringLiteral("9"), QStringLiteral("Numerada Manualmente"), {});
-        exec(*db_, QStringLiteral("update SCAN0002 set Enviado='20240101120000' where id=%1")
-                       .arg(enviada));
-        Tenvio_imagenes envio(objetos());
-        envio.cargo_form();
-        QCOMPARE(envio.Caption, caption);
-        QCOMPARE(envio.lista.size(), std::size_t{2});
-        QCOMPARE(envio.lista[0].id, pendiente);
-        QCOMPARE(envio.lista[0].documentType, tipo);
-        QCOMPARE(envio.lista[0].number, QStringLiteral("F-1"));
-        QCOMPARE(envio.lista[0].country, paises_->doy_nombre(858));
-        QVERIFY(!envio.lista[0].country.trimmed().isEmpty());
-        QCOMPARE(envio.lista[1].id, sinTipo);
-        QCOMPARE(envio.lista[1].documentType, QStringLiteral(" "));
-        QVERIFY(!envio.lista[0].ticked && envio.lista[0].status.isEmpty());
+        QFETCH(QString, type);
+        config_->rade = channel;
+        const qint64 pending = addImage(QStringLiteral("F-1"), signedDeclarant_);
+        const qint64 numbered = addImage(QStringLiteral("F-2"), signedDeclarant_);
+        const qint64 sent = addImage(QStringLiteral("F-3"), signedDeclarant_);
+        const qint64 withoutType = addImage(QStringLiteral("F-4"), signedDeclarant_, 4321);
+        CustomsDocuments(*image_, *declarants_, *scanTypes_)
+            .NumerarDNA(numbered, QStringLiteral("9"), QStringLiteral("Numerada Manualmente"), {});
+        exec(*db_,
+             QStringLiteral("update SCAN0002 set Enviado='20240101120000' where id=%1").arg(sent));
+        Tenvio_imagenes batch(objects());
+        batch.cargo_form();
+        QCOMPARE(batch.Caption, caption);
+        QCOMPARE(batch.lista.size(), std::size_t{2});
+        QCOMPARE(batch.lista[0].id, pending);
+        QCOMPARE(batch.lista[0].documentType, type);
+        QCOMPARE(batch.lista[0].number, QStringLiteral("F-1"));
+        QCOMPARE(batch.lista[0].country, countries_->doy_nombre(858));
+        QVERIFY(!batch.lista[0].country.trimmed().isEmpty());
+        QCOMPARE(batch.lista[1].id, withoutType);
+        QCOMPARE(batch.lista[1].documentType, QStringLiteral(" "));
+        QVERIFY(!batch.lista[0].ticked && batch.lista[0].status.isEmpty());
 
         // Nothing ticked: the box, nothing sent, the button still enabled.
         test::RecordingNotifier notifier;
-        QCOMPARE(envio.enviarClick(), Tenvio_imagenes::Outcome::NothingTicked);
+        QCOMPARE(batch.enviarClick(), Tenvio_imagenes::Outcome::NothingTicked);
         QCOMPARE(notifier.errors(),
                  QStringList{QStringLiteral("No se han seleccionado Imagenes a Enviar")});
-        QVERIFY(envio.sendEnabled);
+        QVERIFY(batch.sendEnabled);
     }
 
     void batch_data()
     {
-        QTest::addColumn<int>("canal");
-        QTest::addColumn<QStringList>("numeros");
-        QTest::addColumn<QStringList>("avances"); // "row|status" in the order told
-        QTest::addColumn<QStringList>("errores");
-        QTest::addColumn<QStringList>("numerosDna"); // numero_img of each image afterwards
-        QTest::addColumn<QString>("nota");
-        QTest::addColumn<QList<int>>("carpetas");
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QStringList>("progress"); // "row|status" in the order told
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QStringList>("dnaNumbers"); // numero_img of each image afterwards
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QList<int>>("folders");
         // Refused and unsent rows are pending again; an unreadable answer keeps the claim.
-        const QList<int> carpetas{4, 1, 2, 1, 4};
-        const QStringList numeros = {QStringLiteral("F-1"), QStringLiteral("RECHAZO-2"),
+        const QList<int> folders{4, 1, 2, 1, 4};
+        const QStringList numbers = {QStringLiteral("F-1"), QStringLiteral("RECHAZO-2"),
                                      QStringLiteral("NOXML-3"), QStringLiteral("F-4"),
                                      QStringLiteral("DOBLE-5")};
         QTest::newRow("rade")
-            << 1 << numeros
+            << 1 << numbers
             << QStringList{QStringLiteral("0|Imagen Aceptada: RADE-F-1"),
                            QStringLiteral("1|Documento rechazado por RADE"),
                            QStringLiteral("2|La respuesta de RADE no es un documento XML: *"),
@@ -508,9 +510,9 @@ private slots:
             << QStringList{QStringLiteral("La respuesta de RADE no es un documento XML: *"),
                            QStringLiteral("No se pudo cargar Certificado de CERT AUSENTE")}
             << QStringList{QStringLiteral("RADE-F-1"), {}, {}, {}, QStringLiteral("RADE-DOBLE-5")}
-            << QStringLiteral("Numerada Rade OK") << carpetas;
+            << QStringLiteral("Numerada Rade OK") << folders;
         QTest::newRow("ws")
-            << 2 << numeros
+            << 2 << numbers
             << QStringList{QStringLiteral("0|Imagen Aceptada: DNA-F-1"),
                            QStringLiteral(
                                "1|Documento rechazado: imagen ilegible - Escanee a 200 dpi"),
@@ -523,78 +525,79 @@ private slots:
                                           "respuesta vacía"),
                            QStringLiteral("No se pudo cargar Certificado de CERT AUSENTE")}
             << QStringList{QStringLiteral("DNA-F-1"), {}, {}, {}, QStringLiteral("DNA-DOBLE-5")}
-            << QStringLiteral("Numerada DNA OK") << carpetas;
+            << QStringLiteral("Numerada DNA OK") << folders;
     }
 
     // Accepted, refused, not XML, no certificate and a late acceptance in one batch: each row
     // ends with its own status and the batch goes on to the last row.
     void batch()
     {
-        QFETCH(int, canal);
-        QFETCH(QStringList, numeros);
-        QFETCH(QStringList, avances);
-        QFETCH(QStringList, errores);
-        QFETCH(QStringList, numerosDna);
-        QFETCH(QString, nota);
-        QFETCH(QList<int>, carpetas);
-        config_->rade = canal;
+        QFETCH(int, channel);
+        QFETCH(QStringList, numbers);
+        QFETCH(QStringList, progress);
+        QFETCH(QStringList, errors);
+        QFETCH(QStringList, dnaNumbers);
+        QFETCH(QString, note);
+        QFETCH(QList<int>, folders);
+        config_->rade = channel;
         std::vector<qint64> ids;
-        for (const QString& numero : numeros) {
-            ids.push_back(imagen(numero, numero == QLatin1String("F-4") ? sinFirma_ : conFirma_));
+        for (const QString& number : numbers) {
+            ids.push_back(addImage(number, number == QLatin1String("F-4") ? unsignedDeclarant_
+                                                                          : signedDeclarant_));
         }
         test::RecordingNotifier notifier;
-        Tenvio_imagenes envio(objetos());
-        envio.cargo_form();
-        QCOMPARE(envio.lista.size(), ids.size());
-        for (SubmissionRow& fila : envio.lista) {
-            fila.ticked = true;
+        Tenvio_imagenes batch(objects());
+        batch.cargo_form();
+        QCOMPARE(batch.lista.size(), ids.size());
+        for (SubmissionRow& row : batch.lista) {
+            row.ticked = true;
         }
         QStringList told;
-        QCOMPARE(envio.enviarClick([&told](int fila, const SubmissionRow& row) {
-            told << QString::number(fila) + QLatin1Char('|') + row.status;
+        QCOMPARE(batch.enviarClick([&told](int index, const SubmissionRow& row) {
+            told << QString::number(index) + QLatin1Char('|') + row.status;
         }),
                  Tenvio_imagenes::Outcome::Sent);
-        QVERIFY(!envio.sendEnabled);
+        QVERIFY(!batch.sendEnabled);
 
-        QCOMPARE(told.size(), avances.size());
+        QCOMPARE(told.size(), progress.size());
         for (int i = 0; i < told.size(); ++i) {
-            QVERIFY2(matches(told.at(i), avances.at(i)), qPrintable(told.at(i)));
+            QVERIFY2(matches(told.at(i), progress.at(i)), qPrintable(told.at(i)));
         }
-        QCOMPARE(notifier.errors().size(), errores.size());
-        for (int i = 0; i < errores.size(); ++i) {
-            QVERIFY2(matches(notifier.errors().at(i), errores.at(i)),
+        QCOMPARE(notifier.errors().size(), errors.size());
+        for (int i = 0; i < errors.size(); ++i) {
+            QVERIFY2(matches(notifier.errors().at(i), errors.at(i)),
                      qPrintable(notifier.errors().at(i)));
         }
-        QCOMPARE(envio.lista[3].status, QString()); // skipped: no certificate
+        QCOMPARE(batch.lista[3].status, QString()); // skipped: no certificate
 
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const QString where = QStringLiteral(" from SCAN0002 where id=%1").arg(ids[i]);
-            QCOMPARE(scalar(QStringLiteral("select numero_img") + where), numerosDna.at(int(i)));
+            QCOMPARE(scalar(QStringLiteral("select numero_img") + where), dnaNumbers.at(int(i)));
             QCOMPARE(scalar(QStringLiteral("select MsgError") + where),
-                     numerosDna.at(int(i)).isEmpty() ? QString() : nota);
-            QCOMPARE(folderOf(ids[i]), carpetas.at(int(i)));
+                     dnaNumbers.at(int(i)).isEmpty() ? QString() : note);
+            QCOMPARE(folderOf(ids[i]), folders.at(int(i)));
         }
-        QCOMPARE(envio.lista[0].accepted, true);
-        QCOMPARE(envio.lista[1].accepted, false);
+        QCOMPARE(batch.lista[0].accepted, true);
+        QCOMPARE(batch.lista[1].accepted, false);
         const QString md5 =
             scalar(QStringLiteral("select MD5 from SCAN0002 where id=%1").arg(ids[0]));
-        QCOMPARE(md5, canal == 1 ? storedTiffMd5(ids[0]) : QString());
+        QCOMPARE(md5, channel == 1 ? storedTiffMd5(ids[0]) : QString());
 
         // Numbered images leave the pending list; the others stay.
-        Tenvio_imagenes despues(objetos());
-        despues.cargo_form();
-        QCOMPARE(despues.lista.size(), std::size_t{2});
-        QCOMPARE(despues.lista[0].id, ids[1]);
+        Tenvio_imagenes after(objects());
+        after.cargo_form();
+        QCOMPARE(after.lista.size(), std::size_t{2});
+        QCOMPARE(after.lista[0].id, ids[1]);
     }
 
     void answersOutsideTheUsualShape_data()
     {
-        QTest::addColumn<int>("canal");
-        QTest::addColumn<QString>("numero");
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("status");
-        QTest::addColumn<QString>("numeroDna");
-        QTest::addColumn<QString>("nota");
-        QTest::addColumn<int>("carpeta");
+        QTest::addColumn<QString>("dnaNumber");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("folder");
         // Accepted without a number: never sent again, left for numbering by hand.
         QTest::newRow("rade without Imagen")
             << 1 << QStringLiteral("INCOMPLETA-1")
@@ -613,39 +616,39 @@ private slots:
 
     void answersOutsideTheUsualShape()
     {
-        QFETCH(int, canal);
-        QFETCH(QString, numero);
+        QFETCH(int, channel);
+        QFETCH(QString, number);
         QFETCH(QString, status);
-        QFETCH(QString, numeroDna);
-        QFETCH(QString, nota);
-        QFETCH(int, carpeta);
-        config_->rade = canal;
-        const qint64 id = imagen(numero, conFirma_);
+        QFETCH(QString, dnaNumber);
+        QFETCH(QString, note);
+        QFETCH(int, folder);
+        config_->rade = channel;
+        const qint64 id = addImage(number, signedDeclarant_);
         test::RecordingNotifier notifier;
-        Tenvio_imagenes envio(objetos());
-        envio.cargo_form();
-        envio.lista[0].ticked = true;
-        envio.enviarClick();
-        QVERIFY2(matches(envio.lista[0].status, status), qPrintable(envio.lista[0].status));
-        QVERIFY(!envio.lista[0].accepted);
-        QCOMPARE(folderOf(id), carpeta);
+        Tenvio_imagenes batch(objects());
+        batch.cargo_form();
+        batch.lista[0].ticked = true;
+        batch.enviarClick();
+        QVERIFY2(matches(batch.lista[0].status, status), qPrintable(batch.lista[0].status));
+        QVERIFY(!batch.lista[0].accepted);
+        QCOMPARE(folderOf(id), folder);
         QCOMPARE(notifier.errors(), QStringList());
         const QString where = QStringLiteral(" from SCAN0002 where id=%1").arg(id);
-        QCOMPARE(scalar(QStringLiteral("select numero_img") + where), numeroDna);
-        QCOMPARE(scalar(QStringLiteral("select MsgError") + where), nota);
+        QCOMPARE(scalar(QStringLiteral("select numero_img") + where), dnaNumber);
+        QCOMPARE(scalar(QStringLiteral("select MsgError") + where), note);
     }
 
     void radeRequestAndUntrustedService()
     {
         config_->rade = 1;
-        imagen(QStringLiteral("F-1"), conFirma_);
+        addImage(QStringLiteral("F-1"), signedDeclarant_);
         QFile::remove(radeLog_);
         test::RecordingNotifier notifier;
-        Tenvio_imagenes envio(objetos());
-        envio.cargo_form();
-        envio.lista[0].ticked = true;
-        envio.enviarClick();
-        QCOMPARE(envio.lista[0].status, QStringLiteral("Imagen Aceptada: RADE-F-1"));
+        Tenvio_imagenes batch(objects());
+        batch.cargo_form();
+        batch.lista[0].ticked = true;
+        batch.enviarClick();
+        QCOMPARE(batch.lista[0].status, QStringLiteral("Imagen Aceptada: RADE-F-1"));
         const QList<QJsonObject> sent = logLines(radeLog_);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0][QStringLiteral("path")].toString(),
@@ -658,8 +661,8 @@ private slots:
         // A service whose certificate the client does not trust is never reached.
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"),
                   QStringLiteral("https://127.0.0.1:%1").arg(untrusted_->port()));
-        CustomsDocuments(*imagen_, *declarantes_, *tipos_).DesnumerarDNA(envio.lista[0].id);
-        Tenvio_imagenes otra(objetos());
+        CustomsDocuments(*image_, *declarants_, *scanTypes_).DesnumerarDNA(batch.lista[0].id);
+        Tenvio_imagenes otra(objects());
         otra.cargo_form();
         otra.lista[0].ticked = true;
         otra.enviarClick();
@@ -675,10 +678,10 @@ private slots:
 
     void relayRequestAndExchangeCopies_data()
     {
-        QTest::addColumn<int>("guardar");
-        QTest::addColumn<int>("desa");
-        QTest::addColumn<QString>("tipo");
-        QTest::addColumn<QString>("ruta");
+        QTest::addColumn<int>("save");
+        QTest::addColumn<int>("development");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("path");
         QTest::newRow("no copies")
             << 0 << 0 << QStringLiteral("IMAGEN") << QStringLiteral("/soap/asImagen.exe");
         QTest::newRow("copies, development")
@@ -687,24 +690,24 @@ private slots:
 
     void relayRequestAndExchangeCopies()
     {
-        QFETCH(int, guardar);
-        QFETCH(int, desa);
-        QFETCH(QString, tipo);
-        QFETCH(QString, ruta);
-        salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), guardar);
-        salvo_registro_entero(QStringLiteral("DESA"), desa);
-        const QString carpeta = TSoapDNA::exchangeFolder();
-        QDir(carpeta).removeRecursively();
+        QFETCH(int, save);
+        QFETCH(int, development);
+        QFETCH(QString, type);
+        QFETCH(QString, path);
+        salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), save);
+        salvo_registro_entero(QStringLiteral("DESA"), development);
+        const QString folder = TSoapDNA::exchangeFolder();
+        QDir(folder).removeRecursively();
         QFile::remove(relayLog_);
         const QString dae =
             QStringLiteral("<DAE xmlns=\"http://www.aduanas.gub.uy/LUCIA/DAE\">"
                            "<CodigoIntercambio>ImagenDNA</CodigoIntercambio></DAE>");
-        const QString answer = soap_->RequestSoapDna(tipo, {dae}, QString(), QString(), false);
+        const QString answer = soap_->RequestSoapDna(type, {dae}, QString(), QString(), false);
         QVERIFY(answer.contains(QLatin1String("No hay Certificado en Xml de Declaracion")));
 
         const QList<QJsonObject> sent = logLines(relayLog_);
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent[0][QStringLiteral("path")].toString(), ruta);
+        QCOMPARE(sent[0][QStringLiteral("path")].toString(), path);
         QVERIFY(sent[0][QStringLiteral("user_agent")].isNull());
         QCOMPARE(sent[0][QStringLiteral("entries")].toArray(),
                  QJsonArray{QStringLiteral("IMAGEN.xml")});
@@ -718,16 +721,16 @@ private slots:
         QCOMPARE(parts[1][QStringLiteral("content_type")].toString(),
                  QStringLiteral("application/octet-stream"));
 
-        QFile ou(carpeta + QStringLiteral("/IMAGEN_OU.xml"));
-        QFile in(carpeta + QStringLiteral("/IMAGEN_IN.xml"));
-        QCOMPARE(ou.exists(), guardar == 1);
-        QCOMPARE(in.exists(), guardar == 1);
-        if (guardar == 1) {
+        QFile ou(folder + QStringLiteral("/IMAGEN_OU.xml"));
+        QFile in(folder + QStringLiteral("/IMAGEN_IN.xml"));
+        QCOMPARE(ou.exists(), save == 1);
+        QCOMPARE(in.exists(), save == 1);
+        if (save == 1) {
             QVERIFY(ou.open(QIODevice::ReadOnly));
             QCOMPARE(ou.readAll(), dae.toLatin1() + "\r\n");
             QVERIFY(in.open(QIODevice::ReadOnly));
             QCOMPARE(in.readAll(), answer.toLatin1() + "\r\n");
-            QCOMPARE(QFileInfo(carpeta).permissions() & 0x0077, QFileDevice::Permissions());
+            QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
         }
     }
 
@@ -756,35 +759,35 @@ private slots:
     void rowsThatCannotBeBuiltAreSkipped()
     {
         config_->rade = 1;
-        const qint64 sinArchivo = imagen(QStringLiteral("F-1"), conFirma_);
-        imagen(QStringLiteral("F-2"), 77);
-        imagen(QStringLiteral("F-3"), conFirma_);
+        const qint64 withoutFile = addImage(QStringLiteral("F-1"), signedDeclarant_);
+        addImage(QStringLiteral("F-2"), 77);
+        addImage(QStringLiteral("F-3"), signedDeclarant_);
         QVERIFY(QFile::remove(
-            DirectoryStore(config_->directorio).path(nombre_archivo_imagen(sinArchivo))));
+            DirectoryStore(config_->directorio).path(nombre_archivo_imagen(withoutFile))));
         test::RecordingNotifier notifier;
-        Tenvio_imagenes envio(objetos());
-        envio.cargo_form();
-        for (SubmissionRow& fila : envio.lista) {
-            fila.ticked = true;
+        Tenvio_imagenes batch(objects());
+        batch.cargo_form();
+        for (SubmissionRow& row : batch.lista) {
+            row.ticked = true;
         }
-        envio.enviarClick();
+        batch.enviarClick();
         QCOMPARE(notifier.errors(),
                  QStringList{QStringLiteral("No se pudo cargar datos del Declarante")});
-        QCOMPARE(envio.lista[0].status, QString());
-        QCOMPARE(envio.lista[1].status, QString());
-        QCOMPARE(envio.lista[2].status, QStringLiteral("Imagen Aceptada: RADE-F-3"));
+        QCOMPARE(batch.lista[0].status, QString());
+        QCOMPARE(batch.lista[1].status, QString());
+        QCOMPARE(batch.lista[2].status, QStringLiteral("Imagen Aceptada: RADE-F-3"));
     }
 
     void exchangeCopyFailures()
     {
         salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), 1);
-        const QString carpeta = TSoapDNA::exchangeFolder();
-        const QString programa = QFileInfo(carpeta).path();
-        QDir(programa).removeRecursively();
-        QDir().mkpath(QFileInfo(programa).path());
+        const QString folder = TSoapDNA::exchangeFolder();
+        const QString program = QFileInfo(folder).path();
+        QDir(program).removeRecursively();
+        QDir().mkpath(QFileInfo(program).path());
         {
             // A file where the program's folder should be: the exchange folder cannot be made.
-            QFile blocker(programa);
+            QFile blocker(program);
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         test::RecordingNotifier notifier;
@@ -794,42 +797,42 @@ private slots:
         QCOMPARE(notifier.errors(),
                  QStringList(2, QStringLiteral("Se establecio guardar archivos de Intercambio y no "
                                                "se pudo crear ") +
-                                    carpeta));
-        QVERIFY(QFile::remove(programa));
+                                    folder));
+        QVERIFY(QFile::remove(program));
 
         // A copy that cannot be written stops the batch at its row, before anything is sent.
-        QVERIFY(QDir().mkpath(carpeta + QStringLiteral("/IMAGEN_OU.xml")));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/IMAGEN_OU.xml")));
         notifier.clear();
         QFile::remove(relayLog_);
         config_->rade = 2;
-        imagen(QStringLiteral("F-1"), conFirma_);
-        imagen(QStringLiteral("F-2"), conFirma_);
-        Tenvio_imagenes envio(objetos());
-        envio.cargo_form();
-        for (SubmissionRow& fila : envio.lista) {
-            fila.ticked = true;
+        addImage(QStringLiteral("F-1"), signedDeclarant_);
+        addImage(QStringLiteral("F-2"), signedDeclarant_);
+        Tenvio_imagenes batch(objects());
+        batch.cargo_form();
+        for (SubmissionRow& row : batch.lista) {
+            row.ticked = true;
         }
-        envio.enviarClick();
+        batch.enviarClick();
         QCOMPARE(notifier.errors().size(), 1);
         QVERIFY(notifier.errors().first().startsWith(QLatin1String("No se pudo escribir ")));
-        QCOMPARE(envio.lista[0].status, notifier.errors().first());
-        QCOMPARE(envio.lista[1].status, QString());
+        QCOMPARE(batch.lista[0].status, notifier.errors().first());
+        QCOMPARE(batch.lista[1].status, QString());
         QCOMPARE(logLines(relayLog_).size(), 0);
-        QCOMPARE(folderOf(envio.lista[0].id), 1); // never sent: pending again
-        QDir(programa).removeRecursively();
+        QCOMPARE(folderOf(batch.lista[0].id), 1); // never sent: pending again
+        QDir(program).removeRecursively();
     }
 
     void peersThatNeverFinish_data()
     {
-        QTest::addColumn<int>("canal");
-        QTest::addColumn<QString>("numero");
-        QTest::addColumn<QString>("motivo");
-        const QString tiempo = QStringLiteral("el servidor no respondió a tiempo");
-        const QString grande = QStringLiteral("la respuesta supera el máximo de 4 MB");
-        QTest::newRow("rade never answers") << 1 << QStringLiteral("HANG-1") << tiempo;
-        QTest::newRow("rade answers without end") << 1 << QStringLiteral("STREAM-1") << grande;
-        QTest::newRow("relay never answers") << 2 << QStringLiteral("HANG-1") << tiempo;
-        QTest::newRow("relay answers without end") << 2 << QStringLiteral("STREAM-1") << grande;
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("reason");
+        const QString time = QStringLiteral("el servidor no respondió a tiempo");
+        const QString large = QStringLiteral("la respuesta supera el máximo de 4 MB");
+        QTest::newRow("rade never answers") << 1 << QStringLiteral("HANG-1") << time;
+        QTest::newRow("rade answers without end") << 1 << QStringLiteral("STREAM-1") << large;
+        QTest::newRow("relay never answers") << 2 << QStringLiteral("HANG-1") << time;
+        QTest::newRow("relay answers without end") << 2 << QStringLiteral("STREAM-1") << large;
     }
 
     // A request that left and got no usable answer ends with a readable status and keeps its
@@ -837,41 +840,41 @@ private slots:
     // is sent.
     void peersThatNeverFinish()
     {
-        QFETCH(int, canal);
-        QFETCH(QString, numero);
-        QFETCH(QString, motivo);
+        QFETCH(int, channel);
+        QFETCH(QString, number);
+        QFETCH(QString, reason);
         const QString section = QStringLiteral("WEBSERVICES");
         salvo_ini({}, section, QStringLiteral("SEGUNDOS_SIN_DATOS"), QStringLiteral("2"));
         salvo_ini({}, section, QStringLiteral("SEGUNDOS_MAXIMO"), QStringLiteral("20"));
         soap_ = std::make_unique<TSoapDNA>(); // reads the settings
-        config_->rade = canal;
-        const QString log = canal == 1 ? radeLog_ : relayLog_;
+        config_->rade = channel;
+        const QString log = channel == 1 ? radeLog_ : relayLog_;
         QFile::remove(log);
-        const qint64 colgada = imagen(numero, conFirma_);
-        const qint64 siguiente = imagen(QStringLiteral("F-2"), conFirma_);
+        const qint64 hung = addImage(number, signedDeclarant_);
+        const qint64 next = addImage(QStringLiteral("F-2"), signedDeclarant_);
         test::RecordingNotifier notifier;
-        const auto envio = sendAll();
+        const auto batch = sendAll();
         salvo_ini({}, section, QStringLiteral("SEGUNDOS_SIN_DATOS"), QString());
         salvo_ini({}, section, QStringLiteral("SEGUNDOS_MAXIMO"), QString());
 
-        QVERIFY2(envio->lista[0].status.contains(motivo), qPrintable(envio->lista[0].status));
-        QVERIFY(envio->lista[0].status.contains(QLatin1String("queda en Enviadas")));
+        QVERIFY2(batch->lista[0].status.contains(reason), qPrintable(batch->lista[0].status));
+        QVERIFY(batch->lista[0].status.contains(QLatin1String("queda en Enviadas")));
         QCOMPARE(notifier.errors().size(), 1);
-        QCOMPARE(folderOf(colgada), 2);
-        QVERIFY(envio->lista[1].accepted);
-        QCOMPARE(folderOf(siguiente), 4);
+        QCOMPARE(folderOf(hung), 2);
+        QVERIFY(batch->lista[1].accepted);
+        QCOMPARE(folderOf(next), 4);
 
         // A second batch does not post it again.
         const auto otra = sendAll();
         QVERIFY(otra->lista.empty());
         const QMap<QString, int> counts = requestsPerDocument(log);
-        QCOMPARE(counts.value(numero), 1);
+        QCOMPARE(counts.value(number), 1);
         QCOMPARE(counts.value(QStringLiteral("F-2")), 1);
     }
 
     void answerWithAnInternalEntityIsRefused_data()
     {
-        QTest::addColumn<int>("canal");
+        QTest::addColumn<int>("channel");
         QTest::newRow("rade") << 1;
         QTest::newRow("relay") << 2;
     }
@@ -879,13 +882,13 @@ private slots:
     // An entity that grows a few hundred bytes into a gigabyte is never expanded.
     void answerWithAnInternalEntityIsRefused()
     {
-        QFETCH(int, canal);
-        config_->rade = canal;
-        const qint64 id = imagen(QStringLiteral("ENTITY-1"), conFirma_);
+        QFETCH(int, channel);
+        config_->rade = channel;
+        const qint64 id = addImage(QStringLiteral("ENTITY-1"), signedDeclarant_);
         test::RecordingNotifier notifier;
-        const auto envio = sendAll();
-        QVERIFY2(envio->lista[0].status.contains(QLatin1String("DOCTYPE")),
-                 qPrintable(envio->lista[0].status));
+        const auto batch = sendAll();
+        QVERIFY2(batch->lista[0].status.contains(QLatin1String("DOCTYPE")),
+                 qPrintable(batch->lista[0].status));
         QCOMPARE(scalar(QStringLiteral("select numero_img from SCAN0002 where id=%1").arg(id)),
                  QString());
         QCOMPARE(folderOf(id), 2);
@@ -893,43 +896,43 @@ private slots:
 
     void valuesThatCannotGoIntoADocument_data()
     {
-        QTest::addColumn<int>("canal");
-        QTest::addColumn<QString>("numero");
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("nroDoc");
-        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("field");
         const QString bell = QStringLiteral(u"F-\u0007-1");
-        const QString numero = QStringLiteral("el número del documento");
-        const QString declarante = QStringLiteral("el número de documento del declarante");
-        QTest::newRow("rade, number") << 1 << bell << QStringLiteral("12345678") << numero;
-        QTest::newRow("relay, number") << 2 << bell << QStringLiteral("12345678") << numero;
+        const QString number = QStringLiteral("el número del documento");
+        const QString declarant = QStringLiteral("el número de documento del declarante");
+        QTest::newRow("rade, number") << 1 << bell << QStringLiteral("12345678") << number;
+        QTest::newRow("relay, number") << 2 << bell << QStringLiteral("12345678") << number;
         QTest::newRow("rade, declarant")
-            << 1 << QStringLiteral("F-1") << QStringLiteral(u"123\u001B45") << declarante;
+            << 1 << QStringLiteral("F-1") << QStringLiteral(u"123\u001B45") << declarant;
         QTest::newRow("relay, declarant")
-            << 2 << QStringLiteral("F-1") << QStringLiteral(u"123\u001B45") << declarante;
+            << 2 << QStringLiteral("F-1") << QStringLiteral(u"123\u001B45") << declarant;
     }
 
     // One row whose document cannot be built gets a status, stays pending and unsent; the
     // next row is sent.
     void valuesThatCannotGoIntoADocument()
     {
-        QFETCH(int, canal);
-        QFETCH(QString, numero);
+        QFETCH(int, channel);
+        QFETCH(QString, number);
         QFETCH(QString, nroDoc);
-        QFETCH(QString, campo);
-        config_->rade = canal;
-        const QString log = canal == 1 ? radeLog_ : relayLog_;
+        QFETCH(QString, field);
+        config_->rade = channel;
+        const QString log = channel == 1 ? radeLog_ : relayLog_;
         QFile::remove(log);
-        const int malo = declarante(QStringLiteral("OTRO"), nroDoc, kFirma);
-        const qint64 id = imagen(numero, malo);
-        const qint64 siguiente = imagen(QStringLiteral("F-2"), conFirma_);
+        const int bad = addDeclarant(QStringLiteral("OTRO"), nroDoc, kSignerName);
+        const qint64 id = addImage(number, bad);
+        const qint64 next = addImage(QStringLiteral("F-2"), signedDeclarant_);
         test::RecordingNotifier notifier;
-        const auto envio = sendAll();
-        QVERIFY2(envio->lista[0].status.startsWith(
-                     QStringLiteral("No se puede armar el documento: ") + campo),
-                 qPrintable(envio->lista[0].status));
+        const auto batch = sendAll();
+        QVERIFY2(batch->lista[0].status.startsWith(
+                     QStringLiteral("No se puede armar el documento: ") + field),
+                 qPrintable(batch->lista[0].status));
         QCOMPARE(folderOf(id), 1);
-        QVERIFY(envio->lista[1].accepted);
-        QCOMPARE(folderOf(siguiente), 4);
+        QVERIFY(batch->lista[1].accepted);
+        QCOMPARE(folderOf(next), 4);
         QCOMPARE(requestsPerDocument(log).keys(), QStringList{QStringLiteral("F-2")});
     }
 
@@ -938,64 +941,64 @@ private slots:
     void longNumbersAreRecorded()
     {
         config_->rade = 2;
-        const QString largo = QStringLiteral("F-") + QString(40, QLatin1Char('7'));
-        const qint64 id = imagen(largo, conFirma_);
-        auto envio = sendAll();
-        QVERIFY2(envio->lista[0].accepted, qPrintable(envio->lista[0].status));
+        const QString longText = QStringLiteral("F-") + QString(40, QLatin1Char('7'));
+        const qint64 id = addImage(longText, signedDeclarant_);
+        auto batch = sendAll();
+        QVERIFY2(batch->lista[0].accepted, qPrintable(batch->lista[0].status));
         QCOMPARE(scalar(QStringLiteral("select numero_img from SCAN0002 where id=%1").arg(id)),
-                 QStringLiteral("DNA-") + largo);
+                 QStringLiteral("DNA-") + longText);
 
         if (test::EngineDatabases::product() != QLatin1String("POSTGRESQL")) {
             return;
         }
         // A catalogue made before the column was widened.
         exec(*db_, QStringLiteral("alter table SCAN0002 alter column numero_img type varchar(20)"));
-        const qint64 estrecha = imagen(largo + QStringLiteral("-2"), conFirma_);
-        const qint64 siguiente = imagen(QStringLiteral("F-3"), conFirma_);
-        envio = sendAll();
-        QVERIFY2(envio->lista[0].status.contains(QLatin1String("no se pudo anotar el número")),
-                 qPrintable(envio->lista[0].status));
-        QCOMPARE(folderOf(estrecha), 2);
-        QCOMPARE(folderOf(siguiente), 4);
+        const qint64 narrow = addImage(longText + QStringLiteral("-2"), signedDeclarant_);
+        const qint64 next = addImage(QStringLiteral("F-3"), signedDeclarant_);
+        batch = sendAll();
+        QVERIFY2(batch->lista[0].status.contains(QLatin1String("no se pudo anotar el número")),
+                 qPrintable(batch->lista[0].status));
+        QCOMPARE(folderOf(narrow), 2);
+        QCOMPARE(folderOf(next), 4);
 
         TImpQuery cons(*db_);
         widenImageNumber(cons);
         widenImageNumber(cons); // nothing to do the second time
-        CustomsDocuments(*imagen_, *declarantes_, *tipos_)
-            .NumerarDNA(estrecha, QStringLiteral("DNA-") + largo + QStringLiteral("-2"),
+        CustomsDocuments(*image_, *declarants_, *scanTypes_)
+            .NumerarDNA(narrow, QStringLiteral("DNA-") + longText + QStringLiteral("-2"),
                         QStringLiteral("Numerada Manualmente"), QString());
-        QCOMPARE(folderOf(estrecha), 4);
+        QCOMPARE(folderOf(narrow), 4);
     }
 
     void diagnosticCopiesOnlyInAPrivateFolder_data()
     {
-        QTest::addColumn<bool>("privada");
+        QTest::addColumn<bool>("privateKey");
         QTest::newRow("private") << true;
         QTest::newRow("world-writable") << false;
     }
 
     void diagnosticCopiesOnlyInAPrivateFolder()
     {
-        QFETCH(bool, privada);
-        const QString temp = engine_->environment().path(QStringLiteral("TEMP-%1").arg(privada));
+        QFETCH(bool, privateKey);
+        const QString temp = engine_->environment().path(QStringLiteral("TEMP-%1").arg(privateKey));
         QDir().mkpath(temp);
-        QFile::setPermissions(temp, privada ? QFileDevice::Permissions(0x0700)
-                                            : QFileDevice::Permissions(0x0777));
+        QFile::setPermissions(temp, privateKey ? QFileDevice::Permissions(0x0700)
+                                               : QFileDevice::Permissions(0x0777));
         engine_->environment().writeFile(QFileInfo(temp).fileName() + QStringLiteral("/ws.dat"),
                                          {});
         salvo_ini({}, QStringLiteral("DIRECTORIOS"), QStringLiteral("TEMP"), temp);
         config_->rade = 1;
-        imagen(QStringLiteral("F-1"), conFirma_);
-        Tenvio_imagenes envio(objetos());
-        envio.cargo_form();
-        envio.lista[0].ticked = true;
-        envio.enviarClick();
+        addImage(QStringLiteral("F-1"), signedDeclarant_);
+        Tenvio_imagenes batch(objects());
+        batch.cargo_form();
+        batch.lista[0].ticked = true;
+        batch.enviarClick();
         salvo_ini({}, QStringLiteral("DIRECTORIOS"), QStringLiteral("TEMP"), QString());
-        QCOMPARE(envio.lista[0].status, QStringLiteral("Imagen Aceptada: RADE-F-1"));
+        QCOMPARE(batch.lista[0].status, QStringLiteral("Imagen Aceptada: RADE-F-1"));
         for (const char* name : {"envioRADE.xml", "envioRADESoap2.xml", "resprade.xml"}) {
-            QCOMPARE(QFile::exists(temp + QLatin1Char('/') + QLatin1String(name)), privada);
+            QCOMPARE(QFile::exists(temp + QLatin1Char('/') + QLatin1String(name)), privateKey);
         }
-        if (privada) {
+        if (privateKey) {
             QFile copy(temp + QStringLiteral("/envioRADESoap2.xml"));
             QVERIFY(copy.open(QIODevice::ReadOnly));
             const QByteArray text = copy.readAll();
