@@ -91,7 +91,7 @@ struct Fixture {
     std::vector<QString> envelopeFiles;
 
     std::unique_ptr<DBConn> db;
-    std::unique_ptr<DBConn> aduana;
+    std::unique_ptr<DBConn> reference;
     std::unique_ptr<__config> config;
     std::unique_ptr<TImagen> image;
     std::unique_ptr<__declarantes_imagen> declarants;
@@ -131,14 +131,14 @@ struct Fixture {
                                  test::TestCertificates::signingIdentity(kSignerName));
 
         db = std::make_unique<DBConn>();
-        aduana = std::make_unique<DBConn>();
-        if (!engine->connectFresh(*db) || !engine->connectFresh(*aduana)) {
+        reference = std::make_unique<DBConn>();
+        if (!engine->connectFresh(*db) || !engine->connectFresh(*reference)) {
             throw std::runtime_error("no database");
         }
         const QString imageFolder = env.path(QStringLiteral("imagenes"));
         QDir().mkpath(imageFolder);
         createCatalogue(*db, imageFolder);
-        createReferenceDatabase(*aduana);
+        createReferenceDatabase(*reference);
         config = std::make_unique<__config>(*db);
         config->cargar();
         config->tipo_store = static_cast<int>(ImageStoreKind::Directory);
@@ -146,8 +146,8 @@ struct Fixture {
         config->rade = 1;
         image = std::make_unique<TImagen>(*db, *config);
         declarants = std::make_unique<__declarantes_imagen>(*db);
-        scanTypes = std::make_unique<__tipo_doc_scan>(*aduana);
-        countries = std::make_unique<TPaises>(*aduana);
+        scanTypes = std::make_unique<__tipo_doc_scan>(*reference);
+        countries = std::make_unique<TPaises>(*reference);
         certificate = std::make_unique<TX509Certificate>();
         signer = std::make_unique<TX509Signer>();
         soap = std::make_unique<TSoapDNA>();

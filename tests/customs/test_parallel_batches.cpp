@@ -40,7 +40,7 @@ class TestParallelBatches : public QObject {
     QString catalogue_;
     QString reference_;
     std::unique_ptr<DBConn> db_;
-    int declarante_ = 0;
+    int declarantCode_ = 0;
 
     // The peer's own count of the requests that carried each document so far.
     static QMap<QString, int> requestsPerDocument(const QString& log)
@@ -123,7 +123,7 @@ private slots:
         declarants.nro_doc = QStringLiteral("12345678");
         declarants.certificado = QStringLiteral("DECLARANTE PRUEBA");
         declarants.salvo();
-        declarante_ = declarants.codigo;
+        declarantCode_ = declarants.codigo;
     }
 
     void cleanupTestCase()
@@ -155,7 +155,7 @@ private slots:
             image.numero = QStringLiteral("SLOW-%1-%2").arg(channel).arg(n);
             image.tipo = 1;
             image.pais = 858;
-            image.declarante = declarante_;
+            image.declarante = declarantCode_;
             image.Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
             image.salvar();
             ids << image.id;

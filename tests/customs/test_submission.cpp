@@ -662,18 +662,18 @@ private slots:
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"),
                   QStringLiteral("https://127.0.0.1:%1").arg(untrusted_->port()));
         CustomsDocuments(*image_, *declarants_, *scanTypes_).DesnumerarDNA(batch.lista[0].id);
-        Tenvio_imagenes otra(objects());
-        otra.cargo_form();
-        otra.lista[0].ticked = true;
-        otra.enviarClick();
+        Tenvio_imagenes secondBatch(objects());
+        secondBatch.cargo_form();
+        secondBatch.lista[0].ticked = true;
+        secondBatch.enviarClick();
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"), radeUrl_);
         QCOMPARE(notifier.errors(), QStringList{QStringLiteral("No pudo invocar Soap")});
-        QVERIFY2(otra.lista[0].status.startsWith(QLatin1String(
+        QVERIFY2(secondBatch.lista[0].status.startsWith(QLatin1String(
                      "No pudo invocar Soap: el certificado del servidor no es de confianza")),
-                 qPrintable(otra.lista[0].status));
+                 qPrintable(secondBatch.lista[0].status));
         QCOMPARE(logLines(radeLog_).size(), 1);
         // Nothing left: the claim is given back.
-        QCOMPARE(folderOf(otra.lista[0].id), 1);
+        QCOMPARE(folderOf(secondBatch.lista[0].id), 1);
     }
 
     void relayRequestAndExchangeCopies_data()
@@ -865,8 +865,8 @@ private slots:
         QCOMPARE(folderOf(next), 4);
 
         // A second batch does not post it again.
-        const auto otra = sendAll();
-        QVERIFY(otra->lista.empty());
+        const auto secondBatch = sendAll();
+        QVERIFY(secondBatch->lista.empty());
         const QMap<QString, int> counts = requestsPerDocument(log);
         QCOMPARE(counts.value(number), 1);
         QCOMPARE(counts.value(QStringLiteral("F-2")), 1);
