@@ -3,6 +3,7 @@
 #include "images/document_pages.h"
 #include "images/image_limits.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -209,11 +210,10 @@ QImage sauvola(const QImage& gray, int window, double k)
 
 namespace {
 
-// Sauvola as above, pixel for pixel, without weighing the pixels that cannot be ink. The spread
-// of 8-bit values never reaches R (128), so with k above 0 the threshold stays below a window's
-// mean above 0: a pixel at or above such a mean, and so every pixel of blank paper (255), is
-// paper.
-// Rendered and scanned documents are mostly paper, so most windows are never summed.
+// Sauvola as above, pixel for pixel, without weighing blank paper: the spread of 8-bit values
+// never reaches R (128), so with k above 0 the threshold stays below the window's mean and a
+// pixel of 255 is never ink. A rendered page is mostly blank paper, so most windows are never
+// summed; a scanned one has none and costs what the plain form costs.
 QImage sauvolaSkippingPaper(const QImage& gray, int window, double k)
 {
     const int width = gray.width();
@@ -262,12 +262,13 @@ QImage sauvolaSkippingPaper(const QImage& gray, int window, double k)
         int right = -1;
         uchar* out = mono.scanLine(y);
         for (int x = 0; x < width; ++x) {
-            // Blank paper eight pixels at a time.
-            quint64 eight = 0;
-            while (x + 8 <= width && (std::memcpy(&eight, line + x, 8), eight == ~quint64{0})) {
-                x += 8;
-            }
-            if (x >= width || line[x] == 255) {
+            if (line[x] == 255) {
+                // Blank paper, eight pixels at a time.
+                quint64 eight = 0;
+                while (x + 8 < width &&
+                       (std::memcpy(&eight, line + x + 1, 8), eight == ~quint64{0})) {
+                    x += 8;
+                }
                 continue;
             }
             const int from = std::max(0, x - radius);
@@ -287,9 +288,6 @@ QImage sauvolaSkippingPaper(const QImage& gray, int window, double k)
                 squares += squaresOf[right + 1];
             }
             const qint64 count = qint64{rows} * (to - from + 1);
-            if (k > 0 && sum > 0 && qint64{line[x]} * count >= sum) {
-                continue;
-            }
             const double n = static_cast<double>(count);
             const double S = static_cast<double>(sum);
             const double excess = line[x] * n - S * (1.0 - k);
@@ -322,7 +320,20 @@ QImage toBlackAndWhite(const QImage& image, int dpi)
     if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
         return normalizeRaster(image);
     }
-    return sauvolaSkippingPaper(toGray(image), window, kK);
+    const QImage gray = toGray(image);
+    // A scan has almost no blank paper to skip, and there the plain form is the quicker; every
+    // sixteenth row tells which one the page is.
+    qint64 blank = 0;
+    qint64 seen = 0;
+    for (int y = 0; y < gray.height(); y += 16) {
+        const uchar* line = gray.constScanLine(y);
+        blank += std::count(line, line + gray.width(), uchar{255});
+        seen += gray.width();
+    }
+    if (blank * 4 < seen) {
+        return sauvola(gray, window, kK);
+    }
+    return sauvolaSkippingPaper(gray, window, kK);
 }
 
 } // namespace tramidoc::binarization

@@ -291,11 +291,15 @@ private slots:
         uniform.fill(128);
         QImage single(1, 1, QImage::Format_Grayscale8);
         single.fill(0);
+        QImage block(200, 200, QImage::Format_Grayscale8);
+        block.fill(255);
+        QPainter(&block).fillRect(QRect(50, 50, 100, 100), Qt::black);
         QTest::newRow("rendered page") << page << 200;
         QTest::newRow("scanned page") << noisy << 200;
         QTest::newRow("window wider than the page") << page.copy(0, 0, 9, 700) << 1200;
         QTest::newRow("uniform gray") << uniform << 200;
         QTest::newRow("one pixel") << single << 200;
+        QTest::newRow("windows all ink") << block << 200;
         QTest::newRow("absurd resolution") << page << 100000;
     }
 
