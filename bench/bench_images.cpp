@@ -31,13 +31,21 @@
 // about the size of a clean page; k 0.34 draws strokes closer but drops most faint stamps, and
 // a 15-pixel window hollows large bold type, so 31 pixels (4 mm) and k 0.2.
 //
-// Imports to a stored Group 4 document (wall time per page on a busy 2-core machine, bytes per
-// page):
-//   20-page PDF:   this program 61 ms, 53 KB;  gs tiffg4 -r200 18 ms, 99 KB;
-//                  gs gray + convert -threshold 50% 115 ms, 52 KB
-//   20-page colour TIFF: this program 169 ms (74 ms of CPU), 54 KB;
-//                  convert -threshold 50% 338 ms, 76 KB
-//   500-page PDF: peak resident memory 307 MB (the pages stay in memory as 1-bit rasters).
+// Imports to a stored Group 4 document, one run (December 2026, Release build, 2 cores shared
+// with other builds, load 2 to 2.6; wall and processor time per page, bytes per page):
+//   20-page PDF, as it was (one thread):  37 to 73 ms wall, 52 to 55 ms CPU, 53 KB
+//   20-page PDF, pages on both cores:     25 to 38 ms wall, 47 ms CPU, 53 KB, F 0.791, faint 0.894
+//                                         (the same pixels as before, so the same legibility)
+//   gs tiffg4 -r200:                      16 to 20 ms wall, 16 to 18 ms CPU, 99 KB
+//   gs gray + convert -threshold 50%:     110 ms, 52 KB
+//   20-page colour TIFF: this program 74 to 78 ms, 54 KB; convert -threshold 50% 164 ms, 76 KB
+//   500-page PDF: peak resident memory 359 MB (307 MB on one thread; the pages stay in memory
+//                 as 1-bit rasters).
+// Poppler's anti-aliased rendering alone takes 24 ms of CPU a page, more than all of gs, and
+// rendering text without anti-aliasing loses legibility (F 0.769, faint 0.877): on two free
+// cores the import stays about 1.4 times Ghostscript's whole command. Poppler's QPainter
+// backend renders in 33 ms of CPU at the same legibility but is, by Poppler's own account, not
+// the tested one.
 
 #include "images/binarization.h"
 #include "images/file_capture.h"
