@@ -22,6 +22,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace tramidoc {
 
 namespace {
@@ -279,6 +281,10 @@ void Tenvio_imagenes::cargo_form()
                           row.FieldByName(QStringLiteral("numero")).AsString(),
                           static_cast<int>(row.FieldByName(QStringLiteral("pais")).AsInteger())});
                  });
+    // Oldest first on every engine: without an order the server returns rows as it stores
+    // them, which changes as rows are updated.
+    std::sort(pending.begin(), pending.end(),
+              [](const Pending& a, const Pending& b) { return a.id < b.id; });
     lista.clear();
     for (const Pending& p : pending) {
         SubmissionRow row;

@@ -438,5 +438,19 @@ def relay(args):
     server.serve_forever()
 
 
+def follow_parent():
+    """Ends the peer with the test that started it, even when the test aborts: an orphan would
+    keep CTest's output pipe open until the suite's time-out."""
+    parent = os.getppid()
+
+    def watch():
+        while os.getppid() == parent:
+            threading.Event().wait(0.5)
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
 if __name__ == "__main__":
+    follow_parent()
     {"server": serve, "proxy": proxy, "rade": rade, "relay": relay}[sys.argv[1]](sys.argv[2:])

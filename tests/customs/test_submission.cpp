@@ -951,12 +951,14 @@ private slots:
         if (test::EngineDatabases::product() != QLatin1String("POSTGRESQL")) {
             return;
         }
-        // A catalogue made before the column was widened.
+        // A catalogue made before the column was widened (the engine refuses to narrow it under
+        // the number just recorded).
+        exec(*db_, QStringLiteral("delete from SCAN0002 where id=%1").arg(id));
         exec(*db_, QStringLiteral("alter table SCAN0002 alter column numero_img type varchar(20)"));
         const qint64 narrow = addImage(longText + QStringLiteral("-2"), signedDeclarant_);
         const qint64 next = addImage(QStringLiteral("F-3"), signedDeclarant_);
         batch = sendAll();
-        QVERIFY2(batch->lista[0].status.contains(QLatin1String("no se pudo anotar el número")),
+        QVERIFY2(batch->lista[0].status.contains(QStringLiteral("no se pudo anotar el número")),
                  qPrintable(batch->lista[0].status));
         QCOMPARE(folderOf(narrow), 2);
         QCOMPARE(folderOf(next), 4);

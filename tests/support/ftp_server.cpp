@@ -8,11 +8,18 @@ namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 
 const char* const kScript = R"(
-import logging, sys
+import logging, os, sys, threading, time
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 logging.disable(logging.CRITICAL)
+# Ends with the test that started it, even one that aborts.
+parent = os.getppid()
+def follow_parent():
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+threading.Thread(target=follow_parent, daemon=True).start()
 root, user, password, store_only, dropping, stalling = sys.argv[1:7]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmw")
