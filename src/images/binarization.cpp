@@ -26,6 +26,20 @@ inline void markInk(uchar* line, int x)
     line[x >> 3] = static_cast<uchar>(line[x >> 3] | (0x80U >> (x & 7)));
 }
 
+// Sauvola's test for one pixel over a window of n pixels summing S with squares Q:
+// p <= m (1 + k (s / R - 1)) with m = S / n and s = sqrt(n Q - S^2) / n, multiplied out so that
+// no pixel needs a division or a square root.
+inline bool sauvolaInk(int pixel, double n, double S, double Q, double k)
+{
+    constexpr double kRange = 128.0;
+    const double excess = pixel * n - S * (1.0 - k);
+    if (excess <= 0) {
+        return true;
+    }
+    const double spread = n * Q - S * S;
+    return spread > 0 && excess * excess * kRange * kRange * n * n <= k * k * S * S * spread;
+}
+
 } // namespace
 
 QImage toGray(const QImage& image)
@@ -148,7 +162,6 @@ QImage sauvola(const QImage& gray, int window, double k)
     // A window wider than the page sees the whole page: no need for more, and the sums below
     // never index past it.
     const int radius = std::clamp(window / 2, 1, std::max(width, height));
-    constexpr double kRange = 128.0;
     // Running sums per column over the rows of the window: memory grows with the width only.
     std::vector<qint64> columnSums(static_cast<std::size_t>(width), 0);
     std::vector<qint64> columnSquares(static_cast<std::size_t>(width), 0);
@@ -190,17 +203,8 @@ QImage sauvola(const QImage& gray, int window, double k)
                 squares -= columnSquares[static_cast<std::size_t>(x - radius - 1)];
             }
             const int columns = std::min(width - 1, x + radius) - std::max(0, x - radius) + 1;
-            // p <= m (1 + k (s / R - 1)) with m = S / n and s = sqrt(n Q - S^2) / n, multiplied
-            // out so that no pixel needs a division or a square root.
-            const double n = static_cast<double>(rows) * columns;
-            const double S = static_cast<double>(sum);
-            const double excess = line[x] * n - S * (1.0 - k);
-            if (excess <= 0) {
-                markInk(out, x);
-                continue;
-            }
-            const double spread = n * static_cast<double>(squares) - S * S;
-            if (spread > 0 && excess * excess * kRange * kRange * n * n <= k * k * S * S * spread) {
+            if (sauvolaInk(line[x], static_cast<double>(rows) * columns, static_cast<double>(sum),
+                           static_cast<double>(squares), k)) {
                 markInk(out, x);
             }
         }
@@ -228,7 +232,6 @@ QImage sauvolaSkippingPaper(const QImage& gray, int window, double k)
     if (2 * radius + 1 > std::numeric_limits<qint32>::max() / (255 * 255)) {
         return sauvola(gray, window, k);
     }
-    constexpr double kRange = 128.0;
     std::vector<qint32> columnSums(static_cast<std::size_t>(width), 0);
     std::vector<qint32> columnSquares(static_cast<std::size_t>(width), 0);
     qint32* const sums = columnSums.data();
@@ -288,15 +291,8 @@ QImage sauvolaSkippingPaper(const QImage& gray, int window, double k)
                 squares += squaresOf[right + 1];
             }
             const qint64 count = qint64{rows} * (to - from + 1);
-            const double n = static_cast<double>(count);
-            const double S = static_cast<double>(sum);
-            const double excess = line[x] * n - S * (1.0 - k);
-            if (excess <= 0) {
-                markInk(out, x);
-                continue;
-            }
-            const double spread = n * static_cast<double>(squares) - S * S;
-            if (spread > 0 && excess * excess * kRange * kRange * n * n <= k * k * S * S * spread) {
+            if (sauvolaInk(line[x], static_cast<double>(count), static_cast<double>(sum),
+                           static_cast<double>(squares), k)) {
                 markInk(out, x);
             }
         }
