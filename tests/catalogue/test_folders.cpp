@@ -107,6 +107,16 @@ private slots:
                               QStringLiteral(".Hija")}));
 
         QCOMPARE(carpetas.renombrar(otra.id, QStringLiteral("Ómnibus")), QStringLiteral("Ómnibus"));
+        q.SQL().clear();
+        q.SQL() << QStringLiteral("select nombre from SCAN0003 where id=") +
+                       formats::integer(otra.id);
+        q.Open();
+        QCOMPARE(q.Fields(0).AsString(), QStringLiteral("Ómnibus"));
+        q.Close();
+        // Only that folder: its sibling and parent keep their names.
+        QCOMPARE(names(carpetas.arbol()).mid(5),
+                 QStringList({QStringLiteral("  Alfa"), QStringLiteral("Zeta"),
+                              QStringLiteral(".Hija"), QStringLiteral(".Ómnibus")}));
         QVERIFY(!carpetas.PuedeEliminar(zeta.id)); // has sub-folders
         QVERIFY(carpetas.PuedeEliminar(hija.id));
 

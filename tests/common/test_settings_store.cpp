@@ -16,6 +16,16 @@
 
 using namespace tramidoc;
 
+namespace {
+// The first parts of the version the build declares, taken apart by CMake.
+QString buildVersion(int parts)
+{
+    const QStringList all{QString::number(TEST_VERSION_MAJOR), QString::number(TEST_VERSION_MINOR),
+                          QString::number(TEST_VERSION_PATCH), QString::number(TEST_VERSION_TWEAK)};
+    return all.first(qBound(0, parts, 4)).join(QLatin1Char('.'));
+}
+} // namespace
+
 class TestSettingsStore : public QObject {
     Q_OBJECT
 
@@ -217,9 +227,23 @@ private slots:
         registro_version();
         const auto version = UserRegistry().readString(
             QStringLiteral("Software\\Norvalia\\tramidoc"), QStringLiteral("Version"));
-        QCOMPARE(version, std::optional<QString>(doy_version(4)));
-        QCOMPARE(doy_version(0), QString());
-        QCOMPARE(doy_version(2).count(QLatin1Char('.')), 1);
+        QCOMPARE(version, std::optional<QString>(buildVersion(4)));
+    }
+
+    void versionParts_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::newRow("none") << 0;
+        QTest::newRow("major") << 1;
+        QTest::newRow("major and minor") << 2;
+        QTest::newRow("all four") << 4;
+        QTest::newRow("more than there are") << 6;
+    }
+
+    void versionParts()
+    {
+        QFETCH(int, parts);
+        QCOMPARE(doy_version(parts), buildVersion(parts));
     }
 
     void holidaySeason_data()

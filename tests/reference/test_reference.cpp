@@ -138,7 +138,9 @@ private slots:
         __tipo_doc_scan scan(*db_); // adds codigo_dna with FACT and CONC
         QCOMPARE(scan.doy_codigo_dna(1, false), QStringLiteral("FACT"));
         QCOMPARE(scan.doy_codigo_dna(2, false), QStringLiteral("CONC"));
-        QCOMPARE(scan.doy_codigo_dna(3, false).trimmed(), QString());
+        // A type without a customs code gives empty text; an unknown type gives one blank.
+        QCOMPARE(scan.doy_codigo_dna(3, false), QString());
+        QCOMPARE(scan.doy_codigo_dna(99, false), QStringLiteral(" "));
         QCOMPARE(scan.doy_nombre(99, false), QStringLiteral(" "));
         QCOMPARE(scan.doy_codigo(QStringLiteral("O'Brien"), false), 0);
         QCOMPARE(scan.cargo_combo(false),
