@@ -233,6 +233,7 @@ bool THttpsClient::perform(const QString& url, const QByteArray* body, const QSt
     curl_off_t pretransfer = 0;
     curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     sent_ = pretransfer > 0;
+    cookiesOn_ = cookiesOn_ || sent_;
     // Nothing may keep pointing at the buffers of this call.
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
@@ -264,7 +265,11 @@ void THttpsClient::setTransport(const QString& url)
     setText(curl, CURLOPT_URL, url.trimmed());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    // The cookie engine outlives a reset once a transfer started it; setting the option again
+    // would only queue another file list, which libcurl drops unread.
+    if (!cookiesOn_) {
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    }
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaximumAnswer));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectSeconds_);
     // Below one byte a second for that long: a peer that went silent.

@@ -91,6 +91,7 @@ private:
     QString ss_;
     QString lastError_;
     bool sent_ = false;
+    bool cookiesOn_ = false;
 };
 
 // The hosts and TLS options of the settings section "WEBSERVICES".
