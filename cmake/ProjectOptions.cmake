@@ -12,6 +12,8 @@ target_compile_definitions(tramidoc_options INTERFACE
   QT_NO_CAST_FROM_BYTEARRAY
   QT_NO_URL_CAST_FROM_STRING
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  # Every connect names its receiver, so a dead receiver never gets a call (enforced from Qt 6.7).
+  QT_NO_CONTEXTLESS_CONNECT
   QT_NO_FOREACH
   QT_USE_QSTRINGBUILDER
   QT_STRICT_ITERATORS
