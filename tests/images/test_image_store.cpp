@@ -55,6 +55,26 @@ class TestImageStore : public QObject {
 private:
     std::unique_ptr<test::IsolatedEnvironment> env_;
 
+    // The folder the loopback FTP server serves.
+    [[nodiscard]] QString ftpRoot() const
+    {
+        const QString root = env_->path(QStringLiteral("ftp"));
+        QDir().mkpath(root);
+        return root;
+    }
+
+    static FtpSettings loopbackFtp(int port, const QString& user = {}, const QString& password = {})
+    {
+        FtpSettings settings;
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = port;
+        if (!user.isEmpty()) {
+            settings.user = user;
+            settings.password = password;
+        }
+        return settings;
+    }
+
 private slots:
     void init()
     {
@@ -152,14 +172,11 @@ private slots:
     {
         QFETCH(bool, passive);
         QFETCH(bool, anonymous);
-        const QString root = env_->path(QStringLiteral("ftp"));
-        QVERIFY(QDir().mkpath(root));
+        const QString root = ftpRoot();
         test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("clave'\"x"));
         QVERIFY2(server.started(), qPrintable(server.error()));
 
-        FtpSettings c;
-        c.host = QStringLiteral("127.0.0.1");
-        c.port = server.port();
+        FtpSettings c = loopbackFtp(server.port());
         if (!anonymous) {
             c.user = QStringLiteral("scan");
             c.password = QStringLiteral("clave'\"x");
@@ -198,17 +215,12 @@ private slots:
 
     void ftpFailures()
     {
-        const QString root = env_->path(QStringLiteral("ftp"));
-        QVERIFY(QDir().mkpath(root));
+        const QString root = ftpRoot();
         test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
         QVERIFY2(server.started(), qPrintable(server.error()));
         test::RecordingNotifier notifier;
 
-        FtpSettings c;
-        c.host = QStringLiteral("127.0.0.1");
-        c.port = server.port();
-        c.user = QStringLiteral("scan");
-        c.password = QStringLiteral("bien");
+        FtpSettings c = loopbackFtp(server.port(), QStringLiteral("scan"), QStringLiteral("bien"));
         FtpClient ftp(c);
 
         // A missing file: false, and the connection is opened again.
@@ -250,18 +262,16 @@ private slots:
     void ftpFailedUploadKeepsTheFormerImage()
     {
         QFETCH(bool, serverDown);
-        const QString root = env_->path(QStringLiteral("ftp"));
-        QVERIFY(QDir().mkpath(root));
+        const QString root = ftpRoot();
         test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
         QVERIFY2(server.started(), qPrintable(server.error()));
         const QByteArray former = tiff::writeGroup4(document());
         env_->writeFile(QStringLiteral("ftp/00000005.img"), former);
 
-        FtpSettings c;
-        c.host = QStringLiteral("127.0.0.1");
-        c.port = server.port();
-        c.user = QString::fromLatin1(serverDown ? "scan" : test::FtpServer::kDroppingUser);
-        c.password = QStringLiteral("bien");
+        FtpSettings c =
+            loopbackFtp(server.port(),
+                        QString::fromLatin1(serverDown ? "scan" : test::FtpServer::kDroppingUser),
+                        QStringLiteral("bien"));
         FtpClient ftp(c);
         ftp.connect();
         if (serverDown) {
@@ -277,15 +287,12 @@ private slots:
 
     void ftpAccountThatCannotRename()
     {
-        const QString root = env_->path(QStringLiteral("ftp"));
-        QVERIFY(QDir().mkpath(root));
+        const QString root = ftpRoot();
         test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
         QVERIFY2(server.started(), qPrintable(server.error()));
-        FtpSettings c;
-        c.host = QStringLiteral("127.0.0.1");
-        c.port = server.port();
-        c.user = QString::fromLatin1(test::FtpServer::kStoreOnlyUser);
-        c.password = QStringLiteral("bien");
+        FtpSettings c =
+            loopbackFtp(server.port(), QString::fromLatin1(test::FtpServer::kStoreOnlyUser),
+                        QStringLiteral("bien"));
         const QByteArray first = tiff::writeGroup4(document());
         TPaginasImagen single;
         single.add(document().get_item(0));
@@ -312,13 +319,10 @@ private slots:
 
     void ftpDeletionOfWhatIsMissing()
     {
-        const QString root = env_->path(QStringLiteral("ftp"));
-        QVERIFY(QDir().mkpath(root));
+        const QString root = ftpRoot();
         test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
         QVERIFY2(server.started(), qPrintable(server.error()));
-        FtpSettings c;
-        c.host = QStringLiteral("127.0.0.1");
-        c.port = server.port();
+        FtpSettings c = loopbackFtp(server.port());
         FtpClient ftp(c);
         // No legacy thumbnail beside the image (nothing writes one), then nothing at all.
         env_->writeFile(QStringLiteral("ftp/00000003.img"), "x");
@@ -333,34 +337,27 @@ private slots:
         // A server that takes the connection and never greets: the connection time is bounded.
         QTcpServer mute;
         QVERIFY(mute.listen(QHostAddress::LocalHost));
-        FtpSettings c;
-        c.host = QStringLiteral("127.0.0.1");
-        c.port = mute.serverPort();
+        FtpSettings c = loopbackFtp(mute.serverPort());
         c.connectTimeout = 1;
         FtpClient silent(c);
         QVERIFY_THROWS_EXCEPTION(Error, silent.connect());
         QVERIFY_THROWS_EXCEPTION(Error, FtpStore(silent).write(1, "x"));
 
         // A server that opens a download and then sends nothing.
-        const QString root = env_->path(QStringLiteral("ftp"));
-        QVERIFY(QDir().mkpath(root));
+        const QString root = ftpRoot();
         test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
         QVERIFY2(server.started(), qPrintable(server.error()));
         env_->writeFile(QStringLiteral("ftp/00000004.img"), QByteArray((1 << 20) + 1, 'x'));
-        FtpSettings slow;
-        slow.host = QStringLiteral("127.0.0.1");
-        slow.port = server.port();
-        slow.user = QString::fromLatin1(test::FtpServer::kStallingUser);
-        slow.password = QStringLiteral("bien");
+        FtpSettings slow =
+            loopbackFtp(server.port(), QString::fromLatin1(test::FtpServer::kStallingUser),
+                        QStringLiteral("bien"));
         slow.idleTimeout = 2;
         FtpClient stalled(slow);
         QVERIFY_THROWS_EXCEPTION(Error, stalled.retrieve(nombre_archivo_imagen(4)));
 
         // A download beyond the cap is refused; one at the cap is not.
         env_->writeFile(QStringLiteral("ftp/00000006.img"), QByteArray(1 << 20, 'x'));
-        FtpSettings capped;
-        capped.host = QStringLiteral("127.0.0.1");
-        capped.port = server.port();
+        FtpSettings capped = loopbackFtp(server.port());
         capped.maxDownload = 1 << 20;
         FtpClient ftp(capped);
         try {
