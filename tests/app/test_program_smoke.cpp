@@ -1,5 +1,6 @@
 #include "support/isolated_environment.h"
 #include "support/odbc_data_sources.h"
+#include "support/program_run.h"
 
 #include <QFile>
 #include <QProcess>
@@ -44,10 +45,9 @@ private slots:
         prepare(env);
         tramidoc::test::OdbcDataSources sources(env);
         // The embedded default, as a new user gets it.
-        QProcess init;
-        init.start(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("init")});
-        QVERIFY(init.waitForFinished(60000));
-        QCOMPARE(init.exitCode(), 0);
+        const auto init =
+            tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("init")});
+        QVERIFY2(init.code == 0, qPrintable(init.err));
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(TRAMIDOC_EXE), {});
@@ -146,10 +146,9 @@ private slots:
         tramidoc::test::IsolatedEnvironment env;
         prepare(env);
         tramidoc::test::OdbcDataSources sources(env);
-        QProcess init;
-        init.start(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("init")});
-        QVERIFY(init.waitForFinished(60000));
-        QCOMPARE(init.exitCode(), 0);
+        const auto init =
+            tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("init")});
+        QVERIFY2(init.code == 0, qPrintable(init.err));
         // The data source now names an empty database, or a file that is none.
         const QString file = env.path(QStringLiteral("otra.db"));
         if (!content.isEmpty()) {
