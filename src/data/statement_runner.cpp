@@ -1,6 +1,7 @@
 #include "data/statement_runner.h"
 
 #include "data/imp_query.h"
+#include "data/query_reading.h"
 
 #include <exception>
 
@@ -38,12 +39,8 @@ bool opens(TImpQuery& cons, const QStringList& lines)
 
 qint64 singleInteger(TImpQuery& cons, const QStringList& lines)
 {
-    cons.Close();
-    cons.SQL() = lines;
-    cons.Open();
-    const qint64 value = cons.Eof() ? 0 : cons.Fields(0).AsInteger();
-    cons.Close();
-    return value;
+    const std::optional<QueryField> value = oneValue(cons, lines);
+    return value ? value->AsInteger() : 0;
 }
 
 } // namespace tramidoc::sql
