@@ -34,7 +34,8 @@ int run()
         session->cargo_directorios();
     });
 
-    tramidoc::ui::TPrincipal principal;
+    tramidoc::ui::TPrincipal principal(session->catalogue(), session->document(),
+                                       session->references(), session->customs());
     principal.showMaximized();
     return tramidoc::app::execUntilTerminated();
 }

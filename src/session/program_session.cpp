@@ -22,10 +22,10 @@ void say(const ProgramSession::Status& status, const QString& text)
 }
 
 // Records the folder; false, with the reason told once, when the settings cannot be written.
-bool recordFolder(const QString& clave, const QString& folder)
+bool recordFolder(const QString& key, const QString& folder)
 {
     try {
-        salvo_ini({}, QStringLiteral("DIRECTORIOS"), clave, folder);
+        salvo_ini({}, QStringLiteral("DIRECTORIOS"), key, folder);
         return true;
     } catch (const Error& e) {
         errorOnce(e.message());
@@ -35,21 +35,21 @@ bool recordFolder(const QString& clave, const QString& folder)
 
 // Creates `<working folder>/<key>` and records it; true when it was there already (and its
 // setting could be recorded).
-bool verifico_directorio(const QString& clave)
+bool verifico_directorio(const QString& key)
 {
-    const QString candidate = QDir::currentPath() + QLatin1Char('/') + clave;
+    const QString candidate = QDir::currentPath() + QLatin1Char('/') + key;
     if (QDir(candidate).exists()) {
-        return recordFolder(clave, candidate);
+        return recordFolder(key, candidate);
     }
     if (QDir().mkpath(candidate)) {
-        recordFolder(clave, candidate);
+        recordFolder(key, candidate);
     }
     return false;
 }
 
 // Runs `create`, naming the database in the error it raises: the engine's text alone (a missing
 // table) does not say which of the two databases needs mending.
-void onDatabase(const QString& nombre, const DBConn& db, const std::function<void()>& create)
+void onDatabase(const QString& name, const DBConn& db, const std::function<void()>& create)
 {
     try {
         create();
@@ -57,7 +57,7 @@ void onDatabase(const QString& nombre, const DBConn& db, const std::function<voi
         const QString where = db.Path().isEmpty() ? QStringLiteral("ODBC: ") + db.Alias()
                                                   : QStringLiteral("ADO Database: ") + db.Path();
         throw Error(QStringLiteral("No se pudo abrir la base de datos de %1\r%2\r%3")
-                        .arg(nombre, where, e.message()));
+                        .arg(name, where, e.message()));
     }
 }
 
@@ -72,11 +72,19 @@ std::unique_ptr<ProgramSession> ProgramSession::connect(const QStringList& argum
     if (!connections.connected()) {
         return nullptr;
     }
+    say(status, QStringLiteral("Inicializando Objetos ..."));
+    return onConnections(std::move(connections.BaseImagenes), std::move(connections.BaseAduana),
+                         switches);
+}
+
+std::unique_ptr<ProgramSession> ProgramSession::onConnections(std::unique_ptr<DBConn> catalogue,
+                                                              std::unique_ptr<DBConn> customs,
+                                                              const StartupSwitches& switches)
+{
     std::unique_ptr<ProgramSession> session(new ProgramSession);
     session->switches = switches;
-    session->BaseImagenes = std::move(connections.BaseImagenes);
-    session->BaseAduana = std::move(connections.BaseAduana);
-    say(status, QStringLiteral("Inicializando Objetos ..."));
+    session->BaseImagenes = std::move(catalogue);
+    session->BaseAduana = std::move(customs);
     session->crear_objetos();
     return session;
 }
@@ -92,6 +100,31 @@ std::unique_ptr<ProgramSession> ProgramSession::open(const QStringList& argument
 }
 
 ProgramSession::~ProgramSession() = default;
+
+CatalogueArea ProgramSession::catalogue() const
+{
+    return {*BaseImagenes, *ObjConfig, *ObjCarpetas, *ObjArbol};
+}
+
+DocumentArea ProgramSession::document() const
+{
+    return {*ObjImagen, *ObjConfig};
+}
+
+ReferenceLists ProgramSession::references() const
+{
+    return {*ObjTipoDocScan, *ObjTipoDoc, *ObjPaises, searchTypes, searchCountries};
+}
+
+CustomsArea ProgramSession::customs() const
+{
+    return {*ObjDeclarantes, *ObjCertificado, *ObjFirmador, *ObjSoapDNA, *ObjConfig};
+}
+
+SubmissionObjects ProgramSession::submissionObjects() const
+{
+    return tramidoc::submissionObjects(document(), references(), customs());
+}
 
 void ProgramSession::crear_objetos()
 {
@@ -117,15 +150,15 @@ void ProgramSession::crear_objetos()
 void ProgramSession::bringUpToDate(const Status& status)
 {
     // Out of the plain settings before anything else reads them.
-    const QString clave_ftp = ftp_password::current();
+    const QString ftpPassword = ftp_password::current();
     onDatabase(QStringLiteral("Imagenes"), *BaseImagenes, [&] {
         ObjConfig->cargar();
         TImpQuery upgrades(*BaseImagenes);
         actualizar_base(upgrades, status);
     });
     onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this] {
-        tipos_documento = ObjTipoDocScan->cargo_combo(viaRade());
-        paises = ObjPaises->cargo_combo();
+        searchTypes = ObjTipoDocScan->cargo_combo(viaRade());
+        searchCountries = ObjPaises->cargo_combo();
     });
 
     say(status, QStringLiteral("Conectando al servidor de Imagenes ..."));
@@ -134,8 +167,8 @@ void ProgramSession::bringUpToDate(const Status& status)
         return;
     }
     FtpSettings settings = readFtpSettings(ObjConfig->ip, ObjConfig->port);
-    if (!clave_ftp.isEmpty()) {
-        settings.password = clave_ftp;
+    if (!ftpPassword.isEmpty()) {
+        settings.password = ftpPassword;
     }
     auto ftp = std::make_unique<FtpClient>(settings);
     try {
@@ -150,8 +183,8 @@ void ProgramSession::bringUpToDate(const Status& status)
 void ProgramSession::cargo_directorios()
 {
     struct Folder {
-        QString clave;
-        QString mensaje;
+        QString key;
+        QString message;
     };
     const Folder folders[] = {
         {QStringLiteral("TEMP"), QStringLiteral("No se configuro directorio temporal en INI")},
@@ -159,11 +192,11 @@ void ProgramSession::cargo_directorios()
         {QStringLiteral("OUT"), QStringLiteral("No se configuro directorio Out en INI")},
     };
     for (const Folder& folder : folders) {
-        if (!leo_ini({}, QStringLiteral("DIRECTORIOS"), folder.clave).isEmpty()) {
+        if (!leo_ini({}, QStringLiteral("DIRECTORIOS"), folder.key).isEmpty()) {
             continue;
         }
-        if (!verifico_directorio(folder.clave)) {
-            mensaje_error(folder.mensaje);
+        if (!verifico_directorio(folder.key)) {
+            mensaje_error(folder.message);
         }
     }
 }

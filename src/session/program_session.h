@@ -13,6 +13,7 @@
 #include "images/ftp_client.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
+#include "session/session_areas.h"
 #include "signing/certificate.h"
 #include "signing/xml_signer.h"
 
@@ -42,6 +43,11 @@ public:
     // The whole start-up: `connect` and `bringUpToDate`, whose failures raise.
     static std::unique_ptr<ProgramSession> open(const QStringList& arguments,
                                                 const Status& status = {});
+    // The objects on two connections opened elsewhere (the tests' own databases), created as
+    // `connect` creates them and raising as it does.
+    static std::unique_ptr<ProgramSession> onConnections(std::unique_ptr<DBConn> catalogue,
+                                                         std::unique_ptr<DBConn> customs,
+                                                         const StartupSwitches& switches = {});
 
     ~ProgramSession();
     ProgramSession(const ProgramSession&) = delete;
@@ -59,14 +65,15 @@ public:
     void cargo_directorios();
 
     // Whether the submission channel is RADE, for the document-type lists.
-    [[nodiscard]] bool viaRade() const { return ObjConfig->rade == 1; }
+    [[nodiscard]] bool viaRade() const { return customs().viaRade(); }
 
+    // What each area of the windows and of the command line receives.
+    [[nodiscard]] CatalogueArea catalogue() const;
+    [[nodiscard]] DocumentArea document() const;
+    [[nodiscard]] ReferenceLists references() const;
+    [[nodiscard]] CustomsArea customs() const;
     // The objects a submission batch works with.
-    [[nodiscard]] SubmissionObjects submissionObjects() const
-    {
-        return {*ObjImagen,  *ObjDeclarantes, *ObjCertificado, *ObjFirmador,
-                *ObjSoapDNA, *ObjTipoDocScan, *ObjPaises,      *ObjConfig};
-    }
+    [[nodiscard]] SubmissionObjects submissionObjects() const;
 
     StartupSwitches switches;
     std::unique_ptr<DBConn> BaseImagenes;
@@ -86,8 +93,8 @@ public:
     QString estado;
     // The search lists, read by the start-up (the windows put their "all" item first): the
     // document types of the channel in use, and the countries.
-    QStringList tipos_documento;
-    std::vector<CodedName> paises;
+    QStringList searchTypes;
+    std::vector<CodedName> searchCountries;
 
 private:
     ProgramSession() = default;

@@ -2,7 +2,11 @@
 
 namespace tramidoc::ui {
 
-TPrincipal::TPrincipal(QWidget* parent) : QMainWindow(parent)
+TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& document,
+                       const ReferenceLists& references, const CustomsArea& customs,
+                       QWidget* parent)
+    : QMainWindow(parent), catalogue_(catalogue), document_(document), references_(references),
+      customs_(customs)
 {
     setObjectName(QStringLiteral("Principal"));
     setWindowTitle(QStringLiteral("Envio de Imagenes DNA"));

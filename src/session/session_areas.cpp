@@ -1,0 +1,19 @@
+#include "session/session_areas.h"
+
+#include "catalogue/configuration.h"
+
+namespace tramidoc {
+
+bool CustomsArea::viaRade() const
+{
+    return configuration.rade == 1;
+}
+
+SubmissionObjects submissionObjects(const DocumentArea& document, const ReferenceLists& references,
+                                    const CustomsArea& customs)
+{
+    return {document.document, customs.declarants,   customs.certificate,  customs.signer,
+            customs.soap,      references.scanTypes, references.countries, customs.configuration};
+}
+
+} // namespace tramidoc
