@@ -1,7 +1,6 @@
 // A batch of stored images signed and sent to the loopback RADE service, per image: the
 // submission batch against the xmlsec1 tool signing the same documents and curl posting them.
 #include "catalogue/configuration.h"
-#include "catalogue/new_catalogue.h"
 #include "common/settings_store.h"
 #include "customs/customs_documents.h"
 #include "customs/declarants.h"
@@ -11,15 +10,12 @@
 #include "data/imp_query.h"
 #include "images/document_pages.h"
 #include "images/document_record.h"
-#include "images/image_store.h"
 #include "loopback_peer.h"
-#include "reference/countries.h"
-#include "reference/document_types.h"
-#include "reference/reference_database.h"
 #include "signing/certificate.h"
 #include "signing/xml_signer.h"
 #include "support/engine_database.h"
 #include "support/recording_notifier.h"
+#include "support/session_factory.h"
 #include "support/test_certificates.h"
 
 #include <QCoreApplication>
@@ -90,16 +86,7 @@ struct Fixture {
     std::vector<QByteArray> envelopes; // signed, as the batch posts them
     std::vector<QString> envelopeFiles;
 
-    std::unique_ptr<DBConn> db;
-    std::unique_ptr<DBConn> reference;
-    std::unique_ptr<__config> config;
-    std::unique_ptr<TImagen> image;
-    std::unique_ptr<__declarantes_imagen> declarants;
-    std::unique_ptr<__tipo_doc_scan> scanTypes;
-    std::unique_ptr<TPaises> countries;
-    std::unique_ptr<TX509Certificate> certificate;
-    std::unique_ptr<TX509Signer> signer;
-    std::unique_ptr<TSoapDNA> soap;
+    std::unique_ptr<ProgramSession> session;
 
     Fixture()
     {
@@ -130,48 +117,36 @@ struct Fixture {
         identity = env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
                                  test::TestCertificates::signingIdentity(kSignerName));
 
-        db = std::make_unique<DBConn>();
-        reference = std::make_unique<DBConn>();
+        auto db = std::make_unique<DBConn>();
+        auto reference = std::make_unique<DBConn>();
         if (!engine->connectFresh(*db) || !engine->connectFresh(*reference)) {
             throw std::runtime_error("no database");
         }
-        const QString imageFolder = env.path(QStringLiteral("imagenes"));
-        QDir().mkpath(imageFolder);
-        createCatalogue(*db, imageFolder);
-        createReferenceDatabase(*reference);
-        config = std::make_unique<__config>(*db);
-        config->cargar();
-        config->tipo_store = static_cast<int>(ImageStoreKind::Directory);
-        config->directorio = imageFolder;
-        config->rade = 1;
-        image = std::make_unique<TImagen>(*db, *config);
-        declarants = std::make_unique<__declarantes_imagen>(*db);
-        scanTypes = std::make_unique<__tipo_doc_scan>(*reference);
-        countries = std::make_unique<TPaises>(*reference);
-        certificate = std::make_unique<TX509Certificate>();
-        signer = std::make_unique<TX509Signer>();
-        soap = std::make_unique<TSoapDNA>();
-
-        declarants->inicializo();
-        declarants->nombre = QStringLiteral("IMPORTADORA SUR");
-        declarants->tipo_doc = 1;
-        declarants->nro_doc = QStringLiteral("12345678");
-        declarants->certificado = kSignerName;
-        declarants->salvo();
+        session = test::sessionOn(std::move(db), std::move(reference),
+                                  env.path(QStringLiteral("imagenes")));
+        session->catalogue().configuration.rade = 1;
+        TImagen& image = session->document().document;
+        __declarantes_imagen& declarants = session->customs().declarants;
+        declarants.inicializo();
+        declarants.nombre = QStringLiteral("IMPORTADORA SUR");
+        declarants.tipo_doc = 1;
+        declarants.nro_doc = QStringLiteral("12345678");
+        declarants.certificado = kSignerName;
+        declarants.salvo();
 
         const TPaginaImagen page = a4Page();
-        CustomsDocuments customsDocuments(*image, *declarants, *scanTypes);
+        CustomsDocuments customsDocuments(image, declarants, session->references().scanTypes);
         for (int i = 0; i < kImages; ++i) {
-            image->inicializo();
-            image->numero = QStringLiteral("F-%1").arg(i + 1);
-            image->tipo = 1;
-            image->pais = 858;
-            image->fecha = QDate(2024, 3, 15);
-            image->declarante = declarants->codigo;
-            image->Paginas.add(page);
-            image->salvar();
+            image.inicializo();
+            image.numero = QStringLiteral("F-%1").arg(i + 1);
+            image.tipo = 1;
+            image.pais = 858;
+            image.fecha = QDate(2024, 3, 15);
+            image.declarante = declarants.codigo;
+            image.Paginas.add(page);
+            image.salvar();
             // The tool's side gets the very document the batch builds, ready before the clock.
-            if (!image->cargar_de_base(image->id)) {
+            if (!image.cargar_de_base(image.id)) {
                 throw std::runtime_error("stored image not read back");
             }
             const QString dae = customsDocuments.DAE(QString(), QString());
@@ -187,11 +162,12 @@ struct Fixture {
             }
             templates.push_back(templateFile);
         }
-        certificate->LoadByCommonName(kSignerName);
-        signer->AssignX509Certificate(*certificate, true, false);
+        const CustomsArea customs = session->customs();
+        customs.certificate.LoadByCommonName(kSignerName);
+        customs.signer.AssignX509Certificate(customs.certificate, true, false);
         for (const QString& dae : documents) {
-            envelopes.push_back(TX509Signer::create_ENV_RADE(signer->SignXml(dae)).toLatin1() +
-                                "\r\n");
+            envelopes.push_back(
+                TX509Signer::create_ENV_RADE(customs.signer.SignXml(dae)).toLatin1() + "\r\n");
             envelopeFiles.push_back(
                 QDir(work).filePath(QStringLiteral("sobre%1.xml").arg(envelopeFiles.size())));
             QFile file(envelopeFiles.back());
@@ -201,15 +177,12 @@ struct Fixture {
         }
     }
 
-    [[nodiscard]] SubmissionObjects objects() const
-    {
-        return {*image, *declarants, *certificate, *signer, *soap, *scanTypes, *countries, *config};
-    }
+    [[nodiscard]] SubmissionObjects objects() const { return session->submissionObjects(); }
 
     // Every image pending again, as before its first sending.
     void makePending() const
     {
-        TImpQuery q(*db);
+        TImpQuery q(session->catalogue().connection);
         q.SQL() << QStringLiteral("update SCAN0002 set numero_img='', MSGError='', MD5='', "
                                   "Enviado='19000101', Recibido='19000101'");
         q.ExecSQL();
@@ -277,7 +250,7 @@ void signing(benchmark::State& state)
     for (auto _ : state) {
         qsizetype total = 0;
         for (const QString& document : f.documents) {
-            total += f.signer->SignXml(document).size();
+            total += f.session->customs().signer.SignXml(document).size();
         }
         benchmark::DoNotOptimize(total);
     }

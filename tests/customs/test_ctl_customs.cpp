@@ -1,13 +1,11 @@
 // The customs commands of tramidocctl over the embedded default, end to end: a declarant with
 // a certificate, images sent through the loopback RADE service and relay, numbering by hand.
-#include "catalogue/configuration.h"
 #include "common/program_identity.h"
 #include "common/settings_store.h"
-#include "data/database_account.h"
-#include "data/db_conn.h"
 #include "image_fixtures.h"
 #include "images/document_record.h"
 #include "loopback_peer.h"
+#include "session/program_session.h"
 #include "support/isolated_environment.h"
 #include "support/test_certificates.h"
 
@@ -94,24 +92,12 @@ class TestCtlCustoms : public QObject {
                    .size() == 1;
     }
 
-    // The catalogue the command line made, opened as any program opens it.
-    static bool connectCatalogue(tramidoc::DBConn& db)
-    {
-        tramidoc::TDBParameters parameters;
-        parameters.Alias = QStringLiteral("DBSCAN");
-        parameters.Username = tramidoc::database_account::user();
-        parameters.Password = tramidoc::database_account::password();
-        return db.Connect(parameters);
-    }
-
     // Images come in through the core: the catalogue the command line made, as any program sees it.
     void addImages(const QStringList& numbers, int declarant)
     {
-        tramidoc::DBConn db;
-        QVERIFY(connectCatalogue(db));
-        tramidoc::__config config(db);
-        config.cargar();
-        tramidoc::TImagen image(db, config);
+        const auto session = tramidoc::ProgramSession::open({});
+        QVERIFY(session);
+        tramidoc::TImagen& image = session->document().document;
         for (const QString& number : numbers) {
             image.inicializo();
             image.numero = number;
@@ -309,11 +295,9 @@ private slots:
         QVERIFY(listed(4, id));
 
         // The catalogue row, as any program reads it.
-        tramidoc::DBConn db;
-        QVERIFY(connectCatalogue(db));
-        tramidoc::__config config(db);
-        config.cargar();
-        tramidoc::TImagen image(db, config);
+        const auto session = tramidoc::ProgramSession::open({});
+        QVERIFY(session);
+        tramidoc::TImagen& image = session->document().document;
         QVERIFY(image.cargar_de_base(id.toLongLong()));
         QCOMPARE(image.numero_img, customsNumber);
         QCOMPARE(image.md5, withDigest ? digest : QString());

@@ -1,19 +1,16 @@
 // Two workstations send the same pending images at once: two tramidocctl processes over one
 // PostgreSQL catalogue, against the loopback RADE service and relay, which count the requests
 // that carry each document.
-#include "catalogue/configuration.h"
-#include "catalogue/new_catalogue.h"
 #include "common/program_identity.h"
 #include "common/settings_store.h"
-#include "customs/declarants.h"
 #include "customs/submission_batch.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "image_fixtures.h"
 #include "images/document_record.h"
 #include "loopback_peer.h"
-#include "reference/reference_database.h"
 #include "support/engine_database.h"
+#include "support/session_factory.h"
 #include "support/test_certificates.h"
 
 #include <QDir>
@@ -39,7 +36,7 @@ class TestParallelBatches : public QObject {
     QString relayLog_;
     QString catalogue_;
     QString reference_;
-    std::unique_ptr<DBConn> db_;
+    std::unique_ptr<ProgramSession> session_;
     int declarantCode_ = 0;
 
     // The peer's own count of the requests that carried each document so far.
@@ -62,7 +59,7 @@ class TestParallelBatches : public QObject {
 
     QString scalar(const QString& statement)
     {
-        TImpQuery q(*db_);
+        TImpQuery q(session_->catalogue().connection);
         q.SQL() << statement;
         q.Open();
         return q.Eof() ? QString() : q.Fields(0).AsString().trimmed();
@@ -107,16 +104,14 @@ private slots:
         parameters.Username = QStringLiteral("sysdba");
         parameters.Password = test::EngineDatabases::password();
         parameters.Alias = reference_;
-        DBConn reference;
-        QVERIFY(reference.Connect(parameters));
-        createReferenceDatabase(reference);
+        auto reference = std::make_unique<DBConn>();
+        QVERIFY(reference->Connect(parameters));
         parameters.Alias = catalogue_;
-        db_ = std::make_unique<DBConn>();
-        QVERIFY(db_->Connect(parameters));
-        const QString imageFolder = env.path(QStringLiteral("imagenes"));
-        QDir().mkpath(imageFolder);
-        createCatalogue(*db_, imageFolder);
-        __declarantes_imagen declarants(*db_);
+        auto db = std::make_unique<DBConn>();
+        QVERIFY(db->Connect(parameters));
+        session_ = test::sessionOn(std::move(db), std::move(reference),
+                                   env.path(QStringLiteral("imagenes")));
+        __declarantes_imagen& declarants = session_->customs().declarants;
         declarants.inicializo();
         declarants.nombre = QStringLiteral("IMPORTADORA SUR");
         declarants.tipo_doc = 1;
@@ -128,7 +123,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        db_.reset();
+        session_.reset();
         relay_.reset();
         rade_.reset();
         engine_.reset();
@@ -145,9 +140,7 @@ private slots:
     {
         QFETCH(QString, channel);
         salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"), channel);
-        __config config(*db_);
-        config.cargar();
-        TImagen image(*db_, config);
+        TImagen& image = session_->document().document;
         // Each acceptance takes half a second, so that the two batches overlap.
         QList<qint64> ids;
         for (int n = 1; n <= 8; ++n) {

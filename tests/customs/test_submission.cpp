@@ -2,11 +2,9 @@
 // stand-ins for RADE and the relay, once per engine.
 #include "catalogue/configuration.h"
 #include "catalogue/folder_contents.h"
-#include "catalogue/new_catalogue.h"
 #include "catalogue/schema_upgrades.h"
 #include "common/settings_store.h"
 #include "customs/customs_documents.h"
-#include "customs/declarants.h"
 #include "customs/soap_dna.h"
 #include "customs/submission_batch.h"
 #include "data/db_conn.h"
@@ -17,14 +15,11 @@
 #include "images/image_store.h"
 #include "images/tiff_codec.h"
 #include "loopback_peer.h"
-#include "reference/countries.h"
-#include "reference/document_types.h"
 #include "reference/reference_database.h"
-#include "signing/certificate.h"
-#include "signing/xml_signer.h"
 #include "support/engine_database.h"
 #include "support/fixed_clock.h"
 #include "support/recording_notifier.h"
+#include "support/session_factory.h"
 #include "support/test_certificates.h"
 
 #include <QCryptographicHash>
@@ -79,22 +74,22 @@ class TestSubmission : public QObject {
     std::unique_ptr<test::LoopbackPeer> relay_;
     QString radeUrl_;
 
-    std::unique_ptr<DBConn> db_;
-    std::unique_ptr<DBConn> reference_;
-    std::unique_ptr<__config> config_;
-    std::unique_ptr<TImagen> image_;
-    std::unique_ptr<__declarantes_imagen> declarants_;
-    std::unique_ptr<__tipo_doc_scan> scanTypes_;
-    std::unique_ptr<TPaises> countries_;
-    std::unique_ptr<TX509Certificate> certificate_;
-    std::unique_ptr<TX509Signer> signer_;
-    std::unique_ptr<TSoapDNA> soap_;
+    std::unique_ptr<ProgramSession> session_;
     int signedDeclarant_ = 0;
     int unsignedDeclarant_ = 0;
 
+    DBConn& db() { return session_->catalogue().connection; }
+    __config& config() { return session_->catalogue().configuration; }
+    TImagen& image() { return session_->document().document; }
+    __declarantes_imagen& declarants() { return session_->customs().declarants; }
+    CustomsDocuments documents()
+    {
+        return {image(), declarants(), session_->references().scanTypes};
+    }
+
     QString scalar(const QString& statement)
     {
-        TImpQuery q(*db_);
+        TImpQuery q(db());
         q.SQL() << statement;
         q.Open();
         return q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString().trimmed();
@@ -109,40 +104,36 @@ class TestSubmission : public QObject {
 
     int addDeclarant(const QString& name, const QString& nroDoc, const QString& cert)
     {
-        declarants_->inicializo();
-        declarants_->nombre = name;
-        declarants_->tipo_doc = 1;
-        declarants_->nro_doc = nroDoc;
-        declarants_->certificado = cert;
-        declarants_->salvo();
-        return declarants_->codigo;
+        declarants().inicializo();
+        declarants().nombre = name;
+        declarants().tipo_doc = 1;
+        declarants().nro_doc = nroDoc;
+        declarants().certificado = cert;
+        declarants().salvo();
+        return declarants().codigo;
     }
 
     qint64 addImage(const QString& number, int declarantCode, int type = 1, int country = 858)
     {
-        image_->inicializo();
-        image_->numero = number;
-        image_->tipo = type;
-        image_->pais = country;
-        image_->fecha = QDate(2024, 3, 15);
-        image_->declarante = declarantCode;
-        image_->Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
-        image_->Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
-        image_->salvar();
-        return image_->id;
+        image().inicializo();
+        image().numero = number;
+        image().tipo = type;
+        image().pais = country;
+        image().fecha = QDate(2024, 3, 15);
+        image().declarante = declarantCode;
+        image().Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
+        image().Paginas.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
+        image().salvar();
+        return image().id;
     }
 
-    SubmissionObjects objects()
-    {
-        return {*image_, *declarants_, *certificate_, *signer_,
-                *soap_,  *scanTypes_,  *countries_,   *config_};
-    }
+    SubmissionObjects objects() { return session_->submissionObjects(); }
 
     // The system folder that shows the image: 1 pending, 2 sent awaiting an answer, 3 answered
     // without a number, 4 numbered; 0 for none.
     int folderOf(qint64 id)
     {
-        __arbol arbol(*db_);
+        __arbol arbol(db());
         for (int folder = 1; folder <= 4; ++folder) {
             for (const ImageListRow& row :
                  arbol.cargo_imagenes_de_carpeta(folder, QDate(1990, 1, 1), QString(), {})) {
@@ -155,9 +146,10 @@ class TestSubmission : public QObject {
     }
 
     // Ticks every pending row and sends them.
-    std::unique_ptr<Tenvio_imagenes> sendAll()
+    std::unique_ptr<Tenvio_imagenes> sendAll() { return sendAll(objects()); }
+    std::unique_ptr<Tenvio_imagenes> sendAll(const SubmissionObjects& objects)
     {
-        auto batch = std::make_unique<Tenvio_imagenes>(objects());
+        auto batch = std::make_unique<Tenvio_imagenes>(objects);
         batch->cargo_form();
         for (SubmissionRow& row : batch->lista) {
             row.ticked = true;
@@ -180,7 +172,7 @@ class TestSubmission : public QObject {
 
     QString storedTiffMd5(qint64 id)
     {
-        TImagen loaded(*db_, *config_);
+        TImagen loaded(db(), config());
         if (!loaded.cargar_de_base(id)) {
             return {};
         }
@@ -232,33 +224,21 @@ private slots:
 
     void init()
     {
-        db_ = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*db_));
+        auto db = std::make_unique<DBConn>();
+        QVERIFY(engine_->connectFresh(*db));
         const QString imageFolder =
             engine_->environment().path(QStringLiteral("imagenes/%1")
                                             .arg(QString::fromLatin1(QTest::currentTestFunction()) +
                                                  QString::fromUtf8(QTest::currentDataTag())));
         QDir(imageFolder).removeRecursively();
-        QDir().mkpath(imageFolder);
-        createCatalogue(*db_, imageFolder);
-        reference_ = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*reference_));
-        createReferenceDatabase(*reference_);
+        auto reference = std::make_unique<DBConn>();
+        QVERIFY(engine_->connectFresh(*reference));
+        createReferenceDatabase(*reference);
         // Tell the two channels' tables apart.
-        exec(*reference_,
+        exec(*reference,
              QStringLiteral("update DUA00150 set codigo_dna='FDNA', nombre='Factura DNA' "
                             "where codigo=1"));
-        config_ = std::make_unique<__config>(*db_);
-        config_->cargar();
-        config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);
-        config_->directorio = imageFolder;
-        image_ = std::make_unique<TImagen>(*db_, *config_);
-        declarants_ = std::make_unique<__declarantes_imagen>(*db_);
-        scanTypes_ = std::make_unique<__tipo_doc_scan>(*reference_);
-        countries_ = std::make_unique<TPaises>(*reference_);
-        certificate_ = std::make_unique<TX509Certificate>();
-        signer_ = std::make_unique<TX509Signer>();
-        soap_ = std::make_unique<TSoapDNA>();
+        session_ = test::sessionOn(std::move(db), std::move(reference), imageFolder);
         signedDeclarant_ = addDeclarant(QStringLiteral("IMPORTADORA SUR"),
                                         QStringLiteral("12345678"), kSignerName);
         unsignedDeclarant_ = addDeclarant(QStringLiteral("SIN FIRMA"), QStringLiteral("87654321"),
@@ -267,25 +247,13 @@ private slots:
         salvo_registro_entero(QStringLiteral("DESA"), 0);
     }
 
-    void cleanup()
-    {
-        soap_.reset();
-        signer_.reset();
-        certificate_.reset();
-        countries_.reset();
-        scanTypes_.reset();
-        declarants_.reset();
-        image_.reset();
-        config_.reset();
-        reference_.reset();
-        db_.reset();
-    }
+    void cleanup() { session_.reset(); }
 
     void declarantsAndTheirCertificateLink()
     {
         QCOMPARE(signedDeclarant_, 1); // the first of an empty table
         QCOMPARE(unsignedDeclarant_, 2);
-        __declarantes_imagen other(*db_);
+        __declarantes_imagen other(db());
         QVERIFY(other.cargo(signedDeclarant_));
         QCOMPARE(other.nombre, QStringLiteral("IMPORTADORA SUR"));
         QCOMPARE(other.tipo_doc, 1);
@@ -346,9 +314,9 @@ private slots:
         QFETCH(QString, dnaCode);
         test::FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)));
         const qint64 id = addImage(QStringLiteral(" A&B<1>Ñ°x "), signedDeclarant_, type, 5);
-        QVERIFY(image_->cargar_de_base(id));
-        const QString b64 = QString::fromLatin1(tiff::writeGroup4(image_->Paginas).toBase64());
-        CustomsDocuments docs(*image_, *declarants_, *scanTypes_);
+        QVERIFY(image().cargar_de_base(id));
+        const QString b64 = QString::fromLatin1(tiff::writeGroup4(image().Paginas).toBase64());
+        CustomsDocuments docs = documents();
 
         QCOMPARE(docs.DAE(fechahora, previous),
                  QStringLiteral("<DAE-RADE><TipoDocumento>1</TipoDocumento>"
@@ -399,8 +367,8 @@ private slots:
     {
         test::RecordingNotifier notifier;
         const qint64 id = addImage(QStringLiteral("F-1"), 77);
-        QVERIFY(image_->cargar_de_base(id));
-        CustomsDocuments docs(*image_, *declarants_, *scanTypes_);
+        QVERIFY(image().cargar_de_base(id));
+        CustomsDocuments docs = documents();
         QCOMPARE(docs.DAE(QString(), QString()), QString());
         QCOMPARE(docs.DAE_WS_Dna(), QStringList());
         QCOMPARE(notifier.errors(),
@@ -411,11 +379,11 @@ private slots:
     {
         test::FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 11, 12)));
         const qint64 id = addImage(QStringLiteral("F-1"), signedDeclarant_);
-        exec(*db_,
+        exec(db(),
              QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,4)").arg(id));
-        exec(*db_,
+        exec(db(),
              QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,7)").arg(id));
-        CustomsDocuments docs(*image_, *declarants_, *scanTypes_);
+        CustomsDocuments docs = documents();
         QCOMPARE(docs.texto_del_error(id), QString());
         QCOMPARE(docs.NumerarDNA(id, QStringLiteral("111"), QStringLiteral("Numerada Rade OK"),
                                  QStringLiteral("abc")),
@@ -457,14 +425,14 @@ private slots:
         QFETCH(int, channel);
         QFETCH(QString, caption);
         QFETCH(QString, type);
-        config_->rade = channel;
+        config().rade = channel;
         const qint64 pending = addImage(QStringLiteral("F-1"), signedDeclarant_);
         const qint64 numbered = addImage(QStringLiteral("F-2"), signedDeclarant_);
         const qint64 sent = addImage(QStringLiteral("F-3"), signedDeclarant_);
         const qint64 withoutType = addImage(QStringLiteral("F-4"), signedDeclarant_, 4321);
-        CustomsDocuments(*image_, *declarants_, *scanTypes_)
-            .NumerarDNA(numbered, QStringLiteral("9"), QStringLiteral("Numerada Manualmente"), {});
-        exec(*db_,
+        documents().NumerarDNA(numbered, QStringLiteral("9"),
+                               QStringLiteral("Numerada Manualmente"), {});
+        exec(db(),
              QStringLiteral("update SCAN0002 set Enviado='20240101120000' where id=%1").arg(sent));
         Tenvio_imagenes batch(objects());
         batch.cargo_form();
@@ -473,7 +441,7 @@ private slots:
         QCOMPARE(batch.lista[0].id, pending);
         QCOMPARE(batch.lista[0].documentType, type);
         QCOMPARE(batch.lista[0].number, QStringLiteral("F-1"));
-        QCOMPARE(batch.lista[0].country, countries_->doy_nombre(858));
+        QCOMPARE(batch.lista[0].country, session_->references().countries.doy_nombre(858));
         QVERIFY(!batch.lista[0].country.trimmed().isEmpty());
         QCOMPARE(batch.lista[1].id, withoutType);
         QCOMPARE(batch.lista[1].documentType, QStringLiteral(" "));
@@ -539,7 +507,7 @@ private slots:
         QFETCH(QStringList, dnaNumbers);
         QFETCH(QString, note);
         QFETCH(QList<int>, folders);
-        config_->rade = channel;
+        config().rade = channel;
         std::vector<qint64> ids;
         for (const QString& number : numbers) {
             ids.push_back(addImage(number, number == QLatin1String("F-4") ? unsignedDeclarant_
@@ -622,7 +590,7 @@ private slots:
         QFETCH(QString, dnaNumber);
         QFETCH(QString, note);
         QFETCH(int, folder);
-        config_->rade = channel;
+        config().rade = channel;
         const qint64 id = addImage(number, signedDeclarant_);
         test::RecordingNotifier notifier;
         Tenvio_imagenes batch(objects());
@@ -640,7 +608,7 @@ private slots:
 
     void radeRequestAndUntrustedService()
     {
-        config_->rade = 1;
+        config().rade = 1;
         addImage(QStringLiteral("F-1"), signedDeclarant_);
         QFile::remove(radeLog_);
         test::RecordingNotifier notifier;
@@ -661,7 +629,7 @@ private slots:
         // A service whose certificate the client does not trust is never reached.
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"),
                   QStringLiteral("https://127.0.0.1:%1").arg(untrusted_->port()));
-        CustomsDocuments(*image_, *declarants_, *scanTypes_).DesnumerarDNA(batch.lista[0].id);
+        documents().DesnumerarDNA(batch.lista[0].id);
         Tenvio_imagenes secondBatch(objects());
         secondBatch.cargo_form();
         secondBatch.lista[0].ticked = true;
@@ -702,7 +670,8 @@ private slots:
         const QString dae =
             QStringLiteral("<DAE xmlns=\"http://www.aduanas.gub.uy/LUCIA/DAE\">"
                            "<CodigoIntercambio>ImagenDNA</CodigoIntercambio></DAE>");
-        const QString answer = soap_->RequestSoapDna(type, {dae}, QString(), QString(), false);
+        const QString answer =
+            session_->customs().soap.RequestSoapDna(type, {dae}, QString(), QString(), false);
         QVERIFY(answer.contains(QLatin1String("No hay Certificado en Xml de Declaracion")));
 
         const QList<QJsonObject> sent = logLines(relayLog_);
@@ -738,13 +707,17 @@ private slots:
     {
         QFile::remove(relayLog_);
         const QStringList dae{QStringLiteral("<x/>")};
-        soap_->RequestSoapDna(QStringLiteral("IMAGEN"), dae, QStringLiteral("usuario"), QString(),
-                              false);
-        soap_->RequestSoapDna(QStringLiteral("IMAGEN"), dae, QStringLiteral(" usuario "),
-                              QStringLiteral("clave"), false);
-        soap_->RequestSoapDna(QStringLiteral("IMAGEN"), dae, QString(), QString(), false);
+        session_->customs().soap.RequestSoapDna(QStringLiteral("IMAGEN"), dae,
+                                                QStringLiteral("usuario"), QString(), false);
+        session_->customs().soap.RequestSoapDna(QStringLiteral("IMAGEN"), dae,
+                                                QStringLiteral(" usuario "),
+                                                QStringLiteral("clave"), false);
+        session_->customs().soap.RequestSoapDna(QStringLiteral("IMAGEN"), dae, QString(), QString(),
+                                                false);
         // A type the relay does not serve goes nowhere.
-        QCOMPARE(soap_->RequestSoapDna(QStringLiteral("OTRO"), dae, {}, {}, false), QString());
+        QCOMPARE(
+            session_->customs().soap.RequestSoapDna(QStringLiteral("OTRO"), dae, {}, {}, false),
+            QString());
         const QList<QJsonObject> sent = logLines(relayLog_);
         QCOMPARE(sent.size(), 3);
         const QString basic =
@@ -758,12 +731,12 @@ private slots:
     // says so; the rows after them are still sent.
     void rowsThatCannotBeBuiltAreSkipped()
     {
-        config_->rade = 1;
+        config().rade = 1;
         const qint64 withoutFile = addImage(QStringLiteral("F-1"), signedDeclarant_);
         addImage(QStringLiteral("F-2"), 77);
         addImage(QStringLiteral("F-3"), signedDeclarant_);
         QVERIFY(QFile::remove(
-            DirectoryStore(config_->directorio).path(nombre_archivo_imagen(withoutFile))));
+            DirectoryStore(config().directorio).path(nombre_archivo_imagen(withoutFile))));
         test::RecordingNotifier notifier;
         Tenvio_imagenes batch(objects());
         batch.cargo_form();
@@ -791,7 +764,7 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         test::RecordingNotifier notifier;
-        const QString answer = soap_->RequestSoapDna(
+        const QString answer = session_->customs().soap.RequestSoapDna(
             QStringLiteral("IMAGEN"), {QStringLiteral("<x/>")}, QString(), QString(), false);
         QVERIFY(answer.contains(QLatin1String("DAERespuesta")));
         QCOMPARE(notifier.errors(),
@@ -804,7 +777,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/IMAGEN_OU.xml")));
         notifier.clear();
         QFile::remove(relayLog_);
-        config_->rade = 2;
+        config().rade = 2;
         addImage(QStringLiteral("F-1"), signedDeclarant_);
         addImage(QStringLiteral("F-2"), signedDeclarant_);
         Tenvio_imagenes batch(objects());
@@ -846,14 +819,19 @@ private slots:
         const QString section = QStringLiteral("WEBSERVICES");
         salvo_ini({}, section, QStringLiteral("SEGUNDOS_SIN_DATOS"), QStringLiteral("2"));
         salvo_ini({}, section, QStringLiteral("SEGUNDOS_MAXIMO"), QStringLiteral("20"));
-        soap_ = std::make_unique<TSoapDNA>(); // reads the settings
-        config_->rade = channel;
+        TSoapDNA impatient; // reads the settings
+        const CustomsArea customs = session_->customs();
+        const SubmissionObjects objects =
+            submissionObjects(session_->document(), session_->references(),
+                              {customs.declarants, customs.certificate, customs.signer, impatient,
+                               customs.configuration});
+        config().rade = channel;
         const QString log = channel == 1 ? radeLog_ : relayLog_;
         QFile::remove(log);
         const qint64 hung = addImage(number, signedDeclarant_);
         const qint64 next = addImage(QStringLiteral("F-2"), signedDeclarant_);
         test::RecordingNotifier notifier;
-        const auto batch = sendAll();
+        const auto batch = sendAll(objects);
         salvo_ini({}, section, QStringLiteral("SEGUNDOS_SIN_DATOS"), QString());
         salvo_ini({}, section, QStringLiteral("SEGUNDOS_MAXIMO"), QString());
 
@@ -865,7 +843,7 @@ private slots:
         QCOMPARE(folderOf(next), 4);
 
         // A second batch does not post it again.
-        const auto secondBatch = sendAll();
+        const auto secondBatch = sendAll(objects);
         QVERIFY(secondBatch->lista.empty());
         const QMap<QString, int> counts = requestsPerDocument(log);
         QCOMPARE(counts.value(number), 1);
@@ -883,7 +861,7 @@ private slots:
     void answerWithAnInternalEntityIsRefused()
     {
         QFETCH(int, channel);
-        config_->rade = channel;
+        config().rade = channel;
         const qint64 id = addImage(QStringLiteral("ENTITY-1"), signedDeclarant_);
         test::RecordingNotifier notifier;
         const auto batch = sendAll();
@@ -919,7 +897,7 @@ private slots:
         QFETCH(QString, number);
         QFETCH(QString, nroDoc);
         QFETCH(QString, field);
-        config_->rade = channel;
+        config().rade = channel;
         const QString log = channel == 1 ? radeLog_ : relayLog_;
         QFile::remove(log);
         const int bad = addDeclarant(QStringLiteral("OTRO"), nroDoc, kSignerName);
@@ -940,7 +918,7 @@ private slots:
     // to its length, a column still narrow costs the row its number, not the batch.
     void longNumbersAreRecorded()
     {
-        config_->rade = 2;
+        config().rade = 2;
         const QString longText = QStringLiteral("F-") + QString(40, QLatin1Char('7'));
         const qint64 id = addImage(longText, signedDeclarant_);
         auto batch = sendAll();
@@ -953,8 +931,8 @@ private slots:
         }
         // A catalogue made before the column was widened (the engine refuses to narrow it under
         // the number just recorded).
-        exec(*db_, QStringLiteral("delete from SCAN0002 where id=%1").arg(id));
-        exec(*db_, QStringLiteral("alter table SCAN0002 alter column numero_img type varchar(20)"));
+        exec(db(), QStringLiteral("delete from SCAN0002 where id=%1").arg(id));
+        exec(db(), QStringLiteral("alter table SCAN0002 alter column numero_img type varchar(20)"));
         const qint64 narrow = addImage(longText + QStringLiteral("-2"), signedDeclarant_);
         const qint64 next = addImage(QStringLiteral("F-3"), signedDeclarant_);
         batch = sendAll();
@@ -963,12 +941,11 @@ private slots:
         QCOMPARE(folderOf(narrow), 2);
         QCOMPARE(folderOf(next), 4);
 
-        TImpQuery cons(*db_);
+        TImpQuery cons(db());
         widenImageNumber(cons);
         widenImageNumber(cons); // nothing to do the second time
-        CustomsDocuments(*image_, *declarants_, *scanTypes_)
-            .NumerarDNA(narrow, QStringLiteral("DNA-") + longText + QStringLiteral("-2"),
-                        QStringLiteral("Numerada Manualmente"), QString());
+        documents().NumerarDNA(narrow, QStringLiteral("DNA-") + longText + QStringLiteral("-2"),
+                               QStringLiteral("Numerada Manualmente"), QString());
         QCOMPARE(folderOf(narrow), 4);
     }
 
@@ -989,7 +966,7 @@ private slots:
         engine_->environment().writeFile(QFileInfo(temp).fileName() + QStringLiteral("/ws.dat"),
                                          {});
         salvo_ini({}, QStringLiteral("DIRECTORIOS"), QStringLiteral("TEMP"), temp);
-        config_->rade = 1;
+        config().rade = 1;
         addImage(QStringLiteral("F-1"), signedDeclarant_);
         Tenvio_imagenes batch(objects());
         batch.cargo_form();
