@@ -97,7 +97,7 @@ void ConsoleNotifier::information(const QString& text)
 
 void ConsoleNotifier::warning(const QString& text)
 {
-    writeErr(QStringLiteral("warning: "), text);
+    writeErr(QStringLiteral("aviso: "), text);
 }
 
 Notifier::Button ConsoleNotifier::question(const QString& text, Buttons buttons)

@@ -40,8 +40,9 @@ int folders(QStringList arguments)
     auto session = openSession(switches);
     QTextStream out(stdout);
     for (const FolderTreeRow& row : session->ObjCarpetas->arbol()) {
-        out << QString(2 * static_cast<qsizetype>(row.nivel - 1), QLatin1Char(' ')) << row.nodo.id << '\t' << row.nombre
-            << (row.nodo.sistema ? QStringLiteral("\t(sistema)") : QString()) << '\n';
+        out << QString(2 * static_cast<qsizetype>(row.nivel - 1), QLatin1Char(' ')) << row.nodo.id
+            << '\t' << row.nombre << (row.nodo.sistema ? QStringLiteral("\t(sistema)") : QString())
+            << '\n';
     }
     return 0;
 }
@@ -55,12 +56,12 @@ int list(QStringList arguments)
     if (!folder) {
         throw Error(QStringLiteral("Falta --folder N"));
     }
-    const QDate desde = dateOption(args, QStringLiteral("desde"));
+    const QDate since = dateOption(args, QStringLiteral("desde"));
     auto session = openSession(switches);
-    TPaises& paises = *session->ObjPaises;
+    TPaises& countries = *session->ObjPaises;
     printRows(session->ObjArbol->cargo_imagenes_de_carpeta(
-        *folder, desde, args.value(QStringLiteral("numero"), QString()),
-        [&paises](int pais) { return paises.doy_nombre(pais); }));
+        *folder, since, args.value(QStringLiteral("numero"), QString()),
+        [&countries](int code) { return countries.doy_nombre(code); }));
     return 0;
 }
 
@@ -73,32 +74,32 @@ int search(QStringList arguments)
     session->ObjArbol->realizar_busqueda(args.integer(QStringLiteral("tipo")).value_or(0),
                                          args.value(QStringLiteral("numero"), QString()),
                                          args.integer(QStringLiteral("pais")).value_or(0));
-    TPaises& paises = *session->ObjPaises;
+    TPaises& countries = *session->ObjPaises;
     printRows(session->ObjArbol->cargo_imagenes_de_carpeta(
-        5, {}, {}, [&paises](int pais) { return paises.doy_nombre(pais); }));
+        5, {}, {}, [&countries](int code) { return countries.doy_nombre(code); }));
     return 0;
 }
 
 const CommandRegistrar foldersCommand{{
     QStringLiteral("folders"),
     QStringLiteral("folders [/ALIAS=X]"),
-    QStringLiteral("shows the folder tree, indented, with each folder's id"),
+    QStringLiteral("muestra el árbol de carpetas, sangrado, con el id de cada carpeta"),
     folders,
 }};
 
 const CommandRegistrar listCommand{{
     QStringLiteral("list"),
-    QStringLiteral("list --folder N [--desde dd/MM/yyyy] [--numero TEXT]"),
-    QStringLiteral("lists a folder's images as the main window does: id, number, customs number, "
-                   "date, country (tab-separated)"),
+    QStringLiteral("list --folder N [--desde dd/MM/yyyy] [--numero TEXTO]"),
+    QStringLiteral("lista las imágenes de una carpeta como la ventana principal: id, número, "
+                   "número DNA, fecha, país (separados por tabuladores)"),
     list,
 }};
 
 const CommandRegistrar searchCommand{{
     QStringLiteral("search"),
-    QStringLiteral("search [--tipo N] [--numero TEXT] [--pais N]"),
-    QStringLiteral("searches the catalogue by type, number and country and prints what folder 5 "
-                   "would show"),
+    QStringLiteral("search [--tipo N] [--numero TEXTO] [--pais N]"),
+    QStringLiteral("busca en el catálogo por tipo, número y país y muestra lo que mostraría la "
+                   "carpeta 5"),
     search,
 }};
 

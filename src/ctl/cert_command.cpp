@@ -57,9 +57,9 @@ int run(const QStringList& args)
 }
 
 const CommandRegistrar registrar{
-    {QStringLiteral("cert"), QStringLiteral("cert import FILE.p12 | cert list"),
-     QStringLiteral("import a PKCS#12 certificate into the personal store, or list the store "
-                    "(common name, validity, serial, RUT)"),
+    {QStringLiteral("cert"), QStringLiteral("cert import ARCHIVO.p12 | cert list"),
+     QStringLiteral("importa un certificado PKCS#12 al almacén personal, o lista el almacén "
+                    "(nombre común, vigencia, número de serie, RUT)"),
      run}};
 
 } // namespace

@@ -31,8 +31,9 @@ int run(const QStringList& arguments)
 const CommandRegistrar registrar{{
     QStringLiteral("connect"),
     QStringLiteral("connect [/ALIAS=X] [/ADUANA=Y]"),
-    QStringLiteral("opens the catalogue and the customs database as the desktop program does "
-                   "and prints, per connection, its name, alias, product and file (tab-separated)"),
+    QStringLiteral("abre el catálogo y la base de Aduana como el programa de escritorio y "
+                   "muestra, por conexión, su nombre, alias, producto y archivo (separados por "
+                   "tabuladores)"),
     run,
 }};
 

@@ -70,4 +70,24 @@ void Arguments::allowOnly(const QStringList& known) const
     }
 }
 
+qint64 imageId(const QString& text)
+{
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok || id <= 0) {
+        throw Error(QStringLiteral("Identificador de imagen no válido: ") + text);
+    }
+    return id;
+}
+
+int folderId(const QString& text)
+{
+    bool ok = false;
+    const int id = text.toInt(&ok);
+    if (!ok || id < 0) {
+        throw Error(QStringLiteral("Identificador de carpeta no válido: ") + text);
+    }
+    return id;
+}
+
 } // namespace tramidoc::ctl

@@ -29,4 +29,9 @@ private:
     QStringList positional_;
 };
 
+// A document's id; raises Error when the text is not a positive number.
+qint64 imageId(const QString& text);
+// A folder's id, 0 being the root; raises Error when the text is not one.
+int folderId(const QString& text);
+
 } // namespace tramidoc::ctl

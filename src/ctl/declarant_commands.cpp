@@ -25,31 +25,31 @@ int add(const QStringList& rest, const QStringList& switches)
     const Arguments args(rest);
     args.allowOnly({QStringLiteral("nombre"), QStringLiteral("tipo-doc"), QStringLiteral("nro-doc"),
                     QStringLiteral("cert")});
-    const QString nombre = required(args, QStringLiteral("nombre")).toUpper();
-    const QString nroDoc = required(args, QStringLiteral("nro-doc"));
-    const auto tipoDoc = args.integer(QStringLiteral("tipo-doc"));
-    if (!tipoDoc) {
+    const QString name = required(args, QStringLiteral("nombre")).toUpper();
+    const QString documentNumber = required(args, QStringLiteral("nro-doc"));
+    const auto identityType = args.integer(QStringLiteral("tipo-doc"));
+    if (!identityType) {
         throw Error(QStringLiteral("Falta --tipo-doc"));
     }
     // The limits of the declarant dialog.
-    if (nombre.size() > 100) {
+    if (name.size() > 100) {
         throw Error(QStringLiteral("El nombre admite a lo sumo 100 caracteres"));
     }
-    if (nroDoc.size() > 12) {
+    if (documentNumber.size() > 12) {
         throw Error(QStringLiteral("El número de documento admite a lo sumo 12 caracteres"));
     }
     auto session = openSession(switches);
-    if (*tipoDoc == 0 || session->ObjTipoDoc->doy_nombre(*tipoDoc).trimmed().isEmpty()) {
+    if (*identityType == 0 || session->ObjTipoDoc->doy_nombre(*identityType).trimmed().isEmpty()) {
         throw Error(QStringLiteral("Debe declarar Tipo de Documento del Declarante"));
     }
-    __declarantes_imagen& declarante = *session->ObjDeclarantes;
-    declarante.inicializo();
-    declarante.nombre = nombre;
-    declarante.tipo_doc = *tipoDoc;
-    declarante.nro_doc = nroDoc;
-    declarante.certificado = args.value(QStringLiteral("cert"), QString());
-    declarante.salvo();
-    QTextStream(stdout) << declarante.id() << '\n';
+    __declarantes_imagen& declarant = *session->ObjDeclarantes;
+    declarant.inicializo();
+    declarant.nombre = name;
+    declarant.tipo_doc = *identityType;
+    declarant.nro_doc = documentNumber;
+    declarant.certificado = args.value(QStringLiteral("cert"), QString());
+    declarant.salvo();
+    QTextStream(stdout) << declarant.id() << '\n';
     return 0;
 }
 
@@ -58,19 +58,19 @@ int list(const QStringList& rest, const QStringList& switches)
     Arguments(rest).allowOnly({});
     auto session = openSession(switches);
     TImpQuery cons(*session->BaseImagenes);
-    std::vector<int> codigos;
+    std::vector<int> codes;
     sql::eachRow(cons,
                  {QStringLiteral("select codigo from SCAN0007"), QStringLiteral("order by codigo")},
-                 [&codigos](const TImpQuery& row) {
-                     codigos.push_back(static_cast<int>(row.Fields(0).AsInteger()));
+                 [&codes](const TImpQuery& row) {
+                     codes.push_back(static_cast<int>(row.Fields(0).AsInteger()));
                  });
     QTextStream out(stdout);
-    __declarantes_imagen& declarante = *session->ObjDeclarantes;
-    for (const int codigo : codigos) {
-        if (declarante.cargo(codigo)) {
-            out << codigo << '\t' << declarante.nombre << '\t'
-                << session->ObjTipoDoc->doy_nombre(declarante.tipo_doc) << '\t'
-                << declarante.nro_doc << '\t' << declarante.certificado << '\n';
+    __declarantes_imagen& declarant = *session->ObjDeclarantes;
+    for (const int code : codes) {
+        if (declarant.cargo(code)) {
+            out << code << '\t' << declarant.nombre << '\t'
+                << session->ObjTipoDoc->doy_nombre(declarant.tipo_doc) << '\t' << declarant.nro_doc
+                << '\t' << declarant.certificado << '\n';
         }
     }
     return 0;
@@ -94,10 +94,10 @@ int run(QStringList arguments)
 
 const CommandRegistrar registrar{{
     QStringLiteral("declarant"),
-    QStringLiteral("declarant add --nombre N --tipo-doc N --nro-doc N [--cert \"COMMON NAME\"] | "
+    QStringLiteral("declarant add --nombre N --tipo-doc N --nro-doc N [--cert \"NOMBRE COMÚN\"] | "
                    "declarant list"),
-    QStringLiteral("adds a declarant (prints its code) or lists them: code, name, identity "
-                   "document type, number, certificate"),
+    QStringLiteral("agrega un declarante (muestra su código) o los lista: código, nombre, tipo "
+                   "de documento de identidad, número, certificado"),
     run,
 }};
 

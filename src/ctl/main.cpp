@@ -13,16 +13,17 @@ namespace {
 
 void printHelp(QTextStream& out)
 {
-    out << "Usage: tramidocctl COMMAND [ARGUMENTS]\n"
-           "The command-line companion of Tramidoc: set-up and everyday work in scripts.\n\n"
-           "Options:\n"
-           "  --help      show this text\n"
-           "  --version   show the version\n";
+    out << "Uso: tramidocctl ORDEN [ARGUMENTOS]\n"
+           "El compañero de Tramidoc para la línea de órdenes: puesta en marcha y trabajo "
+           "diario en guiones.\n\n"
+           "Opciones:\n"
+           "  --help      muestra este texto\n"
+           "  --version   muestra la versión\n";
     auto sorted = tramidoc::ctl::commands();
     std::sort(sorted.begin(), sorted.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
     if (!sorted.empty()) {
-        out << "\nCommands:\n";
+        out << "\nÓrdenes:\n";
     }
     for (const auto& command : sorted) {
         out << "  " << command.usage << "\n      " << command.summary << '\n';
@@ -69,6 +70,6 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    err << "tramidocctl: unknown command \"" << name << "\"; see tramidocctl --help\n";
+    err << "tramidocctl: orden desconocida \"" << name << "\"; vea tramidocctl --help\n";
     return 2;
 }

@@ -55,8 +55,8 @@ int run(const QStringList& args)
 }
 
 const CommandRegistrar registrar{
-    {QStringLiteral("sign"), QStringLiteral("sign --cert \"COMMON NAME\" FILE.xml"),
-     QStringLiteral("sign an XML document with a certificate of the personal store and print it "
+    {QStringLiteral("sign"), QStringLiteral("sign --cert \"NOMBRE COMÚN\" ARCHIVO.xml"),
+     QStringLiteral("firma un documento XML con un certificado del almacén personal y lo muestra "
                     "(ISO-8859-1)"),
      run}};
 

@@ -16,16 +16,6 @@ namespace {
 // Scripts tell a batch with images left unnumbered from a command that failed (1).
 constexpr int kSomeNotAccepted = 3;
 
-qint64 imageId(const QString& text)
-{
-    bool ok = false;
-    const qint64 id = text.toLongLong(&ok);
-    if (!ok || id <= 0) {
-        throw Error(QStringLiteral("Se espera el id de una imagen: ") + text);
-    }
-    return id;
-}
-
 qint64 onlyImage(const Arguments& args, int expected)
 {
     if (args.positional().size() != expected) {
@@ -34,7 +24,7 @@ qint64 onlyImage(const Arguments& args, int expected)
     return imageId(args.positional().first());
 }
 
-CustomsDocuments documentos(ProgramSession& session)
+CustomsDocuments customsDocuments(ProgramSession& session)
 {
     return {*session.ObjImagen, *session.ObjDeclarantes, *session.ObjTipoDocScan};
 }
@@ -45,16 +35,16 @@ int dae(QStringList arguments)
     const Arguments args(arguments);
     args.allowOnly({QStringLiteral("canal")});
     const qint64 id = onlyImage(args, 1);
-    const QString canal = args.value(QStringLiteral("canal"), QString()).toLower();
-    if (canal != QLatin1String("rade") && canal != QLatin1String("ws")) {
+    const QString channel = args.value(QStringLiteral("canal"), QString()).toLower();
+    if (channel != QLatin1String("rade") && channel != QLatin1String("ws")) {
         throw Error(QStringLiteral("--canal espera rade o ws"));
     }
     auto session = openSession(switches);
     if (!session->ObjImagen->cargar_de_base(id)) {
         throw Error(QStringLiteral("No se pudo cargar la imagen ") + formats::integer(id));
     }
-    CustomsDocuments docs = documentos(*session);
-    const QString text = canal == QLatin1String("rade")
+    CustomsDocuments docs = customsDocuments(*session);
+    const QString text = channel == QLatin1String("rade")
                              ? docs.DAE(QString(), session->ObjImagen->numero_img)
                              : docs.DAE_WS_Dna().join(QStringLiteral("\r\n"));
     if (text.isEmpty()) {
@@ -78,39 +68,39 @@ int send(QStringList arguments)
         wanted.insert(imageId(text));
     }
     auto session = openSession(switches);
-    Tenvio_imagenes envio(session->submissionObjects());
-    envio.cargo_form();
-    for (SubmissionRow& fila : envio.lista) {
-        fila.ticked = all || wanted.erase(fila.id) > 0;
+    Tenvio_imagenes batch(session->submissionObjects());
+    batch.cargo_form();
+    for (SubmissionRow& row : batch.lista) {
+        row.ticked = all || wanted.erase(row.id) > 0;
     }
     for (const qint64 id : wanted) {
         throw Error(QStringLiteral("La imagen ") + formats::integer(id) +
                     QStringLiteral(" no está pendiente de envío"));
     }
-    if (all && envio.lista.empty()) {
-        QTextStream(stderr) << "No hay imagenes pendientes de envio\n";
+    if (all && batch.lista.empty()) {
+        QTextStream(stderr) << "No hay imagenes pendientes de batch\n";
         return 0;
     }
     QTextStream out(stdout);
-    const auto result = envio.enviarClick([&out](int, const SubmissionRow& fila) {
-        out << fila.id << '\t' << fila.status << '\n';
+    const auto result = batch.enviarClick([&out](int, const SubmissionRow& row) {
+        out << row.id << '\t' << row.status << '\n';
         out.flush();
     });
     switch (result) {
     case Tenvio_imagenes::Outcome::NothingTicked: return 1;
     case Tenvio_imagenes::Outcome::UnknownChannel:
         throw Error(
-            QStringLiteral("No hay canal de envio configurado (TIPO_ENVIO/VAN: 1 RADE, 2 WS DNA)"));
+            QStringLiteral("No hay canal de batch configurado (TIPO_ENVIO/VAN: 1 RADE, 2 WS DNA)"));
     case Tenvio_imagenes::Outcome::Sent: break;
     }
     // Rows whose status stayed empty were skipped; their reason went to standard error.
     QStringList notAccepted;
-    for (const SubmissionRow& fila : envio.lista) {
-        if (fila.ticked && fila.status.isEmpty()) {
-            out << fila.id << '\t' << '\n';
+    for (const SubmissionRow& row : batch.lista) {
+        if (row.ticked && row.status.isEmpty()) {
+            out << row.id << '\t' << '\n';
         }
-        if (fila.ticked && !fila.accepted) {
-            notAccepted << formats::integer(fila.id);
+        if (row.ticked && !row.accepted) {
+            notAccepted << formats::integer(row.id);
         }
     }
     out.flush();
@@ -131,8 +121,8 @@ int number(QStringList arguments)
     }
     const qint64 id = imageId(args.positional().first());
     auto session = openSession(switches);
-    documentos(*session).NumerarDNA(id, args.positional().at(1).trimmed(),
-                                    QStringLiteral("Numerada Manualmente"), QString());
+    customsDocuments(*session).NumerarDNA(id, args.positional().at(1).trimmed(),
+                                          QStringLiteral("Numerada Manualmente"), QString());
     return 0;
 }
 
@@ -143,7 +133,7 @@ int unnumber(QStringList arguments)
     args.allowOnly({});
     const qint64 id = onlyImage(args, 1);
     auto session = openSession(switches);
-    documentos(*session).DesnumerarDNA(id);
+    customsDocuments(*session).DesnumerarDNA(id);
     return 0;
 }
 
@@ -154,43 +144,43 @@ int note(QStringList arguments)
     args.allowOnly({});
     const qint64 id = onlyImage(args, 1);
     auto session = openSession(switches);
-    QTextStream(stdout) << documentos(*session).texto_del_error(id) << '\n';
+    QTextStream(stdout) << customsDocuments(*session).texto_del_error(id) << '\n';
     return 0;
 }
 
 const CommandRegistrar daeCommand{{
     QStringLiteral("dae"),
     QStringLiteral("dae ID --canal rade|ws"),
-    QStringLiteral("prints the customs document of an image for a channel, unsigned"),
+    QStringLiteral("muestra el documento aduanero de una imagen para un canal, sin firmar"),
     dae,
 }};
 
 const CommandRegistrar sendCommand{{
     QStringLiteral("send"),
     QStringLiteral("send --all | ID..."),
-    QStringLiteral("sends pending images through the configured channel and prints each row's "
-                   "status (id, status); exits 3 when any of them was not numbered"),
+    QStringLiteral("envía las imágenes pendientes por el canal configurado y muestra el estado "
+                   "de cada una (id, estado); termina con 3 cuando alguna no quedó numerada"),
     send,
 }};
 
 const CommandRegistrar numberCommand{{
     QStringLiteral("number"),
     QStringLiteral("number ID NUMERO"),
-    QStringLiteral("numbers an image by hand (\"Numerada Manualmente\")"),
+    QStringLiteral("numera una imagen a mano (\"Numerada Manualmente\")"),
     number,
 }};
 
 const CommandRegistrar unnumberCommand{{
     QStringLiteral("unnumber"),
     QStringLiteral("unnumber ID"),
-    QStringLiteral("makes an image pending again and takes it out of every folder"),
+    QStringLiteral("deja una imagen pendiente otra vez y la saca de todas las carpetas"),
     unnumber,
 }};
 
 const CommandRegistrar noteCommand{{
     QStringLiteral("note"),
     QStringLiteral("note ID"),
-    QStringLiteral("prints an image's last customs note"),
+    QStringLiteral("muestra la última nota de Aduana de una imagen"),
     note,
 }};
 
