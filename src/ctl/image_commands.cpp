@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace tramidoc::ctl {
 
 namespace {
@@ -47,16 +49,35 @@ DocumentEntry entryFrom(const Arguments& args)
     return entry;
 }
 
+// Whether the editor's type list, that of the channel in use, holds the type.
+bool listedType(ProgramSession& session, int tipo)
+{
+    const std::vector<CodedName> types = session.ObjTipoDocScan->tipos(session.viaRade());
+    return std::any_of(types.begin(), types.end(),
+                       [tipo](const CodedName& type) { return type.codigo.toInt() == tipo; });
+}
+
+// Refuses a type the editor would not offer before a long read or a scan is spent on it.
+void requireListedType(ProgramSession& session, const Arguments& args)
+{
+    const int tipo = args.integer(QStringLiteral("tipo")).value_or(0);
+    if (tipo == 0) {
+        throw Error(QStringLiteral("Debe seleccionar tipo de Documento"));
+    }
+    if (!listedType(session, tipo)) {
+        throw Error(QStringLiteral("No existe el tipo de documento %1 (tramidocctl types muestra "
+                                   "los tipos)")
+                        .arg(formats::integer(tipo)));
+    }
+}
+
 // The editor's save of the session's record; prints the new id.
 int save(ProgramSession& session, const Arguments& args)
 {
-    const bool rade = session.viaRade();
     const bool duplicates = args.flag(QStringLiteral("duplicado"));
     const auto refusal = saveDocument(
         *session.ObjImagen, *session.ObjConfig, entryFrom(args),
-        [&](int tipo) {
-            return session.ObjTipoDocScan->doy_nombre(tipo, rade) != QLatin1String(" ");
-        },
+        [&](int tipo) { return listedType(session, tipo); },
         [&](int pais) { return !session.ObjPaises->doy_nombre(pais).isEmpty(); },
         [&](const QString& question) {
             if (!duplicates) {
@@ -88,12 +109,13 @@ int importFile(QStringList arguments)
         throw Error(QStringLiteral("No se encuentra el archivo ") + file);
     }
     auto session = openSession(switches);
-    TImagen& imagen = *session->ObjImagen;
-    imagen.inicializo();
-    imagen.es_alta = true;
-    imagen.setProgressBar(std::make_unique<TerminalProgress>());
-    const bool read = imagen.cargar_de_archivo(file);
-    imagen.setProgressBar(nullptr);
+    requireListedType(*session, args);
+    TImagen& record = *session->ObjImagen;
+    record.inicializo();
+    record.es_alta = true;
+    record.setProgressBar(std::make_unique<TerminalProgress>());
+    const bool read = record.cargar_de_archivo(file);
+    record.setProgressBar(nullptr);
     if (!read) {
         return 1; // the reader has said why
     }
@@ -113,23 +135,14 @@ int scan(QStringList arguments)
         throw Error(QStringLiteral("Debe indicar Escaner en la configuracion"));
     }
     auto session = openSession(switches);
-    TImagen& imagen = *session->ObjImagen;
-    imagen.inicializo();
-    imagen.es_alta = true;
-    if (!imagen.escanear(scanner)) {
+    requireListedType(*session, args);
+    TImagen& record = *session->ObjImagen;
+    record.inicializo();
+    record.es_alta = true;
+    if (!record.escanear(scanner)) {
         return 1;
     }
     return save(*session, args);
-}
-
-qint64 documentId(const QString& text)
-{
-    bool ok = false;
-    const qint64 id = text.toLongLong(&ok);
-    if (!ok || id <= 0) {
-        throw Error(QStringLiteral("Identificador de imagen no válido: ") + text);
-    }
-    return id;
 }
 
 int exportFile(QStringList arguments)
@@ -140,7 +153,7 @@ int exportFile(QStringList arguments)
     if (args.positional().size() != 2) {
         throw Error(QStringLiteral("Uso: export ID ARCHIVO.tif"));
     }
-    const qint64 id = documentId(args.positional().at(0));
+    const qint64 id = imageId(args.positional().at(0));
     const QString file = args.positional().at(1);
     auto session = openSession(switches);
     if (!session->ObjImagen->cargar_de_base(id)) {
@@ -162,7 +175,7 @@ int deleteDocument(QStringList arguments)
     if (args.positional().size() != 1) {
         throw Error(QStringLiteral("Uso: delete ID"));
     }
-    const qint64 id = documentId(args.positional().first());
+    const qint64 id = imageId(args.positional().first());
     auto session = openSession(switches);
     session->ObjImagen->eliminar(id);
     return 0;
@@ -170,33 +183,33 @@ int deleteDocument(QStringList arguments)
 
 const CommandRegistrar importCommand{{
     QStringLiteral("import"),
-    QStringLiteral("import FILE --tipo N --numero TEXT --fecha dd/MM/yyyy --pais N "
-                   "[--declarante N] [--obs TEXT] [--duplicado]"),
-    QStringLiteral("reads a TIFF, JPEG, BMP, GIF or PDF file as a new document with the import "
-                   "rules, checks and saves it as the editor does; prints the new id"),
+    QStringLiteral("import ARCHIVO --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N "
+                   "[--declarante N] [--obs TEXTO] [--duplicado]"),
+    QStringLiteral("lee un archivo TIFF, JPEG, BMP, GIF o PDF como documento nuevo con las reglas "
+                   "de importación, lo revisa y lo guarda como el editor; muestra el id nuevo"),
     importFile,
 }};
 
 const CommandRegistrar scanCommand{{
     QStringLiteral("scan"),
-    QStringLiteral("scan --tipo N --numero TEXT --fecha dd/MM/yyyy --pais N [--scanner NAME] "
-                   "[--declarante N] [--obs TEXT] [--duplicado]"),
-    QStringLiteral("scans every page of the configured (or named) scanner as a new document and "
-                   "saves it; prints the new id"),
+    QStringLiteral("scan --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N [--scanner NOMBRE] "
+                   "[--declarante N] [--obs TEXTO] [--duplicado]"),
+    QStringLiteral("escanea todas las páginas del escáner configurado (o del indicado) como "
+                   "documento nuevo y lo guarda; muestra el id nuevo"),
     scan,
 }};
 
 const CommandRegistrar exportCommand{{
     QStringLiteral("export"),
-    QStringLiteral("export ID FILE.tif"),
-    QStringLiteral("writes a document's pages to a TIFF file"),
+    QStringLiteral("export ID ARCHIVO.tif"),
+    QStringLiteral("escribe las páginas de un documento en un archivo TIFF"),
     exportFile,
 }};
 
 const CommandRegistrar deleteCommand{{
     QStringLiteral("delete"),
     QStringLiteral("delete ID"),
-    QStringLiteral("deletes a document from the catalogue and its image from the store"),
+    QStringLiteral("borra un documento del catálogo y su imagen del almacén de imágenes"),
     deleteDocument,
 }};
 

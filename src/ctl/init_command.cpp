@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "common/settings_store.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
 #include "session/embedded_default.h"
@@ -9,6 +10,29 @@ namespace tramidoc::ctl {
 
 namespace {
 
+// Customs takes black-and-white pages at 200 dpi, and the save refuses any other: a new
+// installation turns what it imports into them. A rule already set is the person's choice.
+void setImportRules(EmbeddedDefaultReport& report)
+{
+    struct Rule {
+        QString key;
+        QString value;
+        QString line;
+    };
+    const Rule rules[] = {
+        {QStringLiteral("COLOR"), QStringLiteral("2"),
+         QStringLiteral("Importación: páginas en blanco y negro")},
+        {QStringLiteral("RESOLUCION"), QStringLiteral("1"),
+         QStringLiteral("Importación: páginas a 200 dpi")},
+    };
+    for (const Rule& rule : rules) {
+        if (leo_ini({}, QStringLiteral("IMPORTACION"), rule.key).isEmpty()) {
+            salvo_ini({}, QStringLiteral("IMPORTACION"), rule.key, rule.value);
+            report.lines.append(rule.line);
+        }
+    }
+}
+
 int run(const QStringList& arguments)
 {
     const Arguments args(arguments);
@@ -18,10 +42,11 @@ int run(const QStringList& arguments)
     if (!alias && args.value(QStringLiteral("imagenes"))) {
         throw Error(QStringLiteral("--imagenes va con --alias"));
     }
-    const EmbeddedDefaultReport report =
+    EmbeddedDefaultReport report =
         alias ? setUpSharedCatalogue(*alias, args.value(QStringLiteral("imagenes"),
                                                         folder + QStringLiteral("/imagenes")))
               : setUpEmbeddedDefault(folder);
+    setImportRules(report);
     QTextStream out(stdout);
     for (const QString& line : report.lines) {
         out << line << '\n';
@@ -31,11 +56,12 @@ int run(const QStringList& arguments)
 
 const CommandRegistrar registrar{{
     QStringLiteral("init"),
-    QStringLiteral("init [--dir DIR] | init --alias NAME [--imagenes DIR]"),
-    QStringLiteral("creates the SQLite catalogue and customs database in the working folder and "
-                   "registers them as the data sources DBSCAN and ADUANA; changes nothing when "
-                   "they exist; with --alias, creates the catalogue in that data source (a "
-                   "shared server) with its images in the folder DIR"),
+    QStringLiteral("init [--dir DIR] | init --alias NOMBRE [--imagenes DIR]"),
+    QStringLiteral("crea el catálogo y la base de Aduana SQLite en la carpeta de trabajo y los "
+                   "registra como las fuentes de datos DBSCAN y ADUANA; no cambia lo que ya "
+                   "existe; con --alias, crea el catálogo en esa fuente de datos (un servidor "
+                   "compartido) con sus imágenes en la carpeta DIR; las reglas de importación "
+                   "que falten quedan en blanco y negro a 200 dpi"),
     run,
 }};
 

@@ -229,6 +229,62 @@ private slots:
                  0);
     }
 
+    void helpIsSpanishAndListsEveryCommand()
+    {
+        const Run help = ctl({QStringLiteral("--help")});
+        QCOMPARE(help.code, 0);
+        QVERIFY(help.out.startsWith(QStringLiteral("Uso: tramidocctl ORDEN [ARGUMENTOS]\n")));
+        for (const QString usage :
+             {QStringLiteral("folder add NOMBRE"), QStringLiteral("file ID CARPETA"),
+              QStringLiteral("move ID ORIGEN DESTINO"), QStringLiteral("unfile ID CARPETA"),
+              QStringLiteral("types\n"), QStringLiteral("countries\n"),
+              QStringLiteral("import ARCHIVO"), QStringLiteral("init [--dir DIR]")}) {
+            QVERIFY2(help.out.contains(QStringLiteral("\n  ") + usage), qPrintable(usage));
+        }
+        const Run unknown = ctl({QStringLiteral("mkdir")});
+        QCOMPARE(unknown.code, 2);
+        QVERIFY2(unknown.err.contains(QStringLiteral("orden desconocida \"mkdir\"")),
+                 qPrintable(unknown.err));
+    }
+
+    // The editor's type list is the channel's: DUA00175 for RADE, DUA00150 otherwise.
+    void referenceListsFollowTheChannel()
+    {
+        QCOMPARE(QProcess::execute(
+                     QStringLiteral("sqlite3"),
+                     {env_->path(QStringLiteral("data/tramidoc/aduana.db")),
+                      QStringLiteral("insert into DUA00175 (codigo,nombre,codigo_dna) values "
+                                     "(50,'Manifiesto RADE','MRAD')")}),
+                 0);
+        const Run ws = ctlOk({QStringLiteral("types")});
+        QCOMPARE(ws.code, 0);
+        QStringList lines = ws.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 15);
+        QCOMPARE(lines.first(), QStringLiteral("6\tCarta de porte internacional (CRT)\tCRT"));
+        QVERIFY(lines.contains(QStringLiteral("1\tFactura comercial\tFACT")));
+        QVERIFY(!ws.out.contains(QStringLiteral("MRAD")));
+
+        QCOMPARE(ctlOk({QStringLiteral("config"), QStringLiteral("set"),
+                        QStringLiteral("TIPO_ENVIO/VAN"), QStringLiteral("1")})
+                     .code,
+                 0);
+        const Run rade = ctlOk({QStringLiteral("types")});
+        QCOMPARE(ctlOk({QStringLiteral("config"), QStringLiteral("set"),
+                        QStringLiteral("TIPO_ENVIO/VAN"), QStringLiteral("2")})
+                     .code,
+                 0);
+        lines = rade.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 16);
+        QVERIFY(lines.contains(QStringLiteral("50\tManifiesto RADE\tMRAD")));
+
+        const Run countries = ctlOk({QStringLiteral("countries")});
+        QCOMPARE(countries.code, 0);
+        lines = countries.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 249);
+        QCOMPARE(lines.first(), QStringLiteral("4\tAfganistán"));
+        QVERIFY(lines.contains(QStringLiteral("858\tUruguay")));
+    }
+
     void desktopProgramOpensTheEmbeddedDefault()
     {
         QProcess program;

@@ -54,6 +54,33 @@ std::vector<Page> tiffPages(const QString& path)
     return pages;
 }
 
+// A one-page A4 PDF with a black bar, as a scanner's software or a word processor writes one.
+QByteArray onePagePdf()
+{
+    const QByteArray content = "0 0 0 rg 72 700 400 40 re f\n";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "endstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets) {
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 } // namespace
 
 class TestCtlImages : public QObject {
@@ -85,6 +112,52 @@ private slots:
     }
 
     void cleanupTestCase() { env_.reset(); }
+
+    // The README's everyday commands on an installation of their own, right after init.
+    void readmeQuickStartOnAFreshInit()
+    {
+        IsolatedEnvironment fresh;
+        fresh.setVariable("ODBCINI", QFile::encodeName(fresh.path(QStringLiteral("odbc.ini"))));
+        const Run init = ctl({QStringLiteral("init")});
+        QCOMPARE(init.code, 0);
+        QVERIFY2(init.out.contains(QStringLiteral("Importación: páginas en blanco y negro\n")) &&
+                     init.out.contains(QStringLiteral("Importación: páginas a 200 dpi\n")),
+                 qPrintable(init.out));
+
+        const QString pdf = fresh.writeFile(QStringLiteral("factura.pdf"), onePagePdf());
+        const Run imported =
+            ctl({QStringLiteral("import"), pdf, QStringLiteral("--tipo"), QStringLiteral("1"),
+                 QStringLiteral("--numero"), QStringLiteral("A-17"), QStringLiteral("--fecha"),
+                 QStringLiteral("15/03/2024"), QStringLiteral("--pais"), QStringLiteral("858")});
+        QVERIFY2(imported.code == 0, qPrintable(imported.err));
+        QCOMPARE(imported.out, QStringLiteral("1\n"));
+        const std::vector<Page> stored =
+            tiffPages(fresh.path(QStringLiteral("data/tramidoc/imagenes/00000001.img")));
+        QCOMPARE(stored.size(), size_t{1});
+        QCOMPARE(stored.front().dpiX, 200);
+        QCOMPARE(stored.front().dpiY, 200);
+        QCOMPARE(ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
+                      QStringLiteral("--desde"), QStringLiteral("01/03/2024")})
+                     .out,
+                 QStringLiteral("1\tA-17\t\t15/03/2024\tUruguay\n"));
+        const Run declarant =
+            ctl({QStringLiteral("declarant"), QStringLiteral("add"), QStringLiteral("--nombre"),
+                 QStringLiteral("Importadora Sur"), QStringLiteral("--tipo-doc"),
+                 QStringLiteral("4"), QStringLiteral("--nro-doc"), QStringLiteral("210000000019"),
+                 QStringLiteral("--cert"), QStringLiteral("IMPORTADORA SUR")});
+        QVERIFY2(declarant.code == 0, qPrintable(declarant.err));
+
+        // A rule the person set is theirs: init again leaves it.
+        QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"),
+                      QStringLiteral("IMPORTACION/COLOR"), QStringLiteral("0")})
+                     .code,
+                 0);
+        const Run again = ctl({QStringLiteral("init")});
+        QCOMPARE(again.code, 0);
+        QVERIFY(!again.out.contains(QStringLiteral("Importación")));
+        QVERIFY(
+            ctl({QStringLiteral("config")}).out.contains(QStringLiteral("IMPORTACION/COLOR\t0\n")));
+    }
 
     void importListExportDelete()
     {
@@ -142,7 +215,7 @@ private slots:
         QTest::newRow("unknown type")
             << QStringList{QStringLiteral("--tipo"), QStringLiteral("777"),
                            QStringLiteral("--numero"), QStringLiteral("X")}
-            << QStringLiteral("Debe seleccionar tipo de Documento");
+            << QStringLiteral("No existe el tipo de documento 777");
         QTest::newRow("blank number")
             << QStringList{QStringLiteral("--tipo"), QStringLiteral("1"),
                            QStringLiteral("--numero"), QStringLiteral("  ")}
@@ -164,15 +237,26 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         const QString bw = writePage(env_->path(QStringLiteral("bw.bmp")), QImage::Format_Mono);
+        const auto pending = [] {
+            return ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
+                        QStringLiteral("--desde"), QStringLiteral("01/01/2000")})
+                .out;
+        };
+        const QString before = pending();
         const Run run = ctl(QStringList{QStringLiteral("import"), bw} + arguments);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(pending(), before); // nothing stored
     }
 
     void grayPageIsRefusedUnlessTheRuleTurnsIt()
     {
         const QString gray =
             writePage(env_->path(QStringLiteral("gris.bmp")), QImage::Format_Grayscale8);
+        QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"),
+                      QStringLiteral("IMPORTACION/COLOR"), QStringLiteral("0")})
+                     .code,
+                 0);
         const Run refused =
             ctl(QStringList{QStringLiteral("import"), gray} + entry(QStringLiteral("G-1")));
         QCOMPARE(refused.code, 1);
