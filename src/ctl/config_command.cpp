@@ -146,7 +146,7 @@ int run(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
     if (arguments.isEmpty()) {
-        auto session = openSession(switches);
+        auto session = openSession(switches, {.searchLists = false, .imageServer = true});
         show(*session);
         return 0;
     }
@@ -181,11 +181,11 @@ int run(QStringList arguments)
 
 const CommandRegistrar registrar{{
     QStringLiteral("config"),
-    QStringLiteral("config | config set KEY VALUE | config secret PASSFTP|DBPASS|PROXYPASS"),
-    QStringLiteral("shows the configuration record and the settings; sets a record field "
-                   "(ipserver, port, RUC, tipo_doc, tipo_store, directorio, no_valida_res, "
-                   "no_valida_color) or a setting written SECTION/KEY; stores a password read "
-                   "from standard input in the secret store"),
+    QStringLiteral("config | config set CLAVE VALOR | config secret PASSFTP|DBPASS|PROXYPASS"),
+    QStringLiteral("muestra el registro de configuración y las preferencias; cambia un campo del "
+                   "registro (ipserver, port, RUC, tipo_doc, tipo_store, directorio, "
+                   "no_valida_res, no_valida_color) o una preferencia escrita SECCION/CLAVE; "
+                   "guarda en el almacén de contraseñas una leída de la entrada estándar"),
     run,
 }};
 

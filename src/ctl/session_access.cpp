@@ -21,15 +21,18 @@ QStringList takeStartSwitches(QStringList& arguments)
     return switches;
 }
 
-std::unique_ptr<ProgramSession> openSession(const QStringList& switches)
+std::unique_ptr<ProgramSession> openSession(const QStringList& switches, SessionNeeds needs)
 {
-    auto session = ProgramSession::open(switches, [](const QString& text) {
-        // Only the upgrades are worth a line: they change the catalogue.
-        if (text.startsWith(QLatin1String("Ejectuando")) ||
-            text.startsWith(QLatin1String("Actualizado"))) {
-            QTextStream(stderr) << text << '\n';
-        }
-    });
+    auto session = ProgramSession::open(
+        switches,
+        [](const QString& text) {
+            // Only the upgrades are worth a line: they change the catalogue.
+            if (text.startsWith(QLatin1String("Ejectuando")) ||
+                text.startsWith(QLatin1String("Actualizado"))) {
+                QTextStream(stderr) << text << '\n';
+            }
+        },
+        needs);
     if (!session) {
         throw ExitRequest{1}; // the connection's message has been given
     }

@@ -90,11 +90,11 @@ std::unique_ptr<ProgramSession> ProgramSession::onConnections(std::unique_ptr<DB
 }
 
 std::unique_ptr<ProgramSession> ProgramSession::open(const QStringList& arguments,
-                                                     const Status& status)
+                                                     const Status& status, SessionNeeds needs)
 {
     auto session = connect(arguments, status);
     if (session) {
-        session->bringUpToDate(status);
+        session->bringUpToDate(status, needs);
     }
     return session;
 }
@@ -147,7 +147,7 @@ void ProgramSession::crear_objetos()
     ObjSoapDNA = std::make_unique<TSoapDNA>();
 }
 
-void ProgramSession::bringUpToDate(const Status& status)
+void ProgramSession::bringUpToDate(const Status& status, SessionNeeds needs)
 {
     // Out of the plain settings before anything else reads them.
     const QString ftpPassword = ftp_password::current();
@@ -156,13 +156,17 @@ void ProgramSession::bringUpToDate(const Status& status)
         TImpQuery upgrades(*BaseImagenes);
         actualizar_base(upgrades, status);
     });
-    onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this] {
-        searchTypes = ObjTipoDocScan->cargo_combo(viaRade());
-        searchCountries = ObjPaises->cargo_combo();
-    });
+    if (needs.searchLists) {
+        onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this] {
+            searchTypes = ObjTipoDocScan->cargo_combo(viaRade());
+            searchCountries = ObjPaises->cargo_combo();
+        });
+    }
 
-    say(status, QStringLiteral("Conectando al servidor de Imagenes ..."));
     estado.clear();
+    if (needs.imageServer) {
+        say(status, QStringLiteral("Conectando al servidor de Imagenes ..."));
+    }
     if (ObjConfig->tipo_store != static_cast<int>(ImageStoreKind::Ftp)) {
         return;
     }
@@ -171,11 +175,15 @@ void ProgramSession::bringUpToDate(const Status& status)
         settings.password = ftpPassword;
     }
     auto ftp = std::make_unique<FtpClient>(settings);
-    try {
-        ftp->connect();
-        estado = QStringLiteral("Conectado al Servidor");
-    } catch (const Error& e) {
-        estado = QStringLiteral("Sin conexion al Servidor: ") + e.message();
+    // Otherwise the first transfer connects: a server that is down costs only the runs that
+    // need it.
+    if (needs.imageServer) {
+        try {
+            ftp->connect();
+            estado = QStringLiteral("Conectado al Servidor");
+        } catch (const Error& e) {
+            estado = QStringLiteral("Sin conexion al Servidor: ") + e.message();
+        }
     }
     ObjImagen->setFtpClient(std::move(ftp));
 }

@@ -26,6 +26,13 @@
 
 namespace tramidoc {
 
+// What a run brings up besides the configuration and the upgrades: the window wants all of it,
+// a command only what it uses.
+struct SessionNeeds {
+    bool searchLists = true; // the document types and countries of the search lists
+    bool imageServer = true; // the image server connection, tried at once for the status line
+};
+
 // The program's run after its command line: the two connections and the long-lived objects,
 // brought up in the one order the desktop program and the command line share (connections,
 // objects with the catalogue's column probes, configuration with its checks, upgrades, image
@@ -42,7 +49,8 @@ public:
                                                    const Status& status = {});
     // The whole start-up: `connect` and `bringUpToDate`, whose failures raise.
     static std::unique_ptr<ProgramSession> open(const QStringList& arguments,
-                                                const Status& status = {});
+                                                const Status& status = {},
+                                                SessionNeeds needs = {});
     // The objects on two connections opened elsewhere (the tests' own databases), created as
     // `connect` creates them and raising as it does.
     static std::unique_ptr<ProgramSession> onConnections(std::unique_ptr<DBConn> catalogue,
@@ -58,7 +66,7 @@ public:
     // The configuration, the catalogue's upgrades, the search lists and the image server
     // connection; run by `open` after the objects exist, separately so that a failure leaves the
     // objects usable. Its errors name the database they come from.
-    void bringUpToDate(const Status& status);
+    void bringUpToDate(const Status& status, SessionNeeds needs = {});
 
     // The three working folders of the settings (TEMP, IN, OUT), created under the working
     // folder when not set; a folder that could not be made is told through the notifier.
