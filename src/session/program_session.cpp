@@ -156,12 +156,15 @@ void ProgramSession::bringUpToDate(const Status& status, SessionNeeds needs)
         TImpQuery upgrades(*BaseImagenes);
         actualizar_base(upgrades, status);
     });
-    if (needs.searchLists) {
-        onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this] {
+    onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this, needs] {
+        if (needs.searchLists) {
             searchTypes = ObjTipoDocScan->cargo_combo(viaRade());
             searchCountries = ObjPaises->cargo_combo();
-        });
-    }
+        } else {
+            // One read still tells, by name, a reference database that cannot serve the run.
+            ObjTipoDocScan->doy_nombre(0, viaRade());
+        }
+    });
 
     estado.clear();
     if (needs.imageServer) {

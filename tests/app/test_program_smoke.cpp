@@ -191,7 +191,7 @@ private slots:
         ctl.start(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("--help")});
         QVERIFY(ctl.waitForFinished(20000));
         QCOMPARE(ctl.exitCode(), 0);
-        QVERIFY(ctl.readAllStandardOutput().contains("Usage: tramidocctl"));
+        QVERIFY(ctl.readAllStandardOutput().contains("Uso: tramidocctl"));
 
         ctl.start(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("no-such-command")});
         QVERIFY(ctl.waitForFinished(20000));
