@@ -39,7 +39,7 @@ int folders(QStringList arguments)
     Arguments(arguments).allowOnly({});
     auto session = openSession(switches);
     QTextStream out(stdout);
-    for (const FolderTreeRow& row : session->ObjCarpetas->arbol()) {
+    for (const FolderTreeRow& row : session->catalogue().folders.arbol()) {
         out << QString(2 * static_cast<qsizetype>(row.nivel - 1), QLatin1Char(' ')) << row.nodo.id
             << '\t' << row.nombre << (row.nodo.sistema ? QStringLiteral("\t(sistema)") : QString())
             << '\n';
@@ -58,8 +58,8 @@ int list(QStringList arguments)
     }
     const QDate since = dateOption(args, QStringLiteral("desde"));
     auto session = openSession(switches);
-    TPaises& countries = *session->ObjPaises;
-    printRows(session->ObjArbol->cargo_imagenes_de_carpeta(
+    TPaises& countries = session->references().countries;
+    printRows(session->catalogue().folderContents.cargo_imagenes_de_carpeta(
         *folder, since, args.value(QStringLiteral("numero"), QString()),
         [&countries](int code) { return countries.doy_nombre(code); }));
     return 0;
@@ -71,11 +71,12 @@ int search(QStringList arguments)
     const Arguments args(arguments);
     args.allowOnly({QStringLiteral("tipo"), QStringLiteral("numero"), QStringLiteral("pais")});
     auto session = openSession(switches);
-    session->ObjArbol->realizar_busqueda(args.integer(QStringLiteral("tipo")).value_or(0),
-                                         args.value(QStringLiteral("numero"), QString()),
-                                         args.integer(QStringLiteral("pais")).value_or(0));
-    TPaises& countries = *session->ObjPaises;
-    printRows(session->ObjArbol->cargo_imagenes_de_carpeta(
+    session->catalogue().folderContents.realizar_busqueda(
+        args.integer(QStringLiteral("tipo")).value_or(0),
+        args.value(QStringLiteral("numero"), QString()),
+        args.integer(QStringLiteral("pais")).value_or(0));
+    TPaises& countries = session->references().countries;
+    printRows(session->catalogue().folderContents.cargo_imagenes_de_carpeta(
         5, {}, {}, [&countries](int code) { return countries.doy_nombre(code); }));
     return 0;
 }

@@ -61,7 +61,7 @@ bool toFlag(const QString& key, const QString& value)
 
 void show(ProgramSession& session)
 {
-    const __config& c = *session.ObjConfig;
+    const __config& c = session.catalogue().configuration;
     QTextStream out(stdout);
     out << "ipserver\t" << c.ip << '\n'
         << "port\t" << c.port << '\n'
@@ -175,7 +175,7 @@ int run(QStringList arguments)
         return 0;
     }
     auto session = openSession(switches);
-    setRecordField(*session->ObjConfig, key, value);
+    setRecordField(session->catalogue().configuration, key, value);
     return 0;
 }
 

@@ -39,10 +39,11 @@ int add(const QStringList& rest, const QStringList& switches)
         throw Error(QStringLiteral("El número de documento admite a lo sumo 12 caracteres"));
     }
     auto session = openSession(switches);
-    if (*identityType == 0 || session->ObjTipoDoc->doy_nombre(*identityType).trimmed().isEmpty()) {
+    if (*identityType == 0 ||
+        session->references().identityTypes.doy_nombre(*identityType).trimmed().isEmpty()) {
         throw Error(QStringLiteral("Debe declarar Tipo de Documento del Declarante"));
     }
-    __declarantes_imagen& declarant = *session->ObjDeclarantes;
+    __declarantes_imagen& declarant = session->customs().declarants;
     declarant.inicializo();
     declarant.nombre = name;
     declarant.tipo_doc = *identityType;
@@ -57,7 +58,7 @@ int list(const QStringList& rest, const QStringList& switches)
 {
     Arguments(rest).allowOnly({});
     auto session = openSession(switches);
-    TImpQuery cons(*session->BaseImagenes);
+    TImpQuery cons(session->catalogue().connection);
     std::vector<int> codes;
     sql::eachRow(cons,
                  {QStringLiteral("select codigo from SCAN0007"), QStringLiteral("order by codigo")},
@@ -65,12 +66,12 @@ int list(const QStringList& rest, const QStringList& switches)
                      codes.push_back(static_cast<int>(row.Fields(0).AsInteger()));
                  });
     QTextStream out(stdout);
-    __declarantes_imagen& declarant = *session->ObjDeclarantes;
+    __declarantes_imagen& declarant = session->customs().declarants;
     for (const int code : codes) {
         if (declarant.cargo(code)) {
             out << code << '\t' << declarant.nombre << '\t'
-                << session->ObjTipoDoc->doy_nombre(declarant.tipo_doc) << '\t' << declarant.nro_doc
-                << '\t' << declarant.certificado << '\n';
+                << session->references().identityTypes.doy_nombre(declarant.tipo_doc) << '\t'
+                << declarant.nro_doc << '\t' << declarant.certificado << '\n';
         }
     }
     return 0;

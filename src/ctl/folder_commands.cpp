@@ -27,7 +27,7 @@ FolderTreeRow folderRow(ProgramSession& session, int id)
         root.nodo = TReg_Nodo{0, true, QString()};
         return root;
     }
-    const std::vector<FolderTreeRow> tree = session.ObjCarpetas->arbol();
+    const std::vector<FolderTreeRow> tree = session.catalogue().folders.arbol();
     const auto it = std::find_if(tree.begin(), tree.end(),
                                  [id](const FolderTreeRow& row) { return row.nodo.id == id; });
     if (it == tree.end()) {
@@ -62,7 +62,7 @@ QString checkedName(const QString& name)
 
 void requireImage(ProgramSession& session, int image)
 {
-    TImpQuery cons(*session.BaseImagenes);
+    TImpQuery cons(session.catalogue().connection);
     if (!sql::oneValue(cons, {QStringLiteral("select id from SCAN0002"),
                               QStringLiteral("where id=") + formats::integer(image)})) {
         throw Error(QStringLiteral("No existe la imagen ") + formats::integer(image));
@@ -71,7 +71,7 @@ void requireImage(ProgramSession& session, int image)
 
 bool isFiled(ProgramSession& session, int image, int folder)
 {
-    TImpQuery cons(*session.BaseImagenes);
+    TImpQuery cons(session.catalogue().connection);
     return sql::oneValue(cons, {QStringLiteral("select id_imagen from SCAN0004"),
                                 QStringLiteral("where id_imagen=") + formats::integer(image),
                                 QStringLiteral("and id_carpeta=") + formats::integer(folder)})
@@ -92,7 +92,7 @@ int addFolder(const Arguments& args, const QStringList& switches)
             folderRow(*session, parent),
             QStringLiteral("La carpeta %1 es del sistema: no admite carpetas nuevas"));
     }
-    QTextStream(stdout) << session->ObjCarpetas->agregar_carpeta(parent, name).id << '\n';
+    QTextStream(stdout) << session->catalogue().folders.agregar_carpeta(parent, name).id << '\n';
     return 0;
 }
 
@@ -105,7 +105,7 @@ int renameFolder(const Arguments& args, const QStringList& switches)
     const QString name = checkedName(args.positional().at(1));
     auto session = openSession(switches);
     requireUserFolder(folderRow(*session, id), kSystemUnchanged);
-    session->ObjCarpetas->renombrar(id, name);
+    session->catalogue().folders.renombrar(id, name);
     return 0;
 }
 
@@ -117,11 +117,11 @@ int deleteFolder(const Arguments& args, const QStringList& switches)
     const int id = folderId(args.positional().first());
     auto session = openSession(switches);
     requireUserFolder(folderRow(*session, id), kSystemUnchanged);
-    if (!session->ObjCarpetas->PuedeEliminar(id)) {
+    if (!session->catalogue().folders.PuedeEliminar(id)) {
         throw Error(QStringLiteral(
             "La carpeta no se puede eliminar, ya que tiene carpetas y/o imágenes hijas"));
     }
-    session->ObjCarpetas->Eliminar(id);
+    session->catalogue().folders.Eliminar(id);
     return 0;
 }
 
@@ -175,7 +175,7 @@ int file(QStringList arguments)
     auto session = openSession(switches);
     requireUserFolder(folderRow(*session, ids[1]), kSystemHoldsNoFiling);
     requireImage(*session, ids[0]);
-    session->ObjArbol->archivar_en_carpeta(ids[0], ids[1]);
+    session->catalogue().folderContents.archivar_en_carpeta(ids[0], ids[1]);
     return 0;
 }
 
@@ -192,7 +192,7 @@ int move(QStringList arguments)
         throw Error(QStringLiteral("La imagen %1 no está en la carpeta %2")
                         .arg(formats::integer(ids[0]), formats::integer(ids[1])));
     }
-    session->ObjArbol->mover_a_carpeta(ids[0], ids[2], ids[1]);
+    session->catalogue().folderContents.mover_a_carpeta(ids[0], ids[2], ids[1]);
     return 0;
 }
 
@@ -206,7 +206,7 @@ int unfile(QStringList arguments)
         throw Error(QStringLiteral("La imagen %1 no está en la carpeta %2")
                         .arg(formats::integer(ids[0]), formats::integer(ids[1])));
     }
-    session->ObjArbol->desasociar_imagen_de_carpeta(ids[0], ids[1]);
+    session->catalogue().folderContents.desasociar_imagen_de_carpeta(ids[0], ids[1]);
     return 0;
 }
 

@@ -52,7 +52,8 @@ DocumentEntry entryFrom(const Arguments& args)
 // Whether the editor's type list, that of the channel in use, holds the type.
 bool listedType(ProgramSession& session, int tipo)
 {
-    const std::vector<CodedName> types = session.ObjTipoDocScan->tipos(session.viaRade());
+    const std::vector<CodedName> types =
+        session.references().scanTypes.tipos(session.customs().viaRade());
     return std::any_of(types.begin(), types.end(),
                        [tipo](const CodedName& type) { return type.codigo.toInt() == tipo; });
 }
@@ -76,9 +77,9 @@ int save(ProgramSession& session, const Arguments& args)
 {
     const bool duplicates = args.flag(QStringLiteral("duplicado"));
     const auto refusal = saveDocument(
-        *session.ObjImagen, *session.ObjConfig, entryFrom(args),
+        session.document().document, session.catalogue().configuration, entryFrom(args),
         [&](int tipo) { return listedType(session, tipo); },
-        [&](int pais) { return !session.ObjPaises->doy_nombre(pais).isEmpty(); },
+        [&](int pais) { return !session.references().countries.doy_nombre(pais).isEmpty(); },
         [&](const QString& question) {
             if (!duplicates) {
                 QTextStream(stderr) << question << " (--duplicado para guardarlo igual)\n";
@@ -91,7 +92,7 @@ int save(ProgramSession& session, const Arguments& args)
         }
         return 1;
     }
-    QTextStream(stdout) << session.ObjImagen->id << '\n';
+    QTextStream(stdout) << session.document().document.id << '\n';
     return 0;
 }
 
@@ -110,7 +111,7 @@ int importFile(QStringList arguments)
     }
     auto session = openSession(switches);
     requireListedType(*session, args);
-    TImagen& record = *session->ObjImagen;
+    TImagen& record = session->document().document;
     record.inicializo();
     record.es_alta = true;
     record.setProgressBar(std::make_unique<TerminalProgress>());
@@ -136,7 +137,7 @@ int scan(QStringList arguments)
     }
     auto session = openSession(switches);
     requireListedType(*session, args);
-    TImagen& record = *session->ObjImagen;
+    TImagen& record = session->document().document;
     record.inicializo();
     record.es_alta = true;
     if (!record.escanear(scanner)) {
@@ -156,12 +157,12 @@ int exportFile(QStringList arguments)
     const qint64 id = imageId(args.positional().at(0));
     const QString file = args.positional().at(1);
     auto session = openSession(switches);
-    if (!session->ObjImagen->cargar_de_base(id)) {
+    if (!session->document().document.cargar_de_base(id)) {
         mensaje_error(QStringLiteral("No se pudo obtener imagen del servidor. Imagen=") +
                       formats::integer(id));
         return 1;
     }
-    if (!session->ObjImagen->salvar_archivo(file)) {
+    if (!session->document().document.salvar_archivo(file)) {
         throw Error(QStringLiteral("Solo se guarda como TIFF (.tif): ") + file);
     }
     return 0;
@@ -177,7 +178,7 @@ int deleteDocument(QStringList arguments)
     }
     const qint64 id = imageId(args.positional().first());
     auto session = openSession(switches);
-    session->ObjImagen->eliminar(id);
+    session->document().document.eliminar(id);
     return 0;
 }
 

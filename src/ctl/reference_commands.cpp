@@ -13,8 +13,8 @@ int types(QStringList arguments)
     const QStringList switches = takeStartSwitches(arguments);
     Arguments(arguments).allowOnly({});
     auto session = openSession(switches);
-    const bool rade = session->viaRade();
-    __tipo_doc_scan& documentTypes = *session->ObjTipoDocScan;
+    const bool rade = session->customs().viaRade();
+    __tipo_doc_scan& documentTypes = session->references().scanTypes;
     QTextStream out(stdout);
     for (const CodedName& type : documentTypes.tipos(rade)) {
         const int code = type.codigo.toInt();
@@ -30,7 +30,7 @@ int countries(QStringList arguments)
     Arguments(arguments).allowOnly({});
     auto session = openSession(switches);
     QTextStream out(stdout);
-    for (const CodedName& country : session->ObjPaises->cargo_combo()) {
+    for (const CodedName& country : session->references().countries.cargo_combo()) {
         out << country.codigo.toInt() << '\t' << country.nombre << '\n';
     }
     return 0;

@@ -26,7 +26,8 @@ qint64 onlyImage(const Arguments& args, int expected)
 
 CustomsDocuments customsDocuments(ProgramSession& session)
 {
-    return {*session.ObjImagen, *session.ObjDeclarantes, *session.ObjTipoDocScan};
+    return {session.document().document, session.customs().declarants,
+            session.references().scanTypes};
 }
 
 int dae(QStringList arguments)
@@ -40,12 +41,12 @@ int dae(QStringList arguments)
         throw Error(QStringLiteral("--canal espera rade o ws"));
     }
     auto session = openSession(switches);
-    if (!session->ObjImagen->cargar_de_base(id)) {
+    if (!session->document().document.cargar_de_base(id)) {
         throw Error(QStringLiteral("No se pudo cargar la imagen ") + formats::integer(id));
     }
     CustomsDocuments docs = customsDocuments(*session);
     const QString text = channel == QLatin1String("rade")
-                             ? docs.DAE(QString(), session->ObjImagen->numero_img)
+                             ? docs.DAE(QString(), session->document().document.numero_img)
                              : docs.DAE_WS_Dna().join(QStringLiteral("\r\n"));
     if (text.isEmpty()) {
         throw ExitRequest{1}; // the declarant's message has been given

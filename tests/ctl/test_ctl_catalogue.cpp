@@ -234,7 +234,7 @@ private slots:
         const Run help = ctl({QStringLiteral("--help")});
         QCOMPARE(help.code, 0);
         QVERIFY(help.out.startsWith(QStringLiteral("Uso: tramidocctl ORDEN [ARGUMENTOS]\n")));
-        for (const QString usage :
+        for (const QString& usage :
              {QStringLiteral("folder add NOMBRE"), QStringLiteral("file ID CARPETA"),
               QStringLiteral("move ID ORIGEN DESTINO"), QStringLiteral("unfile ID CARPETA"),
               QStringLiteral("types\n"), QStringLiteral("countries\n"),

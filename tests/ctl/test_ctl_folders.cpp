@@ -63,7 +63,7 @@ private slots:
         page.setDotsPerMeterY(7874);
         const QString file = env_->path(QStringLiteral("page.bmp"));
         QVERIFY(page.save(file, "BMP"));
-        for (const QString number : {QStringLiteral("A-1"), QStringLiteral("A-2")}) {
+        for (const QString& number : {QStringLiteral("A-1"), QStringLiteral("A-2")}) {
             QVERIFY(
                 !ok({QStringLiteral("import"), file, QStringLiteral("--tipo"), QStringLiteral("1"),
                      QStringLiteral("--numero"), number, QStringLiteral("--fecha"),
