@@ -1,13 +1,16 @@
 // The start-up of a trivial command, as a whole process: `tramidocctl list` of an empty folder on
 // a fresh embedded default, beside sqlite3 running the same statement on the same catalogue, and
-// `tramidocctl --version` (the program's start with no databases) as the floor. Wall time and
-// the CPU time the child used; TRAMIDOCCTL names another build to compare with.
+// `tramidocctl --version` (the program's start with no databases) as the floor, and the list
+// again with a hung image server. Wall time and the CPU time the child used; TRAMIDOCCTL names
+// another build to compare with.
 #include "support/isolated_environment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -109,6 +112,28 @@ void sqlite3List(benchmark::State& state)
     measure(state, QStringLiteral("sqlite3"), {installation().catalogue, kPending});
 }
 
+// The same list with the images on an FTP server that takes connections and never greets (a
+// server that hangs), the connection wait set to 2 seconds. Runs last: it changes the settings.
+void ctlListHungImageServer(benchmark::State& state)
+{
+    installation();
+    QTcpServer hung;
+    if (!hung.listen(QHostAddress::LocalHost)) {
+        throw std::runtime_error("cannot listen on loopback");
+    }
+    const QStringList settings[] = {
+        {QStringLiteral("tipo_store"), QStringLiteral("0")},
+        {QStringLiteral("ipserver"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("port"), QString::number(hung.serverPort())},
+        {QStringLiteral("CONFIGURACION/FTP_ESPERA_CONEXION"), QStringLiteral("2")},
+    };
+    for (const QStringList& setting : settings) {
+        timedRun(tramidocctl(),
+                 QStringList{QStringLiteral("config"), QStringLiteral("set")} + setting);
+    }
+    ctlList(state);
+}
+
 // The machine is shared: medians of several runs.
 BENCHMARK(ctlList)
     ->UseManualTime()
@@ -128,6 +153,7 @@ BENCHMARK(sqlite3List)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(ctlListHungImageServer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
