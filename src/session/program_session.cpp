@@ -158,11 +158,11 @@ void ProgramSession::bringUpToDate(const Status& status, SessionNeeds needs)
     });
     onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this, needs] {
         if (needs.searchLists) {
-            searchTypes = ObjTipoDocScan->cargo_combo(viaRade());
+            searchTypes = ObjTipoDocScan->cargo_combo(customs().viaRade());
             searchCountries = ObjPaises->cargo_combo();
         } else {
             // One read still tells, by name, a reference database that cannot serve the run.
-            ObjTipoDocScan->doy_nombre(0, viaRade());
+            ObjTipoDocScan->doy_nombre(0, customs().viaRade());
         }
     });
 

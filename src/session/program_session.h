@@ -49,8 +49,7 @@ public:
                                                    const Status& status = {});
     // The whole start-up: `connect` and `bringUpToDate`, whose failures raise.
     static std::unique_ptr<ProgramSession> open(const QStringList& arguments,
-                                                const Status& status = {},
-                                                SessionNeeds needs = {});
+                                                const Status& status = {}, SessionNeeds needs = {});
     // The objects on two connections opened elsewhere (the tests' own databases), created as
     // `connect` creates them and raising as it does.
     static std::unique_ptr<ProgramSession> onConnections(std::unique_ptr<DBConn> catalogue,
@@ -71,9 +70,6 @@ public:
     // The three working folders of the settings (TEMP, IN, OUT), created under the working
     // folder when not set; a folder that could not be made is told through the notifier.
     void cargo_directorios();
-
-    // Whether the submission channel is RADE, for the document-type lists.
-    [[nodiscard]] bool viaRade() const { return customs().viaRade(); }
 
     // What each area of the windows and of the command line receives.
     [[nodiscard]] CatalogueArea catalogue() const;
