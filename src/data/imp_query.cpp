@@ -62,7 +62,7 @@ void TImpQuery::Close()
 
 bool TImpQuery::Eof() const
 {
-    return !active_ || row_ >= result_.rows.size();
+    return !active_ || row_ >= result_.rowCount();
 }
 
 void TImpQuery::Next()
@@ -74,14 +74,14 @@ void TImpQuery::Next()
 
 void TImpQuery::Last()
 {
-    if (active_ && !result_.rows.empty()) {
-        row_ = result_.rows.size() - 1;
+    if (active_ && result_.rowCount() > 0) {
+        row_ = result_.rowCount() - 1;
     }
 }
 
 int TImpQuery::RecordCount() const
 {
-    return active_ ? static_cast<int>(result_.rows.size()) : 0;
+    return active_ ? static_cast<int>(result_.rowCount()) : 0;
 }
 
 QString TImpQuery::FieldName(const QString& name) const
@@ -110,7 +110,7 @@ QueryField TImpQuery::fieldAt(int index) const
                  column.decimals, !column.nullable};
     std::optional<QString> value;
     if (!Eof()) {
-        value = result_.rows[row_].at(static_cast<size_t>(index));
+        value = result_.value(row_, static_cast<size_t>(index));
     }
     return {std::move(def), std::move(value)};
 }

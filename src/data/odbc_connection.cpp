@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,12 @@ namespace {
 
 constexpr SQLULEN kLoginTimeoutSeconds = 15;
 constexpr SQLLEN kChunk = 8192;
+// Bytes bound for a number or a date written as text, at least, and for any value at most:
+// a column that may hold more is long, read a row at a time.
+constexpr SQLLEN kNumberBytes = 64;
+constexpr SQLLEN kLongValueBytes = 16 * 1024 + 1;
+// Bytes of bound buffers for one block of rows.
+constexpr size_t kBlockBytes = size_t{4} << 20;
 
 // One environment for the process: the driver manager keeps its driver list per environment.
 SQLHENV environment()
@@ -83,10 +90,12 @@ StatementHandle newStatement(SQLHDBC dbc, int queryTimeout)
     return StatementHandle(stmt);
 }
 
-std::optional<QString> readValue(SQLHSTMT stmt, SQLUSMALLINT column)
+// The whole of one value, read in pieces: after a bound fetch the driver gives it again from
+// its first byte. nullopt is NULL.
+std::optional<QByteArray> readWhole(SQLHSTMT stmt, SQLUSMALLINT column)
 {
     QByteArray value;
-    // Left uninitialised: it is filled by the driver, once per value of every row.
+    // Left uninitialised: it is filled by the driver.
     std::array<char, kChunk> buffer;
     for (;;) {
         SQLLEN indicator = 0;
@@ -109,7 +118,154 @@ std::optional<QString> readValue(SQLHSTMT stmt, SQLUSMALLINT column)
         value.append(buffer.data(), indicator);
         break;
     }
-    return QString::fromUtf8(value);
+    return value;
+}
+
+void appendWhole(SQLHSTMT stmt, SQLUSMALLINT column, Result& result)
+{
+    if (const auto value = readWhole(stmt, column)) {
+        result.appendValue(value->constData(), static_cast<size_t>(value->size()));
+    } else {
+        result.appendNull();
+    }
+}
+
+// Every value asked for on its own: for drivers that cannot mix bound columns with SQLGetData.
+void readByValue(SQLHSTMT stmt, SQLUSMALLINT columnCount, Result& result)
+{
+    for (;;) {
+        const SQLRETURN fetched = SQLFetch(stmt);
+        if (fetched == SQL_NO_DATA) {
+            return;
+        }
+        if (!SQL_SUCCEEDED(fetched)) {
+            throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
+        }
+        for (SQLUSMALLINT i = 1; i <= columnCount; ++i) {
+            appendWhole(stmt, i, result);
+        }
+    }
+}
+
+// Bytes that hold any value of the column as UTF-8 text (declared sizes count characters, up
+// to four bytes each); nothing for long columns, whose size no buffer can be sure of.
+std::optional<SQLLEN> wholeValueBytes(const Column& column)
+{
+    switch (column.sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+        if (column.size > 0 && column.size * 4 + 1 <= kLongValueBytes) {
+            return static_cast<SQLLEN>(column.size * 4 + 1);
+        }
+        return std::nullopt;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return std::nullopt;
+    default:
+        // Numbers, dates and times as text: digits, sign, point and terminator.
+        return static_cast<SQLLEN>(
+            std::clamp<qint64>(column.size + 3, kNumberBytes, kLongValueBytes));
+    }
+}
+
+// Rows per fetch: a block only where every value fits its buffer and the driver can fetch
+// blocks; else one row, whose long values SQLGetData reads after the bound ones.
+SQLULEN rowsPerFetch(SQLHSTMT stmt, unsigned extensions, bool everyValueFits, size_t rowBytes)
+{
+    if (!everyValueFits || (extensions & SQL_GD_BLOCK) == 0) {
+        return 1;
+    }
+    const SQLULEN wanted =
+        std::clamp<SQLULEN>(kBlockBytes / std::max<size_t>(rowBytes, 1), 1, Connection::kBlockRows);
+    if (wanted == 1 || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                                                     reinterpret_cast<SQLPOINTER>(wanted), 0))) {
+        return 1;
+    }
+    // A driver may take a smaller block than asked (01S02).
+    SQLULEN taken = 1;
+    if (!SQL_SUCCEEDED(SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &taken, 0, nullptr))) {
+        return 1;
+    }
+    return std::clamp<SQLULEN>(taken, 1, wanted);
+}
+
+// Reads the rows through buffers bound to every column, a block of rows per fetch where the
+// driver allows it; false when the driver refuses the buffers before any row is read.
+bool readBound(SQLHSTMT stmt, const std::vector<Column>& columns, unsigned extensions,
+               Result& result)
+{
+    if ((extensions & SQL_GD_BOUND) == 0) {
+        return false;
+    }
+    std::vector<SQLLEN> widths;
+    widths.reserve(columns.size());
+    size_t rowBytes = 0;
+    bool everyValueFits = true;
+    for (const Column& column : columns) {
+        const std::optional<SQLLEN> whole = wholeValueBytes(column);
+        everyValueFits = everyValueFits && whole.has_value();
+        widths.push_back(whole.value_or(kLongValueBytes));
+        rowBytes += static_cast<size_t>(widths.back());
+    }
+    const SQLULEN rows = rowsPerFetch(stmt, extensions, everyValueFits, rowBytes);
+    std::vector<std::vector<char>> buffers(columns.size());
+    std::vector<std::vector<SQLLEN>> indicators(columns.size());
+    std::vector<SQLUSMALLINT> status(rows, SQL_ROW_SUCCESS);
+    SQLULEN fetched = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        buffers[c].resize(static_cast<size_t>(widths[c]) * rows);
+        indicators[c].resize(rows);
+        if (!SQL_SUCCEEDED(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR,
+                                      buffers[c].data(), widths[c], indicators[c].data()))) {
+            SQLFreeStmt(stmt, SQL_UNBIND);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(1)), 0);
+            return false;
+        }
+    }
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+    for (;;) {
+        fetched = 0;
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA) {
+            break;
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
+        }
+        const SQLULEN got = rows == 1 ? 1 : std::min(fetched, rows);
+        for (SQLULEN r = 0; r < got; ++r) {
+            if (status[r] == SQL_ROW_ERROR) {
+                throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
+            }
+            bool positioned = rows == 1;
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const SQLLEN indicator = indicators[c][r];
+                if (indicator == SQL_NULL_DATA) {
+                    result.appendNull();
+                } else if (indicator == SQL_NO_TOTAL || indicator >= widths[c]) {
+                    // Longer than its buffer, which only a driver that keeps longer texts than
+                    // it declares gives in a block: read whole, positioned on the row first.
+                    if (!positioned &&
+                        !SQL_SUCCEEDED(SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(r + 1),
+                                                 SQL_POSITION, SQL_LOCK_NO_CHANGE))) {
+                        throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
+                    }
+                    positioned = true;
+                    appendWhole(stmt, static_cast<SQLUSMALLINT>(c + 1), result);
+                } else {
+                    result.appendValue(buffers[c].data() + static_cast<size_t>(widths[c]) * r,
+                                       static_cast<size_t>(indicator));
+                }
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -130,6 +286,29 @@ QString connectionAttribute(const QString& key, const QString& value)
     QString braced = value;
     braced.replace(QLatin1Char('}'), QLatin1String("}}"));
     return key + QStringLiteral("={") + braced + QStringLiteral("};");
+}
+
+std::optional<QString> Result::value(size_t row, size_t column) const
+{
+    const size_t index = row * columns.size() + column;
+    if (column >= columns.size() || nulls_.at(index)) {
+        return std::nullopt;
+    }
+    const size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(ends_[index] - begin));
+}
+
+void Result::appendValue(const char* text, size_t size)
+{
+    text_.append(text, size);
+    ends_.push_back(text_.size());
+    nulls_.push_back(false);
+}
+
+void Result::appendNull()
+{
+    ends_.push_back(text_.size());
+    nulls_.push_back(true);
 }
 
 Connection::Connection() = default;
@@ -181,6 +360,11 @@ bool Connection::open(const QString& connectionString)
                                  static_cast<SQLSMALLINT>(name.size()), &nameLength))) {
         dbmsName_ = QString::fromUtf8(reinterpret_cast<const char*>(name.data()));
     }
+    SQLUINTEGER extensions = 0;
+    getDataExtensions_ = SQL_SUCCEEDED(SQLGetInfo(asDbc(dbc_), SQL_GETDATA_EXTENSIONS, &extensions,
+                                                  sizeof(extensions), nullptr))
+                             ? extensions
+                             : 0;
     // Committed data only: an image the database store is rewriting (deleted and inserted in
     // one transaction) must never be read half written. A driver without the level keeps its
     // own, which is stricter on the engines concerned (SQLite).
@@ -214,6 +398,7 @@ void Connection::close()
         open_ = false;
     }
     dbmsName_.clear();
+    getDataExtensions_ = 0;
 }
 
 Result Connection::execute(const QString& statement)
@@ -263,20 +448,8 @@ Result Connection::execute(const QString& statement)
         column.nullable = nullable != SQL_NO_NULLS;
         result.columns.push_back(std::move(column));
     }
-    for (;;) {
-        const SQLRETURN fetched = SQLFetch(stmt);
-        if (fetched == SQL_NO_DATA) {
-            break;
-        }
-        if (!SQL_SUCCEEDED(fetched)) {
-            throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
-        }
-        Row row;
-        row.reserve(static_cast<size_t>(columnCount));
-        for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i) {
-            row.push_back(readValue(stmt, i));
-        }
-        result.rows.push_back(std::move(row));
+    if (!readBound(stmt, result.columns, getDataExtensions_, result)) {
+        readByValue(stmt, static_cast<SQLUSMALLINT>(columnCount), result);
     }
     return result;
 }
@@ -294,8 +467,8 @@ QStringList Connection::tableNames()
     }
     QStringList names;
     while (SQL_SUCCEEDED(SQLFetch(stmt))) {
-        if (auto name = readValue(stmt, 3)) {
-            names << *name;
+        if (const auto name = readWhole(stmt, 3)) {
+            names << QString::fromUtf8(*name);
         }
     }
     return names;

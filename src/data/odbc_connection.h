@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tramidoc::odbc {
@@ -17,14 +18,27 @@ struct Column {
     bool nullable = true;
 };
 
-// The values of one row, as the driver writes them in text; nullopt is NULL.
-using Row = std::vector<std::optional<QString>>;
-
-// A complete result, read into memory.
-struct Result {
+// A complete result, read into memory: every value as the UTF-8 text the driver writes, one
+// after another, so that a large result costs no allocation per value.
+class Result {
+public:
     std::vector<Column> columns;
-    std::vector<Row> rows;
     qint64 rowsAffected = -1;
+
+    [[nodiscard]] size_t rowCount() const
+    {
+        return columns.empty() ? 0 : ends_.size() / columns.size();
+    }
+    // nullopt is NULL.
+    [[nodiscard]] std::optional<QString> value(size_t row, size_t column) const;
+
+    void appendValue(const char* text, size_t size);
+    void appendNull();
+
+private:
+    std::string text_;
+    std::vector<size_t> ends_; // where each value's text ends, row after row
+    std::vector<bool> nulls_;
 };
 
 // Builds one "KEY=value;" pair of a connection string, bracing values that hold the
@@ -52,6 +66,9 @@ public:
     // The engine's own name (SQL_DBMS_NAME), read once at open.
     [[nodiscard]] const QString& dbmsName() const { return dbmsName_; }
 
+    // Rows a driver that can fetch in blocks gives per fetch, at most.
+    static constexpr int kBlockRows = 256;
+
     // Runs one statement and reads its whole result; raises Error with the driver's text.
     Result execute(const QString& statement);
     QStringList tableNames();
@@ -70,6 +87,7 @@ private:
     bool open_ = false;
     QString lastError_;
     QString dbmsName_;
+    unsigned getDataExtensions_ = 0; // SQL_GETDATA_EXTENSIONS, read at open
     int queryTimeout_ = 0;
 };
 

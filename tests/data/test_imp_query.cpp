@@ -11,6 +11,7 @@
 
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using tramidoc::DBConn;
@@ -50,6 +51,19 @@ class TestImpQuery : public QObject {
         try {
             exec(statement);
         } catch (const tramidoc::Error&) {
+        }
+    }
+    // A fresh table "filas" of those columns holding rows 1..count, fifty to a statement.
+    void fillRows(const QString& columns, int count, const std::function<QString(int)>& valuesOf)
+    {
+        execQuietly(QStringLiteral("drop table filas"));
+        exec(QStringLiteral("create table filas (") + columns + QLatin1Char(')'));
+        for (int first = 1; first <= count; first += 50) {
+            QStringList values;
+            for (int id = first; id < first + 50 && id <= count; ++id) {
+                values << valuesOf(id);
+            }
+            exec(QStringLiteral("insert into filas values ") + values.join(QLatin1Char(',')));
         }
     }
     QString scalar(const QString& statement)
@@ -413,6 +427,111 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select count(*) from claves_texto")), QStringLiteral("3"));
         QCOMPARE(scalar(QStringLiteral("select nombre from articulos where id = 1")),
                  QStringLiteral("cambiado"));
+    }
+
+    // Each value in many rows, so that it is read from every position of a block of rows;
+    // the texts longer than any buffer a driver is given for a row come back whole.
+    void readsValuesOfEveryKindInManyRows_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QString>("text"); // AsString of what comes back; "<null>" for NULL
+        const QString longText = QString(3000, QChar(u'ñ')) + QStringLiteral("fin");
+        const QString veryLong = QString(20000, QLatin1Char('x')) + QStringLiteral("€");
+        QTest::newRow("null text")
+            << QStringLiteral("varchar(10)") << QStringLiteral("NULL") << QStringLiteral("<null>");
+        QTest::newRow("empty text")
+            << QStringLiteral("varchar(10)") << QStringLiteral("''") << QString();
+        QTest::newRow("non-ascii") << QStringLiteral("varchar(10)") << QStringLiteral("'ñandú € 😀'")
+                                   << QStringLiteral("ñandú € 😀");
+        QTest::newRow("long non-ascii")
+            << QStringLiteral("varchar(4000)") << QLatin1Char('\'') + longText + QLatin1Char('\'')
+            << longText;
+        QTest::newRow("very long text")
+            << QStringLiteral("text") << QLatin1Char('\'') + veryLong + QLatin1Char('\'')
+            << veryLong;
+        QTest::newRow("negative integer")
+            << QStringLiteral("integer") << QStringLiteral("-2147483647")
+            << QStringLiteral("-2147483647");
+        QTest::newRow("big integer")
+            << QStringLiteral("bigint") << QStringLiteral("9007199254740993")
+            << QStringLiteral("9007199254740993");
+        QTest::newRow("null integer")
+            << QStringLiteral("integer") << QStringLiteral("NULL") << QStringLiteral("<null>");
+        QTest::newRow("float") << QStringLiteral("float") << QStringLiteral("-1234.5")
+                               << QStringLiteral("-1234.5");
+        QTest::newRow("date") << QStringLiteral("date") << QStringLiteral("'2024-03-15'")
+                              << QStringLiteral("15/03/2024");
+        QTest::newRow("moment") << timestamp_ << QStringLiteral("'2024-03-15 10:20:30'")
+                                << QStringLiteral("15/03/2024 10:20:30");
+        if (db_->TipoMotor() == QLatin1String("SQLITE")) {
+            // SQLite keeps a text longer than the declared size.
+            QTest::newRow("longer than declared")
+                << QStringLiteral("varchar(5)") << QLatin1Char('\'') + longText + QLatin1Char('\'')
+                << longText;
+        }
+        if (db_->TipoMotor() == QLatin1String("POSTGRESQL")) {
+            // The driver declares a size for a varchar without one, and the text goes past it.
+            QTest::newRow("longer than the driver says")
+                << QStringLiteral("varchar") << QLatin1Char('\'') + longText + QLatin1Char('\'')
+                << longText;
+        }
+    }
+
+    void readsValuesOfEveryKindInManyRows()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, literal);
+        QFETCH(QString, text);
+        constexpr int kRows = 300;
+        fillRows(
+            QStringLiteral("id integer, v ") + column + QStringLiteral(", despues varchar(10)"),
+            kRows,
+            [&literal](int id) { return QStringLiteral("(%1, %2, 'd%1')").arg(id).arg(literal); });
+        TImpQuery q(*db_);
+        q.SQL() << QStringLiteral("select id, v, despues from filas order by id");
+        q.setActive(true);
+        QCOMPARE(q.RecordCount(), kRows);
+        for (int id = 1; id <= kRows; ++id, q.Next()) {
+            QVERIFY(!q.Eof());
+            QCOMPARE(q.Fields(0).AsInteger(), id);
+            const tramidoc::QueryField value = q.FieldByName(QStringLiteral("v"));
+            QCOMPARE(value.IsNull() ? QStringLiteral("<null>") : value.AsString(), text);
+            QCOMPARE(q.Fields(2).AsString(), QStringLiteral("d") + QString::number(id));
+        }
+        QVERIFY(q.Eof());
+    }
+
+    // Results around and across the size of one block of rows; every third value is NULL.
+    void readsEveryRowWhateverTheCount_data()
+    {
+        QTest::addColumn<int>("rows");
+        for (const int rows : {0, 1, 255, 256, 257, 1000}) {
+            QTest::addRow("%d rows", rows) << rows;
+        }
+    }
+
+    void readsEveryRowWhateverTheCount()
+    {
+        QFETCH(int, rows);
+        fillRows(QStringLiteral("id integer, nombre varchar(20)"), rows, [](int id) {
+            return id % 3 == 0 ? QStringLiteral("(%1, NULL)").arg(id)
+                               : QStringLiteral("(%1, 'fila %1')").arg(id);
+        });
+        TImpQuery q(*db_);
+        q.SQL() << QStringLiteral("select id, nombre from filas order by id");
+        q.setActive(true);
+        QCOMPARE(q.RecordCount(), rows);
+        int id = 0;
+        for (; !q.Eof(); q.Next()) {
+            ++id;
+            QCOMPARE(q.Fields(0).AsInteger(), id);
+            QCOMPARE(q.Fields(1).IsNull(), id % 3 == 0);
+            if (id % 3 != 0) {
+                QCOMPARE(q.Fields(1).AsString(), QStringLiteral("fila ") + QString::number(id));
+            }
+        }
+        QCOMPARE(id, rows);
     }
 
     void datesFromCatalogueText_data()
