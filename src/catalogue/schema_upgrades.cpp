@@ -142,15 +142,13 @@ void widenImageNumber(TImpQuery& cons)
     }
     qint64 size = 0;
     try {
-        cons.Close();
-        cons.SQL() = QStringList{QStringLiteral("select numero_img from SCAN0002"),
-                                 QStringLiteral("where id=0")};
-        cons.Open();
-        const std::vector<FieldDef> fields = cons.FieldDefs();
-        size = fields.empty() ? 0 : fields.front().Size;
-        cons.Close();
+        sql::eachRow(
+            cons, {QStringLiteral("select numero_img from SCAN0002"), QStringLiteral("where id=0")},
+            [&size](const std::vector<FieldDef>& fields) {
+                size = fields.empty() ? 0 : fields.front().Size;
+            },
+            [](const TImpQuery&) {});
     } catch (const std::exception&) {
-        cons.Close();
         return;
     }
     // Rewriting a table at every start would be costly: only a narrower column is changed.

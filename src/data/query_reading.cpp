@@ -48,7 +48,16 @@ bool firstRow(TImpQuery& cons, const QStringList& lines, const RowReader& read)
 
 qint64 eachRow(TImpQuery& cons, const QStringList& lines, const RowReader& read)
 {
+    return eachRow(cons, lines, {}, read);
+}
+
+qint64 eachRow(TImpQuery& cons, const QStringList& lines, const ColumnReader& columns,
+               const RowReader& read)
+{
     const OpenResult open(cons, lines);
+    if (columns) {
+        columns(cons.FieldDefs());
+    }
     qint64 rows = 0;
     for (; !cons.Eof(); cons.Next()) {
         read(cons);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tramidoc {
 
@@ -16,6 +17,7 @@ class TImpQuery;
 namespace sql {
 
 using RowReader = std::function<void(const TImpQuery& row)>;
+using ColumnReader = std::function<void(const std::vector<FieldDef>& columns)>;
 
 // The first column of the first row; nothing when no row came back.
 std::optional<QueryField> oneValue(TImpQuery& cons, const QStringList& lines);
@@ -23,6 +25,9 @@ std::optional<QueryField> oneValue(TImpQuery& cons, const QStringList& lines);
 bool firstRow(TImpQuery& cons, const QStringList& lines, const RowReader& read);
 // Reads every row in order; the number of rows.
 qint64 eachRow(TImpQuery& cons, const QStringList& lines, const RowReader& read);
+// The same, after reading the result's columns, which a result without rows has as well.
+qint64 eachRow(TImpQuery& cons, const QStringList& lines, const ColumnReader& columns,
+               const RowReader& read);
 
 } // namespace sql
 

@@ -1,5 +1,7 @@
 #include "reference/table_snapshot.h"
 
+#include "data/query_reading.h"
+
 #include <QCollator>
 
 #include <algorithm>
@@ -50,40 +52,56 @@ TImpClientDataset TImpDataSet::CreateDataSet(const QString& Tabla, TImpQuery& Co
     if (!orden.isEmpty()) {
         sql.append(QStringLiteral("order by ") + orden);
     }
-    Cons.Close();
-    Cons.SQL() = sql;
     data.Query = sql.join(QLatin1Char('\n')).trimmed();
     try {
-        Cons.Open();
+        llenar_copia(data, sql);
     } catch (const std::exception&) {
-        Cons.Close();
+        data.campos.clear();
+        data.rows.clear();
+        data.firstRowOfCode.clear();
         return data;
     }
     data.activa = true;
-    for (const FieldDef& def : Cons.FieldDefs()) {
-        data.campos.add(TCampo{def.Name.toUpper(), def.Name.toUpper(), def.DataType, def.Size});
-    }
-    llenar_copia(data);
     return data;
 }
 
-void TImpDataSet::llenar_copia(TImpClientDataset& data)
+void TImpDataSet::llenar_copia(TImpClientDataset& data, const QStringList& sql)
 {
-    TImpQuery& cons = *data.ConsData;
-    data.rows.clear();
-    data.rows.reserve(static_cast<size_t>(std::max(cons.RecordCount(), 0)));
-    const int columns = cons.FieldCount();
-    while (!cons.Eof()) {
-        std::vector<std::optional<QString>> row;
-        row.reserve(static_cast<size_t>(columns));
-        for (int i = 0; i < columns; ++i) {
-            const QueryField field = cons.Fields(i);
-            row.push_back(field.IsNull() ? std::nullopt : std::optional<QString>(field.raw()));
-        }
-        data.rows.push_back(std::move(row));
-        cons.Next();
-    }
-    cons.Close();
+    std::vector<std::vector<std::optional<QString>>> rows;
+    QHash<int, size_t> firstRowOfCode;
+    int codeColumn = -1;
+    sql::eachRow(
+        *data.ConsData, sql,
+        [&](const std::vector<FieldDef>& defs) {
+            if (data.campos.count() == 0) {
+                for (const FieldDef& def : defs) {
+                    data.campos.add(
+                        TCampo{def.Name.toUpper(), def.Name.toUpper(), def.DataType, def.Size});
+                }
+            }
+            codeColumn = data.campos.indexOf(QStringLiteral("codigo"));
+            rows.reserve(static_cast<size_t>(std::max(data.ConsData->RecordCount(), 0)));
+        },
+        [&](const TImpQuery& cons) {
+            const int columns = cons.FieldCount();
+            std::vector<std::optional<QString>> row;
+            row.reserve(static_cast<size_t>(columns));
+            for (int i = 0; i < columns; ++i) {
+                const QueryField field = cons.Fields(i);
+                row.push_back(field.IsNull() ? std::nullopt : std::optional<QString>(field.raw()));
+            }
+            if (codeColumn >= 0 && codeColumn < columns) {
+                bool ok = false;
+                const int code =
+                    row[static_cast<size_t>(codeColumn)].value_or(QString()).toInt(&ok);
+                if (ok && !firstRowOfCode.contains(code)) {
+                    firstRowOfCode.insert(code, rows.size());
+                }
+            }
+            rows.push_back(std::move(row));
+        });
+    data.rows = std::move(rows);
+    data.firstRowOfCode = std::move(firstRowOfCode);
 }
 
 void TImpDataSet::ValidData(TImpClientDataset& Data)
@@ -91,11 +109,7 @@ void TImpDataSet::ValidData(TImpClientDataset& Data)
     if (Data.ConsData == nullptr || Data.ConsData->Datos_Vigentes(Data.TableName)) {
         return;
     }
-    TImpQuery& cons = *Data.ConsData;
-    cons.Close();
-    cons.SQL() = Data.Query.split(QLatin1Char('\n'));
-    cons.Open();
-    llenar_copia(Data);
+    llenar_copia(Data, Data.Query.split(QLatin1Char('\n')));
 }
 
 int TImpDataSet::doy_codigo(const QString& nombre, const TImpClientDataset& data)
@@ -112,14 +126,11 @@ int TImpDataSet::doy_codigo(const QString& nombre, const TImpClientDataset& data
 
 QString TImpDataSet::doy_nombre(int codigo, const TImpClientDataset& data)
 {
-    for (size_t i = 0; i < data.rows.size(); ++i) {
-        bool ok = false;
-        const int code = data.value(i, QStringLiteral("codigo")).value_or(QString()).toInt(&ok);
-        if (ok && code == codigo) {
-            return data.value(i, QStringLiteral("nombre")).value_or(QString());
-        }
+    const auto found = data.firstRowOfCode.constFind(codigo);
+    if (found == data.firstRowOfCode.constEnd()) {
+        return {};
     }
-    return {};
+    return data.value(*found, QStringLiteral("nombre")).value_or(QString());
 }
 
 std::vector<CodedName> TImpDataSet::cargo_combo_nombre(TImpClientDataset& data)

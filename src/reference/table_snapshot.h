@@ -3,7 +3,9 @@
 #include "data/imp_query.h"
 #include "data/query_field.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -52,6 +54,9 @@ public:
     TImpQuery* ConsData = nullptr; // belongs to the owner of the copy
     TCampos campos;
     std::vector<std::vector<std::optional<QString>>> rows;
+    // The first row of each integer code, as a walk from the first row finds it: names are
+    // looked up once per row of a long list.
+    QHash<int, size_t> firstRowOfCode;
 
     // The value of a row's column (by name, any case); nullopt for NULL or no such column.
     [[nodiscard]] std::optional<QString> value(size_t row, const QString& column) const;
@@ -72,7 +77,8 @@ public:
     static std::vector<CodedName> cargo_combo_nombre(TImpClientDataset& data);
 
 private:
-    static void llenar_copia(TImpClientDataset& data);
+    // Runs the statement and reads its rows into the copy (the column map only when it is empty).
+    static void llenar_copia(TImpClientDataset& data, const QStringList& sql);
 };
 
 // Sorts list items by name as a person reads them (accents and case folded).
