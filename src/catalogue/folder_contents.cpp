@@ -5,6 +5,9 @@
 #include "data/query_reading.h"
 #include "data/statement_runner.h"
 
+#include <algorithm>
+#include <array>
+
 namespace tramidoc {
 
 __arbol::__arbol(DBConn& db) : cons_(db)
@@ -95,20 +98,35 @@ std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const 
                    cons_.StrQuoted(QLatin1Char('%') + numero + QLatin1Char('%')));
     }
     sql.append(QStringLiteral("order by id desc"));
+    // The columns are found by name once: a folder's list runs to 100,000 rows.
+    enum Column { Id, Numero, NumeroImg, Fecha, Pais, ColumnCount };
+    static const std::array<QString, ColumnCount> names{
+        QStringLiteral("id"), QStringLiteral("numero"), QStringLiteral("numero_img"),
+        QStringLiteral("fecha"), QStringLiteral("pais")};
+    std::array<int, ColumnCount> at{};
     std::vector<ImageListRow> rows;
-    sql::eachRow(cons_, sql, [&](const TImpQuery& found) {
+    const auto columns = [&](const std::vector<FieldDef>& defs) {
+        for (int c = 0; c < ColumnCount; ++c) {
+            const auto found = std::find_if(defs.begin(), defs.end(), [&](const FieldDef& def) {
+                return def.Name.compare(names[c], Qt::CaseInsensitive) == 0;
+            });
+            at[c] = found == defs.end() ? -1 : static_cast<int>(found - defs.begin());
+        }
+    };
+    sql::eachRow(cons_, sql, columns, [&](const TImpQuery& found) {
+        const auto field = [&](Column c) {
+            return at[c] < 0 ? found.FieldByName(names[c]) : found.Fields(at[c]);
+        };
         if (rows.empty()) {
             rows.reserve(static_cast<size_t>(std::max(found.RecordCount(), 0)));
         }
         ImageListRow row;
-        row.id = static_cast<int>(found.FieldByName(QStringLiteral("id")).AsInteger());
-        row.numero = found.FieldByName(QStringLiteral("numero")).AsString();
-        row.numero_img = found.FieldByName(QStringLiteral("numero_img")).AsString();
-        row.fecha = fecha_de_aaaammdd(found.FieldByName(QStringLiteral("fecha")).AsString(),
-                                      QStringLiteral("dd/mm/yyyy"));
+        row.id = static_cast<int>(field(Id).AsInteger());
+        row.numero = field(Numero).AsString();
+        row.numero_img = field(NumeroImg).AsString();
+        row.fecha = fecha_de_aaaammdd(field(Fecha).AsString(), QStringLiteral("dd/mm/yyyy"));
         if (nombrePais) {
-            row.pais =
-                nombrePais(static_cast<int>(found.FieldByName(QStringLiteral("pais")).AsInteger()));
+            row.pais = nombrePais(static_cast<int>(field(Pais).AsInteger()));
         }
         rows.push_back(std::move(row));
     });

@@ -10,14 +10,36 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace tramidoc {
 
 namespace {
+
+// The date of a text that starts with eight ASCII digits, yyyyMMdd, as parsing its short-date
+// form would give it; nothing for any other text. Parsing through a format costs microseconds,
+// and a folder's list converts one date per row.
+std::optional<QDate> dateOfDigits(const QString& text)
+{
+    if (text.size() < 8) {
+        return std::nullopt;
+    }
+    std::array<int, 8> digits{};
+    for (qsizetype i = 0; i < 8; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        digits.at(static_cast<size_t>(i)) = c - u'0';
+    }
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    return QDate(year, digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+}
 
 QString reference(QChar ch)
 {
@@ -188,8 +210,11 @@ QString texto_limpio(const QString& texto, int maximo)
 
 QString fecha_de_aaaammdd(const QString& texto, const QString& formato)
 {
-    const QDate date = formats::parseShortDate(
-        texto.mid(6, 2) + QLatin1Char('/') + texto.mid(4, 2) + QLatin1Char('/') + texto.mid(0, 4));
+    const std::optional<QDate> digits = dateOfDigits(texto);
+    const QDate date =
+        digits ? *digits
+               : formats::parseShortDate(texto.mid(6, 2) + QLatin1Char('/') + texto.mid(4, 2) +
+                                         QLatin1Char('/') + texto.mid(0, 4));
     if (!date.isValid() || date <= QDate(1899, 12, 30)) {
         return {};
     }

@@ -184,6 +184,9 @@ private slots:
         QTest::newRow("the zero date") << "18991230"
                                        << "dd/mm/yyyy"
                                        << "";
+        QTest::newRow("a time after the date") << "20210315101010"
+                                               << "dd/mm/yyyy"
+                                               << "15/03/2021";
         QTest::newRow("the day after") << "18991231"
                                        << "dd/mm/yyyy"
                                        << "31/12/1899";
