@@ -1,6 +1,8 @@
 // The catalogue's everyday reads on a catalogue of 100,000 images and 5,000 folders, on SQLite
 // and on PostgreSQL, each beside the same statement run by the engine's own command-line client
 // (sqlite3, psql) in one session: the client's time per statement, its start-up taken away.
+// Then the same reads as whole commands: `tramidocctl folders` and `tramidocctl list` of a folder
+// holding every image, beside the client started once for the same select.
 #include "catalogue/folder_contents.h"
 #include "catalogue/folders.h"
 #include "catalogue/new_catalogue.h"
@@ -25,6 +27,8 @@ namespace {
 
 constexpr int kImages = 100000;
 constexpr int kFolders = 5000;
+// A folder outside SCAN0003, so that the tree keeps its 5,000 folders.
+constexpr int kWholeFolder = 9999;
 const QString kPassword = QStringLiteral("quillwort");
 
 // The rows, written as one statement per table so that each engine fills them itself.
@@ -55,6 +59,9 @@ QStringList fillStatements(bool postgres)
         QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) select x, 6+(x%") +
             QString::number(kFolders) + QStringLiteral(") from ") + series.arg(kImages) +
             QStringLiteral(" where x%3<>0"),
+        // And every image into the folder the whole-command list reads.
+        QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) select x, ") +
+            QString::number(kWholeFolder) + QStringLiteral(" from ") + series.arg(kImages),
     };
 }
 
@@ -66,8 +73,20 @@ const QString kPending = QStringLiteral(
 const QString kUserFolder = QStringLiteral(
     "select d.* from SCAN0004 c, SCAN0002 d where c.id_carpeta=106 and c.id_imagen=d.id and "
     "fecha>='20240101' order by id desc");
+// What `tramidocctl list --folder 9999` reads, with no date and no number given.
+const QString kWholeList = QStringLiteral(
+    "select d.* from SCAN0004 c, SCAN0002 d where c.id_carpeta=9999 and c.id_imagen=d.id and "
+    "fecha>='' order by id desc");
 const QString kSearch = QStringLiteral(
     "select id from SCAN0002 where id>0 and tipo=3 and numero like '%12%' and pais=858");
+
+// The command line measured: the one built beside this benchmark, or another build of it named
+// by TRAMIDOC_BENCH_CTL (to set an earlier version beside this one).
+QString ctlProgram()
+{
+    const QString other = qEnvironmentVariable("TRAMIDOC_BENCH_CTL");
+    return other.isEmpty() ? QStringLiteral(TRAMIDOCCTL_EXE) : other;
+}
 
 struct Engine {
     std::unique_ptr<test::IsolatedEnvironment> env;
@@ -75,7 +94,47 @@ struct Engine {
     std::unique_ptr<test::PostgresServer> server;
     std::unique_ptr<DBConn> db;
     QString sqliteFile;
+    QString alias;
+    QProcessEnvironment processEnvironment; // the isolated one this engine was set up in
     bool postgres = false;
+
+    // Wall seconds of one run of `program` to its end, its output thrown away.
+    double runSeconds(const QString& program, const QStringList& arguments) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(processEnvironment);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer timer;
+        timer.start();
+        process.start(program, arguments);
+        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+            throw std::runtime_error("a benchmarked program failed: " + program.toStdString() +
+                                     " " + arguments.join(QLatin1Char(' ')).toStdString() + ": " +
+                                     std::to_string(process.exitCode()) + " " +
+                                     process.readAllStandardError().toStdString());
+        }
+        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    }
+
+    // The engine's client started once for `statement`, as a user would type it.
+    double clientCommandSeconds(const QString& statement) const
+    {
+        if (postgres) {
+            return runSeconds(QStringLiteral("psql"),
+                              {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"),
+                               QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                               QStringLiteral("-p"), QString::number(server->port()),
+                               QStringLiteral("-U"), QStringLiteral("sysdba"), QStringLiteral("-d"),
+                               QStringLiteral("bench"), QStringLiteral("-c"), statement});
+        }
+        return runSeconds(QStringLiteral("sqlite3"), {sqliteFile, statement});
+    }
+
+    double ctlSeconds(QStringList arguments) const
+    {
+        arguments << QStringLiteral("/ALIAS=") + alias;
+        return runSeconds(ctlProgram(), arguments);
+    }
 
     // The client with `statement` run `times` times in one session; wall seconds.
     double clientSeconds(const QString& statement, int times) const
@@ -149,6 +208,7 @@ Engine& engine(bool postgres)
     }
     // Names of their own: the driver manager caches data-source entries by name.
     parameters.Alias = postgres ? QStringLiteral("BENCHPG") : QStringLiteral("BENCHSQLITE");
+    e.alias = parameters.Alias;
     if (!e.db->Connect(parameters)) {
         throw std::runtime_error("cannot open the benchmark catalogue");
     }
@@ -162,6 +222,16 @@ Engine& engine(bool postgres)
     q.Close();
     q.SQL() = QStringList{QStringLiteral("analyze")};
     q.ExecSQL();
+    // The commands need the user's customs database too: the embedded default gives it.
+    if (postgres) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PGPASSWORD"), kPassword);
+        e.processEnvironment = environment;
+    } else {
+        e.processEnvironment = QProcessEnvironment::systemEnvironment();
+    }
+    e.processEnvironment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    e.runSeconds(ctlProgram(), {QStringLiteral("init")});
     return e;
 }
 
@@ -236,6 +306,35 @@ void clientSearch(benchmark::State& state)
     client(state, kSearch);
 }
 
+// Whole commands, started once per iteration.
+void wholeCommand(benchmark::State& state, bool ctl, const QStringList& arguments,
+                  const QString& statement)
+{
+    const Engine& e = engine(state.range(0) == 1);
+    for (auto _ : state) {
+        state.SetIterationTime(ctl ? e.ctlSeconds(arguments) : e.clientCommandSeconds(statement));
+    }
+}
+
+void ctlFolders(benchmark::State& state)
+{
+    wholeCommand(state, true, {QStringLiteral("folders")}, {});
+}
+void clientFolders(benchmark::State& state)
+{
+    wholeCommand(state, false, {}, kTree);
+}
+void ctlList(benchmark::State& state)
+{
+    wholeCommand(
+        state, true,
+        {QStringLiteral("list"), QStringLiteral("--folder"), QString::number(kWholeFolder)}, {});
+}
+void clientList(benchmark::State& state)
+{
+    wholeCommand(state, false, {}, kWholeList);
+}
+
 // Argument 0: SQLite, 1: PostgreSQL.
 BENCHMARK(tree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(clientTree)
@@ -265,6 +364,21 @@ BENCHMARK(clientSearch)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+// Seven runs each; the median is the figure to compare.
+void wholeCommandRuns(benchmark::internal::Benchmark* runs)
+{
+    runs->Arg(0)
+        ->Arg(1)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(7)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(ctlFolders)->Apply(wholeCommandRuns);
+BENCHMARK(clientFolders)->Apply(wholeCommandRuns);
+BENCHMARK(ctlList)->Apply(wholeCommandRuns);
+BENCHMARK(clientList)->Apply(wholeCommandRuns);
 
 } // namespace
 
