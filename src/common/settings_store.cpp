@@ -183,11 +183,11 @@ void salvo_registro(const QString& nombre, const QString& valor)
     }
 }
 
-void salvo_registro_entero(const QString& nombre, qint64 valor)
+void writeRegistryInteger(const QString& name, qint64 value)
 {
     UserRegistry registry;
     if (!registry.createKey(settings::programKey()) ||
-        !registry.writeInteger(settings::programKey(), nombre, valor)) {
+        !registry.writeInteger(settings::programKey(), name, value)) {
         throw Error(registry.lastError());
     }
 }

@@ -19,7 +19,7 @@ void registro_version();
 void salvo_registro(const QString& nombre, const QString& valor);
 QString leo_registro(const QString& nombre);
 qint64 leo_registro_entero(const QString& nombre);
-void salvo_registro_entero(const QString& nombre, qint64 valor);
+void writeRegistryInteger(const QString& name, qint64 value);
 bool es_desarrollo();
 
 // From 20 December to 6 January, by the process clock.

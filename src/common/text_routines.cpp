@@ -130,17 +130,17 @@ QString texto_a_xml(const QString& texto)
     QString text = texto;
     text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     // Trimming first gives what escaping first gives: entities hold no blank or control.
-    return escapo_xml(trimControls(text));
+    return escapeXml(trimControls(text));
 }
 
-void compruebo_texto_xml(const QString& texto)
+void checkXmlText(const QString& text)
 {
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const char16_t code = texto.at(i).unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text.at(i).unicode();
         bool refused =
             code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0xFFFE || code == 0xFFFF;
         if (QChar::isHighSurrogate(code)) {
-            refused = i + 1 >= texto.size() || !texto.at(i + 1).isLowSurrogate();
+            refused = i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
             i += refused ? 0 : 1;
         } else if (QChar::isLowSurrogate(code)) {
             refused = true;
@@ -153,12 +153,12 @@ void compruebo_texto_xml(const QString& texto)
     }
 }
 
-QString escapo_xml(const QString& texto)
+QString escapeXml(const QString& text)
 {
-    compruebo_texto_xml(texto);
+    checkXmlText(text);
     QString out;
-    out.reserve(texto.size());
-    for (const QChar ch : texto) {
+    out.reserve(text.size());
+    for (const QChar ch : text) {
         switch (ch.unicode()) {
         case u'&': out += QStringLiteral("&amp;"); break;
         case u'"': out += QStringLiteral("&quot;"); break;

@@ -14,13 +14,13 @@ QString doy_campo(const QString& texto, int n, QChar separador, bool recortar);
 QString texto_a_html(const QString& texto);
 // "&" and the Spanish accented letters as references.
 QString acentos_a_html(const QString& texto);
-// Escaped for XML (through escapo_xml), without line breaks, trimmed.
+// Escaped for XML (through escapeXml), without line breaks, trimmed.
 QString texto_a_xml(const QString& texto);
 // "&", "<", ">", the double quote and the apostrophe as entities. A control character, or one
 // XML cannot carry, raises Error: such a value would spoil the whole document it goes into.
-QString escapo_xml(const QString& texto);
-// Raises Error as escapo_xml does, for text that is escaped already.
-void compruebo_texto_xml(const QString& texto);
+QString escapeXml(const QString& text);
+// Raises Error as escapeXml does, for text that is escaped already.
+void checkXmlText(const QString& text);
 // Reduced to the plain ASCII customs messages take; cut to `maximo` characters when above 0.
 QString texto_limpio(const QString& texto, int maximo);
 // A yyyymmdd text written with `formato` (the program's date patterns); empty when it is

@@ -44,7 +44,7 @@ QString value(const char* field, const std::function<QString()>& make)
 
 QString escaped(const char* field, const QString& text)
 {
-    return value(field, [&text] { return escapo_xml(text); });
+    return value(field, [&text] { return escapeXml(text); });
 }
 
 } // namespace
@@ -110,7 +110,7 @@ QString CustomsDocuments::DAE(const QString& fechahora, const QString& Numero_an
     // The cleaning escapes "&" itself and removes the brackets; only the check is left.
     xml += element("IdOriginal", value("el número del documento", [this] {
                        QString cleaned = texto_limpio(image_.numero, 0);
-                       compruebo_texto_xml(cleaned);
+                       checkXmlText(cleaned);
                        return cleaned;
                    }));
     xml += element("ContenidoBase64", pagesBase64());

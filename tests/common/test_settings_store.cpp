@@ -177,7 +177,7 @@ private slots:
                      salvo_ini({}, QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("x"));
                  },
                  [] { salvo_registro(QStringLiteral("CERT1"), QStringLiteral("x")); },
-                 [] { salvo_registro_entero(QStringLiteral("DESA"), 1); },
+                 [] { writeRegistryInteger(QStringLiteral("DESA"), 1); },
              }) {
             try {
                 write();
@@ -210,7 +210,7 @@ private slots:
         salvo_registro(QStringLiteral("DESA"), QStringLiteral("1"));
         QCOMPARE(leo_registro_entero(QStringLiteral("DESA")), 0); // a string is not an integer
         QVERIFY(!es_desarrollo());
-        salvo_registro_entero(QStringLiteral("DESA"), 1);
+        writeRegistryInteger(QStringLiteral("DESA"), 1);
         QVERIFY(es_desarrollo());
     }
 

@@ -138,7 +138,7 @@ private slots:
     {
         QFETCH(QString, input);
         QFETCH(QString, code);
-        for (const auto& routine : {&escapo_xml, &texto_a_xml}) {
+        for (const auto& routine : {&escapeXml, &texto_a_xml}) {
             try {
                 routine(input);
                 QFAIL("accepted");
@@ -146,8 +146,8 @@ private slots:
                 QVERIFY2(error.message().contains(code), qPrintable(error.message()));
             }
         }
-        QVERIFY_THROWS_EXCEPTION(Error, compruebo_texto_xml(input));
-        QCOMPARE(escapo_xml(QStringLiteral(" a&'b' ")), QStringLiteral(" a&amp;&apos;b&apos; "));
+        QVERIFY_THROWS_EXCEPTION(Error, checkXmlText(input));
+        QCOMPARE(escapeXml(QStringLiteral(" a&'b' ")), QStringLiteral(" a&amp;&apos;b&apos; "));
     }
 
     void limpioCutsAfterEscaping()

@@ -243,8 +243,8 @@ private slots:
                                         QStringLiteral("12345678"), kSignerName);
         unsignedDeclarant_ = addDeclarant(QStringLiteral("SIN FIRMA"), QStringLiteral("87654321"),
                                           kMissingCertificate);
-        salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), 0);
-        salvo_registro_entero(QStringLiteral("DESA"), 0);
+        writeRegistryInteger(QStringLiteral("SAVEREQUESTWS"), 0);
+        writeRegistryInteger(QStringLiteral("DESA"), 0);
     }
 
     void cleanup() { session_.reset(); }
@@ -662,8 +662,8 @@ private slots:
         QFETCH(int, development);
         QFETCH(QString, type);
         QFETCH(QString, path);
-        salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), save);
-        salvo_registro_entero(QStringLiteral("DESA"), development);
+        writeRegistryInteger(QStringLiteral("SAVEREQUESTWS"), save);
+        writeRegistryInteger(QStringLiteral("DESA"), development);
         const QString folder = TSoapDNA::exchangeFolder();
         QDir(folder).removeRecursively();
         QFile::remove(relayLog_);
@@ -753,7 +753,7 @@ private slots:
 
     void exchangeCopyFailures()
     {
-        salvo_registro_entero(QStringLiteral("SAVEREQUESTWS"), 1);
+        writeRegistryInteger(QStringLiteral("SAVEREQUESTWS"), 1);
         const QString folder = TSoapDNA::exchangeFolder();
         const QString program = QFileInfo(folder).path();
         QDir(program).removeRecursively();
