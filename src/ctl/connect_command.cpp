@@ -18,7 +18,7 @@ void describe(QTextStream& out, const QString& role, const DBConn& db)
 
 int run(const QStringList& arguments)
 {
-    const StartupConnections result = conectar_bases(leo_linea_comandos(arguments));
+    const StartupConnections result = connectDatabases(readStartSwitches(arguments));
     if (!result.connected()) {
         return 1;
     }

@@ -8,7 +8,7 @@
 
 namespace tramidoc {
 
-StartupSwitches leo_linea_comandos(const QStringList& arguments)
+StartupSwitches readStartSwitches(const QStringList& arguments)
 {
     StartupSwitches switches;
     for (const QString& argument : arguments) {
@@ -38,7 +38,7 @@ TDBParameters& ParametrosBase()
     return record;
 }
 
-StartupConnections conectar_bases(const StartupSwitches& switches)
+StartupConnections connectDatabases(const StartupSwitches& switches)
 {
     StartupConnections result;
     // The folder the program was started in, as the messages show it.

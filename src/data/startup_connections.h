@@ -19,7 +19,7 @@ struct StartupSwitches {
 // Reads "/ALIAS=", "/ADUANA=" and "/ELIMINAR" (or the same words after "--"), upper-cased,
 // comparing the part before "="; the first empty argument ends the reading. `arguments`
 // excludes the program's own name.
-StartupSwitches leo_linea_comandos(const QStringList& arguments);
+StartupSwitches readStartSwitches(const QStringList& arguments);
 
 // The record every connection of the run is opened from; it keeps what earlier connections
 // set (Path above all).
@@ -37,6 +37,6 @@ struct StartupConnections {
 // Opens the catalogue and then the customs database with its fallbacks ("ADUANA" or the
 // switch, "DNA", the file dna.mdb of the working folder). A failure is told through
 // mensaje_error; the caller then ends the program.
-StartupConnections conectar_bases(const StartupSwitches& switches);
+StartupConnections connectDatabases(const StartupSwitches& switches);
 
 } // namespace tramidoc

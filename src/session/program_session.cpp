@@ -66,9 +66,9 @@ void onDatabase(const QString& name, const DBConn& db, const std::function<void(
 std::unique_ptr<ProgramSession> ProgramSession::connect(const QStringList& arguments,
                                                         const Status& status)
 {
-    const StartupSwitches switches = leo_linea_comandos(arguments);
+    const StartupSwitches switches = readStartSwitches(arguments);
     say(status, QStringLiteral("Conectando a Base de Datos ..."));
-    StartupConnections connections = conectar_bases(switches);
+    StartupConnections connections = connectDatabases(switches);
     if (!connections.connected()) {
         return nullptr;
     }

@@ -83,7 +83,7 @@ private slots:
         QFETCH(QString, catalogue);
         QFETCH(QString, customs);
         QFETCH(bool, eliminar);
-        const StartupSwitches switches = tramidoc::leo_linea_comandos(arguments);
+        const StartupSwitches switches = tramidoc::readStartSwitches(arguments);
         QCOMPARE(switches.catalogueAlias, catalogue);
         QCOMPARE(switches.customsAlias, customs);
         QCOMPARE(switches.eliminar, eliminar);
@@ -93,7 +93,7 @@ private slots:
     {
         tramidoc::test::RecordingNotifier notifier;
         const StartupConnections result =
-            tramidoc::conectar_bases(tramidoc::leo_linea_comandos({QStringLiteral("/ALIAS")}));
+            tramidoc::connectDatabases(tramidoc::readStartSwitches({QStringLiteral("/ALIAS")}));
         QCOMPARE(result.outcome, StartupConnections::Outcome::CatalogueFailed);
         QVERIFY(!result.BaseAduana);
         QCOMPARE(notifier.errors(),
@@ -105,7 +105,7 @@ private slots:
     void opensBothByAlias()
     {
         tramidoc::test::RecordingNotifier notifier;
-        const StartupConnections result = tramidoc::conectar_bases(tramidoc::leo_linea_comandos(
+        const StartupConnections result = tramidoc::connectDatabases(tramidoc::readStartSwitches(
             {QStringLiteral("/alias=catalogo"), QStringLiteral("/aduana=aduana_buena")}));
         QVERIFY(result.connected());
         QCOMPARE(result.BaseImagenes->Alias(), QStringLiteral("CATALOGO"));
@@ -123,7 +123,7 @@ private slots:
         QVERIFY(tramidoc::secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"),
                                               QStringLiteral("otra")));
         tramidoc::test::RecordingNotifier notifier;
-        tramidoc::conectar_bases(tramidoc::leo_linea_comandos(
+        tramidoc::connectDatabases(tramidoc::readStartSwitches(
             {QStringLiteral("/ALIAS=CATALOGO"), QStringLiteral("/ADUANA=ADUANA_BUENA")}));
         QVERIFY(
             tramidoc::secret_store::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
@@ -138,7 +138,7 @@ private slots:
                             file));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         tramidoc::test::RecordingNotifier notifier;
-        const StartupConnections result = tramidoc::conectar_bases(tramidoc::leo_linea_comandos(
+        const StartupConnections result = tramidoc::connectDatabases(tramidoc::readStartSwitches(
             {QStringLiteral("/ALIAS=CATALOGO"), QStringLiteral("/ADUANA=NO_REGISTRADA")}));
         QVERIFY(result.connected());
         QVERIFY(notifier.errors().isEmpty());
@@ -152,7 +152,7 @@ private slots:
     void customsFailureEndsWithItsMessage()
     {
         tramidoc::test::RecordingNotifier notifier;
-        const StartupConnections result = tramidoc::conectar_bases(tramidoc::leo_linea_comandos(
+        const StartupConnections result = tramidoc::connectDatabases(tramidoc::readStartSwitches(
             {QStringLiteral("/ALIAS=CATALOGO"), QStringLiteral("/ADUANA=NO_REGISTRADA")}));
         QCOMPARE(result.outcome, StartupConnections::Outcome::CustomsFailed);
         QVERIFY(result.BaseImagenes->IsConnected());
