@@ -18,10 +18,10 @@ bool hasColumn(const QStringList& columns, const QString& name)
 
 } // namespace
 
-int leo_ini_entero(const QString& seccion, const QString& clave)
+int readIniInteger(const QString& section, const QString& key)
 {
     bool ok = false;
-    const int value = leo_ini({}, seccion, clave).trimmed().toInt(&ok);
+    const int value = leo_ini({}, section, key).trimmed().toInt(&ok);
     return ok ? value : 0;
 }
 
@@ -67,10 +67,10 @@ void __config::cargar()
                          cons_.StrQuoted(ip) + QStringLiteral(",8090,0)")});
     } else {
         verifico_columnas(columns);
-        rade = leo_ini_entero(QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"));
+        rade = readIniInteger(QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"));
     }
-    tratamiento_color = leo_ini_entero(QStringLiteral("IMPORTACION"), QStringLiteral("COLOR"));
-    resolucion = leo_ini_entero(QStringLiteral("IMPORTACION"), QStringLiteral("RESOLUCION"));
+    tratamiento_color = readIniInteger(QStringLiteral("IMPORTACION"), QStringLiteral("COLOR"));
+    resolucion = readIniInteger(QStringLiteral("IMPORTACION"), QStringLiteral("RESOLUCION"));
 }
 
 void __config::verifico_columnas(const QStringList& columns)
@@ -114,7 +114,7 @@ void __config::salvo()
          QStringLiteral("tipo_doc=") + formats::integer(tipo_doc)});
 }
 
-void __config::salvo_preferencias() const
+void __config::savePreferences() const
 {
     salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("COLOR"),
               formats::integer(tratamiento_color));

@@ -23,7 +23,7 @@ public:
     // Writes the catalogue part to the single row.
     void salvo();
     // Writes the settings part: import colour and resolution rules, submission channel.
-    void salvo_preferencias() const;
+    void savePreferences() const;
 
     QString ip;
     int port = 0;
@@ -45,6 +45,6 @@ private:
 };
 
 // A setting read as an integer: empty or not a number gives 0.
-int leo_ini_entero(const QString& seccion, const QString& clave);
+int readIniInteger(const QString& section, const QString& key);
 
 } // namespace tramidoc

@@ -37,7 +37,7 @@ void __arbol::desasociar_imagen_de_carpeta(int imagen, int carpeta)
                      QStringLiteral("and id_Carpeta=") + formats::integer(carpeta)});
 }
 
-void __arbol::archivar_en_carpeta(int imagen, int carpeta)
+void __arbol::fileInFolder(int imagen, int carpeta)
 {
     const bool already =
         sql::oneValue(cons_, {QStringLiteral("select * from SCAN0004"),

@@ -46,7 +46,7 @@ public:
     void mover_a_carpeta(int imagen, int destino, int origen);
     void desasociar_imagen_de_carpeta(int imagen, int carpeta);
     // Files the image in a folder, once.
-    void archivar_en_carpeta(int imagen, int carpeta);
+    void fileInFolder(int imagen, int carpeta);
 
     // The folder's images, newest first: from `desde` on (but for the search results), and whose
     // number contains `numero` when it is not empty.

@@ -175,7 +175,7 @@ int file(QStringList arguments)
     auto session = openSession(switches);
     requireUserFolder(folderRow(*session, ids[1]), kSystemHoldsNoFiling);
     requireImage(*session, ids[0]);
-    session->catalogue().folderContents.archivar_en_carpeta(ids[0], ids[1]);
+    session->catalogue().folderContents.fileInFolder(ids[0], ids[1]);
     return 0;
 }
 

@@ -123,8 +123,8 @@ private slots:
         addImage(1, QStringLiteral("F-1"), QStringLiteral("20240101"), QStringLiteral("77"),
                  QStringLiteral("20240102101010"), QStringLiteral("20240102101111"));
         __arbol arbol(*db_);
-        arbol.archivar_en_carpeta(1, hija.id);
-        arbol.archivar_en_carpeta(1, hija.id); // once only
+        arbol.fileInFolder(1, hija.id);
+        arbol.fileInFolder(1, hija.id); // once only
         QVERIFY(!carpetas.PuedeEliminar(hija.id));
         arbol.desasociar_imagen_de_carpeta(1, hija.id);
         QVERIFY(carpetas.PuedeEliminar(hija.id));
@@ -141,8 +141,8 @@ private slots:
         addImage(1, QStringLiteral("N1"), QStringLiteral("20240101"), QStringLiteral("9"),
                  QStringLiteral("20240101000000"), QStringLiteral("20240101000001"));
         __arbol arbol(*db_);
-        arbol.archivar_en_carpeta(1, a);
-        arbol.archivar_en_carpeta(1, b);
+        arbol.fileInFolder(1, a);
+        arbol.fileInFolder(1, b);
         arbol.mover_a_carpeta(1, b, a);
         QCOMPARE(arbol.cargo_imagenes_de_carpeta(a, {}, {}, {}).size(), size_t{1});
         QCOMPARE(arbol.cargo_imagenes_de_carpeta(b, {}, {}, {}).size(), size_t{1});
@@ -192,8 +192,8 @@ private slots:
         const int user = carpetas.agregar_carpeta(0, QStringLiteral("Expediente")).id;
         QCOMPARE(user, 6);
         __arbol arbol(*db_);
-        arbol.archivar_en_carpeta(5, user);
-        arbol.archivar_en_carpeta(8, user);
+        arbol.fileInFolder(5, user);
+        arbol.fileInFolder(8, user);
         exec(QStringLiteral("update SCAN0002 set fecha='20240101' where id=8"));
 
         const auto rows =
