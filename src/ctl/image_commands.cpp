@@ -53,7 +53,7 @@ DocumentEntry entryFrom(const Arguments& args)
 bool listedType(ProgramSession& session, int tipo)
 {
     const std::vector<CodedName> types =
-        session.references().scanTypes.tipos(session.customs().viaRade());
+        session.references().scanTypes.codedNames(session.customs().viaRade());
     return std::any_of(types.begin(), types.end(),
                        [tipo](const CodedName& type) { return type.codigo.toInt() == tipo; });
 }

@@ -16,7 +16,7 @@ int types(QStringList arguments)
     const bool rade = session->customs().viaRade();
     __tipo_doc_scan& documentTypes = session->references().scanTypes;
     QTextStream out(stdout);
-    for (const CodedName& type : documentTypes.tipos(rade)) {
+    for (const CodedName& type : documentTypes.codedNames(rade)) {
         const int code = type.codigo.toInt();
         out << code << '\t' << type.nombre << '\t'
             << documentTypes.doy_codigo_dna(code, rade).trimmed() << '\n';

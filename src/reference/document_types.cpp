@@ -95,7 +95,7 @@ QStringList __tipo_doc_scan::cargo_combo_cod(bool rade)
                    QStringLiteral("order by codigo_dna")});
 }
 
-std::vector<CodedName> __tipo_doc_scan::tipos(bool rade)
+std::vector<CodedName> __tipo_doc_scan::codedNames(bool rade)
 {
     std::vector<CodedName> items;
     sql::eachRow(cons_,

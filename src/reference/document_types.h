@@ -25,7 +25,7 @@ public:
     QStringList cargo_combo(bool rade);
     QStringList cargo_combo_cod(bool rade);
     // Name and code of every type, by name: for lists that carry the code.
-    std::vector<CodedName> tipos(bool rade);
+    std::vector<CodedName> codedNames(bool rade);
 
 private:
     QString text(const QStringList& sql, const QString& missing);
