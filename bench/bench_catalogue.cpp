@@ -68,15 +68,18 @@ QStringList fillStatements(bool postgres)
 const QString kTree = QStringLiteral(
     "select id, padre, nombre, sistema, icono, orden, hint from SCAN0003 order by nombre");
 const QString kPending = QStringLiteral(
-    "select * from SCAN0002 where (numero_img='') and (enviado<='19000101') and fecha>='20240601' "
+    "select id, numero, numero_img, fecha, pais from SCAN0002 where (numero_img='') and "
+    "(enviado<='19000101') and fecha>='20240601' "
     "and numero like '%12%' order by id desc");
-const QString kUserFolder = QStringLiteral(
-    "select d.* from SCAN0004 c, SCAN0002 d where c.id_carpeta=106 and c.id_imagen=d.id and "
-    "fecha>='20240101' order by id desc");
+const QString kUserFolder =
+    QStringLiteral("select d.id, d.numero, d.numero_img, d.fecha, d.pais from SCAN0004 c, SCAN0002 "
+                   "d where c.id_carpeta=106 and c.id_imagen=d.id and "
+                   "fecha>='20240101' order by id desc");
 // What `tramidocctl list --folder 9999` reads, with no date and no number given.
-const QString kWholeList = QStringLiteral(
-    "select d.* from SCAN0004 c, SCAN0002 d where c.id_carpeta=9999 and c.id_imagen=d.id and "
-    "fecha>='' order by id desc");
+const QString kWholeList =
+    QStringLiteral("select d.id, d.numero, d.numero_img, d.fecha, d.pais from SCAN0004 c, SCAN0002 "
+                   "d where c.id_carpeta=9999 and c.id_imagen=d.id and "
+                   "fecha>='' order by id desc");
 const QString kSearch = QStringLiteral(
     "select id from SCAN0002 where id>0 and tipo=3 and numero like '%12%' and pais=858");
 

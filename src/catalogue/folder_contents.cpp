@@ -55,19 +55,22 @@ QStringList __arbol::folderStatement(int carpeta) const
 {
     const QString empty = cons_.StrQuoted(QString());
     const QString never = cons_.StrQuoted(QStringLiteral("19000101"));
+    // Only the columns the list shows: the rest of a row (long texts among them) would be
+    // read, converted and kept for every image of the folder.
+    const QString listed = QStringLiteral("select id, numero, numero_img, fecha, pais");
     switch (carpeta) {
     case 1:
-        return {QStringLiteral("select * from SCAN0002 where (numero_img=") + empty +
+        return {listed + QStringLiteral(" from SCAN0002 where (numero_img=") + empty +
                 QStringLiteral(") and (enviado<=") + never + QLatin1Char(')')};
     case 2:
-        return {QStringLiteral("select * from SCAN0002 where (numero_img=") + empty +
+        return {listed + QStringLiteral(" from SCAN0002 where (numero_img=") + empty +
                 QStringLiteral(") and (enviado>") + never + QStringLiteral(") and (recibido<=") +
                 never + QLatin1Char(')')};
     case 3:
-        return {QStringLiteral("select * from SCAN0002 where (numero_img=") + empty +
+        return {listed + QStringLiteral(" from SCAN0002 where (numero_img=") + empty +
                 QStringLiteral(") and (recibido>") + never + QLatin1Char(')')};
     case 4:
-        return {QStringLiteral("select * from SCAN0002 where (numero_img<>") + empty +
+        return {listed + QStringLiteral(" from SCAN0002 where (numero_img<>") + empty +
                 QStringLiteral(") and not exists (select id_imagen from SCAN0004 where "
                                "id_imagen=SCAN0002.id)")};
     case 5: {
@@ -75,13 +78,15 @@ QStringList __arbol::folderStatement(int carpeta) const
         for (const int id : Imagenes_busqueda.ids()) {
             ids.append(formats::integer(id));
         }
-        return {QStringLiteral("select * from SCAN0002 where id in (") +
+        return {listed + QStringLiteral(" from SCAN0002 where id in (") +
                 (ids.isEmpty() ? QStringLiteral("-1") : ids.join(QLatin1Char(','))) +
                 QLatin1Char(')')};
     }
     default:
-        return {QStringLiteral("select d.* from SCAN0004 c, SCAN0002 d where c.id_carpeta=") +
-                formats::integer(carpeta) + QStringLiteral(" and c.id_imagen=d.id")};
+        return {
+            QStringLiteral("select d.id, d.numero, d.numero_img, d.fecha, d.pais from SCAN0004 c, "
+                           "SCAN0002 d where c.id_carpeta=") +
+            formats::integer(carpeta) + QStringLiteral(" and c.id_imagen=d.id")};
     }
 }
 
