@@ -18,7 +18,15 @@ const QLocale& cLocale()
 
 QString padded(int value, int width)
 {
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+    if (value < 0) {
+        return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+    }
+    // Without the argument parser: dates of every row of a list pass through here.
+    QString digits = QString::number(value);
+    if (digits.size() < width) {
+        digits.prepend(QString(width - digits.size(), QLatin1Char('0')));
+    }
+    return digits;
 }
 
 // Counts how many times `ch` repeats from `pos`, case-insensitively.

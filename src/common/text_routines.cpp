@@ -218,7 +218,8 @@ QString fecha_de_aaaammdd(const QString& texto, const QString& formato)
     if (!date.isValid() || date <= QDate(1899, 12, 30)) {
         return {};
     }
-    return formats::formatMoment(QDateTime(date, QTime(0, 0)), formato);
+    // In UTC: a date has no zone, and a local time would read the zone files once per call.
+    return formats::formatMoment(QDateTime(date, QTime(0, 0), Qt::UTC), formato);
 }
 
 QString espacios_a_ceros(const QString& texto)
