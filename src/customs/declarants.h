@@ -24,7 +24,7 @@ public:
     // Every name, sorted.
     QStringList cargo_combo();
     // 0 when no declarant has that name.
-    int doy_codigo(const QString& nombre);
+    int doy_codigo(const QString& wantedName);
     // Empty when there is no such declarant.
     QString doy_nombre(int cod);
     // Removes the row only: images keep the code, the certificate link stays.

@@ -46,7 +46,8 @@ size_t collect(char* data, size_t size, size_t count, void* target)
 QString tooLargeText()
 {
     return QStringLiteral("la respuesta supera el máximo de ") +
-           QString::number(THttpsClient::kMaximumAnswer / (1024 * 1024)) + QStringLiteral(" MB");
+           QString::number(THttpsClient::kMaximumAnswer / (qint64{1024} * 1024)) +
+           QStringLiteral(" MB");
 }
 
 // Libcurl copies every string option, so the temporaries may go right after the call.

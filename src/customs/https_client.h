@@ -65,7 +65,7 @@ public:
     [[nodiscard]] bool requestSent() const { return sent_; }
 
     // Answers above this size are refused: a service must not fill the memory.
-    static constexpr qint64 kMaximumAnswer = 4 * 1024 * 1024;
+    static constexpr qint64 kMaximumAnswer = qint64{4} * 1024 * 1024;
     [[nodiscard]] const ProxySettings& proxy() const { return proxy_; }
 
 private:

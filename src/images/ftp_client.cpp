@@ -75,7 +75,7 @@ struct Download {
 size_t writeDownload(char* source, size_t size, size_t count, void* user)
 {
     auto* download = static_cast<Download*>(user);
-    const auto taken = static_cast<qint64>(size * count);
+    const qint64 taken = static_cast<qint64>(size) * static_cast<qint64>(count);
     // The server's announced size is not always there: the cap holds on the bytes themselves.
     if (download->data->size() + taken > download->limit) {
         *download->exceeded = true;
@@ -125,7 +125,7 @@ FtpSettings readFtpSettings(const QString& ip, int port)
         c.password = password;
     }
     c.passive = leo_ini({}, kSettingsSection, QStringLiteral("TIPO")) != QStringLiteral("1");
-    constexpr qint64 kMaxSeconds = 24 * 3600;
+    constexpr qint64 kMaxSeconds = qint64{24} * 3600;
     c.connectTimeout = static_cast<int>(std::min(
         readPositive(QStringLiteral("FTP_ESPERA_CONEXION"), c.connectTimeout), kMaxSeconds));
     c.idleTimeout = static_cast<int>(

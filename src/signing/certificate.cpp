@@ -85,12 +85,11 @@ bool TX509Certificate::LoadByCommonName(const QString& CommonName)
         }
         // Only the chosen file is decrypted.
         std::optional<StoreEntry> entry = store_.open(kept->file);
-        if (!entry) {
-            unusable.insert(kept->file);
-        } else if (X509_cmp(entry->certificate.get(), kept->certificate.get()) == 0) {
+        if (entry && X509_cmp(entry->certificate.get(), kept->certificate.get()) == 0) {
             hold(*entry);
             return true;
-        } else if (!indexChecked) {
+        }
+        if (entry && !indexChecked) {
             // The file holds another certificate than its index entry said: read them all.
             store_.forgetIndex();
             indexChecked = true;

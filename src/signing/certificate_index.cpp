@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kFormat = 1;
 // Far above what any store needs; a larger file is not an index of ours.
-constexpr qint64 kMaximumSize = 4 * 1024 * 1024;
+constexpr qint64 kMaximumSize = qint64{4} * 1024 * 1024;
 
 QByteArray derOf(X509* cert)
 {
@@ -141,7 +141,7 @@ void CertificateIndex::load()
         return;
     }
     const QJsonArray files = root.value(QLatin1String("files")).toArray();
-    for (const QJsonValue& value : files) {
+    for (const auto& value : files) {
         const QJsonObject item = value.toObject();
         const QString name = item.value(QLatin1String("name")).toString();
         X509Ptr cert = fromDer(
