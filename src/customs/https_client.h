@@ -36,10 +36,7 @@ public:
     // Reads the proxy and the WEBSERVICES settings once.
     THttpsClient();
     ~THttpsClient();
-    THttpsClient(const THttpsClient&) = delete;
-    THttpsClient& operator=(const THttpsClient&) = delete;
-    THttpsClient(THttpsClient&&) = delete;
-    THttpsClient& operator=(THttpsClient&&) = delete;
+    Q_DISABLE_COPY_MOVE(THttpsClient)
 
     // POST of `ASource` as "text/xml;charset=ISO-8859-1" (unless `CustomHeaders` names another
     // Content-Type). A transport failure raises `Error`; an HTTP error status is an answer.

@@ -19,10 +19,7 @@ public:
     // and leaves `Cons` empty.
     TSoapDNA();
     ~TSoapDNA();
-    TSoapDNA(const TSoapDNA&) = delete;
-    TSoapDNA& operator=(const TSoapDNA&) = delete;
-    TSoapDNA(TSoapDNA&&) = delete;
-    TSoapDNA& operator=(TSoapDNA&&) = delete;
+    Q_DISABLE_COPY_MOVE(TSoapDNA)
 
     // The relay's answer text; empty when none arrived. `Desa` false lets the development
     // switch decide the test variant. A log file that cannot be written raises `Error`.

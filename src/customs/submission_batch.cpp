@@ -91,10 +91,7 @@ public:
     {
     }
     virtual ~Channel() = default;
-    Channel(const Channel&) = delete;
-    Channel& operator=(const Channel&) = delete;
-    Channel(Channel&&) = delete;
-    Channel& operator=(Channel&&) = delete;
+    Q_DISABLE_COPY_MOVE(Channel)
 
     // The unsigned document of the loaded image; empty skips the row (reason told).
     virtual QString build() = 0;

@@ -53,10 +53,7 @@ public:
 
     explicit Tenvio_imagenes(SubmissionObjects objects);
     ~Tenvio_imagenes();
-    Tenvio_imagenes(const Tenvio_imagenes&) = delete;
-    Tenvio_imagenes& operator=(const Tenvio_imagenes&) = delete;
-    Tenvio_imagenes(Tenvio_imagenes&&) = delete;
-    Tenvio_imagenes& operator=(Tenvio_imagenes&&) = delete;
+    Q_DISABLE_COPY_MOVE(Tenvio_imagenes)
 
     // The images with no DNA number that were never sent, and the caption.
     void cargo_form();

@@ -27,10 +27,7 @@ public:
     // store follows it when it changes.
     TImagen(DBConn& db, const __config& config);
     ~TImagen();
-    TImagen(const TImagen&) = delete;
-    TImagen& operator=(const TImagen&) = delete;
-    TImagen(TImagen&&) = delete;
-    TImagen& operator=(TImagen&&) = delete;
+    Q_DISABLE_COPY_MOVE(TImagen)
 
     // A new, empty document dated today.
     void inicializo();

@@ -95,10 +95,7 @@ public:
         }
     }
     ~CommandList() { curl_slist_free_all(list_); }
-    CommandList(const CommandList&) = delete;
-    CommandList& operator=(const CommandList&) = delete;
-    CommandList(CommandList&&) = delete;
-    CommandList& operator=(CommandList&&) = delete;
+    Q_DISABLE_COPY_MOVE(CommandList)
 
     [[nodiscard]] curl_slist* get() const { return list_; }
 
@@ -148,10 +145,7 @@ struct FtpClient::Handle {
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
     }
     ~Handle() { curl_easy_cleanup(curl); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle(Handle&&) = delete;
-    Handle& operator=(Handle&&) = delete;
+    Q_DISABLE_COPY_MOVE(Handle)
 
     CURL* curl = nullptr;
     std::array<char, CURL_ERROR_SIZE> error{};

@@ -34,10 +34,7 @@ class FtpClient {
 public:
     explicit FtpClient(FtpSettings settings);
     ~FtpClient();
-    FtpClient(const FtpClient&) = delete;
-    FtpClient& operator=(const FtpClient&) = delete;
-    FtpClient(FtpClient&&) = delete;
-    FtpClient& operator=(FtpClient&&) = delete;
+    Q_DISABLE_COPY_MOVE(FtpClient)
 
     void connect();
     void disconnect();

@@ -23,10 +23,7 @@ class ImageStore {
 public:
     ImageStore() = default;
     virtual ~ImageStore() = default;
-    ImageStore(const ImageStore&) = delete;
-    ImageStore& operator=(const ImageStore&) = delete;
-    ImageStore(ImageStore&&) = delete;
-    ImageStore& operator=(ImageStore&&) = delete;
+    Q_DISABLE_COPY_MOVE(ImageStore)
 
     // Replaces document `id`'s image; a failure raises Error and keeps the former image whole.
     virtual void write(qint64 id, const QByteArray& tiff) = 0;

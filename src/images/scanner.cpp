@@ -40,10 +40,7 @@ public:
             sane_exit();
         }
     }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    Session(Session&&) = delete;
-    Session& operator=(Session&&) = delete;
+    Q_DISABLE_COPY_MOVE(Session)
     [[nodiscard]] bool ok() const { return status_ == SANE_STATUS_GOOD; }
     [[nodiscard]] SANE_Status status() const { return status_; }
 
@@ -59,10 +56,7 @@ public:
         sane_cancel(h_);
         sane_close(h_);
     }
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
-    Device(Device&&) = delete;
-    Device& operator=(Device&&) = delete;
+    Q_DISABLE_COPY_MOVE(Device)
 
     [[nodiscard]] SANE_Handle handle() const { return h_; }
 

@@ -145,10 +145,7 @@ struct OpenOptions {
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxRasterBytes));
     }
     ~OpenOptions() { TIFFOpenOptionsFree(options); }
-    OpenOptions(const OpenOptions&) = delete;
-    OpenOptions& operator=(const OpenOptions&) = delete;
-    OpenOptions(OpenOptions&&) = delete;
-    OpenOptions& operator=(OpenOptions&&) = delete;
+    Q_DISABLE_COPY_MOVE(OpenOptions)
     TIFFOpenOptions* options;
 };
 

@@ -130,10 +130,7 @@ void ensureCryptoProviders()
                 OSSL_PROVIDER_unload(standard);
             }
         }
-        Providers(const Providers&) = delete;
-        Providers& operator=(const Providers&) = delete;
-        Providers(Providers&&) = delete;
-        Providers& operator=(Providers&&) = delete;
+        Q_DISABLE_COPY_MOVE(Providers)
     };
     static const Providers providers;
 }

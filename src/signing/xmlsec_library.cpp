@@ -72,10 +72,7 @@ public:
             xmlSecShutdown();
         }
     }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    Session(Session&&) = delete;
-    Session& operator=(Session&&) = delete;
+    Q_DISABLE_COPY_MOVE(Session)
 
     [[nodiscard]] bool started() const { return started_; }
 

@@ -28,10 +28,7 @@ public:
             QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
         }
     }
-    NormalCursor(const NormalCursor&) = delete;
-    NormalCursor& operator=(const NormalCursor&) = delete;
-    NormalCursor(NormalCursor&&) = delete;
-    NormalCursor& operator=(NormalCursor&&) = delete;
+    Q_DISABLE_COPY_MOVE(NormalCursor)
     ~NormalCursor()
     {
         if (overridden_) {
