@@ -21,6 +21,13 @@ QImage blankMono(QSize size)
     return mono;
 }
 
+// The window's half side. A window wider than the page sees the whole page: no need for more,
+// and the sums never index past it.
+int windowRadius(int width, int height, int window)
+{
+    return std::clamp(window / 2, 1, std::max({width, height, 1}));
+}
+
 inline void markInk(uchar* line, int x)
 {
     line[x >> 3] = static_cast<uchar>(line[x >> 3] | (0x80U >> (x & 7)));
@@ -155,13 +162,11 @@ QImage sauvola(const QImage& gray, int window, double k)
 {
     const int width = gray.width();
     const int height = gray.height();
-    QImage mono = blankMono(gray.size());
     if (width == 0 || height == 0) {
-        return mono;
+        return blankMono(gray.size());
     }
-    // A window wider than the page sees the whole page: no need for more, and the sums below
-    // never index past it.
-    const int radius = std::clamp(window / 2, 1, std::max(width, height));
+    const int radius = windowRadius(width, height, window);
+    QImage mono = blankMono(gray.size());
     // Running sums per column over the rows of the window: memory grows with the width only.
     std::vector<qint64> columnSums(static_cast<std::size_t>(width), 0);
     std::vector<qint64> columnSquares(static_cast<std::size_t>(width), 0);
@@ -222,16 +227,16 @@ QImage sauvolaSkippingPaper(const QImage& gray, int window, double k)
 {
     const int width = gray.width();
     const int height = gray.height();
-    QImage mono = blankMono(gray.size());
     if (width == 0 || height == 0) {
-        return mono;
+        return blankMono(gray.size());
     }
-    const int radius = std::clamp(window / 2, 1, std::max(width, height));
+    const int radius = windowRadius(width, height, window);
     // The column sums of a window this tall fit in 32 bits, which halves their cost; a taller one
     // (a page stating an absurd resolution) takes the general form.
     if (2 * radius + 1 > std::numeric_limits<qint32>::max() / (255 * 255)) {
         return sauvola(gray, window, k);
     }
+    QImage mono = blankMono(gray.size());
     std::vector<qint32> columnSums(static_cast<std::size_t>(width), 0);
     std::vector<qint32> columnSquares(static_cast<std::size_t>(width), 0);
     qint32* const sums = columnSums.data();

@@ -157,6 +157,17 @@ TiffPtr openStream(MemoryStream& stream, const char* mode, Diagnostic& diagnosti
                                      options.options));
 }
 
+// A TIFF written into `out` through `stream`.
+TiffPtr openWriter(QByteArray& out, MemoryStream& stream, Diagnostic& diagnostic)
+{
+    stream.written = &out;
+    TiffPtr t = openStream(stream, "w", diagnostic);
+    if (!t) {
+        throw Error(QStringLiteral("No se pudo crear la imagen TIFF: ") + diagnostic.lastError);
+    }
+    return t;
+}
+
 // --- writing ----------------------------------------------------------------------------------
 
 void writeResolution(TIFF* t, const PageParams& p)
@@ -217,12 +228,8 @@ QByteArray encodeGroup4(const QImage& mono, const PageParams& p)
 {
     QByteArray file;
     MemoryStream stream;
-    stream.written = &file;
     Diagnostic diagnostic;
-    TiffPtr t = openStream(stream, "w", diagnostic);
-    if (!t) {
-        throw Error(QStringLiteral("No se pudo crear la imagen TIFF: ") + diagnostic.lastError);
-    }
+    TiffPtr t = openWriter(file, stream, diagnostic);
     setMonoTags(t.get(), mono, p, 0, 1);
     const QByteArray rows = packedRows(mono, (mono.width() + 7) / 8);
     const uint64_t* offsets = nullptr;
@@ -283,12 +290,8 @@ QByteArray writeDocument(const TPaginasImagen& pages, bool keepDepth)
     checkDocumentLimits(pages);
     QByteArray out;
     MemoryStream stream;
-    stream.written = &out;
     Diagnostic diagnostic;
-    TiffPtr t = openStream(stream, "w", diagnostic);
-    if (!t) {
-        throw Error(QStringLiteral("No se pudo crear la imagen TIFF: ") + diagnostic.lastError);
-    }
+    TiffPtr t = openWriter(out, stream, diagnostic);
     const int total = pages.count();
     for (int i = 0; i < total; ++i) {
         checkNotEmpty(pages.get_item(i), i + 1);
