@@ -131,20 +131,25 @@ void drawDocument(QPainter& p, QPainter& faint, int seed, const QColor& stampCol
     faint.drawText(QPoint(900, 1700), QStringLiteral("RECIBIDO ADUANA"));
 }
 
-TestPage generate(int scenario)
+// The ink and faint-stamp masks of document `seed`, without a scanned page.
+TestPage drawnMasks(int seed)
 {
     TestPage r;
     r.ink = QImage(kWidth, kHeight, QImage::Format_Grayscale8);
     r.ink.fill(0);
     r.faint = QImage(kWidth, kHeight, QImage::Format_Grayscale8);
     r.faint.fill(0);
-    {
-        QPainter p(&r.ink);
-        p.setPen(Qt::white);
-        QPainter t(&r.faint);
-        t.setPen(Qt::white);
-        drawDocument(p, t, 7);
-    }
+    QPainter p(&r.ink);
+    p.setPen(Qt::white);
+    QPainter t(&r.faint);
+    t.setPen(Qt::white);
+    drawDocument(p, t, seed);
+    return r;
+}
+
+TestPage generate(int scenario)
+{
+    TestPage r = drawnMasks(7);
     r.scanned = QImage(kWidth, kHeight, QImage::Format_Grayscale8);
     QRandomGenerator rng(11);
     for (int y = 0; y < kHeight; ++y) {
@@ -188,15 +193,49 @@ TestPage generate(int scenario)
     return r;
 }
 
-const TestPage& page(int scenario)
+// `make(key)`, made once: a page takes a good part of a second to draw.
+const TestPage& remembered(std::map<int, TestPage>& cache, int key, TestPage (*make)(int))
 {
-    static std::map<int, TestPage> cache;
-    auto it = cache.find(scenario);
+    auto it = cache.find(key);
     if (it == cache.end()) {
-        it = cache.emplace(scenario, generate(scenario)).first;
+        it = cache.emplace(key, make(key)).first;
     }
     return it->second;
 }
+
+const TestPage& page(int scenario)
+{
+    static std::map<int, TestPage> cache;
+    return remembered(cache, scenario, generate);
+}
+
+// Black pixels against what was drawn: the F-measure of the ink (either layer) and the recall of
+// the faint stamp where no other ink covers it.
+struct InkScore {
+    double tp = 0;
+    double fp = 0;
+    double fn = 0;
+    double faintTotal = 0;
+    double faintFound = 0;
+
+    void count(bool black, bool ink, bool faint)
+    {
+        if (faint && !ink) {
+            ++faintTotal;
+            faintFound += black ? 1 : 0;
+        }
+        const bool drawn = ink || faint;
+        tp += black && drawn ? 1 : 0;
+        fp += black && !drawn ? 1 : 0;
+        fn += !black && drawn ? 1 : 0;
+    }
+
+    void report(benchmark::State& state) const
+    {
+        state.counters["F"] = 2 * tp / (2 * tp + fp + fn);
+        state.counters["faint_recall"] = faintTotal > 0 ? faintFound / faintTotal : 0;
+    }
+};
 
 struct Method {
     const char* name;
@@ -235,25 +274,16 @@ void threshold(benchmark::State& state)
         mono = method.apply(p.scanned);
         benchmark::DoNotOptimize(mono.constBits());
     }
-    // Ink drawn = either layer; "near" = within 2 pixels of drawn ink (stroke edges blur).
-    double tp = 0;
-    double fp = 0;
-    double fn = 0;
+    // Stray ink: black pixels not within 2 pixels of drawn ink (stroke edges blur).
+    InkScore score;
     double far = 0;
-    double faintTotal = 0;
-    double faintFound = 0;
     for (int y = 2; y < kHeight - 2; ++y) {
         for (int x = 2; x < kWidth - 2; ++x) {
             const bool black = mono.pixelIndex(x, y) == 1;
-            const bool ink = p.ink.constScanLine(y)[x] > 127 || p.faint.constScanLine(y)[x] > 127;
-            if (p.faint.constScanLine(y)[x] > 127 && p.ink.constScanLine(y)[x] <= 127) {
-                ++faintTotal;
-                faintFound += black ? 1 : 0;
-            }
-            if (black && ink) {
-                ++tp;
-            } else if (black) {
-                ++fp;
+            const bool ink = p.ink.constScanLine(y)[x] > 127;
+            const bool faint = p.faint.constScanLine(y)[x] > 127;
+            score.count(black, ink, faint);
+            if (black && !ink && !faint) {
                 bool near = false;
                 for (int dy = -2; dy <= 2 && !near; ++dy) {
                     for (int dx = -2; dx <= 2 && !near; ++dx) {
@@ -262,8 +292,6 @@ void threshold(benchmark::State& state)
                     }
                 }
                 far += near ? 0 : 1;
-            } else if (ink) {
-                ++fn;
             }
         }
     }
@@ -271,8 +299,7 @@ void threshold(benchmark::State& state)
     TPaginaImagen& pg = single.add();
     pg.Img = mono;
     pg.Params.DpiX = pg.Params.DpiY = 200;
-    state.counters["F"] = 2 * tp / (2 * tp + fp + fn);
-    state.counters["faint_recall"] = faintTotal > 0 ? faintFound / faintTotal : 0;
+    score.report(state);
     state.counters["stray_per_MP"] = far / (kWidth * kHeight / 1e6);
     state.counters["g4_bytes"] = static_cast<double>(tiff::writeGroup4(single).size());
     state.SetLabel(std::string(method.name) + "/" + kScenarios[scenario]);
@@ -360,41 +387,43 @@ double cpuSeconds(int who)
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void countCpu(benchmark::State& state, double seconds, int pages)
+// What every import reports: processor time, size and wall time per page.
+void reportPages(benchmark::State& state, double cpu, int pages, double bytes)
 {
     const double runs = static_cast<double>(state.iterations());
-    state.counters["cpu_s_per_page"] = runs > 0 && pages > 0 ? seconds / runs / pages : 0;
+    state.counters["cpu_s_per_page"] = runs > 0 && pages > 0 ? cpu / runs / pages : 0;
+    state.counters["pages"] = pages;
+    state.counters["bytes_per_page"] = pages > 0 ? bytes / pages : 0;
+    state.counters["s_per_page"] = benchmark::Counter(
+        pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Runs `import` and writes its pages as Group 4 at every iteration; the last pages read.
+template <typename Import> TPaginasImagen timeImport(benchmark::State& state, Import import)
+{
+    qint64 bytes = 0;
+    TPaginasImagen pages;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    for (auto _ : state) {
+        pages = import();
+        bytes = tiff::writeGroup4(pages).size();
+    }
+    reportPages(state, cpuSeconds(RUSAGE_SELF) - cpuBefore, pages.count(),
+                static_cast<double>(bytes));
+    return pages;
 }
 
 // What was drawn on page `seed` of the PDF, as the ink masks of the scanned pages.
 const TestPage& pdfInk(int seed)
 {
     static std::map<int, TestPage> cache;
-    auto it = cache.find(seed);
-    if (it == cache.end()) {
-        TestPage r;
-        r.ink = QImage(kWidth, kHeight, QImage::Format_Grayscale8);
-        r.ink.fill(0);
-        r.faint = QImage(kWidth, kHeight, QImage::Format_Grayscale8);
-        r.faint.fill(0);
-        QPainter p(&r.ink);
-        p.setPen(Qt::white);
-        QPainter t(&r.faint);
-        t.setPen(Qt::white);
-        drawDocument(p, t, seed);
-        it = cache.emplace(seed, std::move(r)).first;
-    }
-    return it->second;
+    return remembered(cache, seed, drawnMasks);
 }
 
 // Pixel F-measure and faint-stamp recall of imported PDF pages against what was drawn.
 void pdfLegibility(benchmark::State& state, const TPaginasImagen& pages)
 {
-    double tp = 0;
-    double fp = 0;
-    double fn = 0;
-    double faintTotal = 0;
-    double faintFound = 0;
+    InkScore score;
     int seed = 0;
     for (const TPaginaImagen& pg : pages) {
         const TestPage& drawn = pdfInk(seed++);
@@ -406,19 +435,11 @@ void pdfLegibility(benchmark::State& state, const TPaginasImagen& pages)
             const uchar* mono = pg.Img.constScanLine(y);
             for (int x = 0; x < width; ++x) {
                 const bool black = (mono[x >> 3] >> (7 - (x & 7)) & 1) != 0;
-                const bool drawnInk = ink[x] > 127 || faint[x] > 127;
-                if (faint[x] > 127 && ink[x] <= 127) {
-                    ++faintTotal;
-                    faintFound += black ? 1 : 0;
-                }
-                tp += black && drawnInk ? 1 : 0;
-                fp += black && !drawnInk ? 1 : 0;
-                fn += !black && drawnInk ? 1 : 0;
+                score.count(black, ink[x] > 127, faint[x] > 127);
             }
         }
     }
-    state.counters["F"] = 2 * tp / (2 * tp + fp + fn);
-    state.counters["faint_recall"] = faintTotal > 0 ? faintFound / faintTotal : 0;
+    score.report(state);
 }
 
 // The PDF import as it was before pages were read in parallel: one thread, one document, and
@@ -441,37 +462,16 @@ TPaginasImagen importPdfAsBefore(const QString& file)
 void importPdf20Before(benchmark::State& state)
 {
     const QString file = pdfOfPages(20);
-    qint64 bytes = 0;
-    TPaginasImagen pages;
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-    for (auto _ : state) {
-        pages = importPdfAsBefore(file);
-        bytes = tiff::writeGroup4(pages).size();
-    }
-    countCpu(state, cpuSeconds(RUSAGE_SELF) - cpuBefore, pages.count());
-    state.counters["pages"] = pages.count();
-    state.counters["bytes_per_page"] = static_cast<double>(bytes) / pages.count();
-    state.counters["s_per_page"] = benchmark::Counter(
-        pages.count(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    pdfLegibility(state, pages);
+    pdfLegibility(state, timeImport(state, [&] { return importPdfAsBefore(file); }));
 }
 
-void importOurs(benchmark::State& state, const QString& file)
+TPaginasImagen importOurs(benchmark::State& state, const QString& file)
 {
-    qint64 bytes = 0;
-    int total = 0;
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-    for (auto _ : state) {
+    return timeImport(state, [&] {
         TPaginasImagen pages;
         cargar_de_archivo(pages, file, true, ImportRules{2, 1}, nullptr);
-        bytes = tiff::writeGroup4(pages).size();
-        total = pages.count();
-    }
-    countCpu(state, cpuSeconds(RUSAGE_SELF) - cpuBefore, total);
-    state.counters["pages"] = total;
-    state.counters["bytes_per_page"] = total > 0 ? static_cast<double>(bytes) / total : 0;
-    state.counters["s_per_page"] = benchmark::Counter(
-        total, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        return pages;
+    });
 }
 
 void runPeer(benchmark::State& state, const QString& shell, const QString& out, int pages)
@@ -487,19 +487,13 @@ void runPeer(benchmark::State& state, const QString& shell, const QString& out, 
             return;
         }
     }
-    countCpu(state, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore, pages);
-    state.counters["pages"] = pages;
-    state.counters["bytes_per_page"] = static_cast<double>(QFileInfo(out).size()) / pages;
-    state.counters["s_per_page"] = benchmark::Counter(
-        pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportPages(state, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore, pages,
+                static_cast<double>(QFileInfo(out).size()));
 }
 
 void importPdf20(benchmark::State& state)
 {
-    importOurs(state, pdfOfPages(20));
-    TPaginasImagen pages;
-    cargar_de_archivo(pages, pdfOfPages(20), true, ImportRules{2, 1}, nullptr);
-    pdfLegibility(state, pages);
+    pdfLegibility(state, importOurs(state, pdfOfPages(20)));
 }
 void importTiff20(benchmark::State& state)
 {
