@@ -15,10 +15,8 @@
 
 using namespace tramidoc;
 
-class TestCatalogueSchema : public QObject, public test::StatementHelpers {
+class TestCatalogueSchema : public QObject, public test::EngineSuite {
     Q_OBJECT
-
-    std::unique_ptr<test::EngineDatabases> engine_;
 
     // The base tables an old catalogue has, at level 0.
     void createBaseTables()
@@ -51,16 +49,11 @@ class TestCatalogueSchema : public QObject, public test::StatementHelpers {
     }
 
 private slots:
-    void initTestCase()
-    {
-        engine_ = std::make_unique<test::EngineDatabases>();
-        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
-    }
+    void initTestCase() { QVERIFY2(startEngine(), qPrintable(engine_->error())); }
 
     void init()
     {
-        db_ = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*db_));
+        QVERIFY(connectFresh());
         QCOMPARE(db_->TipoMotor(), test::EngineDatabases::product());
     }
 

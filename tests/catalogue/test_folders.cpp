@@ -11,10 +11,8 @@
 
 using namespace tramidoc;
 
-class TestFolders : public QObject, public test::StatementHelpers {
+class TestFolders : public QObject, public test::EngineSuite {
     Q_OBJECT
-
-    std::unique_ptr<test::EngineDatabases> engine_;
 
     void addImage(int id, const QString& numero, const QString& fecha, const QString& numeroImg,
                   const QString& enviado, const QString& recibido, int pais = 858, int tipo = 1)
@@ -57,16 +55,11 @@ class TestFolders : public QObject, public test::StatementHelpers {
     }
 
 private slots:
-    void initTestCase()
-    {
-        engine_ = std::make_unique<test::EngineDatabases>();
-        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
-    }
+    void initTestCase() { QVERIFY2(startEngine(), qPrintable(engine_->error())); }
 
     void init()
     {
-        db_ = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*db_));
+        QVERIFY(connectFresh());
         createCatalogue(*db_, QStringLiteral("/tmp/imagenes"));
     }
 

@@ -11,18 +11,14 @@
 
 using namespace tramidoc;
 
-class TestQueryReading : public QObject, public test::StatementHelpers {
+class TestQueryReading : public QObject, public test::EngineSuite {
     Q_OBJECT
-
-    std::unique_ptr<test::EngineDatabases> engine_;
 
 private slots:
     void initTestCase()
     {
-        engine_ = std::make_unique<test::EngineDatabases>();
-        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
-        db_ = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*db_));
+        QVERIFY2(startEngine(), qPrintable(engine_->error()));
+        QVERIFY(connectFresh());
         exec(QStringLiteral("create table T (id integer, nombre varchar(20))"));
         exec(QStringLiteral("insert into T (id, nombre) values (2, 'dos')"));
         exec(QStringLiteral("insert into T (id, nombre) values (1, 'uno')"));

@@ -21,10 +21,9 @@
 
 using namespace tramidoc;
 
-class TestDocumentRecord : public QObject, public test::StatementHelpers {
+class TestDocumentRecord : public QObject, public test::EngineSuite {
     Q_OBJECT
 
-    std::unique_ptr<test::EngineDatabases> engine_;
     std::unique_ptr<__config> config_;
     std::unique_ptr<test::FtpServer> ftpServer_;
     int ftpRoots_ = 0;
@@ -77,16 +76,11 @@ class TestDocumentRecord : public QObject, public test::StatementHelpers {
     }
 
 private slots:
-    void initTestCase()
-    {
-        engine_ = std::make_unique<test::EngineDatabases>();
-        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
-    }
+    void initTestCase() { QVERIFY2(startEngine(), qPrintable(engine_->error())); }
 
     void init()
     {
-        db_ = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*db_));
+        QVERIFY(connectFresh());
         createCatalogue(*db_, engine_->environment().path(QStringLiteral("imagenes")));
         QDir().mkpath(engine_->environment().path(QStringLiteral("imagenes")));
         config_ = std::make_unique<__config>(*db_);

@@ -12,10 +12,8 @@
 
 using namespace tramidoc;
 
-class TestReference : public QObject, public test::StatementHelpers {
+class TestReference : public QObject, public test::EngineSuite {
     Q_OBJECT
-
-    std::unique_ptr<test::EngineDatabases> engine_;
 
     static QStringList namesOf(const std::vector<CodedName>& items)
     {
@@ -27,17 +25,9 @@ class TestReference : public QObject, public test::StatementHelpers {
     }
 
 private slots:
-    void initTestCase()
-    {
-        engine_ = std::make_unique<test::EngineDatabases>();
-        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
-    }
+    void initTestCase() { QVERIFY2(startEngine(), qPrintable(engine_->error())); }
 
-    void init()
-    {
-        db_ = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*db_));
-    }
+    void init() { QVERIFY(connectFresh()); }
 
     void cleanup() { db_.reset(); }
 

@@ -121,4 +121,16 @@ bool StatementHelpers::opens(const QString& statement) const
     return true;
 }
 
+bool EngineSuite::startEngine()
+{
+    engine_ = std::make_unique<EngineDatabases>();
+    return engine_->start();
+}
+
+bool EngineSuite::connectFresh()
+{
+    db_ = std::make_unique<DBConn>();
+    return engine_->connectFresh(*db_);
+}
+
 } // namespace tramidoc::test

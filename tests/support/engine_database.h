@@ -64,4 +64,15 @@ protected:
     [[nodiscard]] bool opens(const QString& statement) const;
 };
 
+// A suite built once per engine: one engine for the process, a fresh database per case.
+class EngineSuite : public StatementHelpers {
+protected:
+    std::unique_ptr<EngineDatabases> engine_;
+
+    // Starts the engine; false, with the reason in engine_->error(), when it could not.
+    [[nodiscard]] bool startEngine();
+    // A new connection in db_ to a new empty database; false when it could not connect.
+    [[nodiscard]] bool connectFresh();
+};
+
 } // namespace tramidoc::test
