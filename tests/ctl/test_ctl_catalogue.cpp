@@ -1,6 +1,5 @@
 // The command line over the embedded default: init, folders, config, list and search.
-#include "support/isolated_environment.h"
-#include "support/program_run.h"
+#include "support/ctl_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +11,13 @@
 using tramidoc::test::IsolatedEnvironment;
 
 using Run = tramidoc::test::ProgramRun;
+using tramidoc::test::ctl;
+using tramidoc::test::ctlOk;
 
 class TestCtlCatalogue : public QObject {
     Q_OBJECT
 
     std::unique_ptr<IsolatedEnvironment> env_;
-
-    static Run ctl(const QStringList& arguments)
-    {
-        return tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), arguments);
-    }
 
     [[nodiscard]] QByteArray fileBytes(const QString& relative) const
     {
@@ -29,23 +25,11 @@ class TestCtlCatalogue : public QObject {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    Run ctlOk(const QStringList& arguments)
-    {
-        Run run = ctl(arguments);
-        if (run.code != 0) {
-            qWarning().noquote() << arguments.join(QLatin1Char(' ')) << "->" << run.code << run.err;
-        }
-        return run;
-    }
-
 private slots:
     // One fresh user account for the whole suite: the commands build on each other.
     void initTestCase()
     {
-        env_ = std::make_unique<IsolatedEnvironment>();
-        // A user's own ODBC list, and no session bus (so no real keyring).
-        env_->setVariable("ODBCINI", QFile::encodeName(env_->path(QStringLiteral("odbc.ini"))));
-        env_->setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        env_ = tramidoc::test::ctlEnvironment();
         const QString runtime = env_->path(QStringLiteral("runtime"));
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -1,7 +1,6 @@
 // Folders through the command line: the tree's folder commands and filing images, with the
 // refusals the tree gives (system folders, folders that are not empty, blank names).
-#include "support/isolated_environment.h"
-#include "support/program_run.h"
+#include "support/ctl_program.h"
 
 #include <QFile>
 #include <QImage>
@@ -9,23 +8,16 @@
 
 using tramidoc::test::IsolatedEnvironment;
 using Run = tramidoc::test::ProgramRun;
+using tramidoc::test::ctl;
 
 class TestCtlFolders : public QObject {
     Q_OBJECT
 
     std::unique_ptr<IsolatedEnvironment> env_;
 
-    static Run ctl(const QStringList& arguments)
-    {
-        return tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), arguments);
-    }
-
     static QString ok(const QStringList& arguments)
     {
-        const Run run = ctl(arguments);
-        if (run.code != 0) {
-            qWarning().noquote() << arguments.join(QLatin1Char(' ')) << "->" << run.code << run.err;
-        }
+        const Run run = tramidoc::test::ctlOk(arguments);
         return run.code == 0 ? run.out : QStringLiteral("(failed)");
     }
 
@@ -53,9 +45,7 @@ private slots:
     // Two documents, 1 and 2, pending in system folder 1.
     void initTestCase()
     {
-        env_ = std::make_unique<IsolatedEnvironment>();
-        env_->setVariable("ODBCINI", QFile::encodeName(env_->path(QStringLiteral("odbc.ini"))));
-        env_->setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        env_ = tramidoc::test::ctlEnvironment();
         QCOMPARE(ctl({QStringLiteral("init")}).code, 0);
         QImage page(300, 200, QImage::Format_Mono);
         page.fill(1);

@@ -1,8 +1,7 @@
 // Documents through the command line: import, scan, export and delete over the embedded default.
 #include "images/tiff_codec.h"
+#include "support/ctl_program.h"
 #include "support/ftp_server.h"
-#include "support/isolated_environment.h"
-#include "support/program_run.h"
 #include "support/sane_test_scanner.h"
 
 #include <QDir>
@@ -13,6 +12,7 @@
 
 using tramidoc::test::IsolatedEnvironment;
 using Run = tramidoc::test::ProgramRun;
+using tramidoc::test::ctl;
 
 namespace {
 
@@ -88,11 +88,6 @@ class TestCtlImages : public QObject {
 
     std::unique_ptr<IsolatedEnvironment> env_;
 
-    static Run ctl(const QStringList& arguments)
-    {
-        return tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), arguments);
-    }
-
     static QStringList entry(const QString& numero)
     {
         return {QStringLiteral("--tipo"),   QStringLiteral("1"),
@@ -104,9 +99,7 @@ class TestCtlImages : public QObject {
 private slots:
     void initTestCase()
     {
-        env_ = std::make_unique<IsolatedEnvironment>();
-        env_->setVariable("ODBCINI", QFile::encodeName(env_->path(QStringLiteral("odbc.ini"))));
-        env_->setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        env_ = tramidoc::test::ctlEnvironment();
         tramidoc::test::useSaneTestScanner();
         QCOMPARE(ctl({QStringLiteral("init")}).code, 0);
     }
