@@ -58,6 +58,20 @@ const QStringList& spanishDays()
     return names;
 }
 
+// A month or a day for a run of n letters: its number, as 1 or 01, for one or two; otherwise name
+// `index` (from 1) of `names`, cut to three letters for a run of three.
+QString numberOrName(qsizetype n, int number, const QStringList& names, int index)
+{
+    if (n == 1) {
+        return QString::number(number);
+    }
+    if (n == 2) {
+        return padded(number, 2);
+    }
+    const QString& name = names.at(index - 1);
+    return n == 3 ? name.left(3) : name;
+}
+
 } // namespace
 
 QString shortDate(QDate date)
@@ -140,25 +154,11 @@ QString formatMoment(const QDateTime& moment, const QString& pattern)
             if (afterHour && n <= 2) {
                 out += n == 1 ? QString::number(time.minute()) : padded(time.minute(), 2);
                 afterHour = false;
-            } else if (n == 1) {
-                out += QString::number(date.month());
-            } else if (n == 2) {
-                out += padded(date.month(), 2);
             } else {
-                const QString name = spanishMonths().at(date.month() - 1);
-                out += n == 3 ? name.left(3) : name;
+                out += numberOrName(n, date.month(), spanishMonths(), date.month());
             }
             break;
-        case u'd':
-            if (n == 1) {
-                out += QString::number(date.day());
-            } else if (n == 2) {
-                out += padded(date.day(), 2);
-            } else {
-                const QString name = spanishDays().at(date.dayOfWeek() - 1);
-                out += n == 3 ? name.left(3) : name;
-            }
-            break;
+        case u'd': out += numberOrName(n, date.day(), spanishDays(), date.dayOfWeek()); break;
         case u'h':
             out += n == 1 ? QString::number(time.hour()) : padded(time.hour(), 2);
             afterHour = true;

@@ -60,39 +60,37 @@ bool UserRegistry::createKey(const QString& key)
 
 bool UserRegistry::valueExists(const QString& key, const QString& name) const
 {
-    const QJsonObject root = file_.load();
-    const QString k = findName(root, normalisedKey(key));
-    return !k.isEmpty() && !findName(root.value(k).toObject(), name).isEmpty();
+    return !readValue(key, name).isUndefined();
 }
 
 std::optional<QString> UserRegistry::readString(const QString& key, const QString& name) const
 {
-    const QJsonObject root = file_.load();
-    const QString k = findName(root, normalisedKey(key));
-    if (k.isEmpty()) {
+    const QJsonValue value = readValue(key, name);
+    if (!value.isString()) {
         return std::nullopt;
     }
-    const QJsonObject values = root.value(k).toObject();
-    const QString n = findName(values, name);
-    if (n.isEmpty() || !values.value(n).isString()) {
-        return std::nullopt;
-    }
-    return values.value(n).toString();
+    return value.toString();
 }
 
 std::optional<qint64> UserRegistry::readInteger(const QString& key, const QString& name) const
 {
+    const QJsonValue value = readValue(key, name);
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    return value.toInteger();
+}
+
+QJsonValue UserRegistry::readValue(const QString& key, const QString& name) const
+{
     const QJsonObject root = file_.load();
     const QString k = findName(root, normalisedKey(key));
     if (k.isEmpty()) {
-        return std::nullopt;
+        return QJsonValue(QJsonValue::Undefined);
     }
     const QJsonObject values = root.value(k).toObject();
     const QString n = findName(values, name);
-    if (n.isEmpty() || !values.value(n).isDouble()) {
-        return std::nullopt;
-    }
-    return values.value(n).toInteger();
+    return n.isEmpty() ? QJsonValue(QJsonValue::Undefined) : values.value(n);
 }
 
 bool UserRegistry::writeValue(const QString& key, const QString& name, const QJsonValue& value)

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] const QString& lastError() const { return file_.error(); }
 
 private:
+    // The named value under the key; undefined when either is missing.
+    [[nodiscard]] QJsonValue readValue(const QString& key, const QString& name) const;
     bool writeValue(const QString& key, const QString& name, const QJsonValue& value);
 
     PrivateJsonFile file_;
