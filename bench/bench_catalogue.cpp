@@ -8,6 +8,7 @@
 #include "catalogue/new_catalogue.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
+#include "run_benchmarks.h"
 #include "support/isolated_environment.h"
 #include "support/odbc_data_sources.h"
 #include "support/postgres_server.h"
@@ -388,8 +389,5 @@ BENCHMARK(clientList)->Apply(wholeCommandRuns);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tramidoc::bench::runBenchmarks(argc, argv);
 }

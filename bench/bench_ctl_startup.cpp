@@ -3,6 +3,7 @@
 // `tramidocctl --version` (the program's start with no databases) as the floor, and the list
 // again with a hung image server. Wall time and the CPU time the child used; TRAMIDOCCTL names
 // another build to compare with.
+#include "run_benchmarks.h"
 #include "support/isolated_environment.h"
 
 #include <QCoreApplication>
@@ -160,8 +161,5 @@ BENCHMARK(ctlListHungImageServer)->UseManualTime()->Iterations(3)->Unit(benchmar
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tramidoc::bench::runBenchmarks(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "images/document_pages.h"
 #include "images/document_record.h"
 #include "loopback_peer.h"
+#include "run_benchmarks.h"
 #include "signing/certificate.h"
 #include "signing/xml_signer.h"
 #include "support/engine_database.h"
@@ -388,8 +389,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("TRAMIDOC_SOURCE_DIR")) {
         qputenv("TRAMIDOC_SOURCE_DIR", TRAMIDOC_SOURCE_DIR);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tramidoc::bench::runBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include <QTextStream>
 
 #include <set>
+#include <utility>
 
 namespace tramidoc::ctl {
 
@@ -22,6 +23,22 @@ qint64 onlyImage(const Arguments& args, int expected)
         throw Error(QStringLiteral("Se espera el id de una imagen"));
     }
     return imageId(args.positional().first());
+}
+
+// The session and the image of a command that takes one image id and nothing else; the
+// arguments are checked before the start-up runs.
+struct ImageCommand {
+    std::unique_ptr<ProgramSession> session;
+    qint64 id = 0;
+};
+
+ImageCommand openForImage(QStringList arguments)
+{
+    const QStringList switches = takeStartSwitches(arguments);
+    const Arguments args(arguments);
+    args.allowOnly({});
+    const qint64 id = onlyImage(args, 1);
+    return {openSession(switches), id};
 }
 
 CustomsDocuments customsDocuments(ProgramSession& session)
@@ -129,22 +146,14 @@ int number(QStringList arguments)
 
 int unnumber(QStringList arguments)
 {
-    const QStringList switches = takeStartSwitches(arguments);
-    const Arguments args(arguments);
-    args.allowOnly({});
-    const qint64 id = onlyImage(args, 1);
-    auto session = openSession(switches);
+    const auto [session, id] = openForImage(std::move(arguments));
     customsDocuments(*session).DesnumerarDNA(id);
     return 0;
 }
 
 int note(QStringList arguments)
 {
-    const QStringList switches = takeStartSwitches(arguments);
-    const Arguments args(arguments);
-    args.allowOnly({});
-    const qint64 id = onlyImage(args, 1);
-    auto session = openSession(switches);
+    const auto [session, id] = openForImage(std::move(arguments));
     QTextStream(stdout) << customsDocuments(*session).texto_del_error(id) << '\n';
     return 0;
 }
