@@ -83,8 +83,8 @@ void show(ProgramSession& session)
                 ? QStringLiteral("(guardada)")
                 : QStringLiteral("(sin guardar)"))
         << '\n';
-    if (!session.estado.isEmpty()) {
-        out << "servidor\t" << session.estado << '\n';
+    if (!session.estado().isEmpty()) {
+        out << "servidor\t" << session.estado() << '\n';
     }
 }
 

@@ -82,7 +82,7 @@ std::unique_ptr<ProgramSession> ProgramSession::onConnections(std::unique_ptr<DB
                                                               const StartupSwitches& switches)
 {
     std::unique_ptr<ProgramSession> session(new ProgramSession);
-    session->switches = switches;
+    session->switches_ = switches;
     session->BaseImagenes = std::move(catalogue);
     session->BaseAduana = std::move(customs);
     session->crear_objetos();
@@ -113,12 +113,22 @@ DocumentArea ProgramSession::document() const
 
 ReferenceLists ProgramSession::references() const
 {
-    return {*ObjTipoDocScan, *ObjTipoDoc, *ObjPaises, searchTypes, searchCountries};
+    return {*ObjTipoDocScan, *ObjTipoDoc, *ObjPaises, searchTypes_, searchCountries_};
 }
 
 CustomsArea ProgramSession::customs() const
 {
-    return {*ObjDeclarantes, *ObjCertificado, *ObjFirmador, *ObjSoapDNA, *ObjConfig};
+    return {*ObjDeclarantes, *ObjCertificado, *ObjFirmador,
+            [this]() -> TSoapDNA& { return soap(); }, *ObjConfig};
+}
+
+TSoapDNA& ProgramSession::soap() const
+{
+    const std::scoped_lock lock(soapMutex_);
+    if (!ObjSoapDNA) {
+        ObjSoapDNA = std::make_unique<TSoapDNA>();
+    }
+    return *ObjSoapDNA;
 }
 
 SubmissionObjects ProgramSession::submissionObjects() const
@@ -144,7 +154,6 @@ void ProgramSession::crear_objetos()
     });
     ObjCertificado = std::make_unique<TX509Certificate>();
     ObjFirmador = std::make_unique<TX509Signer>();
-    ObjSoapDNA = std::make_unique<TSoapDNA>();
 }
 
 void ProgramSession::bringUpToDate(const Status& status, SessionNeeds needs)
@@ -158,15 +167,15 @@ void ProgramSession::bringUpToDate(const Status& status, SessionNeeds needs)
     });
     onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this, needs] {
         if (needs.searchLists) {
-            searchTypes = ObjTipoDocScan->cargo_combo(customs().viaRade());
-            searchCountries = ObjPaises->cargo_combo();
+            searchTypes_ = ObjTipoDocScan->cargo_combo(customs().viaRade());
+            searchCountries_ = ObjPaises->cargo_combo();
         } else {
             // One read still tells, by name, a reference database that cannot serve the run.
             ObjTipoDocScan->doy_nombre(0, customs().viaRade());
         }
     });
 
-    estado.clear();
+    estado_.clear();
     if (needs.imageServer) {
         say(status, QStringLiteral("Conectando al servidor de Imagenes ..."));
     }
@@ -183,9 +192,9 @@ void ProgramSession::bringUpToDate(const Status& status, SessionNeeds needs)
     if (needs.imageServer) {
         try {
             ftp->connect();
-            estado = QStringLiteral("Conectado al Servidor");
+            estado_ = QStringLiteral("Conectado al Servidor");
         } catch (const Error& e) {
-            estado = QStringLiteral("Sin conexion al Servidor: ") + e.message();
+            estado_ = QStringLiteral("Sin conexion al Servidor: ") + e.message();
         }
     }
     ObjImagen->setFtpClient(std::move(ftp));

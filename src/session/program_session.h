@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tramidoc {
@@ -79,7 +80,17 @@ public:
     // The objects a submission batch works with.
     [[nodiscard]] SubmissionObjects submissionObjects() const;
 
-    StartupSwitches switches;
+    // "Conectado al Servidor", "Sin conexion al Servidor: ..." or empty when the store is not FTP.
+    [[nodiscard]] const QString& estado() const { return estado_; }
+
+private:
+    ProgramSession() = default;
+    void crear_objetos();
+    // The relay's requests open the "WS" connection and read the proxy's password: only a run
+    // that submits pays for them, and a dead WS server stalls no other command.
+    TSoapDNA& soap() const;
+
+    StartupSwitches switches_;
     std::unique_ptr<DBConn> BaseImagenes;
     std::unique_ptr<DBConn> BaseAduana;
     std::unique_ptr<__config> ObjConfig;
@@ -92,17 +103,14 @@ public:
     std::unique_ptr<Ttipo_doc> ObjTipoDoc;
     std::unique_ptr<TX509Certificate> ObjCertificado;
     std::unique_ptr<TX509Signer> ObjFirmador;
-    std::unique_ptr<TSoapDNA> ObjSoapDNA;
-    // "Conectado al Servidor", "Sin conexion al Servidor: ..." or empty when the store is not FTP.
-    QString estado;
+    // Built by `soap()`; batches may run on other threads.
+    mutable std::mutex soapMutex_;
+    mutable std::unique_ptr<TSoapDNA> ObjSoapDNA;
+    QString estado_;
     // The search lists, read by the start-up (the windows put their "all" item first): the
     // document types of the channel in use, and the countries.
-    QStringList searchTypes;
-    std::vector<CodedName> searchCountries;
-
-private:
-    ProgramSession() = default;
-    void crear_objetos();
+    QStringList searchTypes_;
+    std::vector<CodedName> searchCountries_;
 };
 
 } // namespace tramidoc

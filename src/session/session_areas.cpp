@@ -13,7 +13,7 @@ SubmissionObjects submissionObjects(const DocumentArea& document, const Referenc
                                     const CustomsArea& customs)
 {
     return {document.document, customs.declarants,   customs.certificate,  customs.signer,
-            customs.soap,      references.scanTypes, references.countries, customs.configuration};
+            customs.soap(),    references.scanTypes, references.countries, customs.configuration};
 }
 
 } // namespace tramidoc

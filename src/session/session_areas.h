@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace tramidoc {
@@ -54,7 +55,8 @@ struct CustomsArea {
     __declarantes_imagen& declarants;
     TX509Certificate& certificate;
     TX509Signer& signer;
-    TSoapDNA& soap;
+    // Built on the first call: it connects to "WS" and reads the proxy's password.
+    std::function<TSoapDNA&()> soap;
     const __config& configuration;
 
     // Whether the submission channel is RADE, which picks the document-type table.

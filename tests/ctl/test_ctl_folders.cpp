@@ -3,7 +3,9 @@
 #include "support/ctl_program.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QImage>
+#include <QTcpServer>
 #include <QTest>
 
 using tramidoc::test::IsolatedEnvironment;
@@ -171,6 +173,28 @@ private slots:
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(ok({QStringLiteral("folders")}), tree);
         QCOMPARE(listed(6), (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
+    }
+
+    // The relay's database "WS" on a server that takes connections and never greets: a command
+    // that does not submit never connects to it (the driver would wait out its login time).
+    void aListNeverWaitsOnTheRelayDatabase()
+    {
+        QTcpServer hung;
+        QVERIFY(hung.listen(QHostAddress::LocalHost));
+        QFile odbc(env_->path(QStringLiteral("odbc.ini")));
+        QVERIFY(odbc.open(QIODevice::ReadOnly));
+        const QByteArray before = odbc.readAll();
+        odbc.close();
+        QVERIFY(odbc.open(QIODevice::Append));
+        odbc.write("\n[WS]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nDatabase=ws\nPort=" +
+                   QByteArray::number(hung.serverPort()) + '\n');
+        odbc.close();
+
+        QCOMPARE(listed(6), (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
+        QVERIFY(!hung.waitForNewConnection(0));
+
+        QVERIFY(odbc.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        odbc.write(before);
     }
 };
 

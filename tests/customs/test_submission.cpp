@@ -671,7 +671,7 @@ private slots:
             QStringLiteral("<DAE xmlns=\"http://www.aduanas.gub.uy/LUCIA/DAE\">"
                            "<CodigoIntercambio>ImagenDNA</CodigoIntercambio></DAE>");
         const QString answer =
-            session_->customs().soap.RequestSoapDna(type, {dae}, QString(), QString(), false);
+            session_->customs().soap().RequestSoapDna(type, {dae}, QString(), QString(), false);
         QVERIFY(answer.contains(QLatin1String("No hay Certificado en Xml de Declaracion")));
 
         const QList<QJsonObject> sent = logLines(relayLog_);
@@ -707,16 +707,16 @@ private slots:
     {
         QFile::remove(relayLog_);
         const QStringList dae{QStringLiteral("<x/>")};
-        session_->customs().soap.RequestSoapDna(QStringLiteral("IMAGEN"), dae,
-                                                QStringLiteral("usuario"), QString(), false);
-        session_->customs().soap.RequestSoapDna(QStringLiteral("IMAGEN"), dae,
-                                                QStringLiteral(" usuario "),
-                                                QStringLiteral("clave"), false);
-        session_->customs().soap.RequestSoapDna(QStringLiteral("IMAGEN"), dae, QString(), QString(),
-                                                false);
+        session_->customs().soap().RequestSoapDna(QStringLiteral("IMAGEN"), dae,
+                                                  QStringLiteral("usuario"), QString(), false);
+        session_->customs().soap().RequestSoapDna(QStringLiteral("IMAGEN"), dae,
+                                                  QStringLiteral(" usuario "),
+                                                  QStringLiteral("clave"), false);
+        session_->customs().soap().RequestSoapDna(QStringLiteral("IMAGEN"), dae, QString(),
+                                                  QString(), false);
         // A type the relay does not serve goes nowhere.
         QCOMPARE(
-            session_->customs().soap.RequestSoapDna(QStringLiteral("OTRO"), dae, {}, {}, false),
+            session_->customs().soap().RequestSoapDna(QStringLiteral("OTRO"), dae, {}, {}, false),
             QString());
         const QList<QJsonObject> sent = logLines(relayLog_);
         QCOMPARE(sent.size(), 3);
@@ -764,7 +764,7 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         test::RecordingNotifier notifier;
-        const QString answer = session_->customs().soap.RequestSoapDna(
+        const QString answer = session_->customs().soap().RequestSoapDna(
             QStringLiteral("IMAGEN"), {QStringLiteral("<x/>")}, QString(), QString(), false);
         QVERIFY(answer.contains(QLatin1String("DAERespuesta")));
         QCOMPARE(notifier.errors(),
@@ -821,10 +821,10 @@ private slots:
         salvo_ini({}, section, QStringLiteral("SEGUNDOS_MAXIMO"), QStringLiteral("20"));
         TSoapDNA impatient; // reads the settings
         const CustomsArea customs = session_->customs();
-        const SubmissionObjects objects =
-            submissionObjects(session_->document(), session_->references(),
-                              {customs.declarants, customs.certificate, customs.signer, impatient,
-                               customs.configuration});
+        const SubmissionObjects objects = submissionObjects(
+            session_->document(), session_->references(),
+            {customs.declarants, customs.certificate, customs.signer,
+             [&impatient]() -> TSoapDNA& { return impatient; }, customs.configuration});
         config().rade = channel;
         const QString log = channel == 1 ? radeLog_ : relayLog_;
         QFile::remove(log);

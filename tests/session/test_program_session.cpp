@@ -88,11 +88,11 @@ private slots:
         session->bringUpToDate({});
         // "text*": the text, then the reason.
         if (status.endsWith(QLatin1Char('*'))) {
-            QVERIFY2(session->estado.startsWith(status.chopped(1)) &&
-                         session->estado.size() > status.size(),
-                     qPrintable(session->estado));
+            QVERIFY2(session->estado().startsWith(status.chopped(1)) &&
+                         session->estado().size() > status.size(),
+                     qPrintable(session->estado()));
         } else {
-            QCOMPARE(session->estado, status);
+            QCOMPARE(session->estado(), status);
         }
     }
 
