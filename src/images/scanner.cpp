@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -31,20 +32,35 @@ QString statusText(SANE_Status s)
 }
 
 // SANE is initialised per operation so that each scan sees the current configuration.
+//
+// SIGPIPE is ignored meanwhile: a backend's reader thread writes into a pipe that a cancel
+// closes, and SANE ignores the signal itself only when nothing handles it. A handler run on that
+// thread while sane_cancel cancels it asynchronously can leave a lock of the C library or of the
+// allocator taken, and the next dlclose (sane_exit) or the program's exit then waits forever.
 class Session {
 public:
-    Session() { status_ = sane_init(nullptr, nullptr); }
+    Session()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &previousSigpipe_);
+        status_ = sane_init(nullptr, nullptr);
+    }
     ~Session()
     {
         if (status_ == SANE_STATUS_GOOD) {
             sane_exit();
         }
+        // Every reader thread has been joined by sane_close.
+        sigaction(SIGPIPE, &previousSigpipe_, nullptr);
     }
     Q_DISABLE_COPY_MOVE(Session)
     [[nodiscard]] bool ok() const { return status_ == SANE_STATUS_GOOD; }
     [[nodiscard]] SANE_Status status() const { return status_; }
 
 private:
+    struct sigaction previousSigpipe_ {};
     SANE_Status status_;
 };
 
