@@ -14,10 +14,7 @@ public:
     enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel };
 
     Notifier() = default;
-    Notifier(const Notifier&) = delete;
-    Notifier& operator=(const Notifier&) = delete;
-    Notifier(Notifier&&) = delete;
-    Notifier& operator=(Notifier&&) = delete;
+    Q_DISABLE_COPY_MOVE(Notifier)
     virtual ~Notifier() = default;
 
     virtual void error(const QString& text) = 0;

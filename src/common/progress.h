@@ -1,15 +1,14 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace tramidoc {
 
 // What long work reports its progress to: a progress bar in the windows, a line in the terminal.
 class ProgressBar {
 public:
     ProgressBar() = default;
-    ProgressBar(const ProgressBar&) = delete;
-    ProgressBar& operator=(const ProgressBar&) = delete;
-    ProgressBar(ProgressBar&&) = delete;
-    ProgressBar& operator=(ProgressBar&&) = delete;
+    Q_DISABLE_COPY_MOVE(ProgressBar)
     virtual ~ProgressBar() = default;
 
     [[nodiscard]] virtual int maximum() const { return 100; }

@@ -32,10 +32,7 @@ class DBConn {
 public:
     DBConn();
     ~DBConn();
-    DBConn(const DBConn&) = delete;
-    DBConn& operator=(const DBConn&) = delete;
-    DBConn(DBConn&&) = delete;
-    DBConn& operator=(DBConn&&) = delete;
+    Q_DISABLE_COPY_MOVE(DBConn)
 
     // Opens what `parameters` describe, closing an earlier connection of this object first.
     // Answers false, without raising, when the database refuses or the kind is one the

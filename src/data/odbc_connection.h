@@ -51,10 +51,7 @@ class Connection {
 public:
     Connection();
     ~Connection();
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    Connection(Connection&&) = delete;
-    Connection& operator=(Connection&&) = delete;
+    Q_DISABLE_COPY_MOVE(Connection)
 
     // Opens with a complete connection string and no prompt; on failure gives false and keeps
     // the driver's diagnostics in lastError().

@@ -16,10 +16,7 @@ public:
         cons_.Open();
     }
     ~OpenResult() { cons_.Close(); }
-    OpenResult(const OpenResult&) = delete;
-    OpenResult& operator=(const OpenResult&) = delete;
-    OpenResult(OpenResult&&) = delete;
-    OpenResult& operator=(OpenResult&&) = delete;
+    Q_DISABLE_COPY_MOVE(OpenResult)
 
 private:
     TImpQuery& cons_;

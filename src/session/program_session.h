@@ -58,10 +58,7 @@ public:
                                                          const StartupSwitches& switches = {});
 
     ~ProgramSession();
-    ProgramSession(const ProgramSession&) = delete;
-    ProgramSession& operator=(const ProgramSession&) = delete;
-    ProgramSession(ProgramSession&&) = delete;
-    ProgramSession& operator=(ProgramSession&&) = delete;
+    Q_DISABLE_COPY_MOVE(ProgramSession)
 
     // The configuration, the catalogue's upgrades, the search lists and the image server
     // connection; run by `open` after the objects exist, separately so that a failure leaves the

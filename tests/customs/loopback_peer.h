@@ -13,10 +13,7 @@ public:
     // Runs tests/customs/<script> with `arguments` under Debian's Python.
     LoopbackPeer(const QString& script, const QStringList& arguments);
     ~LoopbackPeer();
-    LoopbackPeer(const LoopbackPeer&) = delete;
-    LoopbackPeer& operator=(const LoopbackPeer&) = delete;
-    LoopbackPeer(LoopbackPeer&&) = delete;
-    LoopbackPeer& operator=(LoopbackPeer&&) = delete;
+    Q_DISABLE_COPY_MOVE(LoopbackPeer)
 
     // 0 when the peer did not start; `failure` then says why.
     [[nodiscard]] int port() const { return port_; }

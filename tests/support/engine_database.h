@@ -23,10 +23,7 @@ class EngineDatabases {
 public:
     EngineDatabases();
     ~EngineDatabases();
-    EngineDatabases(const EngineDatabases&) = delete;
-    EngineDatabases& operator=(const EngineDatabases&) = delete;
-    EngineDatabases(EngineDatabases&&) = delete;
-    EngineDatabases& operator=(EngineDatabases&&) = delete;
+    Q_DISABLE_COPY_MOVE(EngineDatabases)
 
     // False, with the reason in error(), when the engine could not be started.
     bool start();

@@ -12,10 +12,7 @@ public:
         Clock::setSource([this] { return moment_; });
     }
     ~FixedClock() { Clock::restore(); }
-    FixedClock(const FixedClock&) = delete;
-    FixedClock& operator=(const FixedClock&) = delete;
-    FixedClock(FixedClock&&) = delete;
-    FixedClock& operator=(FixedClock&&) = delete;
+    Q_DISABLE_COPY_MOVE(FixedClock)
 
     void set(QDateTime moment) { moment_ = std::move(moment); }
     void advance(qint64 msecs) { moment_ = moment_.addMSecs(msecs); }

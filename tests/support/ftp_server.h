@@ -19,10 +19,7 @@ public:
 
     FtpServer(const QString& root, const QString& user, const QString& password);
     ~FtpServer();
-    FtpServer(const FtpServer&) = delete;
-    FtpServer& operator=(const FtpServer&) = delete;
-    FtpServer(FtpServer&&) = delete;
-    FtpServer& operator=(FtpServer&&) = delete;
+    Q_DISABLE_COPY_MOVE(FtpServer)
 
     [[nodiscard]] bool started() const { return port_ > 0; }
     [[nodiscard]] int port() const { return port_; }

@@ -16,10 +16,7 @@ class IsolatedEnvironment {
 public:
     IsolatedEnvironment();
     ~IsolatedEnvironment();
-    IsolatedEnvironment(const IsolatedEnvironment&) = delete;
-    IsolatedEnvironment& operator=(const IsolatedEnvironment&) = delete;
-    IsolatedEnvironment(IsolatedEnvironment&&) = delete;
-    IsolatedEnvironment& operator=(IsolatedEnvironment&&) = delete;
+    Q_DISABLE_COPY_MOVE(IsolatedEnvironment)
 
     [[nodiscard]] QString root() const { return dir_.path(); }
     [[nodiscard]] QString path(const QString& relative) const { return dir_.filePath(relative); }

@@ -18,10 +18,7 @@ class MariaDbServer {
 public:
     explicit MariaDbServer(QString password);
     ~MariaDbServer();
-    MariaDbServer(const MariaDbServer&) = delete;
-    MariaDbServer& operator=(const MariaDbServer&) = delete;
-    MariaDbServer(MariaDbServer&&) = delete;
-    MariaDbServer& operator=(MariaDbServer&&) = delete;
+    Q_DISABLE_COPY_MOVE(MariaDbServer)
 
     // False with the reason in error() when the server could not be set up.
     bool start();

@@ -18,10 +18,7 @@ class PostgresServer {
 public:
     explicit PostgresServer(QString password);
     ~PostgresServer();
-    PostgresServer(const PostgresServer&) = delete;
-    PostgresServer& operator=(const PostgresServer&) = delete;
-    PostgresServer(PostgresServer&&) = delete;
-    PostgresServer& operator=(PostgresServer&&) = delete;
+    Q_DISABLE_COPY_MOVE(PostgresServer)
 
     // False with the reason in error() when the server could not be set up.
     bool start();

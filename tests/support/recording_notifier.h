@@ -19,10 +19,7 @@ public:
 
     RecordingNotifier();
     ~RecordingNotifier() override;
-    RecordingNotifier(const RecordingNotifier&) = delete;
-    RecordingNotifier& operator=(const RecordingNotifier&) = delete;
-    RecordingNotifier(RecordingNotifier&&) = delete;
-    RecordingNotifier& operator=(RecordingNotifier&&) = delete;
+    Q_DISABLE_COPY_MOVE(RecordingNotifier)
 
     void answer(Button button) { buttons_.push_back(button); }
     void answerInput(std::optional<QString> text) { inputs_.push_back(std::move(text)); }
