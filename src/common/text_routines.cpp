@@ -62,27 +62,31 @@ QString trimControls(const QString& text)
 
 } // namespace
 
+QStringList splitOutsideQuotes(const QString& text, QChar separator)
+{
+    QStringList fields;
+    QString current;
+    bool quoted = false;
+    for (const QChar ch : text) {
+        if (ch == u'"') {
+            quoted = !quoted;
+        } else if (ch == separator && !quoted) {
+            fields.append(current);
+            current.clear();
+        } else {
+            current.append(ch);
+        }
+    }
+    fields.append(current);
+    return fields;
+}
+
 QString doy_campo(const QString& texto, int n, QChar separador, bool recortar)
 {
     if (texto.isEmpty() || n < 1) {
         return {};
     }
-    QStringList fields;
-    QString current;
-    bool quoted = false;
-    for (const QChar ch : texto) {
-        if (ch == u'"') {
-            quoted = !quoted;
-            continue; // quotes group, then go
-        }
-        if (ch == separador && !quoted) {
-            fields.append(current);
-            current.clear();
-            continue;
-        }
-        current.append(ch);
-    }
-    fields.append(current);
+    const QStringList fields = splitOutsideQuotes(texto, separador);
     if (fields.size() < n) {
         return {};
     }

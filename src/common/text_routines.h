@@ -4,10 +4,13 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 namespace tramidoc {
 
-// Field `n` (from 1) of `texto` split at `separador`; double quotes group and are removed.
+// `text` split at every `separator` outside double quotes; the quotes group, then go.
+QStringList splitOutsideQuotes(const QString& text, QChar separator);
+// Field `n` (from 1) of `texto` split as splitOutsideQuotes does.
 QString doy_campo(const QString& texto, int n, QChar separador, bool recortar);
 
 // "$" and U+00A0..U+00FF (but the soft hyphen) as numeric character references.

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/error.h"
 #include "common/formats.h"
+#include "common/text_routines.h"
 
 #include <functional>
 #include <optional>
@@ -322,20 +323,7 @@ QString TImpQuery::changedTable(const QString& statement)
     }
     text = text.trimmed().toUpper();
 
-    QStringList words;
-    QString word;
-    bool quoted = false;
-    for (const QChar c : std::as_const(text)) {
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (c == QLatin1Char(' ') && !quoted) {
-            words << word;
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    words << word;
+    const QStringList words = splitOutsideQuotes(text, QLatin1Char(' '));
     const QString first = words.value(0);
     if (first == QLatin1String("UPDATE")) {
         return words.value(1);

@@ -1,5 +1,7 @@
 #include "signing/distinguished_name.h"
 
+#include "common/text_routines.h"
+
 #include <QStringList>
 
 #include <openssl/asn1.h>
@@ -91,20 +93,7 @@ QString reverseCommaForm(const QString& nameText)
     if (rest.startsWith(QLatin1Char('/'))) {
         rest.remove(0, 1);
     }
-    QStringList pieces;
-    QString piece;
-    bool quoted = false;
-    for (const QChar ch : std::as_const(rest)) {
-        if (ch == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (ch == QLatin1Char('/') && !quoted) {
-            pieces.append(piece);
-            piece.clear();
-        } else {
-            piece += ch;
-        }
-    }
-    pieces.append(piece);
+    const QStringList pieces = splitOutsideQuotes(rest, QLatin1Char('/'));
     QStringList reversed(pieces.crbegin(), pieces.crend());
     return reversed.join(QLatin1Char(','));
 }
