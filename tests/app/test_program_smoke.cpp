@@ -10,12 +10,18 @@
 
 namespace {
 
-// The children inherit a private ODBC set-up and no session bus (so no real keyring).
-void prepare(tramidoc::test::IsolatedEnvironment& env)
+tramidoc::test::IsolatedEnvironment& withoutSessionBus(tramidoc::test::IsolatedEnvironment& env)
 {
     env.setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     env.setVariable("XDG_RUNTIME_DIR", QFile::encodeName(env.path(QStringLiteral("tmp"))));
+    return env;
 }
+
+// The children inherit a private ODBC set-up and no session bus (so no real keyring).
+struct PrivateUser {
+    tramidoc::test::IsolatedEnvironment env;
+    tramidoc::test::OdbcDataSources sources{withoutSessionBus(env)};
+};
 
 // Whether the process has its SIGTERM handler in place, read from /proc: no timing guess.
 bool catchesTerm(qint64 pid)
@@ -33,6 +39,15 @@ bool catchesTerm(qint64 pid)
     return false;
 }
 
+// Ends the program as a session's end does; it must end in order.
+void endsOnTerm(QProcess& program)
+{
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
 } // namespace
 
 class TestProgramSmoke : public QObject {
@@ -41,9 +56,7 @@ class TestProgramSmoke : public QObject {
 private slots:
     void desktopProgramStartsAndQuits()
     {
-        tramidoc::test::IsolatedEnvironment env;
-        prepare(env);
-        tramidoc::test::OdbcDataSources sources(env);
+        PrivateUser user;
         // The embedded default, as a new user gets it.
         const auto init =
             tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("init")});
@@ -56,10 +69,7 @@ private slots:
         // Let the event loop come up and the window show before asking it to close.
         QTest::qWait(500);
         QCOMPARE(program.state(), QProcess::Running);
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(20000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        endsOnTerm(program);
     }
 
     void companionOpensTheConnections_data()
@@ -104,11 +114,9 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, output);
         QFETCH(QString, message);
-        tramidoc::test::IsolatedEnvironment env;
-        prepare(env);
-        tramidoc::test::OdbcDataSources odbc(env);
+        PrivateUser user;
         for (const QString& name : sources) {
-            odbc.addSqlite(name, env.path(name.toLower() + QStringLiteral(".db")));
+            user.sources.addSqlite(name, user.env.path(name.toLower() + QStringLiteral(".db")));
         }
         QProcess ctl;
         ctl.start(QStringLiteral(TRAMIDOCCTL_EXE),
@@ -118,7 +126,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(ctl.readAllStandardOutput()), output);
         QCOMPARE(ctl.exitCode(), exitCode);
         if (!message.isEmpty()) {
-            QCOMPARE(err, message.arg(env.path(QStringLiteral("work"))));
+            QCOMPARE(err, message.arg(user.env.path(QStringLiteral("work"))));
         }
     }
 
@@ -143,19 +151,17 @@ private slots:
         QFETCH(QString, alias);
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
-        tramidoc::test::IsolatedEnvironment env;
-        prepare(env);
-        tramidoc::test::OdbcDataSources sources(env);
+        PrivateUser user;
         const auto init =
             tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("init")});
         QVERIFY2(init.code == 0, qPrintable(init.err));
         // The data source now names an empty database, or a file that is none.
-        const QString file = env.path(QStringLiteral("otra.db"));
+        const QString file = user.env.path(QStringLiteral("otra.db"));
         if (!content.isEmpty()) {
-            env.writeFile(QStringLiteral("otra.db"), content);
+            user.env.writeFile(QStringLiteral("otra.db"), content);
         }
-        sources.removeUser(alias);
-        sources.addSqlite(alias, file);
+        user.sources.removeUser(alias);
+        user.sources.addSqlite(alias, file);
 
         QProcess ctl;
         ctl.start(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("folders")});
@@ -174,10 +180,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((shown += program.readAllStandardError())
                                      .contains((QStringLiteral("tramidoc: ") + message).toUtf8()),
                                  20000);
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(20000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        endsOnTerm(program);
     }
 
     void companionAnswersVersionAndHelp()

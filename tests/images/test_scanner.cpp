@@ -80,28 +80,33 @@ private slots:
         }
     }
 
-    void aRefusedOptionKeepsTheScannerValue()
+    void aPageTakesTheSizeTheScannerGives_data()
     {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height"); // 0: any
         // Only 200 mm of travel: the area stops where the scanner does.
-        test::useSaneTestScanner("geometry_max 200.0\n");
-        test::RecordingNotifier notifier;
-        TPaginasImagen pages;
-        QVERIFY(escanear(QStringLiteral("test:0"), pages));
-        QVERIFY(pages.count() > 0);
-        QVERIFY(qAbs(pages.get_item(0).Img.width() - 1575) <= 2);
-        QVERIFY(qAbs(pages.get_item(0).Img.height() - 1575) <= 2);
+        QTest::newRow("a refused option keeps the scanner's value")
+            << QByteArray("geometry_max 200.0\n") << 1575 << 1575;
+        // A hand scanner, 11 cm wide, does not know the page length before the end.
+        QTest::newRow("a page of unknown length ends with its data")
+            << QByteArray("hand-scanner true\n") << 866 << 0;
     }
 
-    void aPageOfUnknownLengthEndsWithItsData()
+    void aPageTakesTheSizeTheScannerGives()
     {
-        // A hand scanner does not know the page length before the end.
-        test::useSaneTestScanner("hand-scanner true\n");
+        QFETCH(QByteArray, config);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        test::useSaneTestScanner(config);
         test::RecordingNotifier notifier;
         TPaginasImagen pages;
         QVERIFY(escanear(QStringLiteral("test:0"), pages));
         QVERIFY(pages.count() > 0);
-        QCOMPARE(pages.get_item(0).Img.width(), 866); // its fixed 11 cm
-        QVERIFY(pages.get_item(0).Img.height() > 0);
+        const QImage& first = pages.get_item(0).Img;
+        QVERIFY2(qAbs(first.width() - width) <= 2, qPrintable(QString::number(first.width())));
+        QVERIFY2(height == 0 ? first.height() > 0 : qAbs(first.height() - height) <= 2,
+                 qPrintable(QString::number(first.height())));
         QCOMPARE(bitsPerPixel(pages.get_item(0)), 1);
     }
 
