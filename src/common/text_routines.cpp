@@ -90,7 +90,7 @@ QString doy_campo(const QString& texto, int n, QChar separador, bool recortar)
     if (fields.size() < n) {
         return {};
     }
-    const QString field = fields.at(n - 1);
+    const QString& field = fields.at(n - 1);
     return recortar ? field.trimmed() : field;
 }
 

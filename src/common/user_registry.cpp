@@ -86,7 +86,7 @@ QJsonValue UserRegistry::readValue(const QString& key, const QString& name) cons
     const QJsonObject root = file_.load();
     const QString k = findName(root, normalisedKey(key));
     if (k.isEmpty()) {
-        return QJsonValue(QJsonValue::Undefined);
+        return {QJsonValue::Undefined};
     }
     const QJsonObject values = root.value(k).toObject();
     const QString n = findName(values, name);

@@ -1,12 +1,13 @@
 #include "ui/main_window.h"
 
+#include <utility>
+
 namespace tramidoc::ui {
 
 TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& document,
-                       const ReferenceLists& references, const CustomsArea& customs,
-                       QWidget* parent)
+                       const ReferenceLists& references, CustomsArea customs, QWidget* parent)
     : QMainWindow(parent), catalogue_(catalogue), document_(document), references_(references),
-      customs_(customs)
+      customs_(std::move(customs))
 {
     setObjectName(QStringLiteral("Principal"));
     setWindowTitle(QStringLiteral("Envio de Imagenes DNA"));

@@ -13,8 +13,7 @@ class TPrincipal : public QMainWindow {
 
 public:
     TPrincipal(const CatalogueArea& catalogue, const DocumentArea& document,
-               const ReferenceLists& references, const CustomsArea& customs,
-               QWidget* parent = nullptr);
+               const ReferenceLists& references, CustomsArea customs, QWidget* parent = nullptr);
 
 private:
     CatalogueArea catalogue_;
