@@ -92,7 +92,7 @@ QStringList __arbol::folderStatement(int carpeta) const
 
 std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const QDate& desde,
                                                              const QString& numero,
-                                                             const CountryName& nombrePais)
+                                                             const CountryName& countryName)
 {
     QStringList sql = folderStatement(carpeta);
     if (carpeta != 5) {
@@ -130,8 +130,8 @@ std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const 
         row.numero = field(Numero).AsString();
         row.numero_img = field(NumeroImg).AsString();
         row.fecha = fecha_de_aaaammdd(field(Fecha).AsString(), QStringLiteral("dd/mm/yyyy"));
-        if (nombrePais) {
-            row.pais = nombrePais(static_cast<int>(field(Pais).AsInteger()));
+        if (countryName) {
+            row.pais = countryName(static_cast<int>(field(Pais).AsInteger()));
         }
         rows.push_back(std::move(row));
     });

@@ -52,7 +52,7 @@ public:
     // number contains `numero` when it is not empty.
     std::vector<ImageListRow> cargo_imagenes_de_carpeta(int carpeta, const QDate& desde,
                                                         const QString& numero,
-                                                        const CountryName& nombrePais);
+                                                        const CountryName& countryName);
     // Fills the search results (system folder 5); 0 and empty texts take no part.
     void realizar_busqueda(int tipo, const QString& numero, int pais, const QDate& fecha = {});
 

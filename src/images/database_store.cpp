@@ -96,7 +96,7 @@ namespace tramidoc {
 void DatabaseStore::remove(qint64 id)
 {
     database_store::borro_de_base(cons_, nombre_archivo_imagen(id));
-    database_store::borro_de_base(cons_, nombre_archivo_miniatura(id));
+    database_store::borro_de_base(cons_, thumbnailFileName(id));
 }
 
 } // namespace tramidoc

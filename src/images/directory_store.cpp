@@ -44,7 +44,7 @@ QByteArray DirectoryStore::bytes(qint64 id)
 void DirectoryStore::remove(qint64 id)
 {
     QFile::remove(path(nombre_archivo_imagen(id)));
-    QFile::remove(path(nombre_archivo_miniatura(id)));
+    QFile::remove(path(thumbnailFileName(id)));
 }
 
 } // namespace tramidoc

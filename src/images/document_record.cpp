@@ -268,7 +268,7 @@ ImageStore* TImagen::store()
     return store_.get();
 }
 
-QByteArray TImagen::imagen_almacenada(qint64 num)
+QByteArray TImagen::storedImage(qint64 num)
 {
     ImageStore* images = store();
     return images != nullptr ? images->bytes(num) : QByteArray();

@@ -66,7 +66,7 @@ public:
     // The TIFF of the last save.
     [[nodiscard]] const QByteArray& MsImagen() const { return msImagen_; }
     // The image file as the store keeps it, without decoding it.
-    QByteArray imagen_almacenada(qint64 num);
+    QByteArray storedImage(qint64 num);
 
     qint64 id = 0;
     int tipo = 1;

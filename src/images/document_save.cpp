@@ -23,12 +23,12 @@ bool askNotifier(const QString& question)
 
 std::optional<SaveRefusal> saveDocument(TImagen& imagen, const __config& config,
                                         const DocumentEntry& entry,
-                                        const std::function<bool(int)>& validTipo,
-                                        const std::function<bool(int)>& validPais,
+                                        const std::function<bool(int)>& isKnownType,
+                                        const std::function<bool(int)>& isKnownCountry,
                                         const ConfirmDuplicate& confirm)
 {
     using Field = SaveRefusal::Field;
-    if (entry.tipo == 0 || !validTipo(entry.tipo)) {
+    if (entry.tipo == 0 || !isKnownType(entry.tipo)) {
         return SaveRefusal{QStringLiteral("Debe seleccionar tipo de Documento"), Field::Tipo};
     }
     const QString number = entry.numero.trimmed();
@@ -39,7 +39,7 @@ std::optional<SaveRefusal> saveDocument(TImagen& imagen, const __config& config,
     if (!date.isValid() || date == QDate(1899, 12, 30)) {
         return SaveRefusal{QStringLiteral("Fecha del Documento invalida"), Field::Fecha};
     }
-    if (entry.pais == 0 || !validPais(entry.pais)) {
+    if (entry.pais == 0 || !isKnownCountry(entry.pais)) {
         return SaveRefusal{QStringLiteral("Debe seleccionar Pais del emisor del Documento"),
                            Field::Pais};
     }

@@ -33,12 +33,12 @@ using ConfirmDuplicate = std::function<bool(const QString& question)>;
 // The editor's save: the checks in their order (type, number, date, country, duplicate question,
 // the pages' black-and-white and resolution checks), then the entry copied into the record and
 // saved. A refusal leaves the record untouched; a save that cannot store the image raises Error
-// and leaves the catalogue and the store as they were. `validTipo` and `validPais` say whether a
-// code is one of the lists' entries. The default confirmation asks through the notifier.
+// and leaves the catalogue and the store as they were. `isKnownType` and `isKnownCountry` say
+// whether a code is one of the lists' entries. The default confirmation asks through the notifier.
 std::optional<SaveRefusal> saveDocument(TImagen& imagen, const __config& config,
                                         const DocumentEntry& entry,
-                                        const std::function<bool(int)>& validTipo,
-                                        const std::function<bool(int)>& validPais,
+                                        const std::function<bool(int)>& isKnownType,
+                                        const std::function<bool(int)>& isKnownCountry,
                                         const ConfirmDuplicate& confirm = {});
 
 } // namespace tramidoc

@@ -60,7 +60,7 @@ void FtpStore::remove(qint64 id)
     }
     // The legacy thumbnail is never written nor read: most documents have none.
     try {
-        ftp_.remove(nombre_archivo_miniatura(id));
+        ftp_.remove(thumbnailFileName(id));
     } catch (const Error&) {
         // Nothing relies on it being gone.
     }

@@ -16,7 +16,7 @@ QString nombre_archivo_imagen(qint64 id)
     return QStringLiteral("%1.img").arg(id, 8, 10, QLatin1Char('0'));
 }
 
-QString nombre_archivo_miniatura(qint64 id)
+QString thumbnailFileName(qint64 id)
 {
     return QStringLiteral("%1.imt").arg(id, 8, 10, QLatin1Char('0'));
 }

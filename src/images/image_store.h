@@ -16,7 +16,7 @@ class __config;
 // The image file of document `id`: its id right-aligned in 8 digits with leading zeros, then
 // ".img" (an id of more digits keeps them all); ".imt" is the legacy thumbnail.
 QString nombre_archivo_imagen(qint64 id);
-QString nombre_archivo_miniatura(qint64 id);
+QString thumbnailFileName(qint64 id);
 
 // Where the documents' image files live: an FTP server, a directory or the catalogue itself.
 class ImageStore {

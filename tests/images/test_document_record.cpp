@@ -297,7 +297,7 @@ private slots:
         imagen.salvar();
         TImpQuery cons(*db_);
         QCOMPARE(database_store::storedBytes(cons, 1), imagen.MsImagen());
-        QCOMPARE(imagen.imagen_almacenada(1), imagen.MsImagen());
+        QCOMPARE(imagen.storedImage(1), imagen.MsImagen());
 
         // Another directory is another store too.
         config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);

@@ -104,7 +104,7 @@ private slots:
         QFETCH(QString, image);
         QFETCH(QString, thumbnail);
         QCOMPARE(nombre_archivo_imagen(id), image);
-        QCOMPARE(nombre_archivo_miniatura(id), thumbnail);
+        QCOMPARE(thumbnailFileName(id), thumbnail);
     }
 
     void ftpSettings_data()
