@@ -1,0 +1,113 @@
+#include "ui/images/image_list_model.h"
+
+#include <utility>
+
+namespace tramidoc::ui {
+
+ImageListModel::ImageListModel(Kind kind, QObject* parent)
+    : QAbstractTableModel(parent), kind_(kind)
+{
+}
+
+void ImageListModel::setRows(std::vector<ImageListRow> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+ColumnType ImageListModel::columnType(int column) const
+{
+    switch (column) {
+    case NroDna: return ColumnType::Number;
+    case Fecha: return kind_ == Kind::Folder ? ColumnType::Date : ColumnType::Text;
+    default: return ColumnType::Text;
+    }
+}
+
+int ImageListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ImageListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ImageListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const ImageListRow& row = rows_[static_cast<size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole: return key(row, index.column());
+    case IdRole: return row.id;
+    case Qt::TextAlignmentRole:
+        if (kind_ == Kind::Folder && index.column() == NroDna) {
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        return {};
+    default: return {};
+    }
+}
+
+QVariant ImageListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    switch (section) {
+    case Numero: return QStringLiteral("Numero");
+    case NroDna: return QStringLiteral("Nro DNA");
+    case Fecha: return QStringLiteral("Fecha");
+    case Pais: return QStringLiteral("Pais");
+    default: return {};
+    }
+}
+
+void ImageListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount) {
+        return;
+    }
+    std::vector<QString> keys;
+    keys.reserve(rows_.size());
+    for (const ImageListRow& row : rows_) {
+        keys.push_back(key(row, column));
+    }
+    const std::vector<int> sorted = sortedOrder(columnType(column), keys, order);
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<ImageListRow> reordered;
+    reordered.reserve(rows_.size());
+    std::vector<int> newRowOf(rows_.size());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const auto old = static_cast<size_t>(sorted[i]);
+        reordered.push_back(std::move(rows_[old]));
+        newRowOf[old] = static_cast<int>(i);
+    }
+    rows_ = std::move(reordered);
+    // Selection and current item follow their rows.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        after.append(this->index(newRowOf[static_cast<size_t>(index.row())], index.column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+const QString& ImageListModel::key(const ImageListRow& row, int column)
+{
+    switch (column) {
+    case NroDna: return row.numero_img;
+    case Fecha: return row.fecha;
+    case Pais: return row.pais;
+    default: return row.numero;
+    }
+}
+
+} // namespace tramidoc::ui

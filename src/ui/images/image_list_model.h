@@ -1,0 +1,43 @@
+#pragma once
+
+#include "catalogue/folder_contents.h"
+#include "ui/images/column_sort.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace tramidoc::ui {
+
+// The rows of a folder's or a search's image list, with their columns and sorting rules.
+class ImageListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { Numero, NroDna, Fecha, Pais, ColumnCount };
+    // The folder list reads "Fecha" as a date and aligns "Nro DNA" right; the search list does
+    // neither.
+    enum class Kind { Folder, Search };
+    static constexpr int IdRole = Qt::UserRole;
+
+    explicit ImageListModel(Kind kind, QObject* parent = nullptr);
+
+    void setRows(std::vector<ImageListRow> rows);
+    [[nodiscard]] const std::vector<ImageListRow>& rows() const { return rows_; }
+    [[nodiscard]] ColumnType columnType(int column) const;
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+private:
+    [[nodiscard]] static const QString& key(const ImageListRow& row, int column);
+
+    Kind kind_;
+    std::vector<ImageListRow> rows_;
+};
+
+} // namespace tramidoc::ui
