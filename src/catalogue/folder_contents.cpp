@@ -14,14 +14,17 @@ __arbol::__arbol(DBConn& db) : cons_(db)
 {
 }
 
+bool __arbol::isFiled(int imagen, int carpeta)
+{
+    return sql::oneValue(cons_, {QStringLiteral("select * from SCAN0004"),
+                                 QStringLiteral("where id_imagen=") + formats::integer(imagen),
+                                 QStringLiteral("and id_carpeta=") + formats::integer(carpeta)})
+        .has_value();
+}
+
 void __arbol::mover_a_carpeta(int imagen, int destino, int origen)
 {
-    const bool already =
-        sql::oneValue(cons_, {QStringLiteral("select * from SCAN0004"),
-                              QStringLiteral("where id_imagen=") + formats::integer(imagen),
-                              QStringLiteral("and id_carpeta=") + formats::integer(destino)})
-            .has_value();
-    if (already) {
+    if (isFiled(imagen, destino)) {
         return;
     }
     sql::run(cons_, {QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values ("),
@@ -39,12 +42,7 @@ void __arbol::desasociar_imagen_de_carpeta(int imagen, int carpeta)
 
 void __arbol::fileInFolder(int imagen, int carpeta)
 {
-    const bool already =
-        sql::oneValue(cons_, {QStringLiteral("select * from SCAN0004"),
-                              QStringLiteral("where id_imagen=") + formats::integer(imagen),
-                              QStringLiteral("and id_carpeta=") + formats::integer(carpeta)})
-            .has_value();
-    if (!already) {
+    if (!isFiled(imagen, carpeta)) {
         sql::run(cons_, {QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values ("),
                          formats::integer(imagen) + QLatin1Char(','),
                          formats::integer(carpeta) + QLatin1Char(')')});

@@ -45,6 +45,8 @@ public:
     // already, in which case nothing changes.
     void mover_a_carpeta(int imagen, int destino, int origen);
     void desasociar_imagen_de_carpeta(int imagen, int carpeta);
+    // Whether the image is filed in that folder.
+    bool isFiled(int imagen, int carpeta);
     // Files the image in a folder, once.
     void fileInFolder(int imagen, int carpeta);
 

@@ -69,15 +69,6 @@ void requireImage(ProgramSession& session, int image)
     }
 }
 
-bool isFiled(ProgramSession& session, int image, int folder)
-{
-    TImpQuery cons(session.catalogue().connection);
-    return sql::oneValue(cons, {QStringLiteral("select id_imagen from SCAN0004"),
-                                QStringLiteral("where id_imagen=") + formats::integer(image),
-                                QStringLiteral("and id_carpeta=") + formats::integer(folder)})
-        .has_value();
-}
-
 int addFolder(const Arguments& args, const QStringList& switches)
 {
     if (args.positional().size() != 1) {
@@ -188,7 +179,7 @@ int move(QStringList arguments)
     requireUserFolder(folderRow(*session, ids[2]), kSystemHoldsNoFiling);
     requireImage(*session, ids[0]);
     // A system folder's images are not filed in it: moving out of one only files the image.
-    if (!source.nodo.sistema && !isFiled(*session, ids[0], ids[1])) {
+    if (!source.nodo.sistema && !session->catalogue().folderContents.isFiled(ids[0], ids[1])) {
         throw Error(QStringLiteral("La imagen %1 no está en la carpeta %2")
                         .arg(formats::integer(ids[0]), formats::integer(ids[1])));
     }
@@ -202,7 +193,7 @@ int unfile(QStringList arguments)
     const auto ids = filingArguments(arguments, 2, QStringLiteral("unfile ID CARPETA"));
     auto session = openSession(switches);
     requireUserFolder(folderRow(*session, ids[1]), kSystemHoldsNoFiling);
-    if (!isFiled(*session, ids[0], ids[1])) {
+    if (!session->catalogue().folderContents.isFiled(ids[0], ids[1])) {
         throw Error(QStringLiteral("La imagen %1 no está en la carpeta %2")
                         .arg(formats::integer(ids[0]), formats::integer(ids[1])));
     }
