@@ -2,8 +2,6 @@
 
 #include <QApplication>
 
-#include <functional>
-
 namespace tramidoc::app {
 
 // The desktop program's application object: an error raised by an event handler is shown in the
@@ -13,8 +11,5 @@ public:
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// Runs `step`; an error it raises is shown in the standard error box and answers false.
-bool runShowingErrors(const std::function<void()>& step);
 
 } // namespace tramidoc::app

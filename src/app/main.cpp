@@ -4,7 +4,8 @@
 #include "common/program_identity.h"
 #include "common/settings_store.h"
 #include "session/program_session.h"
-#include "ui/main_window.h"
+#include "ui/command_guard.h"
+#include "ui/main/main_window.h"
 #include "ui/message_box_notifier.h"
 
 #include <memory>
@@ -13,11 +14,11 @@ namespace {
 
 int run()
 {
-    using tramidoc::app::runShowingErrors;
-    runShowingErrors(tramidoc::registro_version);
+    using tramidoc::ui::runCommand;
+    runCommand(tramidoc::registro_version);
     // The connections and the objects live until the process ends.
     std::unique_ptr<tramidoc::ProgramSession> session;
-    if (!runShowingErrors([&] {
+    if (!runCommand([&] {
             session = tramidoc::ProgramSession::connect(QApplication::arguments().mid(1));
         })) {
         // Without its objects the window could do nothing: the program ends once the person
@@ -29,7 +30,7 @@ int run()
         return 0;
     }
     // A failure in the rest of start-up is shown, and the window opens with what was done.
-    runShowingErrors([&] {
+    runCommand([&] {
         session->bringUpToDate({});
         session->cargo_directorios();
     });
@@ -55,7 +56,7 @@ int main(int argc, char* argv[])
     tramidoc::ui::MessageBoxNotifier notifier;
     tramidoc::setNotifier(&notifier);
     int code = 1;
-    tramidoc::app::runShowingErrors([&] { code = run(); });
+    tramidoc::ui::runCommand([&] { code = run(); });
     tramidoc::setNotifier(nullptr);
     return code;
 }

@@ -1,5 +1,6 @@
 #include "ui/images/image_list_model.h"
 
+#include <unordered_set>
 #include <utility>
 
 namespace tramidoc::ui {
@@ -14,6 +15,27 @@ void ImageListModel::setRows(std::vector<ImageListRow> rows)
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
+}
+
+void ImageListModel::removeIds(const std::vector<int>& ids)
+{
+    const std::unordered_set<int> gone(ids.begin(), ids.end());
+    // From the end, one block of neighbouring rows at a time, so the views keep their place.
+    int last = static_cast<int>(rows_.size()) - 1;
+    while (last >= 0) {
+        if (!gone.contains(rows_[static_cast<size_t>(last)].id)) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && gone.contains(rows_[static_cast<size_t>(first - 1)].id)) {
+            --first;
+        }
+        beginRemoveRows({}, first, last);
+        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+        endRemoveRows();
+        last = first - 1;
+    }
 }
 
 ColumnType ImageListModel::columnType(int column) const

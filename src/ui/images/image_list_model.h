@@ -24,6 +24,8 @@ public:
 
     void setRows(std::vector<ImageListRow> rows);
     [[nodiscard]] const std::vector<ImageListRow>& rows() const { return rows_; }
+    // Takes the rows of those images out of the list, keeping the others where they are.
+    void removeIds(const std::vector<int>& ids);
     [[nodiscard]] ColumnType columnType(int column) const;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;

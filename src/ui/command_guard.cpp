@@ -1,0 +1,25 @@
+#include "ui/command_guard.h"
+
+#include "common/error.h"
+#include "common/notifier.h"
+
+#include <exception>
+
+namespace tramidoc::ui {
+
+bool runCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+        return true;
+    } catch (const Error& e) {
+        mensaje_error(e.message());
+    } catch (const std::exception& e) {
+        mensaje_error(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        mensaje_error(QStringLiteral("Error inesperado"));
+    }
+    return false;
+}
+
+} // namespace tramidoc::ui

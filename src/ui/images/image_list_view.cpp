@@ -1,0 +1,54 @@
+#include "ui/images/image_list_view.h"
+
+#include "ui/images/header_click_sort.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+
+namespace tramidoc::ui {
+
+ImageListView::ImageListView(ImageListModel::Kind kind, QWidget* parent)
+    : QTreeView(parent), model_(new ImageListModel(kind, this))
+{
+    setModel(model_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true); // keeps 100,000 rows cheap to lay out
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    header()->setStretchLastSection(false);
+    header()->resizeSection(ImageListModel::Numero, 126);
+    header()->resizeSection(ImageListModel::NroDna, 90);
+    header()->resizeSection(ImageListModel::Fecha, 90);
+    header()->resizeSection(ImageListModel::Pais, 170);
+    sort_ = new HeaderClickSort(header());
+}
+
+std::vector<int> ImageListView::selectedIds() const
+{
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<int> ids;
+    ids.reserve(static_cast<size_t>(rows.size()));
+    for (const QModelIndex& row : rows) {
+        ids.push_back(row.data(ImageListModel::IdRole).toInt());
+    }
+    return ids;
+}
+
+int ImageListView::currentId() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.siblingAtColumn(0).data(ImageListModel::IdRole).toInt() : 0;
+}
+
+void ImageListView::removeIds(const std::vector<int>& ids)
+{
+    model_->removeIds(ids);
+}
+
+} // namespace tramidoc::ui

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ui/images/image_list_model.h"
+
+#include <QTreeView>
+
+#include <vector>
+
+namespace tramidoc::ui {
+
+class HeaderClickSort;
+
+// A report-style image list: whole rows, several selectable, sorted by header clicks.
+class ImageListView : public QTreeView {
+    Q_OBJECT
+
+public:
+    ImageListView(ImageListModel::Kind kind, QWidget* parent = nullptr);
+
+    [[nodiscard]] ImageListModel* listModel() const { return model_; }
+    // The ids of the selected rows, in list order.
+    [[nodiscard]] std::vector<int> selectedIds() const;
+    // The id of the current row, 0 when there is none.
+    [[nodiscard]] int currentId() const;
+    void removeIds(const std::vector<int>& ids);
+
+private:
+    ImageListModel* model_;
+    HeaderClickSort* sort_;
+};
+
+} // namespace tramidoc::ui
