@@ -2,10 +2,12 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace tramidoc::ui {
 
-DeclarantCommands::DeclarantCommands(const CustomsArea& customs, QWidget* window)
-    : QObject(window), customs_(customs), window_(window)
+DeclarantCommands::DeclarantCommands(CustomsArea customs, QWidget* window)
+    : QObject(window), customs_(std::move(customs)), window_(window)
 {
 }
 

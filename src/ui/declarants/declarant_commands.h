@@ -14,7 +14,7 @@ class DeclarantCommands : public QObject {
 
 public:
     // The dialogs open over `window`, which also owns this object.
-    DeclarantCommands(const CustomsArea& customs, QWidget* window);
+    DeclarantCommands(CustomsArea customs, QWidget* window);
 
     void nuevo();
     void modificar();
