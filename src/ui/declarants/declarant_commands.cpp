@@ -6,8 +6,9 @@
 
 namespace tramidoc::ui {
 
-DeclarantCommands::DeclarantCommands(CustomsArea customs, QWidget* window)
-    : QObject(window), customs_(std::move(customs)), window_(window)
+DeclarantCommands::DeclarantCommands(CustomsArea customs, const ReferenceLists& references,
+                                     QWidget* window)
+    : QObject(window), customs_(std::move(customs)), references_(references), window_(window)
 {
 }
 

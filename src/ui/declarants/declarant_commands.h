@@ -13,8 +13,9 @@ class DeclarantCommands : public QObject {
     Q_OBJECT
 
 public:
-    // The dialogs open over `window`, which also owns this object.
-    DeclarantCommands(CustomsArea customs, QWidget* window);
+    // The dialogs open over `window`, which also owns this object; the declarant dialog lists
+    // the identity document types of `references`.
+    DeclarantCommands(CustomsArea customs, const ReferenceLists& references, QWidget* window);
 
     void nuevo();
     void modificar();
@@ -22,6 +23,7 @@ public:
 
 private:
     CustomsArea customs_;
+    ReferenceLists references_;
     QWidget* window_;
 };
 
