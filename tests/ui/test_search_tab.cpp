@@ -1,0 +1,281 @@
+// The "Busqueda" tab over a real catalogue and the shipped reference lists.
+#include "catalogue/configuration.h"
+#include "data/db_conn.h"
+#include "data/imp_query.h"
+#include "reference/reference_database.h"
+#include "support/engine_database.h"
+#include "support/session_factory.h"
+#include "ui/images/image_list_view.h"
+#include "ui/search/search_tab.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace tramidoc;
+using namespace tramidoc::ui;
+
+namespace {
+
+// id, tipo, numero, fecha, pais: ids grow with the dates, so newest first is id order reversed.
+const struct {
+    int id;
+    int tipo;
+    const char* numero;
+    const char* fecha;
+    int pais;
+} kImages[] = {
+    {1, 1, "FA-100", "20240110", 858}, {2, 2, "BL-200", "20240111", 32},
+    {3, 1, "FA-120", "20240112", 76},  {4, 20, "BL-120", "20240113", 858},
+    {5, 2, "FA-150", "20240114", 858},
+};
+
+// Document numbers written one after another with a blank between them.
+QStringList numbers(const char* spaced)
+{
+    return QString::fromLatin1(spaced).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QStringList shownNumbers(const ImageListView& list)
+{
+    QStringList numbers;
+    for (const ImageListRow& row : list.listModel()->rows()) {
+        numbers << row.numero;
+    }
+    return numbers;
+}
+
+} // namespace
+
+class TestSearchTab : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::EngineDatabases> engine_;
+    std::unique_ptr<ProgramSession> session_;
+    std::unique_ptr<SearchTab> tab_;
+    QString folderNumberFilter_;
+
+    template <typename T> T* child(const char* name)
+    {
+        auto* found = tab_->findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return found;
+    }
+
+    static void exec(DBConn& db, const QString& statement)
+    {
+        TImpQuery q(db);
+        q.SQL() << statement;
+        q.ExecSQL();
+    }
+
+    void choose(const char* combo, const QString& text)
+    {
+        auto* box = child<QComboBox>(combo);
+        const int at = text.isEmpty() ? 0 : box->findText(text);
+        QVERIFY2(at >= 0, qPrintable(text));
+        box->setCurrentIndex(at);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        engine_ = std::make_unique<test::EngineDatabases>();
+        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
+    }
+
+    void init()
+    {
+        auto catalogue = std::make_unique<DBConn>();
+        QVERIFY(engine_->connectFresh(*catalogue));
+        auto reference = std::make_unique<DBConn>();
+        QVERIFY(engine_->connectFresh(*reference));
+        createReferenceDatabase(*reference);
+        // The RADE channel gives the bill of lading another code.
+        exec(*reference, QStringLiteral("update DUA00175 set codigo=20 where codigo=2"));
+        session_ = test::sessionOn(std::move(catalogue), std::move(reference),
+                                   engine_->environment().path(QStringLiteral("imagenes")));
+        for (const auto& image : kImages) {
+            exec(session_->catalogue().connection,
+                 QStringLiteral("insert into SCAN0002 (id,DNA,tipo,numero,numero_img,fecha,pais) "
+                                "values (%1,0,%2,'%3','','%4',%5)")
+                     .arg(image.id)
+                     .arg(image.tipo)
+                     .arg(QString::fromLatin1(image.numero), QString::fromLatin1(image.fecha))
+                     .arg(image.pais));
+        }
+        folderNumberFilter_.clear();
+        tab_ = std::make_unique<SearchTab>(session_->catalogue(), session_->references(),
+                                           [this] { return folderNumberFilter_; });
+        tab_->fillLists();
+    }
+
+    void cleanup()
+    {
+        tab_.reset();
+        session_.reset();
+    }
+
+    void listsStartWithTheirAllItem_data()
+    {
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("tipo_doc") << "tipo_doc"
+                                  << "-- Todos los Documentos --"
+                                  << "Factura comercial";
+        QTest::newRow("paises") << "paises"
+                                << "-- Todos los Paises --"
+                                << "Uruguay";
+    }
+
+    void listsStartWithTheirAllItem()
+    {
+        QFETCH(QString, combo);
+        QFETCH(QString, first);
+        QFETCH(QString, listed);
+        auto* box = child<QComboBox>(qPrintable(combo));
+        QCOMPARE(box->itemText(0), first);
+        QCOMPARE(box->currentIndex(), 0);
+        QVERIFY(box->findText(listed) > 0);
+        QCOMPARE(box->findText(first), 0); // once, even when filled again
+        tab_->fillLists();
+        QCOMPARE(box->count(), combo == QLatin1String("tipo_doc")
+                                   ? session_->references().searchTypes.size() + 1
+                                   : qsizetype(session_->references().searchCountries.size()) + 1);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("pais");
+        QTest::addColumn<QString>("folderFilter");
+        QTest::addColumn<int>("rade");
+        QTest::addColumn<QStringList>("found");
+
+        const QStringList all = numbers("FA-150 BL-120 FA-120 BL-200 FA-100");
+        QTest::newRow("everything, newest first") << ""
+                                                  << ""
+                                                  << ""
+                                                  << ""
+                                                  << "" << 0 << all;
+        QTest::newRow("a date does not narrow") << ""
+                                                << ""
+                                                << "01012030"
+                                                << ""
+                                                << "" << 0 << all;
+        QTest::newRow("type") << "Factura comercial"
+                              << ""
+                              << ""
+                              << ""
+                              << "" << 0 << numbers("FA-120 FA-100");
+        QTest::newRow("type of the channel") << "Conocimiento de embarque"
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << "" << 0 << numbers("FA-150 BL-200");
+        QTest::newRow("type of the RADE channel") << "Conocimiento de embarque"
+                                                  << ""
+                                                  << ""
+                                                  << ""
+                                                  << "" << 1 << numbers("BL-120");
+        QTest::newRow("country") << ""
+                                 << ""
+                                 << ""
+                                 << "Uruguay"
+                                 << "" << 0 << numbers("FA-150 BL-120 FA-100");
+        QTest::newRow("type and country") << "Factura comercial"
+                                          << ""
+                                          << ""
+                                          << "Uruguay"
+                                          << "" << 0 << numbers("FA-100");
+        QTest::newRow("number") << ""
+                                << "12"
+                                << ""
+                                << ""
+                                << "" << 0 << numbers("BL-120 FA-120");
+        QTest::newRow("folder tab's number filter") << ""
+                                                    << ""
+                                                    << ""
+                                                    << ""
+                                                    << "FA" << 0 << numbers("FA-150 FA-120 FA-100");
+        QTest::newRow("both numbers") << ""
+                                      << "12"
+                                      << ""
+                                      << ""
+                                      << "FA" << 0 << numbers("FA-120");
+        QTest::newRow("nothing found") << ""
+                                       << "ZZ"
+                                       << ""
+                                       << ""
+                                       << "" << 0 << QStringList();
+    }
+
+    void search()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, numero);
+        QFETCH(QString, fecha);
+        QFETCH(QString, pais);
+        QFETCH(QString, folderFilter);
+        QFETCH(int, rade);
+        QFETCH(QStringList, found);
+        session_->catalogue().configuration.rade = rade;
+        folderNumberFilter_ = folderFilter;
+        choose("tipo_doc", tipo);
+        choose("paises", pais);
+        QTest::keyClicks(child<QLineEdit>("numero"), numero);
+        QTest::keyClicks(child<QLineEdit>("fecha"), fecha);
+        QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+        QCOMPARE(shownNumbers(*tab_->results()), found);
+    }
+
+    void enterSearchesAndShowsCountryNames()
+    {
+        tab_->show();
+        tab_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tab_.get()));
+        auto* numero = child<QLineEdit>("numero");
+        numero->setFocus();
+        QTest::keyClicks(numero, QStringLiteral("BL"));
+        QTest::keyClick(numero, Qt::Key_Return);
+        QCOMPARE(shownNumbers(*tab_->results()), (numbers("BL-120 BL-200")));
+        QCOMPARE(tab_->results()->listModel()->rows().back().pais, QStringLiteral("Argentina"));
+    }
+
+    void dateField_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("whole") << "15032024" << QDate(2024, 3, 15);
+        QTest::newRow("empty") << "" << QDate();
+        QTest::newRow("incomplete") << "1503" << QDate();
+        QTest::newRow("no such day") << "31022024" << QDate();
+        QTest::newRow("letters are not taken") << "15a03b2024" << QDate(2024, 3, 15);
+    }
+
+    void dateField()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        QTest::keyClicks(child<QLineEdit>("fecha"), typed);
+        QCOMPARE(tab_->searchDate(), date);
+    }
+
+    void numberTakesTwentyCharacters()
+    {
+        auto* numero = child<QLineEdit>("numero");
+        QTest::keyClicks(numero, QStringLiteral("1234567890ABCDEFGHIJKLMNO"));
+        QCOMPARE(numero->text(), QStringLiteral("1234567890ABCDEFGHIJ"));
+    }
+};
+
+QTEST_MAIN(TestSearchTab)
+#include "test_search_tab.moc"
