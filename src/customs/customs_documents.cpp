@@ -56,7 +56,8 @@ QString documentMoment()
 
 CustomsDocuments::CustomsDocuments(TImagen& image, __declarantes_imagen& declarants,
                                    __tipo_doc_scan& scanTypes)
-    : image_(image), declarants_(declarants), scanTypes_(scanTypes), cons_(image.database())
+    : image_(image), declarants_(declarants), scanTypes_(scanTypes), cons_(image.database()),
+      numbering_(image.database())
 {
 }
 
@@ -157,16 +158,7 @@ QStringList CustomsDocuments::DAE_WS_Dna()
 qint64 CustomsDocuments::NumerarDNA(qint64 idImagen, const QString& NumDNA, const QString& TextResp,
                                     const QString& md5)
 {
-    cons_.Close();
-    cons_.SQL() = QStringList{
-        QStringLiteral("Update SCAN0002 Set numero_img=") + cons_.StrQuoted(NumDNA),
-        QStringLiteral(", MSGError=") + cons_.StrQuoted(TextResp),
-        QStringLiteral(", MD5=") + cons_.StrQuoted(md5),
-        QStringLiteral(", Recibido=") + cons_.StrQuoted(formats::yyyymmddhhnnss(Clock::now())),
-        QStringLiteral("Where id=") + formats::integer(idImagen),
-    };
-    cons_.ExecSQL();
-    return idImagen;
+    return numbering_.NumerarDNA(idImagen, NumDNA, TextResp, md5);
 }
 
 QString CustomsDocuments::claimSending(qint64 idImagen)
@@ -209,27 +201,12 @@ void CustomsDocuments::releaseClaim(qint64 idImagen, const QString& claim)
 
 void CustomsDocuments::DesnumerarDNA(qint64 ID_IMG)
 {
-    cons_.Close();
-    cons_.SQL() = QStringList{
-        QStringLiteral("Update SCAN0002 Set DNA=0,"),
-        QStringLiteral("MSGError=") + cons_.StrQuoted(QString()) + QLatin1Char(','),
-        QStringLiteral("numero_img=") + cons_.StrQuoted(QString()) + QLatin1Char(','),
-        QStringLiteral("Enviado=") + cons_.StrQuoted(kNever) + QLatin1Char(','),
-        QStringLiteral("Recibido=") + cons_.StrQuoted(kNever),
-        QStringLiteral("Where Id=") + formats::integer(ID_IMG),
-    };
-    cons_.ExecSQL();
-    cons_.SQL() = QStringList{QStringLiteral("Delete From SCAN0004"),
-                              QStringLiteral("Where ID_Imagen=") + formats::integer(ID_IMG)};
-    cons_.ExecSQL();
+    numbering_.DesnumerarDNA(ID_IMG);
 }
 
 QString CustomsDocuments::texto_del_error(qint64 num)
 {
-    const std::optional<QueryField> text =
-        sql::oneValue(cons_, {QStringLiteral("select MsgError from SCAN0002"),
-                              QStringLiteral("where id=") + formats::integer(num)});
-    return text ? text->AsString() : QString();
+    return numbering_.texto_del_error(num);
 }
 
 } // namespace tramidoc

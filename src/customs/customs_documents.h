@@ -1,5 +1,6 @@
 #pragma once
 
+#include "customs/dna_numbering.h"
 #include "data/imp_query.h"
 
 #include <QString>
@@ -49,6 +50,7 @@ private:
     __declarantes_imagen& declarants_;
     __tipo_doc_scan& scanTypes_;
     TImpQuery cons_;
+    DnaNumbering numbering_;
 };
 
 // "yyyy-MM-ddTHH:mm:ss" of the process clock, as the documents carry it.
