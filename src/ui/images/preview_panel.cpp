@@ -1,16 +1,50 @@
 #include "ui/images/preview_panel.h"
 
+#include "common/formats.h"
+#include "common/notifier.h"
+#include "images/document_record.h"
+#include "ui/busy_cursor.h"
+#include "ui/images/image_viewer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
 namespace tramidoc::ui {
 
 PreviewPanel::PreviewPanel(const DocumentArea& document, QWidget* parent)
-    : QWidget(parent), document_(document)
+    : QWidget(parent), document_(document), imagen_(new ImageViewer(this)),
+      infoIdImagen_(new QLabel(this))
 {
     setObjectName(QStringLiteral("Panel5"));
+    auto* caption = new QLabel(QStringLiteral("Id Imagen:"), this);
+    infoIdImagen_->setObjectName(QStringLiteral("infoIdImagen"));
+    infoIdImagen_->setAccessibleName(QStringLiteral("Id Imagen"));
+    infoIdImagen_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    infoIdImagen_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* idRow = new QHBoxLayout;
+    idRow->addWidget(caption);
+    idRow->addWidget(infoIdImagen_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(imagen_, 1);
+    layout->addLayout(idRow);
 }
 
 void PreviewPanel::muestro_imagen(int id)
 {
-    Q_UNUSED(id);
+    TImagen& record = document_.document;
+    {
+        const BusyCursor busy;
+        // The store hands the whole document; only its first page is shown.
+        if (record.cargar_de_base(id)) {
+            imagen_->setPage(record.Paginas.empty() ? QImage() : record.Paginas.get_item(0).Img);
+            infoIdImagen_->setText(formats::integer(id).rightJustified(10, QLatin1Char(' ')));
+            return;
+        }
+    }
+    mensaje_error(QStringLiteral("No de pudo obtener imagen"));
 }
 
 } // namespace tramidoc::ui

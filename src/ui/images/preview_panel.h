@@ -4,7 +4,11 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace tramidoc::ui {
+
+class ImageViewer;
 
 // The right-hand panel of the folder tab: the first page of the clicked image and its id.
 class PreviewPanel : public QWidget {
@@ -16,8 +20,12 @@ public:
     // Loads the image and shows its first page; on failure says so and keeps the former page.
     void muestro_imagen(int id);
 
+    [[nodiscard]] ImageViewer* viewer() const { return imagen_; }
+
 private:
     DocumentArea document_;
+    ImageViewer* imagen_;
+    QLabel* infoIdImagen_;
 };
 
 } // namespace tramidoc::ui
