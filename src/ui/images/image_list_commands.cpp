@@ -1,18 +1,257 @@
 #include "ui/images/image_list_commands.h"
 
+#include "catalogue/folder_contents.h"
+#include "common/formats.h"
+#include "common/notifier.h"
+#include "customs/dna_numbering.h"
+#include "images/document_record.h"
+#include "ui/busy_cursor.h"
+#include "ui/command_guard.h"
+#include "ui/file_chooser.h"
 #include "ui/images/image_list_view.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QMetaMethod>
 
 #include <utility>
 
 namespace tramidoc::ui {
+
+namespace {
+
+// The system folders by their fixed ids.
+constexpr int kPendientes = 1;
+constexpr int kRechazadas = 3;
+constexpr int kNumeradas = 4;
+constexpr int kBusqueda = 5;
+
+} // namespace
 
 ImageListCommands::ImageListCommands(ImageListView* list, FolderSelection selectedFolder,
                                      std::function<void()> refresh, const CatalogueArea& catalogue,
                                      const DocumentArea& document, bool eliminarEnServidor)
     : QObject(list), list_(list), selectedFolder_(std::move(selectedFolder)),
       refresh_(std::move(refresh)), catalogue_(catalogue), document_(document),
-      eliminarEnServidor_(eliminarEnServidor)
+      eliminarEnServidor_(eliminarEnServidor), menu_(new QMenu(list))
 {
+    menu_->setObjectName(QStringLiteral("PopupMenu2"));
+    modificar_ =
+        addCommand(QStringLiteral("Modificar"), "Modificar1", &ImageListCommands::modificar);
+    menu_->setDefaultAction(modificar_);
+    menu_->addAction(QStringLiteral("Propiedades"))->setObjectName(QStringLiteral("Propiedades1"));
+    QAction* eliminar = addCommand(QStringLiteral("Eliminar"), "N4", &ImageListCommands::eliminar);
+    eliminar->setShortcut(QKeySequence::Delete);
+    eliminar->setShortcutContext(Qt::WidgetShortcut);
+    list_->addAction(eliminar);
+    numerar_ =
+        addCommand(QStringLiteral("Numerar DNA Manual"), "N1", &ImageListCommands::numerarManual);
+    verErrores_ =
+        addCommand(QStringLiteral("Ver errores ..."), "N2", &ImageListCommands::verErrores);
+    addCommand(QStringLiteral("Guardar como ..."), "Guardarcomo1", &ImageListCommands::guardarComo);
+    marcar_ = addCommand(QStringLiteral("Marcar como no numerada en DNA"), "N3",
+                         &ImageListCommands::marcarNoNumerada);
+    addCommand(QStringLiteral("Eliminar Imagen en Servidor"), "EliminarImagenenServidor1",
+               &ImageListCommands::eliminarEnServidor)
+        ->setVisible(eliminarEnServidor_);
+
+    connect(menu_, &QMenu::aboutToShow, this, &ImageListCommands::prepareMenu);
+    // Qt asks for the menu on a right click and on the Menu key or Shift+F10.
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this, &ImageListCommands::popup);
+    connect(list_, &QAbstractItemView::doubleClicked, this,
+            [this] { runCommand([this] { modificar(); }); });
+}
+
+QAction* ImageListCommands::addCommand(const QString& text, const char* name,
+                                       void (ImageListCommands::*command)())
+{
+    QAction* action = menu_->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this,
+            [this, command] { runCommand([this, command] { (this->*command)(); }); });
+    return action;
+}
+
+void ImageListCommands::popup(const QPoint& pos)
+{
+    menu_->popup(list_->viewport()->mapToGlobal(pos));
+}
+
+void ImageListCommands::prepareMenu()
+{
+    modificar_->setEnabled(
+        isSignalConnected(QMetaMethod::fromSignal(&ImageListCommands::modifyRequested)));
+    const std::optional<TReg_Nodo> folder = selectedFolder_();
+    if (!folder) {
+        numerar_->setVisible(false); // the other two keep what the last folder gave them
+        return;
+    }
+    const bool system = folder->sistema;
+    numerar_->setVisible(system && folder->id >= kPendientes && folder->id <= kRechazadas);
+    verErrores_->setVisible(system && folder->id == kRechazadas);
+    marcar_->setVisible(!system || folder->id == kNumeradas || folder->id == kBusqueda);
+}
+
+int ImageListCommands::selectedId() const
+{
+    const std::vector<int> ids = list_->selectedIds();
+    return ids.empty() ? 0 : ids.front();
+}
+
+void ImageListCommands::thenRefresh(const std::function<void()>& work)
+{
+    // The list shows what was done even when a step failed half-way.
+    try {
+        work();
+    } catch (...) {
+        refresh_();
+        throw;
+    }
+    refresh_();
+}
+
+void ImageListCommands::modificar()
+{
+    const int id = selectedId();
+    if (id != 0) {
+        emit modifyRequested(id);
+    }
+}
+
+void ImageListCommands::eliminar()
+{
+    const std::optional<TReg_Nodo> folder = selectedFolder_();
+    const std::vector<int> ids = list_->selectedIds();
+    if (!folder || ids.empty()) {
+        return;
+    }
+    thenRefresh([&] {
+        const BusyCursor busy;
+        for (const int id : ids) {
+            // A system folder (or the root) shows the images themselves; a user folder only
+            // files them.
+            if (folder->sistema) {
+                document_.document.eliminar(id);
+            } else {
+                catalogue_.folderContents.desasociar_imagen_de_carpeta(id, folder->id);
+            }
+        }
+    });
+}
+
+void ImageListCommands::numerarManual()
+{
+    const int id = selectedId();
+    if (id == 0) {
+        return;
+    }
+    const std::optional<QString> answer = notifier().inputText(
+        QStringLiteral("Numeración Manual DNA"),
+        QStringLiteral("Ingrese el número DNA para la imágen"), QString(), false);
+    thenRefresh([&] {
+        if (!answer || answer->isEmpty()) {
+            return;
+        }
+        bool ok = false;
+        const QString number = answer->trimmed();
+        if (number.toInt(&ok) == 0 || !ok) {
+            mensaje_error(QStringLiteral("Número Incorrecto de DNA"));
+            return;
+        }
+        DnaNumbering(catalogue_.connection)
+            .NumerarDNA(id, number, QStringLiteral("Numerada Manualmente"), QString());
+    });
+}
+
+void ImageListCommands::verErrores()
+{
+    const int id = selectedId();
+    if (id != 0) {
+        notifier().warning(DnaNumbering(catalogue_.connection).texto_del_error(id));
+    }
+}
+
+void ImageListCommands::guardarComo()
+{
+    const int id = selectedId();
+    if (id == 0) {
+        return;
+    }
+    int filterIndex = 1;
+    const std::optional<QString> file =
+        fileChooser().saveFile(list_, QStringLiteral("Guardar como"),
+                               qtFilters(QStringLiteral("TIFF (*.tif)|*.tif")), filterIndex);
+    if (!file) {
+        return;
+    }
+    TImagen& record = document_.document;
+    bool loaded = false;
+    {
+        const BusyCursor busy;
+        loaded = record.cargar_de_base(id);
+    }
+    // Without its pages there is nothing to write, and the file must stay as it is.
+    if (!loaded) {
+        mensaje_error(QStringLiteral("No se pudo obtener imagen del servidor. Imagen=") +
+                      formats::integer(id));
+        return;
+    }
+    if (QFileInfo::exists(*file) &&
+        notifier().question(QStringLiteral("Archivo ya existe: Desea sobreescribirlo?"),
+                            Notifier::Buttons::OkCancel) != Notifier::Button::Ok) {
+        return;
+    }
+    // The copy replaces the file whole only once written, so a failed write keeps the old one.
+    const BusyCursor busy;
+    // Another extension than the filter's writes nothing, and says nothing.
+    static_cast<void>(record.salvar_archivo(*file));
+}
+
+void ImageListCommands::marcarNoNumerada()
+{
+    const std::vector<int> ids = list_->selectedIds();
+    if (ids.empty()) {
+        return;
+    }
+    thenRefresh([&] {
+        if (notifier().question(
+                QStringLiteral("Atención"),
+                QStringLiteral("Realmente desea marcar a la imagen/es como no numerada?"),
+                Notifier::Buttons::YesNo) != Notifier::Button::Yes) {
+            return;
+        }
+        const BusyCursor busy;
+        DnaNumbering numbering(catalogue_.connection);
+        for (const int id : ids) {
+            numbering.DesnumerarDNA(id);
+        }
+    });
+}
+
+void ImageListCommands::eliminarEnServidor()
+{
+    const std::optional<TReg_Nodo> folder = selectedFolder_();
+    const std::vector<int> ids = list_->selectedIds();
+    if (!folder || folder->sistema || ids.empty()) {
+        return;
+    }
+    if (notifier().question(QStringLiteral("Seguro desea Eliminar las imagenes seleccionadas?"),
+                            Notifier::Buttons::OkCancel) != Notifier::Button::Ok) {
+        return;
+    }
+    const BusyCursor busy;
+    std::vector<int> gone;
+    try {
+        for (const int id : ids) {
+            document_.document.eliminar(id);
+            gone.push_back(id);
+        }
+    } catch (...) {
+        list_->removeIds(gone);
+        throw;
+    }
+    list_->removeIds(gone);
 }
 
 } // namespace tramidoc::ui

@@ -8,6 +8,10 @@
 #include <functional>
 #include <optional>
 
+class QAction;
+class QMenu;
+class QPoint;
+
 namespace tramidoc::ui {
 
 class ImageListView;
@@ -26,13 +30,44 @@ public:
                       std::function<void()> refresh, const CatalogueArea& catalogue,
                       const DocumentArea& document, bool eliminarEnServidor);
 
+    [[nodiscard]] QMenu* menu() const { return menu_; }
+
+    // The commands; each acts on the list's selected rows and reports through the notifier.
+    void modificar();
+    void eliminar();
+    void numerarManual();
+    void verErrores();
+    void guardarComo();
+    void marcarNoNumerada();
+    void eliminarEnServidor();
+
+signals:
+    // "Modificar" or a double click asks to open that image in the editor. The item is enabled
+    // only while something listens.
+    void modifyRequested(int id);
+
 private:
+    // Shows the items the selected folder allows.
+    void prepareMenu();
+    void popup(const QPoint& pos);
+    QAction* addCommand(const QString& text, const char* name,
+                        void (ImageListCommands::*command)());
+    // Runs `work`, then loads the list again, also when `work` fails.
+    void thenRefresh(const std::function<void()>& work);
+    // The first selected row's image, 0 when none is selected.
+    [[nodiscard]] int selectedId() const;
+
     ImageListView* list_;
     FolderSelection selectedFolder_;
     std::function<void()> refresh_;
     CatalogueArea catalogue_;
     DocumentArea document_;
     bool eliminarEnServidor_;
+    QMenu* menu_;
+    QAction* modificar_ = nullptr;
+    QAction* numerar_ = nullptr;
+    QAction* verErrores_ = nullptr;
+    QAction* marcar_ = nullptr;
 };
 
 } // namespace tramidoc::ui
