@@ -4,6 +4,9 @@
 
 #include <QObject>
 
+#include <functional>
+
+class QDialog;
 class QWidget;
 
 namespace tramidoc::ui {
@@ -13,18 +16,29 @@ class DeclarantCommands : public QObject {
     Q_OBJECT
 
 public:
+    // Shows a dialog and gives its result; modal by default, tests drive the dialog instead.
+    using DialogRunner = std::function<int(QDialog&)>;
+
     // The dialogs open over `window`, which also owns this object; the declarant dialog lists
     // the identity document types of `references`.
     DeclarantCommands(CustomsArea customs, const ReferenceLists& references, QWidget* window);
+
+    void setDialogRunner(DialogRunner runner) { run_ = std::move(runner); }
 
     void nuevo();
     void modificar();
     void eliminar();
 
 private:
+    // Shows the declarant form over the shared declarant, loaded or new.
+    void showDeclarant(bool loaded);
+    // The name chosen in the selection dialog; empty when it was cancelled.
+    QString chooseDeclarant();
+
     CustomsArea customs_;
     ReferenceLists references_;
     QWidget* window_;
+    DialogRunner run_;
 };
 
 } // namespace tramidoc::ui

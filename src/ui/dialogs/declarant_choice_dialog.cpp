@@ -1,0 +1,45 @@
+#include "ui/dialogs/declarant_choice_dialog.h"
+
+#include "customs/declarants.h"
+#include "ui/declarants/form_parts.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tramidoc::ui {
+
+Tfrmseldeclarante::Tfrmseldeclarante(__declarantes_imagen& declarants, QWidget* parent)
+    : QDialog(parent), nombre_(new QComboBox)
+{
+    setObjectName(QStringLiteral("frmseldeclarante"));
+    setWindowTitle(QStringLiteral("Seleccionar Declarante"));
+    setAccessibleName(windowTitle());
+
+    nombre_->addItems(declarants.cargo_combo());
+    nombre_->setCurrentIndex(-1);
+    nombre_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* form = new QFormLayout;
+    addRow(form, QStringLiteral("Declarante:"), nombre_, QStringLiteral("nombre"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    connect(addAcceptCancel(this, layout), &QPushButton::clicked, this,
+            &Tfrmseldeclarante::aceptar);
+}
+
+void Tfrmseldeclarante::aceptar()
+{
+    if (nombre_->currentIndex() < 0) {
+        refuse(nombre_, QStringLiteral("Debe seleccionar Declarante"));
+        return;
+    }
+    accept();
+}
+
+QString Tfrmseldeclarante::chosenName() const
+{
+    return nombre_->currentText();
+}
+
+} // namespace tramidoc::ui
