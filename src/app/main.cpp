@@ -3,24 +3,38 @@
 #include "common/notifier.h"
 #include "common/program_identity.h"
 #include "common/settings_store.h"
+#include "data/startup_connections.h"
 #include "session/program_session.h"
+#include "ui/busy_cursor.h"
 #include "ui/command_guard.h"
+#include "ui/icons/icon_lists.h"
 #include "ui/main/main_window.h"
+#include "ui/main/main_window_startup.h"
+#include "ui/main/splash_window.h"
 #include "ui/message_box_notifier.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
 int run()
 {
     using tramidoc::ui::runCommand;
+    std::optional<tramidoc::ui::BusyCursor> busy(std::in_place);
+    auto splash = std::make_unique<tramidoc::ui::Tinicio>();
+    splash->show();
+    splash->setStatus(QStringLiteral("Inicializando programa ..."));
+    tramidoc::ui::Tinicio* shown = splash.get();
+    const tramidoc::ProgramSession::Status status = [shown](const QString& text) {
+        shown->setStatus(text);
+    };
+
     runCommand(tramidoc::registro_version);
+    const QStringList arguments = QApplication::arguments().mid(1);
     // The connections and the objects live until the process ends.
     std::unique_ptr<tramidoc::ProgramSession> session;
-    if (!runCommand([&] {
-            session = tramidoc::ProgramSession::connect(QApplication::arguments().mid(1));
-        })) {
+    if (!runCommand([&] { session = tramidoc::ProgramSession::connect(arguments, status); })) {
         // Without its objects the window could do nothing: the program ends once the person
         // has seen why.
         return 1;
@@ -29,15 +43,10 @@ int run()
         // The person has seen why; the program ends as a normal close would.
         return 0;
     }
-    // A failure in the rest of start-up is shown, and the window opens with what was done.
-    runCommand([&] {
-        session->bringUpToDate({});
-        session->cargo_directorios();
-    });
-
-    tramidoc::ui::TPrincipal principal(session->catalogue(), session->document(),
-                                       session->references(), session->customs());
-    principal.showMaximized();
+    const bool eliminar = tramidoc::readStartSwitches(arguments).eliminar;
+    auto principal = tramidoc::ui::abrirPrincipal(*session, eliminar, std::move(splash));
+    busy.reset();
+    principal->showMaximized();
     return tramidoc::app::execUntilTerminated();
 }
 
@@ -51,6 +60,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Tramidoc"));
     QApplication::setOrganizationName(QStringLiteral("Norvalia"));
     QApplication::setApplicationVersion(tramidoc::program::versionText());
+    QApplication::setWindowIcon(tramidoc::ui::programIcon());
+    QApplication::setDesktopFileName(QStringLiteral("tramidoc"));
     tramidoc::app::quitOnTerminationSignals();
 
     tramidoc::ui::MessageBoxNotifier notifier;

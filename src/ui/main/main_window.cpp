@@ -1,17 +1,326 @@
 #include "ui/main/main_window.h"
 
+#include "common/clock.h"
+#include "common/formats.h"
+#include "common/notifier.h"
+#include "common/settings_store.h"
+#include "images/document_record.h"
+#include "ui/command_guard.h"
+#include "ui/declarants/declarant_commands.h"
+#include "ui/folders/carpetas_tab.h"
+#include "ui/icons/icon_lists.h"
+#include "ui/main/splash_window.h"
+#include "ui/main/status_label.h"
+#include "ui/main/web_commands.h"
+#include "ui/main/window_progress_bar.h"
+#include "ui/search/search_tab.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
 #include <utility>
 
 namespace tramidoc::ui {
 
+namespace {
+
+const QString kPrincipal = QStringLiteral("Principal");
+const QString kArbolWidth = QStringLiteral("ArbolWidth");
+const QString kPanel5Width = QStringLiteral("Panel5Width");
+// Entries whose windows come with later work: present, so the layout is final, but inactive.
+const QString kNotYet = QStringLiteral("No disponible todavía");
+
+// A stored width; 0 when there is none or it is not a number.
+int storedWidth(const QString& key)
+{
+    return leo_ini({}, kPrincipal, key).trimmed().toInt();
+}
+
+// The width as the settings have always kept it: right-aligned in at least three characters.
+QString widthText(int width)
+{
+    return formats::integer(width).rightJustified(3, QLatin1Char(' '));
+}
+
+void notYetAvailable(QAction* action)
+{
+    action->setEnabled(false);
+    action->setToolTip(action->text() + QStringLiteral(" (") + kNotYet + QLatin1Char(')'));
+    action->setStatusTip(kNotYet);
+}
+
+} // namespace
+
 TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& document,
-                       const ReferenceLists& references, CustomsArea customs, QWidget* parent)
+                       const ReferenceLists& references, CustomsArea customs,
+                       bool eliminarEnServidor, QWidget* parent)
     : QMainWindow(parent), catalogue_(catalogue), document_(document), references_(references),
       customs_(std::move(customs))
 {
     setObjectName(QStringLiteral("Principal"));
     setWindowTitle(QStringLiteral("Envio de Imagenes DNA"));
+    setAccessibleName(windowTitle());
+    setWindowIcon(programIcon());
     resize(1024, 700);
+    declarantes_ = new DeclarantCommands(customs_, references_, this);
+    buildTabs(eliminarEnServidor);
+    buildMenu();
+    buildToolBar();
+    buildStatusLine();
+    seteo_iconos(static_cast<int>(IconSize::Medianos));
+}
+
+TPrincipal::~TPrincipal() = default;
+
+QAction* TPrincipal::command(const QString& name, const QString& caption, const QIcon& icon)
+{
+    auto* action = new QAction(icon, caption, this);
+    action->setObjectName(name);
+    return action;
+}
+
+void TPrincipal::buildMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setAccessibleName(QStringLiteral("Menú principal"));
+
+    QMenu* archivo = bar->addMenu(QStringLiteral("&Archivo"));
+    archivo->setObjectName(QStringLiteral("Archivo1"));
+    archivo->setAccessibleName(QStringLiteral("Archivo"));
+
+    QMenu* agregar =
+        archivo->addMenu(commandIcon(CommandIcon::Agregar), QStringLiteral("Agregar &Imagen"));
+    agregar->setObjectName(QStringLiteral("AgregarImagen1"));
+    agregar->setAccessibleName(QStringLiteral("Agregar Imagen"));
+    QAction* desdeArchivo =
+        command(QStringLiteral("DesdeArchivo1"), QStringLiteral("Desde Archivo"),
+                commandIcon(CommandIcon::Agregar));
+    desdeArchivo->setShortcut(QKeySequence(Qt::Key_F3));
+    notYetAvailable(desdeArchivo);
+    agregar->addAction(desdeArchivo);
+    QAction* desdeScanner =
+        command(QStringLiteral("DesdeScanner1"), QStringLiteral("Desde Scanner"),
+                commandIcon(CommandIcon::Escanear));
+    desdeScanner->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
+    notYetAvailable(desdeScanner);
+    agregar->addAction(desdeScanner);
+
+    QMenu* declarantes = archivo->addMenu(QStringLiteral("&Declarantes"));
+    declarantes->setObjectName(QStringLiteral("Declarantes1"));
+    declarantes->setAccessibleName(QStringLiteral("Declarantes"));
+    const struct {
+        const char* name;
+        const char* caption;
+        void (DeclarantCommands::*run)();
+    } declarantCommands[] = {
+        {"Nuevo1", "&Nuevo", &DeclarantCommands::nuevo},
+        {"Modificar3", "&Modificar", &DeclarantCommands::modificar},
+        {"Eliminar2", "&Eliminar", &DeclarantCommands::eliminar},
+    };
+    for (const auto& entry : declarantCommands) {
+        QAction* action =
+            command(QString::fromLatin1(entry.name), QString::fromUtf8(entry.caption));
+        connect(action, &QAction::triggered, this,
+                [this, run = entry.run] { runCommand([this, run] { (declarantes_->*run)(); }); });
+        declarantes->addAction(action);
+    }
+
+    QAction* configuracion =
+        command(QStringLiteral("Configuracion1"), QStringLiteral("&Configuracion"),
+                commandIcon(CommandIcon::Configuracion));
+    configuracion->setShortcut(QKeySequence(Qt::Key_F4));
+    notYetAvailable(configuracion);
+    archivo->addAction(configuracion);
+}
+
+void TPrincipal::buildToolBar()
+{
+    ToolBar2_ = addToolBar(QStringLiteral("Barra de herramientas"));
+    ToolBar2_->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2_->setAccessibleName(QStringLiteral("Barra de herramientas"));
+    ToolBar2_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar2_->setMovable(false);
+    ToolBar2_->setFloatable(false);
+
+    QAction* agregar = command(QStringLiteral("ToolButton7"), QStringLiteral("Agregar"),
+                               commandIcon(CommandIcon::Agregar));
+    notYetAvailable(agregar);
+    QAction* escanear = command(QStringLiteral("ToolButton8"), QStringLiteral("Escanear"),
+                                commandIcon(CommandIcon::Escanear));
+    notYetAvailable(escanear);
+    QAction* enviar = command(QStringLiteral("ToolButton10"), QStringLiteral("Enviar Imagenes"),
+                              commandIcon(CommandIcon::Enviar));
+    notYetAvailable(enviar);
+    QAction* norvalia = command(QStringLiteral("ToolButton14"), QStringLiteral("Norvalia"),
+                                commandIcon(CommandIcon::Web));
+    connect(norvalia, &QAction::triggered, this,
+            [] { runCommand([] { abrirPagina(norvaliaPage()); }); });
+    QAction* webDna = command(QStringLiteral("ToolButton15"), QStringLiteral("Web DNA"),
+                              commandIcon(CommandIcon::Web));
+    connect(webDna, &QAction::triggered, this,
+            [] { runCommand([] { abrirPagina(webDnaPage()); }); });
+
+    ToolBar2_->addAction(agregar);
+    ToolBar2_->addAction(escanear);
+    ToolBar2_->addSeparator();
+    ToolBar2_->addAction(enviar);
+    ToolBar2_->addSeparator();
+    ToolBar2_->addAction(norvalia);
+    ToolBar2_->addAction(webDna);
+    for (QAction* action : {agregar, escanear, enviar, norvalia, webDna}) {
+        QWidget* button = ToolBar2_->widgetForAction(action);
+        button->setAccessibleName(action->text());
+        if (!action->isEnabled()) {
+            button->setAccessibleDescription(kNotYet);
+        }
+        button->setMinimumSize(86, 52);
+        // Tool bar buttons take no focus by default; these have no menu entry to reach them by.
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+}
+
+void TPrincipal::buildTabs(bool eliminarEnServidor)
+{
+    PageControl1_ = new QTabWidget(this);
+    PageControl1_->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1_->setAccessibleName(QStringLiteral("Pestañas"));
+    PageControl1_->setTabPosition(QTabWidget::South);
+    PageControl1_->setDocumentMode(true);
+    carpetas_ =
+        new CarpetasTab(catalogue_, document_, references_, eliminarEnServidor, PageControl1_);
+    busqueda_ = new SearchTab(
+        catalogue_, references_, [this] { return carpetas_->numberFilter(); }, PageControl1_);
+    PageControl1_->addTab(carpetas_, commandIcon(CommandIcon::Carpetas),
+                          QStringLiteral("Carpetas"));
+    PageControl1_->addTab(busqueda_, commandIcon(CommandIcon::Busqueda),
+                          QStringLiteral("Busqueda"));
+    carpetas_->setAccessibleName(QStringLiteral("Carpetas"));
+    busqueda_->setAccessibleName(QStringLiteral("Busqueda"));
+    connect(PageControl1_, &QTabWidget::currentChanged, this, &TPrincipal::PageControl1Change);
+    setCentralWidget(PageControl1_);
+}
+
+void TPrincipal::buildStatusLine()
+{
+    QStatusBar* panel = statusBar();
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setSizeGripEnabled(false);
+    estado_ = new StatusLabel(panel);
+    estado_->setObjectName(QStringLiteral("estado"));
+    estado_->setAccessibleName(QStringLiteral("Estado"));
+    estado_->setFixedWidth(233);
+    connect(estado_, &StatusLabel::clicked, this,
+            [this] { runCommand([this] { estadoClick(); }); });
+    panel->addWidget(estado_);
+
+    barra_ = new QProgressBar(panel);
+    barra_->setObjectName(QStringLiteral("barra"));
+    barra_->setAccessibleName(QStringLiteral("Progreso"));
+    barra_->setRange(0, 100);
+    barra_->setMaximumWidth(300);
+    barra_->hide();
+    panel->addPermanentWidget(barra_);
+}
+
+void TPrincipal::restorePanelWidths()
+{
+    if (const int width = storedWidth(kArbolWidth); width > 0) {
+        carpetas_->setTreeWidth(width);
+    }
+    if (const int width = storedWidth(kPanel5Width); width > 0) {
+        carpetas_->setPreviewWidth(width);
+    }
+}
+
+void TPrincipal::mostrar_arbol()
+{
+    carpetas_->mostrar_arbol();
+}
+
+void TPrincipal::fillSearchLists()
+{
+    busqueda_->fillLists();
+}
+
+void TPrincipal::seteo_iconos(int size)
+{
+    if (size != static_cast<int>(IconSize::Medianos) &&
+        size != static_cast<int>(IconSize::Pequenos)) {
+        return;
+    }
+    const int pixels = iconPixels(static_cast<IconSize>(size));
+    ToolBar2_->setIconSize(QSize(pixels, pixels));
+    PageControl1_->setIconSize(QSize(pixels, pixels));
+    carpetas_->setTreeIconSize(pixels);
+}
+
+void TPrincipal::setEstado(const QString& text)
+{
+    estado_->setText(text);
+    estado_->setToolTip(text);
+    estado_->setAccessibleDescription(text);
+}
+
+void TPrincipal::showCarpetas()
+{
+    PageControl1_->setCurrentWidget(carpetas_);
+    carpetas_->setDesde(Clock::today().addDays(-90));
+}
+
+void TPrincipal::setSplash(std::unique_ptr<Tinicio> splash)
+{
+    splash_ = std::move(splash);
+}
+
+void TPrincipal::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (primera_) {
+        runCommand([this] { FormActivate(); });
+    }
+}
+
+void TPrincipal::closeEvent(QCloseEvent* event)
+{
+    runCommand([this] { FormClose(); });
+    QMainWindow::closeEvent(event);
+}
+
+void TPrincipal::FormActivate()
+{
+    if (splash_) {
+        splash_->hide();
+        splash_.reset();
+    }
+    primera_ = false;
+    document_.document.setProgressBar(std::make_unique<WindowProgressBar>(barra_));
+    carpetas_->showFirstFolder();
+}
+
+void TPrincipal::FormClose()
+{
+    salvo_ini({}, kPrincipal, kArbolWidth, widthText(carpetas_->treeWidth()));
+    salvo_ini({}, kPrincipal, kPanel5Width, widthText(carpetas_->previewWidth()));
+}
+
+void TPrincipal::PageControl1Change(int index)
+{
+    if (PageControl1_->widget(index) == carpetas_) {
+        runCommand([this] { carpetas_->arbolClick(); });
+    }
+}
+
+void TPrincipal::estadoClick()
+{
+    notifier().information(estado_->text());
 }
 
 } // namespace tramidoc::ui

@@ -4,7 +4,20 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
+class QAction;
+class QProgressBar;
+class QTabWidget;
+class QToolBar;
+
 namespace tramidoc::ui {
+
+class CarpetasTab;
+class DeclarantCommands;
+class SearchTab;
+class StatusLabel;
+class Tinicio;
 
 // The main window: folder tree, image lists and preview. Each area's controller gets its core
 // bundle from here, never the whole session.
@@ -12,14 +25,63 @@ class TPrincipal : public QMainWindow {
     Q_OBJECT
 
 public:
+    // `eliminarEnServidor`: the list's "Eliminar Imagen en Servidor" is shown ("/ELIMINAR").
     TPrincipal(const CatalogueArea& catalogue, const DocumentArea& document,
-               const ReferenceLists& references, CustomsArea customs, QWidget* parent = nullptr);
+               const ReferenceLists& references, CustomsArea customs,
+               bool eliminarEnServidor = false, QWidget* parent = nullptr);
+    ~TPrincipal() override;
+    Q_DISABLE_COPY_MOVE(TPrincipal)
+
+    // The steps of start-up that are the window's own, in the order start-up calls them.
+    // The stored widths of the tree and the preview; a stored 0 or nothing keeps the designed one.
+    void restorePanelWidths();
+    void mostrar_arbol();
+    void fillSearchLists();
+    // 0 "Medianos", 1 "Pequeños" for the tool bar, the tabs and the tree; other sizes change
+    // nothing.
+    void seteo_iconos(int size);
+    void setEstado(const QString& text);
+    // The "Carpetas" tab, filtering from today minus 90 days.
+    void showCarpetas();
+
+    // Released at the first activation, when the window is there to take its place.
+    void setSplash(std::unique_ptr<Tinicio> splash);
+    [[nodiscard]] bool primera() const { return primera_; }
+
+    [[nodiscard]] CarpetasTab& carpetas() const { return *carpetas_; }
+    [[nodiscard]] SearchTab& busqueda() const { return *busqueda_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildMenu();
+    void buildToolBar();
+    void buildTabs(bool eliminarEnServidor);
+    void buildStatusLine();
+    QAction* command(const QString& name, const QString& caption, const QIcon& icon = {});
+    // The first showing: the splash goes, the bar goes to the document record and the first
+    // folder is shown.
+    void FormActivate();
+    // The widths as the settings keep them, " 95".
+    void FormClose();
+    void PageControl1Change(int index);
+    void estadoClick();
+
     CatalogueArea catalogue_;
     DocumentArea document_;
     ReferenceLists references_;
     CustomsArea customs_;
+    bool primera_ = true;
+    std::unique_ptr<Tinicio> splash_;
+    QToolBar* ToolBar2_ = nullptr;
+    QTabWidget* PageControl1_ = nullptr;
+    CarpetasTab* carpetas_ = nullptr;
+    SearchTab* busqueda_ = nullptr;
+    StatusLabel* estado_ = nullptr;
+    QProgressBar* barra_ = nullptr;
+    DeclarantCommands* declarantes_ = nullptr;
 };
 
 } // namespace tramidoc::ui

@@ -1,0 +1,412 @@
+// The main window on a real catalogue, built by the start-up's own code: its steps, its first
+// showing, its close, its commands and its accessible names.
+#include "common/clock.h"
+#include "common/program_identity.h"
+#include "common/settings_store.h"
+#include "data/imp_query.h"
+#include "support/engine_database.h"
+#include "support/isolated_environment.h"
+#include "support/recording_notifier.h"
+#include "support/session_factory.h"
+#include "ui/icons/icon_lists.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_startup.h"
+#include "ui/main/splash_window.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+
+#include <memory>
+
+using namespace tramidoc;
+using namespace tramidoc::ui;
+
+namespace {
+
+const QString kConfiguracion = QStringLiteral("CONFIGURACION");
+
+QString accessibleName(QObject* object)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+    return face != nullptr ? face->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+} // namespace
+
+// Receives the addresses the program hands to the system's browser.
+class BrowserStandIn : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::EngineDatabases> engine_;
+    std::unique_ptr<test::IsolatedEnvironment> home_;
+    std::unique_ptr<test::RecordingNotifier> notes_;
+    std::unique_ptr<ProgramSession> session_;
+    std::unique_ptr<TPrincipal> principal_;
+    int sessions_ = 0;
+
+    // A new catalogue and reference database, each after its statements.
+    bool newSession(const QStringList& catalogueStatements = {},
+                    const QStringList& referenceStatements = {})
+    {
+        const auto run = [](DBConn& on, const QStringList& statements) {
+            for (const QString& statement : statements) {
+                TImpQuery cons(on);
+                cons.SQL() << statement;
+                cons.ExecSQL();
+            }
+        };
+        auto db = std::make_unique<DBConn>();
+        auto reference = std::make_unique<DBConn>();
+        if (!engine_->connectFresh(*db) || !engine_->connectFresh(*reference)) {
+            return false;
+        }
+        DBConn& customs = *reference;
+        session_ = test::sessionOn(
+            std::move(db), std::move(reference),
+            engine_->environment().path(QStringLiteral("imagenes%1").arg(++sessions_)));
+        // After the session's own start-up, as the window's start-up comes next.
+        run(session_->catalogue().connection, catalogueStatements);
+        run(customs, referenceStatements);
+        return true;
+    }
+
+    void start(std::unique_ptr<Tinicio> splash = {})
+    {
+        principal_ = abrirPrincipal(*session_, false, std::move(splash));
+    }
+
+    template <typename T = QWidget> T* control(const QString& name) const
+    {
+        return principal_->findChild<T*>(name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        engine_ = std::make_unique<test::EngineDatabases>();
+        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
+    }
+
+    void init()
+    {
+        // Settings and working folders of their own: every case is a first start.
+        home_ = std::make_unique<test::IsolatedEnvironment>();
+        notes_ = std::make_unique<test::RecordingNotifier>();
+    }
+
+    void cleanup()
+    {
+        principal_.reset();
+        session_.reset();
+        notes_.reset();
+        home_.reset();
+        Clock::restore();
+    }
+
+    // The three working folders are made and told about on the first start only.
+    void workingFoldersToldOnce()
+    {
+        QVERIFY(newSession());
+        start();
+        const QStringList first = notes_->errors();
+        QCOMPARE(first, (QStringList{QStringLiteral("No se configuro directorio temporal en INI"),
+                                     QStringLiteral("No se configuró directorio IN en INI"),
+                                     QStringLiteral("No se configuro directorio Out en INI")}));
+        notes_->clear();
+        principal_.reset();
+        start();
+        QCOMPARE(notes_->messages().size(), std::size_t{0});
+        for (const QString& key :
+             {QStringLiteral("TEMP"), QStringLiteral("IN"), QStringLiteral("OUT")}) {
+            QCOMPARE(leo_ini({}, QStringLiteral("DIRECTORIOS"), key),
+                     QDir::currentPath() + QLatin1Char('/') + key);
+        }
+    }
+
+    // A step that fails after the connections is shown, the rest are skipped, and the window
+    // still opens.
+    void startupErrorLeavesTheWindowOpen()
+    {
+        QVERIFY(newSession({}, {QStringLiteral("drop table DUA00150")}));
+        start();
+        QCOMPARE(notes_->errors().size(), 1);
+        QVERIFY2(notes_->errors().constFirst().startsWith(
+                     QStringLiteral("No se pudo abrir la base de datos de Aduana")),
+                 qPrintable(notes_->errors().constFirst()));
+        QVERIFY(principal_);
+        principal_->show();
+        QVERIFY(principal_->isVisible());
+        QVERIFY(!principal_->primera());
+    }
+
+    void iconSizes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("medianos") << QStringLiteral("1") << 0 << 32;
+        QTest::newRow("pequeños") << QString() << 1 << 16;
+        QTest::newRow("other value keeps the stored size") << QStringLiteral("1") << 2 << 16;
+        QTest::newRow("negative keeps the default") << QString() << -1 << 32;
+    }
+
+    // The setting's size at start-up, then a change by `seteo_iconos`.
+    void iconSizes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, size);
+        QFETCH(int, pixels);
+        salvo_ini({}, kConfiguracion, QStringLiteral("ICONOS"), stored);
+        QVERIFY(newSession());
+        start();
+        const int atStart = stored == QStringLiteral("1") ? 16 : 32;
+        QCOMPARE(control<QToolBar>(QStringLiteral("ToolBar2"))->iconSize(),
+                 QSize(atStart, atStart));
+        principal_->seteo_iconos(size);
+        QCOMPARE(control<QToolBar>(QStringLiteral("ToolBar2"))->iconSize(), QSize(pixels, pixels));
+        QCOMPARE(control<QTabWidget>(QStringLiteral("PageControl1"))->iconSize(),
+                 QSize(pixels, pixels));
+    }
+
+    void webPages_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("opened"); // empty: an error naming the setting instead
+        QTest::newRow("Web DNA") << QStringLiteral("ToolButton15") << QStringLiteral("WEB_DNA")
+                                 << QStringLiteral("aduana.example")
+                                 << QStringLiteral("https://aduana.example/luciaxmenunuevo/"
+                                                   "globales.menues.inicio.aspx");
+        QTest::newRow("Web DNA with port")
+            << QStringLiteral("ToolButton15") << QStringLiteral("WEB_DNA")
+            << QStringLiteral("aduana.example:8443")
+            << QStringLiteral(
+                   "https://aduana.example:8443/luciaxmenunuevo/globales.menues.inicio.aspx");
+        QTest::newRow("Norvalia") << QStringLiteral("ToolButton14")
+                                  << QStringLiteral("WEB_NORVALIA")
+                                  << QStringLiteral("norvalia.example")
+                                  << QStringLiteral("https://norvalia.example");
+        QTest::newRow("Web DNA without host")
+            << QStringLiteral("ToolButton15") << QStringLiteral("WEB_DNA") << QString()
+            << QString();
+        QTest::newRow("Norvalia without host")
+            << QStringLiteral("ToolButton14") << QStringLiteral("WEB_NORVALIA") << QString()
+            << QString();
+        QTest::newRow("a path is not a host")
+            << QStringLiteral("ToolButton15") << QStringLiteral("WEB_DNA")
+            << QStringLiteral("otro.example/phish?x=") << QString();
+        QTest::newRow("user info is not a host")
+            << QStringLiteral("ToolButton14") << QStringLiteral("WEB_NORVALIA")
+            << QStringLiteral("aduana.example@otro.example") << QString();
+    }
+
+    void webPages()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, key);
+        QFETCH(QString, host);
+        QFETCH(QString, opened);
+        salvo_ini({}, kConfiguracion, key, host);
+        QVERIFY(newSession());
+        start();
+        notes_->clear();
+        BrowserStandIn browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+        control<QAction>(action)->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        if (opened.isEmpty()) {
+            QVERIFY(browser.opened.isEmpty());
+            QCOMPARE(notes_->errors().size(), 1);
+            QVERIFY2(
+                notes_->errors().constFirst().contains(kConfiguracion + QLatin1Char('/') + key),
+                qPrintable(notes_->errors().constFirst()));
+        } else {
+            QCOMPARE(notes_->messages().size(), std::size_t{0});
+            QCOMPARE(browser.opened, QList<QUrl>{QUrl(opened)});
+        }
+    }
+
+    void statusLineShowsItsWholeText_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("click") << false;
+        QTest::newRow("keyboard") << true;
+    }
+
+    void statusLineShowsItsWholeText()
+    {
+        QFETCH(bool, byKeyboard);
+        QVERIFY(newSession());
+        start();
+        notes_->clear();
+        const QString text =
+            QStringLiteral("Sin conexion al Servidor: ") + QString(200, QLatin1Char('x'));
+        principal_->setEstado(text);
+        principal_->show();
+        auto* estado = control<QLabel>(QStringLiteral("estado"));
+        QCOMPARE(estado->width(), 233);
+        if (byKeyboard) {
+            estado->setFocus();
+            QTest::keyClick(estado, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(estado, Qt::LeftButton);
+        }
+        QCOMPARE(notes_->texts(test::RecordingNotifier::Message::Kind::Information),
+                 QStringList{text});
+    }
+
+    void accessibleNames()
+    {
+        QVERIFY(newSession());
+        start();
+        const auto* toolBar = control<QToolBar>(QStringLiteral("ToolBar2"));
+        const QStringList toolButtons{QStringLiteral("ToolButton7"), QStringLiteral("ToolButton8"),
+                                      QStringLiteral("ToolButton10"),
+                                      QStringLiteral("ToolButton14"),
+                                      QStringLiteral("ToolButton15")};
+        QStringList names;
+        for (const QString& name : toolButtons) {
+            names << accessibleName(toolBar->widgetForAction(control<QAction>(name)));
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("Agregar"), QStringLiteral("Escanear"),
+                                     QStringLiteral("Enviar Imagenes"), QStringLiteral("Norvalia"),
+                                     QStringLiteral("Web DNA")}));
+        names.clear();
+        for (const QString& menu : {QStringLiteral("Archivo1"), QStringLiteral("AgregarImagen1"),
+                                    QStringLiteral("Declarantes1")}) {
+            names << accessibleName(control<QMenu>(menu));
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("Archivo"), QStringLiteral("Agregar Imagen"),
+                                     QStringLiteral("Declarantes")}));
+        const auto* tabs = control<QTabWidget>(QStringLiteral("PageControl1"));
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Carpetas"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Busqueda"));
+        QCOMPARE(accessibleName(tabs->widget(0)), QStringLiteral("Carpetas"));
+        QCOMPARE(accessibleName(tabs->widget(1)), QStringLiteral("Busqueda"));
+        QCOMPARE(accessibleName(control(QStringLiteral("estado"))), QStringLiteral("Estado"));
+        QCOMPARE(accessibleName(control(QStringLiteral("barra"))), QStringLiteral("Progreso"));
+        QVERIFY(control(QStringLiteral("barra"))->isHidden());
+    }
+
+    void menuCommands_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("Desde Archivo")
+            << QStringLiteral("DesdeArchivo1") << QStringLiteral("Desde Archivo")
+            << QKeySequence(Qt::Key_F3) << false;
+        QTest::newRow("Desde Scanner")
+            << QStringLiteral("DesdeScanner1") << QStringLiteral("Desde Scanner")
+            << QKeySequence(Qt::CTRL | Qt::Key_F3) << false;
+        QTest::newRow("Configuracion")
+            << QStringLiteral("Configuracion1") << QStringLiteral("Configuracion")
+            << QKeySequence(Qt::Key_F4) << false;
+        QTest::newRow("Nuevo") << QStringLiteral("Nuevo1") << QStringLiteral("Nuevo")
+                               << QKeySequence() << true;
+        QTest::newRow("Modificar") << QStringLiteral("Modificar3") << QStringLiteral("Modificar")
+                                   << QKeySequence() << true;
+        QTest::newRow("Eliminar") << QStringLiteral("Eliminar2") << QStringLiteral("Eliminar")
+                                  << QKeySequence() << true;
+        QTest::newRow("Enviar Imagenes")
+            << QStringLiteral("ToolButton10") << QStringLiteral("Enviar Imagenes") << QKeySequence()
+            << false;
+    }
+
+    // Captions, keys, and the entries whose windows come later shown but inactive.
+    void menuCommands()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, shortcut);
+        QFETCH(bool, enabled);
+        QVERIFY(newSession());
+        start();
+        const auto* action = control<QAction>(name);
+        QVERIFY(action);
+        QCOMPARE(action->text().remove(QLatin1Char('&')), caption);
+        QCOMPARE(action->shortcut(), shortcut);
+        QCOMPARE(action->isEnabled(), enabled);
+        QVERIFY(action->isVisible());
+    }
+
+    // Every picture the window uses is drawn, theme or none.
+    void pictures()
+    {
+        for (int number = 0; number <= 7; ++number) {
+            QVERIFY2(!treePicture(number).pixmap(16, 16).isNull(),
+                     qPrintable(QString::number(number)));
+        }
+        for (const CommandIcon command :
+             {CommandIcon::Agregar, CommandIcon::Escanear, CommandIcon::Enviar, CommandIcon::Web,
+              CommandIcon::Configuracion, CommandIcon::Carpetas, CommandIcon::Busqueda}) {
+            QVERIFY(!commandIcon(command).pixmap(32, 32).isNull());
+        }
+        QVERIFY(!programIcon().pixmap(64, 64).isNull());
+        QVERIFY(!holidayIcon().pixmap(32, 32).isNull());
+    }
+
+    void splash_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<bool>("fiestas");
+        QTest::newRow("19 December") << QDate(2026, 12, 19) << false;
+        QTest::newRow("20 December") << QDate(2026, 12, 20) << true;
+        QTest::newRow("6 January") << QDate(2027, 1, 6) << true;
+        QTest::newRow("7 January") << QDate(2027, 1, 7) << false;
+    }
+
+    // The splash's controls, and its release when the window is first shown.
+    void splash()
+    {
+        QFETCH(QDate, today);
+        QFETCH(bool, fiestas);
+        Clock::setSource([today] { return QDateTime(today, QTime(9, 0)); });
+        auto made = std::make_unique<Tinicio>();
+        QPointer<Tinicio> splash = made.get();
+        QCOMPARE(splash->objectName(), QStringLiteral("inicio"));
+        QCOMPARE(splash->windowTitle(), QStringLiteral("Envio de Imagenes DNA"));
+        QCOMPARE(splash->findChild<QLabel*>(QStringLiteral("version"))->text(),
+                 QStringLiteral("Version ") + program::versionText());
+        QCOMPARE(splash->findChild<QLabel*>(QStringLiteral("opsys"))->text(),
+                 QString::number(QSysInfo::WordSize));
+        QCOMPARE(splash->findChild<QLabel*>(QStringLiteral("fiestas"))->isVisibleTo(splash),
+                 fiestas);
+        splash->show();
+
+        QVERIFY(newSession());
+        start(std::move(made));
+        QVERIFY(splash);
+        QCOMPARE(splash->findChild<QLabel*>(QStringLiteral("lblStatus"))->text(),
+                 QStringLiteral("Conectando al servidor de Imagenes ..."));
+        QVERIFY(principal_->primera());
+        principal_->show();
+        QVERIFY(!principal_->primera());
+        QVERIFY(!splash);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
