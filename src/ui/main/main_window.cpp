@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -75,6 +76,8 @@ TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& docum
     buildToolBar();
     buildStatusLine();
     seteo_iconos(static_cast<int>(IconSize::Medianos));
+    // Sized now, before a platform window exists: some platforms cannot take new size hints.
+    layout()->activate();
 }
 
 TPrincipal::~TPrincipal() = default;

@@ -74,6 +74,8 @@ Tinicio::Tinicio(QWidget* parent)
     layout->setRowMinimumHeight(2, 40);
 
     setFixedSize(440, 320);
+    // Sized now, before a platform window exists: some platforms cannot take new size hints.
+    layout->activate();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
