@@ -1,9 +1,10 @@
-// The "Busqueda" tab over a real catalogue and the shipped reference lists.
+// The "Busqueda" tab over a real catalogue and the shipped reference lists, once per engine.
 #include "catalogue/configuration.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "reference/reference_database.h"
 #include "support/engine_database.h"
+#include "support/recording_notifier.h"
 #include "support/session_factory.h"
 #include "ui/images/image_list_view.h"
 #include "ui/search/search_tab.h"
@@ -30,7 +31,7 @@ const struct {
 } kImages[] = {
     {1, 1, "FA-100", "20240110", 858}, {2, 2, "BL-200", "20240111", 32},
     {3, 1, "FA-120", "20240112", 76},  {4, 20, "BL-120", "20240113", 858},
-    {5, 2, "FA-150", "20240114", 858},
+    {5, 2, "FA-150", "20240114", 858}, {6, 99, "D''12", "20240115", 76},
 };
 
 // Document numbers written one after another with a blank between them.
@@ -57,6 +58,7 @@ class TestSearchTab : public QObject {
     std::unique_ptr<ProgramSession> session_;
     std::unique_ptr<SearchTab> tab_;
     QString folderNumberFilter_;
+    test::RecordingNotifier notifier_;
 
     template <typename T> T* child(const char* name)
     {
@@ -110,6 +112,7 @@ private slots:
                      .arg(image.pais));
         }
         folderNumberFilter_.clear();
+        notifier_.clear();
         tab_ = std::make_unique<SearchTab>(session_->catalogue(), session_->references(),
                                            [this] { return folderNumberFilter_; });
         tab_->fillLists();
@@ -159,63 +162,27 @@ private slots:
         QTest::addColumn<QString>("folderFilter");
         QTest::addColumn<int>("rade");
         QTest::addColumn<QStringList>("found");
-
-        const QStringList all = numbers("FA-150 BL-120 FA-120 BL-200 FA-100");
-        QTest::newRow("everything, newest first") << ""
-                                                  << ""
-                                                  << ""
-                                                  << ""
-                                                  << "" << 0 << all;
-        QTest::newRow("a date does not narrow") << ""
-                                                << ""
-                                                << "01012030"
-                                                << ""
-                                                << "" << 0 << all;
-        QTest::newRow("type") << "Factura comercial"
-                              << ""
-                              << ""
-                              << ""
-                              << "" << 0 << numbers("FA-120 FA-100");
-        QTest::newRow("type of the channel") << "Conocimiento de embarque"
-                                             << ""
-                                             << ""
-                                             << ""
-                                             << "" << 0 << numbers("FA-150 BL-200");
-        QTest::newRow("type of the RADE channel") << "Conocimiento de embarque"
-                                                  << ""
-                                                  << ""
-                                                  << ""
-                                                  << "" << 1 << numbers("BL-120");
-        QTest::newRow("country") << ""
-                                 << ""
-                                 << ""
-                                 << "Uruguay"
-                                 << "" << 0 << numbers("FA-150 BL-120 FA-100");
-        QTest::newRow("type and country") << "Factura comercial"
-                                          << ""
-                                          << ""
-                                          << "Uruguay"
-                                          << "" << 0 << numbers("FA-100");
-        QTest::newRow("number") << ""
-                                << "12"
-                                << ""
-                                << ""
-                                << "" << 0 << numbers("BL-120 FA-120");
-        QTest::newRow("folder tab's number filter") << ""
-                                                    << ""
-                                                    << ""
-                                                    << ""
-                                                    << "FA" << 0 << numbers("FA-150 FA-120 FA-100");
-        QTest::newRow("both numbers") << ""
-                                      << "12"
-                                      << ""
-                                      << ""
-                                      << "FA" << 0 << numbers("FA-120");
-        QTest::newRow("nothing found") << ""
-                                       << "ZZ"
-                                       << ""
-                                       << ""
-                                       << "" << 0 << QStringList();
+        // An empty type or country is the list's "all" item.
+        const auto row = [](const char* name, const char* tipo, const char* numero,
+                            const char* pais, const char* folderFilter, const char* found,
+                            int rade = 0, const char* fecha = "") {
+            QTest::newRow(name) << QString::fromUtf8(tipo) << QString::fromUtf8(numero)
+                                << QString::fromUtf8(fecha) << QString::fromUtf8(pais)
+                                << QString::fromUtf8(folderFilter) << rade << numbers(found);
+        };
+        const char* all = "D'12 FA-150 BL-120 FA-120 BL-200 FA-100";
+        row("everything, newest first", "", "", "", "", all);
+        row("a date does not narrow", "", "", "", "", all, 0, "01012030");
+        row("type", "Factura comercial", "", "", "", "FA-120 FA-100");
+        row("type of the channel", "Conocimiento de embarque", "", "", "", "FA-150 BL-200");
+        row("type of the RADE channel", "Conocimiento de embarque", "", "", "", "BL-120", 1);
+        row("country", "", "", "Uruguay", "", "FA-150 BL-120 FA-100");
+        row("type and country", "Factura comercial", "", "Uruguay", "", "FA-100");
+        row("number", "", "12", "", "", "D'12 BL-120 FA-120");
+        row("number with an apostrophe", "", "D'1", "", "", "D'12");
+        row("folder tab's number filter", "", "", "", "FA", "FA-150 FA-120 FA-100");
+        row("both numbers", "", "12", "", "FA", "FA-120");
+        row("nothing found", "", "ZZ", "", "", "");
     }
 
     void search()
@@ -235,6 +202,7 @@ private slots:
         QTest::keyClicks(child<QLineEdit>("fecha"), fecha);
         QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
         QCOMPARE(shownNumbers(*tab_->results()), found);
+        QCOMPARE(notifier_.errors(), QStringList());
     }
 
     void enterSearchesAndShowsCountryNames()
