@@ -94,10 +94,15 @@ struct Folder {
     void settle() const { QCoreApplication::processEvents(); }
 };
 
+// Made by the first benchmark; gone before the application object, as widgets must be.
+std::unique_ptr<Folder> shared;
+
 Folder& folder()
 {
-    static Folder shared;
-    return shared;
+    if (!shared) {
+        shared = std::make_unique<Folder>();
+    }
+    return *shared;
 }
 
 void reportPeak(benchmark::State& state)
@@ -193,5 +198,7 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return tramidoc::bench::runBenchmarks(argc, argv);
+    const int code = tramidoc::bench::runBenchmarks(argc, argv);
+    shared.reset();
+    return code;
 }
