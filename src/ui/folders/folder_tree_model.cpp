@@ -1,5 +1,7 @@
 #include "ui/folders/folder_tree_model.h"
 
+#include "ui/icons/icon_lists.h"
+
 #include <algorithm>
 
 namespace tramidoc::ui {
@@ -57,6 +59,72 @@ const FolderTreeModel::Node& FolderTreeModel::node(const QModelIndex& index) con
     return nodes_[static_cast<size_t>(index.internalId())];
 }
 
+size_t FolderTreeModel::nodeNumber(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<size_t>(index.internalId()) : 0;
+}
+
+QModelIndex FolderTreeModel::indexOf(int id) const
+{
+    // Walk from the root, so removed nodes are never found.
+    std::vector<size_t> pending{0};
+    while (!pending.empty()) {
+        const size_t number = pending.back();
+        pending.pop_back();
+        const Node& current = nodes_[number];
+        if (current.folder.nodo.id == id) {
+            return createIndex(current.row, 0, number);
+        }
+        pending.insert(pending.end(), current.children.begin(), current.children.end());
+    }
+    return {};
+}
+
+QModelIndex FolderTreeModel::addFolder(const QModelIndex& parent, const TReg_Nodo& nodo,
+                                       const QString& nombre)
+{
+    const size_t parentNumber = nodeNumber(parent);
+    const int row = static_cast<int>(nodes_[parentNumber].children.size());
+    Node child;
+    child.folder.nodo = nodo;
+    child.folder.padre = nodes_[parentNumber].folder.nodo.id;
+    child.folder.nivel = nodes_[parentNumber].folder.nivel + 1;
+    child.folder.nombre = nombre;
+    child.parent = parentNumber;
+    child.row = row;
+    beginInsertRows(createIndex(nodes_[parentNumber].row, 0, parentNumber), row, row);
+    nodes_[parentNumber].children.push_back(nodes_.size());
+    nodes_.push_back(std::move(child));
+    endInsertRows();
+    return createIndex(row, 0, nodes_.size() - 1);
+}
+
+void FolderTreeModel::renameFolder(const QModelIndex& index, const QString& nombre)
+{
+    if (!index.isValid()) {
+        return;
+    }
+    nodes_[nodeNumber(index)].folder.nombre = nombre;
+    emit dataChanged(index, index, {Qt::DisplayRole});
+}
+
+void FolderTreeModel::removeFolder(const QModelIndex& index)
+{
+    const size_t number = nodeNumber(index);
+    if (!index.isValid() || number == 0 || !nodes_[number].children.empty()) {
+        return;
+    }
+    const size_t parentNumber = nodes_[number].parent;
+    const int row = nodes_[number].row;
+    beginRemoveRows(index.parent(), row, row);
+    std::vector<size_t>& siblings = nodes_[parentNumber].children;
+    siblings.erase(siblings.begin() + row);
+    for (size_t i = static_cast<size_t>(row); i < siblings.size(); ++i) {
+        nodes_[siblings[i]].row = static_cast<int>(i);
+    }
+    endRemoveRows();
+}
+
 QModelIndex FolderTreeModel::rootIndex() const
 {
     return createIndex(0, 0, quintptr{0});
@@ -112,6 +180,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: return folder.nombre;
     case Qt::ToolTipRole: return folder.nodo.hint;
+    case Qt::DecorationRole: return treePicture(folder.icono);
     case IdRole: return folder.nodo.id;
     case KindRole:
         if (index.internalId() == 0) {
@@ -128,7 +197,13 @@ Qt::ItemFlags FolderTreeModel::flags(const QModelIndex& index) const
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Dragging a node is allowed: dropped on a folder it files the list's selected rows.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+Qt::DropActions FolderTreeModel::supportedDragActions() const
+{
+    return Qt::MoveAction;
 }
 
 } // namespace tramidoc::ui

@@ -25,6 +25,15 @@ public:
     void reload();
     [[nodiscard]] QModelIndex rootIndex() const;
     [[nodiscard]] const TReg_Nodo& nodo(const QModelIndex& index) const;
+    // The node of that folder, invalid when the tree has none.
+    [[nodiscard]] QModelIndex indexOf(int id) const;
+
+    // In-place changes after a folder command, so that the other nodes keep their expansion and
+    // selection: a new folder goes last under its parent, as the command adds it.
+    QModelIndex addFolder(const QModelIndex& parent, const TReg_Nodo& nodo, const QString& nombre);
+    void renameFolder(const QModelIndex& index, const QString& nombre);
+    // Takes out a folder without sub-folders.
+    void removeFolder(const QModelIndex& index);
 
     [[nodiscard]] QModelIndex index(int row, int column,
                                     const QModelIndex& parent = {}) const override;
@@ -33,6 +42,7 @@ public:
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+    [[nodiscard]] Qt::DropActions supportedDragActions() const override;
 
 private:
     struct Node {
@@ -44,9 +54,10 @@ private:
 
     [[nodiscard]] static std::vector<Node> build(const std::vector<FolderTreeRow>& rows);
     [[nodiscard]] const Node& node(const QModelIndex& index) const;
+    [[nodiscard]] size_t nodeNumber(const QModelIndex& index) const;
 
     TCarpetasScann& carpetas_;
-    std::vector<Node> nodes_; // nodes_[0] is the root
+    std::vector<Node> nodes_; // nodes_[0] is the root; removed nodes stay, unreachable
 };
 
 } // namespace tramidoc::ui

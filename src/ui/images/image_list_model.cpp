@@ -1,5 +1,8 @@
 #include "ui/images/image_list_model.h"
 
+#include <QMimeData>
+
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -120,6 +123,44 @@ void ImageListModel::sort(int column, Qt::SortOrder order)
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+Qt::ItemFlags ImageListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QStringList ImageListModel::mimeTypes() const
+{
+    return {QString(MimeType)};
+}
+
+QMimeData* ImageListModel::mimeData(const QModelIndexList& indexes) const
+{
+    std::set<int> rows; // one entry per row, however many of its cells are selected
+    for (const QModelIndex& index : indexes) {
+        if (index.isValid() && index.model() == this) {
+            rows.insert(index.row());
+        }
+    }
+    QByteArray ids;
+    for (const int row : rows) {
+        if (!ids.isEmpty()) {
+            ids.append(',');
+        }
+        ids.append(QByteArray::number(rows_[static_cast<size_t>(row)].id));
+    }
+    auto* mime = new QMimeData;
+    mime->setData(QString(MimeType), ids);
+    return mime;
+}
+
+Qt::DropActions ImageListModel::supportedDragActions() const
+{
+    return Qt::MoveAction;
 }
 
 const QString& ImageListModel::key(const ImageListRow& row, int column)

@@ -19,6 +19,8 @@ public:
     // neither.
     enum class Kind { Folder, Search };
     static constexpr int IdRole = Qt::UserRole;
+    // What a drag of rows carries: their ids, in list order, separated by commas.
+    static constexpr QLatin1StringView MimeType{"application/x-tramidoc-image-ids"};
 
     explicit ImageListModel(Kind kind, QObject* parent = nullptr);
 
@@ -34,6 +36,11 @@ public:
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
                                       int role) const override;
     void sort(int column, Qt::SortOrder order) override;
+
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+    [[nodiscard]] QStringList mimeTypes() const override;
+    [[nodiscard]] QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    [[nodiscard]] Qt::DropActions supportedDragActions() const override;
 
 private:
     [[nodiscard]] static const QString& key(const ImageListRow& row, int column);

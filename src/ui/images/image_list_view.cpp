@@ -19,6 +19,10 @@ ImageListView::ImageListView(ImageListModel::Kind kind, QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are filed by dragging them onto the folder tree, which does the move itself.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::MoveAction);
     header()->setStretchLastSection(false);
     header()->resizeSection(ImageListModel::Numero, 126);
     header()->resizeSection(ImageListModel::NroDna, 90);
