@@ -1,60 +1,240 @@
 #include "ui/folders/carpetas_tab.h"
 
+#include "catalogue/folder_contents.h"
+#include "common/clock.h"
+#include "common/formats.h"
+#include "reference/countries.h"
+#include "ui/busy_cursor.h"
+#include "ui/command_guard.h"
+#include "ui/folders/folder_commands.h"
+#include "ui/folders/folder_tree_model.h"
+#include "ui/folders/folder_tree_view.h"
+#include "ui/images/image_list_commands.h"
+#include "ui/images/image_list_view.h"
+#include "ui/images/preview_panel.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
 namespace tramidoc::ui {
+
+namespace {
+
+constexpr int kTreeWidth = 229;
+constexpr int kPreviewWidth = 411;
+constexpr int kMiddleWidth = 500;
+constexpr int kDesdeDays = 90;
+
+} // namespace
 
 CarpetasTab::CarpetasTab(const CatalogueArea& catalogue, const DocumentArea& document,
                          const ReferenceLists& references, bool eliminarEnServidor, QWidget* parent)
     : QWidget(parent), catalogue_(catalogue), document_(document), references_(references),
-      eliminarEnServidor_(eliminarEnServidor)
+      eliminarEnServidor_(eliminarEnServidor),
+      treeModel_(new FolderTreeModel(catalogue.folders, this)),
+      tree_(new FolderTreeView(treeModel_)),
+      imagenes_(new ImageListView(ImageListModel::Kind::Folder)),
+      preview_(new PreviewPanel(document)), splitter_(new QSplitter(Qt::Horizontal, this)),
+      folderCommands_(new FolderCommands(tree_, catalogue, [this] { mostrar_arbol(); }))
 {
     setObjectName(QStringLiteral("tab_arbol"));
+    setAccessibleName(QStringLiteral("Carpetas"));
+    imagenes_->setObjectName(QStringLiteral("imagenes"));
+    imagenes_->setAccessibleName(QStringLiteral("Imagenes"));
+
+    auto* middle = new QWidget;
+    auto* middleLayout = new QVBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    middleLayout->addWidget(buildFilterStrip());
+    middleLayout->addWidget(imagenes_, 1);
+
+    splitter_->setObjectName(QStringLiteral("splitter"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(tree_);
+    splitter_->addWidget(middle);
+    splitter_->addWidget(preview_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(2, 0);
+    splitter_->setSizes({kTreeWidth, kMiddleWidth, kPreviewWidth});
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
+
+    listCommands_ = new ImageListCommands(
+        imagenes_, [this] { return tree_->selectedNodo(); }, [this] { arbolClick(); }, catalogue_,
+        document_, eliminarEnServidor_);
+
+    // A click loads the folder; a keyboard move only empties the number filter.
+    connect(tree_, &QAbstractItemView::clicked, this,
+            [this] { runCommand([this] { arbolClick(); }); });
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, edtnumero_,
+            &QLineEdit::clear);
+    connect(tree_, &FolderTreeView::droppedOn, this,
+            [this](int target) { runCommand([&] { moveSelectedRowsTo(target); }); });
+    connect(imagenes_, &QAbstractItemView::clicked, this, [this] {
+        const std::vector<int> selected = imagenes_->selectedIds();
+        if (!selected.empty()) {
+            runCommand([&] { preview_->muestro_imagen(selected.front()); });
+        }
+    });
+    connect(imagenes_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        emit modifyRequested(index.siblingAtColumn(0).data(ImageListModel::IdRole).toInt());
+    });
+}
+
+QWidget* CarpetasTab::buildFilterStrip()
+{
+    auto* strip = new QGroupBox(QStringLiteral("Filtrados"));
+    strip->setObjectName(QStringLiteral("GroupBox1"));
+    strip->setAccessibleName(QStringLiteral("Filtrados"));
+
+    desde_ = new QDateEdit(Clock::today().addDays(-kDesdeDays));
+    desde_->setObjectName(QStringLiteral("desde"));
+    desde_->setAccessibleName(QStringLiteral("Desde:"));
+    desde_->setDisplayFormat(QString(formats::kShortDate));
+    desde_->setCalendarPopup(true);
+    auto* desdeLabel = new QLabel(QStringLiteral("&Desde:"));
+    desdeLabel->setBuddy(desde_);
+
+    edtnumero_ = new QLineEdit;
+    edtnumero_->setObjectName(QStringLiteral("edtnumero"));
+    edtnumero_->setAccessibleName(QStringLiteral("Numero:"));
+    auto* numeroLabel = new QLabel(QStringLiteral("&Numero:"));
+    numeroLabel->setBuddy(edtnumero_);
+
+    buscar_ = new QPushButton(QStringLiteral("&Buscar"));
+    buscar_->setObjectName(QStringLiteral("BitBtn2"));
+    buscar_->setAccessibleName(QStringLiteral("Buscar"));
+    buscar_->setDefault(true);
+    connect(buscar_, &QPushButton::clicked, this, [this] { runCommand([this] { arbolClick(); }); });
+
+    auto* row = new QHBoxLayout(strip);
+    row->addWidget(desdeLabel);
+    row->addWidget(desde_);
+    row->addSpacing(12);
+    row->addWidget(numeroLabel);
+    row->addWidget(edtnumero_, 1);
+    row->addWidget(buscar_);
+    // Enter anywhere in the strip is the default button, as in a dialog.
+    strip->installEventFilter(this);
+    return strip;
+}
+
+bool CarpetasTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            buscar_->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CarpetasTab::mostrar_arbol()
 {
+    tree_->reload();
+    imagenes_->listModel()->setRows({});
 }
 
 void CarpetasTab::arbolClick()
 {
+    if (const std::optional<TReg_Nodo> nodo = tree_->selectedNodo()) {
+        mostrar_imagenes_de_carpeta(nodo->id, imagenes_);
+    }
+}
+
+void CarpetasTab::mostrar_imagenes_de_carpeta(int carpeta, ImageListView* list)
+{
+    const BusyCursor busy;
+    TPaises& countries = references_.countries;
+    list->listModel()->setRows(catalogue_.folderContents.cargo_imagenes_de_carpeta(
+        carpeta, desde_->date(), edtnumero_->text(),
+        [&countries](int codigo) { return countries.doy_nombre(codigo); }));
 }
 
 void CarpetasTab::showFirstFolder()
 {
+    const QModelIndex root = treeModel_->rootIndex();
+    if (treeModel_->rowCount(root) == 0) {
+        return;
+    }
+    tree_->setCurrentIndex(treeModel_->index(0, 0, root));
+    arbolClick();
+}
+
+void CarpetasTab::moveSelectedRowsTo(int target)
+{
+    const std::optional<TReg_Nodo> source = tree_->selectedNodo();
+    if (!source) {
+        return;
+    }
+    const std::vector<int> ids = imagenes_->selectedIds();
+    std::vector<int> moved;
+    moved.reserve(ids.size());
+    try {
+        for (const int id : ids) {
+            catalogue_.folderContents.mover_a_carpeta(id, target, source->id);
+            moved.push_back(id);
+        }
+    } catch (...) {
+        imagenes_->removeIds(moved); // the rows moved before the failure are gone from the folder
+        throw;
+    }
+    imagenes_->removeIds(moved);
 }
 
 int CarpetasTab::treeWidth() const
 {
-    return 229;
+    return splitter_->sizes().value(0);
 }
 
 void CarpetasTab::setTreeWidth(int width)
 {
-    Q_UNUSED(width);
+    QList<int> sizes = splitter_->sizes();
+    sizes[0] = width;
+    splitter_->setSizes(sizes);
 }
 
 int CarpetasTab::previewWidth() const
 {
-    return 411;
+    return splitter_->sizes().value(2);
 }
 
 void CarpetasTab::setPreviewWidth(int width)
 {
-    Q_UNUSED(width);
+    QList<int> sizes = splitter_->sizes();
+    sizes[2] = width;
+    splitter_->setSizes(sizes);
 }
 
 void CarpetasTab::setDesde(const QDate& date)
 {
-    Q_UNUSED(date);
+    desde_->setDate(date);
+}
+
+QDate CarpetasTab::desde() const
+{
+    return desde_->date();
 }
 
 QString CarpetasTab::numberFilter() const
 {
-    return {};
+    return edtnumero_->text();
 }
 
 void CarpetasTab::setTreeIconSize(int pixels)
 {
-    Q_UNUSED(pixels);
+    tree_->setIconSize(QSize(pixels, pixels));
 }
 
 } // namespace tramidoc::ui

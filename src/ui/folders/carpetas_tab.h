@@ -5,7 +5,19 @@
 #include <QDate>
 #include <QWidget>
 
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+
 namespace tramidoc::ui {
+
+class FolderCommands;
+class FolderTreeModel;
+class FolderTreeView;
+class ImageListCommands;
+class ImageListView;
+class PreviewPanel;
 
 // The "Carpetas" tab: the folder tree, the filter strip, the selected folder's images and the
 // preview of the clicked one.
@@ -29,15 +41,44 @@ public:
     [[nodiscard]] int previewWidth() const;
     void setPreviewWidth(int width);
     void setDesde(const QDate& date);
+    [[nodiscard]] QDate desde() const;
     // The number filter, which the search list also follows.
     [[nodiscard]] QString numberFilter() const;
     void setTreeIconSize(int pixels);
 
+    // Fills `list` with the folder's images under the current filters, under the busy cursor.
+    void mostrar_imagenes_de_carpeta(int carpeta, ImageListView* list);
+
+    [[nodiscard]] FolderTreeView* tree() const { return tree_; }
+    [[nodiscard]] ImageListView* list() const { return imagenes_; }
+    [[nodiscard]] PreviewPanel* preview() const { return preview_; }
+
+signals:
+    // A row was double-clicked: the image command "Modificar".
+    void modifyRequested(int id);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* buildFilterStrip();
+    // Files the list's selected rows into `target`, out of the folder selected in the tree.
+    void moveSelectedRowsTo(int target);
+
     CatalogueArea catalogue_;
     DocumentArea document_;
     ReferenceLists references_;
     bool eliminarEnServidor_;
+    FolderTreeModel* treeModel_;
+    FolderTreeView* tree_;
+    QDateEdit* desde_ = nullptr;
+    QLineEdit* edtnumero_ = nullptr;
+    QPushButton* buscar_ = nullptr;
+    ImageListView* imagenes_;
+    PreviewPanel* preview_;
+    QSplitter* splitter_;
+    FolderCommands* folderCommands_;
+    ImageListCommands* listCommands_ = nullptr;
 };
 
 } // namespace tramidoc::ui

@@ -1,0 +1,596 @@
+// The "Carpetas" tab on a real catalogue: the tree, the filters, the list's sorting, filing by
+// drag and drop, and the tree's folder commands.
+#include "catalogue/folder_contents.h"
+#include "catalogue/folders.h"
+#include "data/db_conn.h"
+#include "data/imp_query.h"
+#include "support/engine_database.h"
+#include "support/recording_notifier.h"
+#include "support/session_factory.h"
+#include "ui/dialogs/folder_name_dialog.h"
+#include "ui/folders/carpetas_tab.h"
+#include "ui/folders/folder_commands.h"
+#include "ui/folders/folder_tree_model.h"
+#include "ui/folders/folder_tree_view.h"
+#include "ui/images/image_list_view.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace tramidoc;
+using namespace tramidoc::ui;
+
+namespace {
+
+// Every node depth first, each name after one dot per level below the root.
+QStringList outline(const QAbstractItemModel& model, const QModelIndex& parent = {}, int depth = 0)
+{
+    QStringList out;
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex child = model.index(r, 0, parent);
+        out << QString(depth, QLatin1Char('.')) + child.data().toString();
+        out << outline(model, child, depth + 1);
+    }
+    return out;
+}
+
+QStringList column(const QAbstractItemModel& model, int column = ImageListModel::Numero)
+{
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        out << model.index(r, column).data().toString();
+    }
+    return out;
+}
+
+QStringList split(const char* items)
+{
+    const QString text = QString::fromUtf8(items);
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestCarpetasTab : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::EngineDatabases> engine_;
+    std::unique_ptr<ProgramSession> session_;
+    std::unique_ptr<test::RecordingNotifier> notifier_;
+    std::unique_ptr<CarpetasTab> tab_;
+    std::unique_ptr<QAbstractItemModelTester> tester_;
+    int zeta_ = 0;
+    int alfa_ = 0;
+    int hija_ = 0;
+    int nieta_ = 0;
+
+    void exec(const QString& statement) const
+    {
+        TImpQuery q(session_->catalogue().connection);
+        q.SQL() << statement;
+        q.ExecSQL();
+    }
+
+    [[nodiscard]] int count(const QString& statement) const
+    {
+        TImpQuery q(session_->catalogue().connection);
+        q.SQL() << statement;
+        q.Open();
+        return static_cast<int>(q.Fields(0).AsInteger());
+    }
+
+    void addImage(int id, const QString& numero, const QString& numeroImg, const QString& fecha)
+    {
+        exec(QStringLiteral("insert into SCAN0002 (id,DNA,tipo,numero,numero_img,fecha,pais,"
+                            "declarante,Enviado,Recibido,Importe) values (%1,0,1,'%2','%3','%4',"
+                            "858,0,'19000101','19000101',0)")
+                 .arg(id)
+                 .arg(numero, numeroImg, fecha));
+    }
+
+    [[nodiscard]] bool filed(int image, int folder)
+    {
+        return session_->catalogue().folderContents.isFiled(image, folder);
+    }
+
+    [[nodiscard]] FolderTreeView* tree() const { return tab_->tree(); }
+    [[nodiscard]] FolderTreeModel* treeModel() const { return tab_->tree()->folderModel(); }
+    [[nodiscard]] ImageListView* list() const { return tab_->list(); }
+    [[nodiscard]] QLineEdit* edtnumero() const
+    {
+        return tab_->findChild<QLineEdit*>(QStringLiteral("edtnumero"));
+    }
+    [[nodiscard]] QModelIndex node(int id) const { return treeModel()->indexOf(id); }
+
+    void clickNode(int id)
+    {
+        const QModelIndex index = node(id);
+        tree()->scrollTo(index);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
+                          tree()->visualRect(index).center());
+    }
+
+    void clickHeader(int section)
+    {
+        QHeaderView* header = list()->header();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    void selectRows(const QList<int>& rows)
+    {
+        list()->clearSelection();
+        for (const int row : rows) {
+            list()->selectionModel()->select(list()->model()->index(row, 0),
+                                             QItemSelectionModel::Select |
+                                                 QItemSelectionModel::Rows);
+        }
+    }
+
+    // Drags `mime` over the node `target` and drops it there; whether the tree took it.
+    bool dropOn(const QModelIndex& target, const QMimeData& mime)
+    {
+        QWidget* viewport = tree()->viewport();
+        const QPoint at = tree()->visualRect(target).center();
+        QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+        const bool accepted = move.isAccepted();
+        QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &drop);
+        if (drop.isAccepted() != accepted) {
+            qWarning("the drop and the move over it disagree");
+            return false;
+        }
+        return accepted && drop.dropAction() == Qt::MoveAction;
+    }
+
+    // The popup opened over the selected node: whether it shows the submenu "Carpetas".
+    bool popupShowsCarpetas()
+    {
+        auto* menu = tree()->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+        menu->popup(tree()->mapToGlobal(QPoint(5, 5)));
+        const bool shown =
+            menu->findChild<QMenu*>(QStringLiteral("Carpetas1"))->menuAction()->isVisible();
+        menu->close();
+        return shown;
+    }
+
+    void trigger(const char* action)
+    {
+        auto* found = tree()->findChild<QAction*>(QString::fromUtf8(action));
+        QVERIFY2(found, action);
+        found->trigger();
+    }
+
+    // The folder-name dialog the last command opened.
+    [[nodiscard]] Tnombre_carpeta* nameDialog() const
+    {
+        return tree()->findChild<Tnombre_carpeta*>(QStringLiteral("nombre_carpeta"));
+    }
+
+    void answerName(const QString& nombre)
+    {
+        Tnombre_carpeta* dialog = nameDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        dialog->findChild<QLineEdit*>(QStringLiteral("nombre"))->setText(nombre);
+        dialog->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        QVERIFY(!dialog->isVisible());
+        delete dialog; // closed; would otherwise go at the next event loop turn
+    }
+
+private slots:
+    void initTestCase()
+    {
+        engine_ = std::make_unique<test::EngineDatabases>();
+        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
+        auto db = std::make_unique<DBConn>();
+        auto reference = std::make_unique<DBConn>();
+        QVERIFY(engine_->connectFresh(*db) && engine_->connectFresh(*reference));
+        session_ = test::sessionOn(std::move(db), std::move(reference),
+                                   engine_->environment().path(QStringLiteral("imagenes")));
+    }
+
+    void init()
+    {
+        exec(QStringLiteral("delete from SCAN0004"));
+        exec(QStringLiteral("delete from SCAN0002"));
+        exec(QStringLiteral("delete from SCAN0003 where sistema=0 or id>5"));
+        TCarpetasScann& folders = session_->catalogue().folders;
+        zeta_ = folders.agregar_carpeta(0, QStringLiteral("Zeta")).id;
+        alfa_ = folders.agregar_carpeta(0, QStringLiteral("Alfa")).id;
+        hija_ = folders.agregar_carpeta(zeta_, QStringLiteral("Hija")).id;
+        nieta_ = folders.agregar_carpeta(hija_, QStringLiteral("Nieta")).id;
+        // A system folder below a user folder, whose orden goes against its name.
+        exec(QStringLiteral("insert into SCAN0003 (id,padre,nombre,sistema,icono,orden,hint) "
+                            "values (60,%1,'Zz sistema',1,3,1,'Ayuda')")
+                 .arg(zeta_));
+        // Images 1 to 3 filed in Alfa, 4 in Zeta; newest (highest id) first in the lists.
+        addImage(1, QStringLiteral("A-12"), QStringLiteral("1,200"), QStringLiteral("20201231"));
+        addImage(2, QStringLiteral("120"), QStringLiteral("300"), QStringLiteral("20201331"));
+        addImage(3, QStringLiteral("B-7"), QStringLiteral("5,000"), QStringLiteral("20210115"));
+        addImage(4, QStringLiteral("312"), QStringLiteral("9"), QStringLiteral("20210301"));
+        for (const int image : {1, 2, 3}) {
+            session_->catalogue().folderContents.fileInFolder(image, alfa_);
+        }
+        session_->catalogue().folderContents.fileInFolder(4, zeta_);
+
+        notifier_ = std::make_unique<test::RecordingNotifier>();
+        tab_ = std::make_unique<CarpetasTab>(session_->catalogue(), session_->document(),
+                                             session_->references(), false);
+        tester_ = std::make_unique<QAbstractItemModelTester>(
+            treeModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        tab_->setDesde(QDate(2000, 1, 1));
+        tab_->mostrar_arbol();
+        tab_->resize(1200, 700);
+        tab_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab_.get()));
+    }
+
+    void cleanup()
+    {
+        tester_.reset();
+        tab_.reset();
+        QCOMPARE(notifier_->unanswered(), 0);
+        notifier_.reset();
+    }
+
+    void treeOrderAndDepth()
+    {
+        QCOMPARE(outline(*treeModel()), (QStringList{
+                                            QStringLiteral("Docs DNA"),
+                                            QStringLiteral(".Pendientes de envío"),
+                                            QStringLiteral(".Enviadas"),
+                                            QStringLiteral(".Rechazadas"),
+                                            QStringLiteral(".Numeradas sin carpeta"),
+                                            QStringLiteral(".Resultado de la búsqueda"),
+                                            QStringLiteral(".Alfa"),
+                                            QStringLiteral(".Zeta"),
+                                            QStringLiteral("..Zz sistema"),
+                                            QStringLiteral("..Hija"),
+                                            QStringLiteral("...Nieta"),
+                                        }));
+        QVERIFY(tree()->isExpanded(treeModel()->rootIndex()));
+        for (const int id : {zeta_, hija_}) {
+            QVERIFY(!tree()->isExpanded(node(id)));
+        }
+        QCOMPARE(tree()->indentation(), 35);
+        QCOMPARE(node(60).data(Qt::ToolTipRole).toString(), QStringLiteral("Ayuda"));
+    }
+
+    void rootNeverCollapses()
+    {
+        const QModelIndex root = treeModel()->rootIndex();
+        tree()->collapse(root);
+        QVERIFY(tree()->isExpanded(root));
+        tree()->setCurrentIndex(root);
+        QTest::keyClick(tree(), Qt::Key_Left);
+        QVERIFY(tree()->isExpanded(root));
+        // Any other node collapses.
+        tree()->expand(node(zeta_));
+        tree()->collapse(node(zeta_));
+        QVERIFY(!tree()->isExpanded(node(zeta_)));
+    }
+
+    void clickLoadsKeyboardOnlyEmptiesTheNumber()
+    {
+        clickNode(alfa_);
+        QCOMPARE(column(*list()->model()), split("B-7 120 A-12"));
+        edtnumero()->setText(QStringLiteral("12"));
+        tree()->setFocus();
+        QTest::keyClick(tree(), Qt::Key_Down); // Alfa → Zeta
+        QCOMPARE(tree()->selectedNodo()->id, zeta_);
+        QCOMPARE(edtnumero()->text(), QString());
+        QCOMPARE(column(*list()->model()), split("B-7 120 A-12"));
+        tab_->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        QCOMPARE(column(*list()->model()), split("312"));
+    }
+
+    void filterStrip_data()
+    {
+        QTest::addColumn<QDate>("desde");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("no filter") << QDate(2000, 1, 1) << QString() << split("B-7 120 A-12");
+        QTest::newRow("number inside")
+            << QDate(2000, 1, 1) << QStringLiteral("12") << split("120 A-12");
+        QTest::newRow("date from the first of the month")
+            << QDate(2021, 1, 1) << QString() << split("B-7");
+        QTest::newRow("both") << QDate(2020, 12, 31) << QStringLiteral("-") << split("B-7 A-12");
+        QTest::newRow("nothing") << QDate(2030, 1, 1) << QString() << QStringList();
+    }
+
+    // Enter in the strip is "Buscar".
+    void filterStrip()
+    {
+        QFETCH(QDate, desde);
+        QFETCH(QString, numero);
+        QFETCH(QStringList, shown);
+        clickNode(alfa_);
+        tab_->findChild<QDateEdit*>(QStringLiteral("desde"))->setDate(desde);
+        edtnumero()->setText(numero);
+        QTest::keyClick(edtnumero(), Qt::Key_Return);
+        QCOMPARE(column(*list()->model()), shown);
+        QCOMPARE(tab_->numberFilter(), numero);
+    }
+
+    void headerClickSort_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QStringList>("numeros");
+        QTest::newRow("number, commas ignored")
+            << QList<int>{ImageListModel::NroDna} << split("120 A-12 B-7");
+        QTest::newRow("same header reverses")
+            << QList<int>{ImageListModel::NroDna, ImageListModel::NroDna} << split("B-7 A-12 120");
+        QTest::newRow("malformed date first")
+            << QList<int>{ImageListModel::Fecha} << split("120 A-12 B-7");
+        QTest::newRow("date reversed")
+            << QList<int>{ImageListModel::Fecha, ImageListModel::Fecha} << split("B-7 A-12 120");
+        QTest::newRow("another header starts ascending")
+            << QList<int>{ImageListModel::Fecha, ImageListModel::Fecha, ImageListModel::Numero}
+            << split("120 A-12 B-7");
+    }
+
+    void headerClickSort()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QStringList, numeros);
+        clickNode(alfa_);
+        for (const int section : clicks) {
+            clickHeader(section);
+        }
+        QCOMPARE(column(*list()->model()), numeros);
+        QVERIFY(!list()->header()->isSortIndicatorShown());
+    }
+
+    void dragAndDrop_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("dragTreeNode");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("rows onto a user folder") << QStringLiteral("user") << false << true;
+        QTest::newRow("a tree node onto a user folder") << QStringLiteral("user") << true << true;
+        QTest::newRow("nested user folder") << QStringLiteral("nested") << false << true;
+        QTest::newRow("onto the root") << QStringLiteral("root") << false << false;
+        QTest::newRow("onto a system folder") << QStringLiteral("system") << false << false;
+        QTest::newRow("onto a nested system folder")
+            << QStringLiteral("nested system") << false << false;
+    }
+
+    // Rows "120" and "A-12" of Alfa dragged onto a folder.
+    void dragAndDrop()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, dragTreeNode);
+        QFETCH(bool, taken);
+        tree()->expandAll();
+        const QMap<QString, QModelIndex> targets{
+            {QStringLiteral("user"), node(zeta_)},
+            {QStringLiteral("nested"), node(nieta_)},
+            {QStringLiteral("root"), treeModel()->rootIndex()},
+            {QStringLiteral("system"), node(1)},
+            {QStringLiteral("nested system"), node(60)},
+        };
+        const QModelIndex where = targets.value(target);
+        const int targetId = treeModel()->nodo(where).id;
+        clickNode(alfa_);
+        selectRows({1, 2});
+        const QModelIndexList rows = list()->selectionModel()->selectedIndexes();
+        std::unique_ptr<QMimeData> mime(dragTreeNode ? treeModel()->mimeData({node(alfa_)})
+                                                     : list()->model()->mimeData(rows));
+        if (!dragTreeNode) {
+            QCOMPARE(mime->data(QString(ImageListModel::MimeType)), QByteArray("2,1"));
+        }
+
+        QCOMPARE(dropOn(where, *mime), taken);
+        QCOMPARE(column(*list()->model()), taken ? split("B-7") : split("B-7 120 A-12"));
+        for (const int image : {1, 2}) {
+            QCOMPARE(filed(image, alfa_), !taken);
+            QCOMPARE(filed(image, targetId), taken);
+        }
+        QVERIFY(filed(3, alfa_));
+    }
+
+    void dropWithoutASelectedFolderDoesNothing()
+    {
+        clickNode(alfa_);
+        selectRows({0});
+        std::unique_ptr<QMimeData> mime(
+            list()->model()->mimeData(list()->selectionModel()->selectedIndexes()));
+        tree()->selectionModel()->clearSelection();
+        QVERIFY(dropOn(node(zeta_), *mime));
+        QCOMPARE(column(*list()->model()), split("B-7 120 A-12"));
+        QVERIFY(filed(3, alfa_));
+        QVERIFY(!filed(3, zeta_));
+    }
+
+    void popupPerNode_data()
+    {
+        QTest::addColumn<int>("selected"); // -1: nothing selected
+        QTest::addColumn<bool>("carpetas");
+        QTest::newRow("nothing selected") << -1 << false;
+        QTest::newRow("root") << 0 << true;
+        QTest::newRow("system folder") << 1 << false;
+        QTest::newRow("nested system folder") << 60 << false;
+        QTest::newRow("user folder") << -2 << true;
+    }
+
+    void popupPerNode()
+    {
+        QFETCH(int, selected);
+        QFETCH(bool, carpetas);
+        tree()->expandAll();
+        if (selected == -2) {
+            selected = hija_;
+        }
+        if (selected >= 0) {
+            tree()->setCurrentIndex(selected == 0 ? treeModel()->rootIndex() : node(selected));
+        }
+        QCOMPARE(popupShowsCarpetas(), carpetas);
+        QVERIFY(tree()->findChild<QAction*>(QStringLiteral("Actualizar1"))->isVisible());
+    }
+
+    void folderNameDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("blanks only") << QStringLiteral("   ") << false;
+        QTest::newRow("leading blanks kept") << QStringLiteral("  Nueva") << true;
+    }
+
+    void folderNameDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        Tnombre_carpeta dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Carpeta de Imagenes"));
+        auto* nombre = dialog.findChild<QLineEdit*>(QStringLiteral("nombre"));
+        QCOMPARE(nombre->maxLength(), 100);
+        dialog.open();
+        nombre->setText(typed);
+        QTest::keyClick(nombre, Qt::Key_Return); // "Aceptar" is the default button
+        QCOMPARE(dialog.isVisible(), !accepted);
+        QCOMPARE(notifier_->errors(),
+                 accepted ? QStringList() : QStringList{QStringLiteral("Nombre Invalido")});
+        if (accepted) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(dialog.nombre(), typed);
+        }
+    }
+
+    // The new folder goes last under its parent, neither selected nor expanded, and the other
+    // nodes keep their expansion and selection.
+    void agregar()
+    {
+        tree()->expand(node(zeta_));
+        tree()->setCurrentIndex(node(hija_));
+        trigger("Agregar1");
+        answerName(QStringLiteral(" Nueva"));
+        const QModelIndex added = node(hija_).model()->index(1, 0, node(hija_));
+        QCOMPARE(added.data().toString(), QStringLiteral(" Nueva"));
+        const int id = added.data(FolderTreeModel::IdRole).toInt();
+        QCOMPARE(count(QStringLiteral("select count(*) from SCAN0003 where id=%1 and padre=%2 "
+                                      "and nombre=' Nueva' and sistema=0")
+                           .arg(id)
+                           .arg(hija_)),
+                 1);
+        QCOMPARE(tree()->selectedNodo()->id, hija_);
+        QVERIFY(tree()->isExpanded(node(zeta_)));
+        QVERIFY(!tree()->isExpanded(node(hija_)));
+        QVERIFY(!tree()->isExpanded(added));
+        QVERIFY(!tree()->selectionModel()->isSelected(added));
+        QVERIFY(!treeModel()->nodo(added).sistema);
+
+        // Under the root; a cancelled dialog adds nothing.
+        tree()->setCurrentIndex(treeModel()->rootIndex());
+        trigger("Agregar1");
+        answerName(QStringLiteral("Raiz"));
+        QCOMPARE(count(QStringLiteral("select count(*) from SCAN0003 where padre=0 and "
+                                      "nombre='Raiz'")),
+                 1);
+        const int folders = count(QStringLiteral("select count(*) from SCAN0003"));
+        trigger("Agregar1");
+        nameDialog()->reject();
+        QCOMPARE(count(QStringLiteral("select count(*) from SCAN0003")), folders);
+    }
+
+    void modificar()
+    {
+        tree()->setCurrentIndex(node(alfa_));
+        trigger("Modificar1");
+        QCOMPARE(nameDialog()->nombre(), QStringLiteral("Alfa"));
+        answerName(QStringLiteral("Beta"));
+        QCOMPARE(node(alfa_).data().toString(), QStringLiteral("Beta"));
+        QCOMPARE(count(QStringLiteral("select count(*) from SCAN0003 where id=%1 and "
+                                      "nombre='Beta'")
+                           .arg(alfa_)),
+                 1);
+        // Neither the root nor a system folder is renamed.
+        for (const QModelIndex& index : {treeModel()->rootIndex(), node(1)}) {
+            tree()->setCurrentIndex(index);
+            trigger("Modificar1");
+            QVERIFY(!nameDialog());
+        }
+    }
+
+    void eliminar_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("answer"); // empty: no question asked
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QString>("error");
+        const QString refusal = QStringLiteral(
+            "La carpeta no se puede eliminar, ya que tiene carpetas y/o imágenes hijas");
+        QTest::newRow("with a sub-folder")
+            << QStringLiteral("Hija") << QString() << false << refusal;
+        QTest::newRow("with a filed image")
+            << QStringLiteral("Alfa") << QString() << false << refusal;
+        QTest::newRow("empty, answered No")
+            << QStringLiteral("Nieta") << QStringLiteral("No") << false << QString();
+        QTest::newRow("empty, answered Yes")
+            << QStringLiteral("Nieta") << QStringLiteral("Yes") << true << QString();
+    }
+
+    void eliminar()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, answer);
+        QFETCH(bool, deleted);
+        QFETCH(QString, error);
+        const int id = folder == QStringLiteral("Hija")   ? hija_
+                       : folder == QStringLiteral("Alfa") ? alfa_
+                                                          : nieta_;
+        if (!answer.isEmpty()) {
+            notifier_->answer(answer == QStringLiteral("Yes") ? Notifier::Button::Yes
+                                                              : Notifier::Button::No);
+        }
+        tree()->expandAll();
+        tree()->setCurrentIndex(node(id));
+        trigger("Eliminar1");
+        QCOMPARE(notifier_->errors(), error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(notifier_->texts(test::RecordingNotifier::Message::Kind::Question),
+                 answer.isEmpty()
+                     ? QStringList()
+                     : QStringList{QStringLiteral("Realmente desea borrar la carpeta ?")});
+        QCOMPARE(node(id).isValid(), !deleted);
+        QCOMPARE(count(QStringLiteral("select count(*) from SCAN0003 where id=%1").arg(id)),
+                 deleted ? 0 : 1);
+        QVERIFY(tree()->isExpanded(node(zeta_)));
+    }
+
+    void actualizarRebuildsAndEmptiesTheList()
+    {
+        clickNode(alfa_);
+        tree()->expand(node(zeta_));
+        const int added =
+            session_->catalogue().folders.agregar_carpeta(alfa_, QStringLiteral("Otra")).id;
+        trigger("Actualizar1");
+        QVERIFY(node(added).isValid());
+        QCOMPARE(list()->model()->rowCount(), 0);
+        QVERIFY(!tree()->isExpanded(node(zeta_)));
+        QVERIFY(tree()->isExpanded(treeModel()->rootIndex()));
+    }
+
+    void firstFolderShown()
+    {
+        tab_->showFirstFolder();
+        QCOMPARE(tree()->selectedNodo()->id, 1);
+    }
+};
+
+QTEST_MAIN(TestCarpetasTab)
+#include "test_carpetas_tab.moc"
