@@ -585,6 +585,35 @@ private slots:
         QVERIFY(tree()->isExpanded(treeModel()->rootIndex()));
     }
 
+    // Before and after the window is shown, as the start-up and the close use them.
+    void panelWidths()
+    {
+        CarpetasTab hidden(session_->catalogue(), session_->document(), session_->references(),
+                           false);
+        for (CarpetasTab* tab : {&hidden, tab_.get()}) {
+            QCOMPARE(tab->treeWidth(), 229);
+            QCOMPARE(tab->previewWidth(), 411);
+            tab->setTreeWidth(301);
+            tab->setPreviewWidth(377);
+            QCOMPARE(tab->treeWidth(), 301);
+            QCOMPARE(tab->previewWidth(), 377);
+        }
+        hidden.resize(1400, 700);
+        hidden.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hidden));
+        QCOMPARE(hidden.treeWidth(), 301);
+        QCOMPARE(hidden.previewWidth(), 377);
+        // Hidden again, as behind the search tab.
+        hidden.hide();
+        hidden.setTreeWidth(250);
+        QCOMPARE(hidden.treeWidth(), 250);
+        QCOMPARE(hidden.previewWidth(), 377);
+        hidden.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hidden));
+        QCOMPARE(hidden.treeWidth(), 250);
+        QCOMPARE(hidden.previewWidth(), 377);
+    }
+
     void firstFolderShown()
     {
         tab_->showFirstFolder();

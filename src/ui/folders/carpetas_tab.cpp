@@ -23,13 +23,12 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tramidoc::ui {
 
 namespace {
 
-constexpr int kTreeWidth = 229;
-constexpr int kPreviewWidth = 411;
-constexpr int kMiddleWidth = 500;
 constexpr int kDesdeDays = 90;
 
 } // namespace
@@ -63,7 +62,6 @@ CarpetasTab::CarpetasTab(const CatalogueArea& catalogue, const DocumentArea& doc
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setStretchFactor(2, 0);
-    splitter_->setSizes({kTreeWidth, kMiddleWidth, kPreviewWidth});
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter_);
@@ -84,9 +82,6 @@ CarpetasTab::CarpetasTab(const CatalogueArea& catalogue, const DocumentArea& doc
         if (!selected.empty()) {
             runCommand([&] { preview_->muestro_imagen(selected.front()); });
         }
-    });
-    connect(imagenes_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        emit modifyRequested(index.siblingAtColumn(0).data(ImageListModel::IdRole).toInt());
     });
 }
 
@@ -195,26 +190,53 @@ void CarpetasTab::moveSelectedRowsTo(int target)
 
 int CarpetasTab::treeWidth() const
 {
-    return splitter_->sizes().value(0);
+    return pending_ ? treeWidth_ : splitter_->sizes().value(0);
 }
 
 void CarpetasTab::setTreeWidth(int width)
 {
-    QList<int> sizes = splitter_->sizes();
-    sizes[0] = width;
-    splitter_->setSizes(sizes);
+    setPanelWidth(0, width);
 }
 
 int CarpetasTab::previewWidth() const
 {
-    return splitter_->sizes().value(2);
+    return pending_ ? previewWidth_ : splitter_->sizes().value(2);
 }
 
 void CarpetasTab::setPreviewWidth(int width)
 {
+    setPanelWidth(2, width);
+}
+
+void CarpetasTab::setPanelWidth(int panel, int width)
+{
+    if (!splitter_->isVisible()) {
+        // A splitter never shown has no sizes yet: the next show applies them.
+        if (!pending_) {
+            treeWidth_ = treeWidth();
+            previewWidth_ = previewWidth();
+            pending_ = true;
+        }
+        (panel == 0 ? treeWidth_ : previewWidth_) = width;
+        return;
+    }
+    // The middle takes up the difference: the splitter would otherwise scale every panel.
     QList<int> sizes = splitter_->sizes();
-    sizes[2] = width;
+    const int total = sizes[0] + sizes[1] + sizes[2];
+    sizes[panel] = width;
+    sizes[1] = std::max(total - sizes[0] - sizes[2], 1);
     splitter_->setSizes(sizes);
+}
+
+void CarpetasTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (pending_) {
+        pending_ = false;
+        const int total = std::max(splitter_->width() - 2 * splitter_->handleWidth(), 3);
+        splitter_->setSizes(
+            {treeWidth_, std::max(total - treeWidth_ - previewWidth_, 1), previewWidth_});
+    }
 }
 
 void CarpetasTab::setDesde(const QDate& date)

@@ -52,16 +52,18 @@ public:
     [[nodiscard]] FolderTreeView* tree() const { return tree_; }
     [[nodiscard]] ImageListView* list() const { return imagenes_; }
     [[nodiscard]] PreviewPanel* preview() const { return preview_; }
-
-signals:
-    // A row was double-clicked: the image command "Modificar".
-    void modifyRequested(int id);
+    // The list's popup commands; their modifyRequested (a double click or "Modificar") opens the
+    // editor.
+    [[nodiscard]] ImageListCommands* imageCommands() const { return listCommands_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildFilterStrip();
+    // Panel 0 is the tree, 2 the preview.
+    void setPanelWidth(int panel, int width);
     // Files the list's selected rows into `target`, out of the folder selected in the tree.
     void moveSelectedRowsTo(int target);
 
@@ -79,6 +81,10 @@ private:
     QSplitter* splitter_;
     FolderCommands* folderCommands_;
     ImageListCommands* listCommands_ = nullptr;
+    // The panels' widths while the splitter waits to be shown.
+    int treeWidth_ = 229;
+    int previewWidth_ = 411;
+    bool pending_ = true;
 };
 
 } // namespace tramidoc::ui
