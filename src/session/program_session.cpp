@@ -5,6 +5,7 @@
 #include "common/ftp_password.h"
 #include "common/notifier.h"
 #include "common/settings_store.h"
+#include "session/database_naming.h"
 
 #include <QDir>
 
@@ -45,20 +46,6 @@ bool verifico_directorio(const QString& key)
         recordFolder(key, candidate);
     }
     return false;
-}
-
-// Runs `create`, naming the database in the error it raises: the engine's text alone (a missing
-// table) does not say which of the two databases needs mending.
-void onDatabase(const QString& name, const DBConn& db, const std::function<void()>& create)
-{
-    try {
-        create();
-    } catch (const Error& e) {
-        const QString where = db.Path().isEmpty() ? QStringLiteral("ODBC: ") + db.Alias()
-                                                  : QStringLiteral("ADO Database: ") + db.Path();
-        throw Error(QStringLiteral("No se pudo abrir la base de datos de %1\r%2\r%3")
-                        .arg(name, where, e.message()));
-    }
 }
 
 } // namespace

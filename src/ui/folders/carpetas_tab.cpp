@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/formats.h"
 #include "reference/countries.h"
+#include "session/database_naming.h"
 #include "ui/busy_cursor.h"
 #include "ui/command_guard.h"
 #include "ui/folders/folder_commands.h"
@@ -137,7 +138,9 @@ bool CarpetasTab::eventFilter(QObject* watched, QEvent* event)
 
 void CarpetasTab::mostrar_arbol()
 {
-    tree_->reload();
+    // The first read of the catalogue at start-up: a catalogue without its tables is told by
+    // name, as the later steps tell it.
+    onDatabase(QStringLiteral("Imagenes"), catalogue_.connection, [this] { tree_->reload(); });
     imagenes_->listModel()->setRows({});
 }
 
