@@ -103,12 +103,15 @@ void ConsoleNotifier::warning(const QString& text)
 Notifier::Button ConsoleNotifier::question(const QString& text, Buttons buttons)
 {
     const bool yesNo = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel;
-    const Button cautious = yesNo ? Button::No : Button::Cancel;
+    const Button cautious = yesNo || buttons == Buttons::OkNo ? Button::No : Button::Cancel;
     if (!interactive()) {
         writeErr(QString(), text);
         return cautious;
     }
-    writeErr(QString(), text + (yesNo ? QStringLiteral(" [s/N] ") : QStringLiteral(" [a/C] ")));
+    const QString choices = yesNo                      ? QStringLiteral(" [s/N] ")
+                            : buttons == Buttons::OkNo ? QStringLiteral(" [a/N] ")
+                                                       : QStringLiteral(" [a/C] ");
+    writeErr(QString(), text + choices);
     const QString answer = readLine(false).trimmed().toLower();
     if (yesNo) {
         return answer.startsWith(QLatin1Char('s')) || answer.startsWith(QLatin1Char('y'))

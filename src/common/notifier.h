@@ -11,7 +11,7 @@ namespace tramidoc {
 class Notifier {
 public:
     enum class Button { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel, OkNo };
 
     Notifier() = default;
     Q_DISABLE_COPY_MOVE(Notifier)
@@ -20,6 +20,12 @@ public:
     virtual void error(const QString& text) = 0;
     virtual void information(const QString& text) = 0;
     virtual void warning(const QString& text) = 0;
+    // A warning whose box has its own caption; elsewhere the caption is not shown.
+    virtual void warning(const QString& caption, const QString& text)
+    {
+        Q_UNUSED(caption);
+        warning(text);
+    }
     virtual Button question(const QString& text, Buttons buttons) = 0;
     // A question whose box has its own caption; elsewhere the caption is not shown.
     virtual Button question(const QString& caption, const QString& text, Buttons buttons)
@@ -44,6 +50,7 @@ void errorOnce(const QString& text);
 class ConsoleNotifier final : public Notifier {
 public:
     using Notifier::question;
+    using Notifier::warning;
     void error(const QString& text) override;
     void information(const QString& text) override;
     void warning(const QString& text) override;

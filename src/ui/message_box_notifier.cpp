@@ -56,6 +56,7 @@ QMessageBox::StandardButtons standardButtons(Notifier::Buttons buttons)
     case Notifier::Buttons::AbortRetryIgnore:
         return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
     case Notifier::Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case Notifier::Buttons::OkNo: return QMessageBox::Ok | QMessageBox::No;
     }
     return QMessageBox::Ok;
 }
@@ -93,6 +94,12 @@ void MessageBoxNotifier::warning(const QString& text)
 {
     const NormalCursor cursor;
     QMessageBox::warning(QApplication::activeWindow(), caption(), lines(text));
+}
+
+void MessageBoxNotifier::warning(const QString& caption, const QString& text)
+{
+    const NormalCursor cursor;
+    QMessageBox::warning(QApplication::activeWindow(), caption, lines(text));
 }
 
 Notifier::Button MessageBoxNotifier::question(const QString& text, Buttons buttons)

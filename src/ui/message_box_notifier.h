@@ -12,6 +12,7 @@ public:
     void error(const QString& text) override;
     void information(const QString& text) override;
     void warning(const QString& text) override;
+    void warning(const QString& caption, const QString& text) override;
     Button question(const QString& text, Buttons buttons) override;
     Button question(const QString& caption, const QString& text, Buttons buttons) override;
     std::optional<QString> inputText(const QString& caption, const QString& prompt,

@@ -43,8 +43,9 @@ Notifier::Button RecordingNotifier::question(const QString& text, Buttons button
     messages_.push_back({Message::Kind::Question, text});
     if (buttons_.empty()) {
         ++unanswered_;
-        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Button::No
-                                                                            : Button::Cancel;
+        const bool no = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ||
+                        buttons == Buttons::OkNo;
+        return no ? Button::No : Button::Cancel;
     }
     const Button button = buttons_.front();
     buttons_.pop_front();

@@ -34,6 +34,7 @@ public:
     void information(const QString& text) override;
     void warning(const QString& text) override;
     using Notifier::question;
+    using Notifier::warning;
     Button question(const QString& text, Buttons buttons) override;
     std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                      const QString& initial, bool secret) override;

@@ -366,7 +366,7 @@ private slots:
         QTest::addColumn<bool>("written");
         QTest::addColumn<QString>("error");
         const int ok = static_cast<int>(Notifier::Button::Ok);
-        const int no = static_cast<int>(Notifier::Button::Cancel);
+        const int no = static_cast<int>(Notifier::Button::No);
         QTest::newRow("new file") << false << false << false << -1 << true << QString();
         QTest::newRow("existing, answered No")
             << true << false << false << no << false << QString();
@@ -459,7 +459,7 @@ private slots:
         QTest::addColumn<bool>("deleted");
         QTest::newRow("user folder, OK") << kUser << static_cast<int>(Notifier::Button::Ok) << true;
         QTest::newRow("user folder, No")
-            << kUser << static_cast<int>(Notifier::Button::Cancel) << false;
+            << kUser << static_cast<int>(Notifier::Button::No) << false;
         QTest::newRow("system folder") << 1 << -1 << false;
     }
 

@@ -168,7 +168,8 @@ void ImageListCommands::verErrores()
 {
     const int id = selectedId();
     if (id != 0) {
-        notifier().warning(DnaNumbering(catalogue_.connection).texto_del_error(id));
+        notifier().warning(QStringLiteral("Errores DNA"),
+                           DnaNumbering(catalogue_.connection).texto_del_error(id));
     }
 }
 
@@ -199,7 +200,7 @@ void ImageListCommands::guardarComo()
     }
     if (QFileInfo::exists(*file) &&
         notifier().question(QStringLiteral("Archivo ya existe: Desea sobreescribirlo?"),
-                            Notifier::Buttons::OkCancel) != Notifier::Button::Ok) {
+                            Notifier::Buttons::OkNo) != Notifier::Button::Ok) {
         return;
     }
     // The copy replaces the file whole only once written, so a failed write keeps the old one.
@@ -237,7 +238,7 @@ void ImageListCommands::eliminarEnServidor()
         return;
     }
     if (notifier().question(QStringLiteral("Seguro desea Eliminar las imagenes seleccionadas?"),
-                            Notifier::Buttons::OkCancel) != Notifier::Button::Ok) {
+                            Notifier::Buttons::OkNo) != Notifier::Button::Ok) {
         return;
     }
     const BusyCursor busy;
