@@ -24,6 +24,7 @@ PreviewPanel::PreviewPanel(const DocumentArea& document, QWidget* parent)
     infoIdImagen_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* idRow = new QHBoxLayout;
+    idRow->setContentsMargins(4, 2, 4, 2);
     idRow->addWidget(caption);
     idRow->addWidget(infoIdImagen_, 1);
     auto* layout = new QVBoxLayout(this);
