@@ -55,7 +55,7 @@ void DeclarantCommands::eliminar()
         if (code > 0 &&
             notifier().question(QStringLiteral("¿Seguro que desea eliminar el declarante ") + name +
                                     QLatin1Char('?'),
-                                Notifier::Buttons::OkCancel) == Notifier::Button::Ok) {
+                                Notifier::Buttons::OkNo) == Notifier::Button::Ok) {
             declarants.elimino(code);
         }
     });
