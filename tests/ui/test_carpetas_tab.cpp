@@ -356,6 +356,20 @@ private slots:
         QVERIFY(!list()->header()->isSortIndicatorShown());
     }
 
+    // The catalogue rows have no stored image, so the preview tells that it could not load the
+    // clicked one; a keyboard move in the list previews nothing.
+    void clickOnARowPreviewsIt()
+    {
+        clickNode(alfa_);
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_Down);
+        QCOMPARE(notifier_->errors(), QStringList());
+        const QRect row = list()->visualRect(list()->model()->index(1, 0));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(list()->selectedIds(), std::vector<int>{2});
+        QCOMPARE(notifier_->errors(), QStringList{QStringLiteral("No de pudo obtener imagen")});
+    }
+
     void dragAndDrop_data()
     {
         QTest::addColumn<QString>("target");
