@@ -7,6 +7,7 @@
 #include "support/engine_database.h"
 #include "support/recording_notifier.h"
 #include "support/session_factory.h"
+#include "support/tree_outline.h"
 #include "ui/dialogs/folder_name_dialog.h"
 #include "ui/folders/carpetas_tab.h"
 #include "ui/folders/folder_commands.h"
@@ -29,20 +30,9 @@
 
 using namespace tramidoc;
 using namespace tramidoc::ui;
+using tramidoc::test::outline;
 
 namespace {
-
-// Every node depth first, each name after one dot per level below the root.
-QStringList outline(const QAbstractItemModel& model, const QModelIndex& parent = {}, int depth = 0)
-{
-    QStringList out;
-    for (int r = 0; r < model.rowCount(parent); ++r) {
-        const QModelIndex child = model.index(r, 0, parent);
-        out << QString(depth, QLatin1Char('.')) + child.data().toString();
-        out << outline(model, child, depth + 1);
-    }
-    return out;
-}
 
 QStringList column(const QAbstractItemModel& model, int column = ImageListModel::Numero)
 {

@@ -3,6 +3,7 @@
 #include "catalogue/new_catalogue.h"
 #include "data/db_conn.h"
 #include "support/engine_database.h"
+#include "support/tree_outline.h"
 #include "ui/folders/folder_tree_model.h"
 
 #include <QAbstractItemModelTester>
@@ -12,20 +13,9 @@
 
 using namespace tramidoc;
 using namespace tramidoc::ui;
+using tramidoc::test::outline;
 
 namespace {
-
-// Every node depth first, each name after one dot per level below the root.
-QStringList outline(const QAbstractItemModel& model, const QModelIndex& parent = {}, int depth = 0)
-{
-    QStringList out;
-    for (int r = 0; r < model.rowCount(parent); ++r) {
-        const QModelIndex child = model.index(r, 0, parent);
-        out << QString(depth, QLatin1Char('.')) + child.data().toString();
-        out << outline(model, child, depth + 1);
-    }
-    return out;
-}
 
 QModelIndex findById(const QAbstractItemModel& model, int id)
 {
