@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QTableView>
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 using namespace tramidoc;
 using namespace tramidoc::ui;
@@ -133,6 +135,21 @@ private slots:
         model.sort(ImageListModel::Fecha, Qt::AscendingOrder);
         QCOMPARE(idsInOrder(model), (QList<int>{3, 1, 4, 2}));
         QVERIFY(!model.index(0, ImageListModel::NroDna).data(Qt::TextAlignmentRole).isValid());
+    }
+
+    // A drag carries each dragged row's id once, in list order, however its cells were picked;
+    // only a move is offered, as the tree files and unfiles.
+    void dragCarriesTheRowIds()
+    {
+        ImageListModel model(ImageListModel::Kind::Folder);
+        model.setRows(fewRows());
+        const QModelIndexList cells{model.index(3, ImageListModel::Pais), model.index(1, 0),
+                                    model.index(3, 0), model.index(1, ImageListModel::Fecha)};
+        const std::unique_ptr<QMimeData> mime(model.mimeData(cells));
+        QCOMPARE(mime->formats(), QStringList{QString(ImageListModel::MimeType)});
+        QCOMPARE(mime->data(QString(ImageListModel::MimeType)), QByteArray("2,4"));
+        QVERIFY(model.index(0, 0).flags() & Qt::ItemIsDragEnabled);
+        QCOMPARE(model.supportedDragActions(), Qt::DropActions(Qt::MoveAction));
     }
 
     // A large list sorts into order by every column, both ways, keeping every row once and

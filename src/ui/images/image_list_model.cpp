@@ -130,7 +130,7 @@ Qt::ItemFlags ImageListModel::flags(const QModelIndex& index) const
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    return QAbstractTableModel::flags(index) | Qt::ItemIsDragEnabled;
 }
 
 QStringList ImageListModel::mimeTypes() const
