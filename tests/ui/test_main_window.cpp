@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/program_identity.h"
 #include "common/settings_store.h"
+#include "common/text_routines.h"
 #include "data/imp_query.h"
 #include "support/engine_database.h"
 #include "support/isolated_environment.h"
@@ -13,6 +14,7 @@
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
+#include "ui/main/window_progress_bar.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -498,6 +500,25 @@ private slots:
         }
         QVERIFY(!programIcon().pixmap(64, 64).isNull());
         QVERIFY(!holidayIcon().pixmap(32, 32).isNull());
+    }
+
+    // The bar the document record moves shows only while work is under way, and outlives the
+    // window harmlessly.
+    void progressBar()
+    {
+        QVERIFY(newSession());
+        start();
+        auto* barra = control<QProgressBar>(QStringLiteral("barra"));
+        WindowProgressBar adapter(barra);
+        QVERIFY(barra->isHidden());
+        avanzo_barra(3, 4, &adapter);
+        QCOMPARE(barra->value(), 75);
+        QVERIFY(!barra->isHidden());
+        avanzo_barra(5, 4, &adapter);
+        QVERIFY(barra->isHidden());
+        principal_.reset();
+        avanzo_barra(1, 4, &adapter);
+        QCOMPARE(adapter.maximum(), 100);
     }
 
     void splash_data()

@@ -4,22 +4,25 @@ namespace tramidoc::ui {
 
 int WindowProgressBar::maximum() const
 {
-    return bar_ ? bar_->maximum() : ProgressBar::maximum();
+    const QProgressBar* bar = bar_.data();
+    return bar != nullptr ? bar->maximum() : ProgressBar::maximum();
 }
 
 void WindowProgressBar::setValue(int value)
 {
-    if (!bar_) {
+    QProgressBar* bar = bar_.data();
+    if (bar == nullptr) {
         return;
     }
-    bar_->setValue(value);
-    bar_->setVisible(value < bar_->maximum());
+    bar->setValue(value);
+    bar->setVisible(value < bar->maximum());
 }
 
 void WindowProgressBar::refresh()
 {
-    if (bar_ && bar_->isVisible()) {
-        bar_->repaint();
+    QProgressBar* bar = bar_.data();
+    if (bar != nullptr && bar->isVisible()) {
+        bar->repaint();
     }
 }
 
