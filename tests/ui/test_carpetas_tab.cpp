@@ -303,16 +303,18 @@ private slots:
         QTest::newRow("nothing") << QDate(2030, 1, 1) << QString() << QStringList();
     }
 
-    // Enter in the strip is "Buscar".
+    // Enter in the strip, in the field just filled, is "Buscar".
     void filterStrip()
     {
         QFETCH(QDate, desde);
         QFETCH(QString, numero);
         QFETCH(QStringList, shown);
         clickNode(alfa_);
-        tab_->findChild<QDateEdit*>(QStringLiteral("desde"))->setDate(desde);
+        auto* desdeEdit = tab_->findChild<QDateEdit*>(QStringLiteral("desde"));
+        desdeEdit->setDate(desde);
         edtnumero()->setText(numero);
-        QTest::keyClick(edtnumero(), Qt::Key_Return);
+        QTest::keyClick(numero.isEmpty() ? static_cast<QWidget*>(desdeEdit) : edtnumero(),
+                        Qt::Key_Return);
         QCOMPARE(column(*list()->model()), shown);
         QCOMPARE(tab_->numberFilter(), numero);
     }

@@ -138,6 +138,7 @@ bool CarpetasTab::eventFilter(QObject* watched, QEvent* event)
 
 void CarpetasTab::mostrar_arbol()
 {
+    const BusyCursor busy;
     // The first read of the catalogue at start-up: a catalogue without its tables is told by
     // name, as the later steps tell it.
     onDatabase(QStringLiteral("Imagenes"), catalogue_.connection, [this] { tree_->reload(); });
@@ -176,6 +177,7 @@ void CarpetasTab::moveSelectedRowsTo(int target)
     if (!source) {
         return;
     }
+    const BusyCursor busy; // three statements per row
     const std::vector<int> ids = imagenes_->selectedIds();
     std::vector<int> moved;
     moved.reserve(ids.size());
