@@ -18,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -147,11 +148,17 @@ class TestCarpetasTab : public QObject {
         return accepted && drop.dropAction() == Qt::MoveAction;
     }
 
-    // The popup opened over the selected node: whether it shows the submenu "Carpetas".
+    // The popup opened from the keyboard (the Menu key): whether it shows the submenu
+    // "Carpetas".
     bool popupShowsCarpetas()
     {
         auto* menu = tree()->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
-        menu->popup(tree()->mapToGlobal(QPoint(5, 5)));
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QApplication::sendEvent(tree()->viewport(), &key);
+        if (!menu->isVisible()) {
+            qWarning("the popup did not open");
+            return false;
+        }
         const bool shown =
             menu->findChild<QMenu*>(QStringLiteral("Carpetas1"))->menuAction()->isVisible();
         menu->close();
