@@ -556,6 +556,9 @@ private slots:
             << QStringLiteral("Nieta") << QStringLiteral("No") << false << QString();
         QTest::newRow("empty, answered Yes")
             << QStringLiteral("Nieta") << QStringLiteral("Yes") << true << QString();
+        // Empty, but a system folder is never deleted: nothing asked.
+        QTest::newRow("system folder")
+            << QStringLiteral("Pendientes") << QString() << false << QString();
     }
 
     void eliminar()
@@ -564,9 +567,11 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, deleted);
         QFETCH(QString, error);
-        const int id = folder == QStringLiteral("Hija")   ? hija_
-                       : folder == QStringLiteral("Alfa") ? alfa_
-                                                          : nieta_;
+        const QMap<QString, int> ids{{QStringLiteral("Hija"), hija_},
+                                     {QStringLiteral("Alfa"), alfa_},
+                                     {QStringLiteral("Nieta"), nieta_},
+                                     {QStringLiteral("Pendientes"), 1}};
+        const int id = ids.value(folder);
         if (!answer.isEmpty()) {
             notifier_->answer(answer == QStringLiteral("Yes") ? Notifier::Button::Yes
                                                               : Notifier::Button::No);
