@@ -320,6 +320,7 @@ private slots:
         QCOMPARE(control<QToolBar>(QStringLiteral("ToolBar2"))->iconSize(), QSize(pixels, pixels));
         QCOMPARE(control<QTabWidget>(QStringLiteral("PageControl1"))->iconSize(),
                  QSize(pixels, pixels));
+        QCOMPARE(arbol()->iconSize(), QSize(pixels, pixels));
     }
 
     void webPages_data()
