@@ -50,6 +50,14 @@ QString widthText(int width)
     return formats::integer(width).rightJustified(3, QLatin1Char(' '));
 }
 
+// A menu named for tests and, without its "&", for screen readers.
+QMenu* named(QMenu* menu, const QString& name)
+{
+    menu->setObjectName(name);
+    menu->setAccessibleName(QString(menu->title()).remove(QLatin1Char('&')));
+    return menu;
+}
+
 void notYetAvailable(QAction* action)
 {
     action->setEnabled(false);
@@ -94,31 +102,26 @@ void TPrincipal::buildMenu()
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     bar->setAccessibleName(QStringLiteral("Menú principal"));
+    // A menu entry whose window comes later, with its key already.
+    const auto laterEntry = [this](QMenu* menu, const QString& name, const QString& caption,
+                                   CommandIcon icon, const QKeySequence& key) {
+        QAction* action = command(name, caption, commandIcon(icon));
+        action->setShortcut(key);
+        notYetAvailable(action);
+        menu->addAction(action);
+    };
 
-    QMenu* archivo = bar->addMenu(QStringLiteral("&Archivo"));
-    archivo->setObjectName(QStringLiteral("Archivo1"));
-    archivo->setAccessibleName(QStringLiteral("Archivo"));
+    QMenu* archivo = named(bar->addMenu(QStringLiteral("&Archivo")), QStringLiteral("Archivo1"));
+    QMenu* agregar = named(
+        archivo->addMenu(commandIcon(CommandIcon::Agregar), QStringLiteral("Agregar &Imagen")),
+        QStringLiteral("AgregarImagen1"));
+    laterEntry(agregar, QStringLiteral("DesdeArchivo1"), QStringLiteral("Desde Archivo"),
+               CommandIcon::Agregar, QKeySequence(Qt::Key_F3));
+    laterEntry(agregar, QStringLiteral("DesdeScanner1"), QStringLiteral("Desde Scanner"),
+               CommandIcon::Escanear, QKeySequence(Qt::CTRL | Qt::Key_F3));
 
-    QMenu* agregar =
-        archivo->addMenu(commandIcon(CommandIcon::Agregar), QStringLiteral("Agregar &Imagen"));
-    agregar->setObjectName(QStringLiteral("AgregarImagen1"));
-    agregar->setAccessibleName(QStringLiteral("Agregar Imagen"));
-    QAction* desdeArchivo =
-        command(QStringLiteral("DesdeArchivo1"), QStringLiteral("Desde Archivo"),
-                commandIcon(CommandIcon::Agregar));
-    desdeArchivo->setShortcut(QKeySequence(Qt::Key_F3));
-    notYetAvailable(desdeArchivo);
-    agregar->addAction(desdeArchivo);
-    QAction* desdeScanner =
-        command(QStringLiteral("DesdeScanner1"), QStringLiteral("Desde Scanner"),
-                commandIcon(CommandIcon::Escanear));
-    desdeScanner->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
-    notYetAvailable(desdeScanner);
-    agregar->addAction(desdeScanner);
-
-    QMenu* declarantes = archivo->addMenu(QStringLiteral("&Declarantes"));
-    declarantes->setObjectName(QStringLiteral("Declarantes1"));
-    declarantes->setAccessibleName(QStringLiteral("Declarantes"));
+    QMenu* declarantes =
+        named(archivo->addMenu(QStringLiteral("&Declarantes")), QStringLiteral("Declarantes1"));
     const struct {
         const char* name;
         const char* caption;
@@ -136,12 +139,8 @@ void TPrincipal::buildMenu()
         declarantes->addAction(action);
     }
 
-    QAction* configuracion =
-        command(QStringLiteral("Configuracion1"), QStringLiteral("&Configuracion"),
-                commandIcon(CommandIcon::Configuracion));
-    configuracion->setShortcut(QKeySequence(Qt::Key_F4));
-    notYetAvailable(configuracion);
-    archivo->addAction(configuracion);
+    laterEntry(archivo, QStringLiteral("Configuracion1"), QStringLiteral("&Configuracion"),
+               CommandIcon::Configuracion, QKeySequence(Qt::Key_F4));
 }
 
 void TPrincipal::buildToolBar()
