@@ -153,7 +153,8 @@ class TestCarpetasTab : public QObject {
     bool popupShowsCarpetas()
     {
         auto* menu = tree()->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
-        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                              tree()->viewport()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(tree()->viewport(), &key);
         if (!menu->isVisible()) {
             qWarning("the popup did not open");
