@@ -71,6 +71,7 @@ void TImagen::inicializo()
     md5.clear();
     msImagen_.clear();
     Paginas.clear();
+    MultiImage.clear();
 }
 
 bool TImagen::cargar_de_base(qint64 num)

@@ -82,6 +82,8 @@ public:
     int declarante = 0;
     QString md5;
     TPaginasImagen Paginas;
+    // Pages brought in by the add-page dialog, waiting for the editor to append them.
+    TPaginasImagen MultiImage;
     bool es_alta = false; // the pages being read belong to a new document
 
 private:

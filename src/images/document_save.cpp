@@ -21,11 +21,11 @@ bool askNotifier(const QString& question)
 
 } // namespace
 
-std::optional<SaveRefusal> saveDocument(TImagen& imagen, const __config& config,
-                                        const DocumentEntry& entry,
-                                        const std::function<bool(int)>& isKnownType,
-                                        const std::function<bool(int)>& isKnownCountry,
-                                        const ConfirmDuplicate& confirm)
+std::optional<SaveRefusal> checkDocument(TImagen& imagen, const __config& config,
+                                         const DocumentEntry& entry,
+                                         const std::function<bool(int)>& isKnownType,
+                                         const std::function<bool(int)>& isKnownCountry,
+                                         const ConfirmDuplicate& confirm)
 {
     using Field = SaveRefusal::Field;
     if (entry.tipo == 0 || !isKnownType(entry.tipo)) {
@@ -53,15 +53,32 @@ std::optional<SaveRefusal> saveDocument(TImagen& imagen, const __config& config,
             checkPages(imagen.Paginas, config.no_valida_BN, config.no_valida_resolucion)) {
         return SaveRefusal{*refusal, Field::Paginas};
     }
+    return std::nullopt;
+}
+
+void copyEntry(TImagen& imagen, const DocumentEntry& entry)
+{
     imagen.tipo = entry.tipo;
-    imagen.numero = number;
+    imagen.numero = entry.numero.trimmed();
     imagen.pais = entry.pais;
-    imagen.fecha = date;
+    imagen.fecha = formats::parseShortDate(entry.fecha);
     imagen.Enviado.clear();
     imagen.Recibido.clear();
     imagen.observaciones = entry.observaciones;
     imagen.Importe = 0;
     imagen.declarante = entry.declarante;
+}
+
+std::optional<SaveRefusal> saveDocument(TImagen& imagen, const __config& config,
+                                        const DocumentEntry& entry,
+                                        const std::function<bool(int)>& isKnownType,
+                                        const std::function<bool(int)>& isKnownCountry,
+                                        const ConfirmDuplicate& confirm)
+{
+    if (auto refusal = checkDocument(imagen, config, entry, isKnownType, isKnownCountry, confirm)) {
+        return refusal;
+    }
+    copyEntry(imagen, entry);
     imagen.salvar();
     return std::nullopt;
 }

@@ -30,6 +30,17 @@ struct SaveRefusal {
 // Asked when another document has the same country, date, number and type; true to go on.
 using ConfirmDuplicate = std::function<bool(const QString& question)>;
 
+// The editor's save checks in their order (type, number, date, country, duplicate question, the
+// pages' black-and-white and resolution checks); nothing when the entry may be saved. The record
+// is not changed.
+std::optional<SaveRefusal> checkDocument(TImagen& imagen, const __config& config,
+                                         const DocumentEntry& entry,
+                                         const std::function<bool(int)>& isKnownType,
+                                         const std::function<bool(int)>& isKnownCountry,
+                                         const ConfirmDuplicate& confirm = {});
+// Copies an entry that passed the checks into the record, ready for `salvar`.
+void copyEntry(TImagen& imagen, const DocumentEntry& entry);
+
 // The editor's save: the checks in their order (type, number, date, country, duplicate question,
 // the pages' black-and-white and resolution checks), then the entry copied into the record and
 // saved. A refusal leaves the record untouched; a save that cannot store the image raises Error

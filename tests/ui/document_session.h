@@ -49,12 +49,15 @@ public:
         }
         imageFolder_ = engine_->environment().path(QStringLiteral("imagenes/%1").arg(++cases_));
         QDir(imageFolder_).removeRecursively();
+        reference_ = reference.get();
         session_ = sessionOn(std::move(db), std::move(reference), imageFolder_);
         return true;
     }
     void close() { session_.reset(); }
 
     [[nodiscard]] ProgramSession& session() const { return *session_; }
+    // The customs reference database the session reads its lists from.
+    [[nodiscard]] DBConn& reference() const { return *reference_; }
     [[nodiscard]] TImagen& image() const { return session_->document().document; }
     [[nodiscard]] QString imageFile(qint64 id) const
     {
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<EngineDatabases> engine_;
     std::unique_ptr<ProgramSession> session_;
     QString imageFolder_;
+    DBConn* reference_ = nullptr; // owned by the session
     int cases_ = 0;
 };
 

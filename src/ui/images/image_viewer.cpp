@@ -105,6 +105,28 @@ void ImageViewer::fit()
     fitInView(item_, Qt::KeepAspectRatio);
 }
 
+void ImageViewer::fitHeight()
+{
+    if (!page_.isNull()) {
+        zoomTo(static_cast<double>(viewport()->height()) / page_.height());
+    }
+}
+
+void ImageViewer::fitWidth()
+{
+    if (!page_.isNull()) {
+        zoomTo(static_cast<double>(viewport()->width()) / page_.width());
+    }
+}
+
+void ImageViewer::zoomTo(double wanted)
+{
+    fitted_ = false;
+    const double applied = std::clamp(wanted, kMinZoom, kMaxZoom);
+    setTransform(QTransform::fromScale(applied, applied));
+    centerOn(item_->boundingRect().center().x(), 0);
+}
+
 void ImageViewer::zoomBy(double factor, const QPoint& viewportPos)
 {
     if (page_.isNull()) {

@@ -25,6 +25,9 @@ public:
     // Whether the page follows the view's size.
     [[nodiscard]] bool fitted() const { return fitted_; }
     void fit();
+    // Zooms so that the page's height, or its width, fills the view; scrolling shows the rest.
+    void fitHeight();
+    void fitWidth();
     // Zooms by `factor` keeping the page point under `viewportPos` in place.
     void zoomBy(double factor, const QPoint& viewportPos);
 
@@ -34,6 +37,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void zoomTo(double wanted);
+
     QGraphicsScene* scene_;
     PageItem* item_;
     QImage page_;

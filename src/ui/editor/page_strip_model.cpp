@@ -1,0 +1,92 @@
+#include "ui/editor/page_strip_model.h"
+
+#include <utility>
+
+namespace tramidoc::ui {
+
+namespace {
+
+QPixmap thumbnailOf(const QImage& page)
+{
+    const QSize box(PageStripModel::kThumbnail, PageStripModel::kThumbnail);
+    if (page.isNull()) {
+        return {};
+    }
+    // A rough cut to four times the box first, so a 1-bit sheet is not blown up to 32 bits whole;
+    // the smooth step keeps its strokes visible.
+    const QImage rough = page.width() > 4 * box.width() || page.height() > 4 * box.height()
+                             ? page.scaled(box * 4, Qt::KeepAspectRatio, Qt::FastTransformation)
+                             : page;
+    return QPixmap::fromImage(rough.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+} // namespace
+
+PageStripModel::PageStripModel(TPaginasImagen& pages, QObject* parent)
+    : QAbstractListModel(parent), pages_(pages)
+{
+    rebuild();
+}
+
+int PageStripModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(thumbnails_.size());
+}
+
+QVariant PageStripModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const int row = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return QStringLiteral("Pagina %1").arg(row + 1);
+    case Qt::DecorationRole: {
+        QPixmap& thumbnail = thumbnails_.at(static_cast<std::size_t>(row));
+        if (thumbnail.isNull()) {
+            thumbnail = thumbnailOf(image(row));
+            ++made_;
+        }
+        return thumbnail;
+    }
+    case Qt::SizeHintRole: return QSize(kThumbnail + 16, kThumbnail + 24);
+    default: return {};
+    }
+}
+
+void PageStripModel::rebuild()
+{
+    beginResetModel();
+    copies_.clear();
+    thumbnails_.assign(static_cast<std::size_t>(pages_.count()), QPixmap());
+    made_ = 0;
+    endResetModel();
+}
+
+const QImage& PageStripModel::image(int row) const
+{
+    const auto copy = copies_.find(row);
+    return copy != copies_.end() ? copy->second : pages_.get_item(row).Img;
+}
+
+void PageStripModel::setStripCopy(int row, QImage image)
+{
+    copies_[row] = std::move(image);
+    refresh(row);
+}
+
+void PageStripModel::pageChanged(int row)
+{
+    copies_.erase(row);
+    refresh(row);
+}
+
+void PageStripModel::refresh(int row)
+{
+    thumbnails_.at(static_cast<std::size_t>(row)) = QPixmap();
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::DecorationRole});
+}
+
+} // namespace tramidoc::ui

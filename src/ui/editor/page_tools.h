@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QImage>
+
+namespace tramidoc::ui {
+
+// The editor's page tools that change a raster's geometry; a 1-bit page stays 1 bit.
+
+// The page turned a quarter clockwise or anticlockwise, pixels moved, never blended.
+QImage quarterTurn(const QImage& page, bool clockwise);
+// The page resampled without smoothing to `height` pixels, its width in proportion.
+QImage stretchedToHeight(const QImage& page, int height);
+
+} // namespace tramidoc::ui

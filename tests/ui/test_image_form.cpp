@@ -1,0 +1,613 @@
+// The image editor on a real catalogue: its page tools acting on the document record, the save
+// checks in their order and the save itself, questions answered beforehand.
+#include "catalogue/configuration.h"
+#include "common/formats.h"
+#include "document_session.h"
+#include "images/image_store.h"
+#include "support/recording_notifier.h"
+#include "ui/editor/image_form.h"
+#include "ui/editor/page_strip_model.h"
+#include "ui/images/image_viewer.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tramidoc;
+using namespace tramidoc::ui;
+
+namespace {
+
+using Kind = test::RecordingNotifier::Message::Kind;
+
+const QString kFactura = QStringLiteral("Factura comercial");
+const QString kUruguay = QStringLiteral("Uruguay");
+
+// A page whose every pixel is gray, for the save's black-and-white check and the colour tools.
+TPaginaImagen grayPage(QSize size)
+{
+    TPaginaImagen page;
+    page.Img = QImage(size, QImage::Format_Grayscale8);
+    page.Img.fill(128);
+    page.Params.DpiX = 200;
+    page.Params.DpiY = 200;
+    return page;
+}
+
+QImage asGray(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+} // namespace
+
+class TestImageForm : public QObject {
+    Q_OBJECT
+
+    test::DocumentSession catalogue_;
+    std::unique_ptr<test::RecordingNotifier> notes_;
+    std::unique_ptr<Timageform> form_;
+
+    [[nodiscard]] TImagen& record() const { return catalogue_.image(); }
+    [[nodiscard]] __config& configuration() const
+    {
+        return catalogue_.session().catalogue().configuration;
+    }
+
+    // A new document of `pages` in the record, shown by a new editor.
+    void openNew(const std::vector<TPaginaImagen>& pages)
+    {
+        record().inicializo();
+        for (const TPaginaImagen& page : pages) {
+            record().Paginas.add(page);
+        }
+        openEditor();
+    }
+
+    void openEditor()
+    {
+        ProgramSession& session = catalogue_.session();
+        form_ = std::make_unique<Timageform>(session.document(), session.references(),
+                                             session.customs());
+        form_->seteo_imagen();
+    }
+
+    template <typename Widget> [[nodiscard]] Widget* child(const char* name) const
+    {
+        auto* widget = form_->findChild<Widget*>(QString::fromLatin1(name));
+        if (widget == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return widget;
+    }
+
+    void click(const char* name) const { child<QAbstractButton>(name)->click(); }
+
+    [[nodiscard]] QComboBox* combo(const char* name) const { return child<QComboBox>(name); }
+
+    void choose(const char* name, const QString& text) const
+    {
+        QComboBox* list = combo(name);
+        const int index = list->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        list->setCurrentIndex(index);
+    }
+
+    // Fills the data as a person would: a type, a number, a date and a country.
+    void fillData(const QString& numero, const QString& fecha)
+    {
+        choose("tipo_doc", kFactura);
+        child<QLineEdit>("numero")->setText(numero);
+        child<QLineEdit>("fecha")->setText(fecha);
+        choose("paises", kUruguay);
+    }
+
+    [[nodiscard]] QListView* strip() const { return child<QListView>("paginas"); }
+    [[nodiscard]] const QImage& shown() const { return child<ImageViewer>("imagen")->page(); }
+
+    void selectRows(const QList<int>& rows) const
+    {
+        QItemSelectionModel* selection = strip()->selectionModel();
+        selection->clearSelection();
+        for (const int row : rows) {
+            selection->select(strip()->model()->index(row, 0), QItemSelectionModel::Select);
+        }
+    }
+
+    [[nodiscard]] QString documents() const
+    {
+        return catalogue_.scalar(QStringLiteral("select count(*) from SCAN0002"));
+    }
+
+    // The pages of stored document `id`, read back from the store.
+    [[nodiscard]] TPaginasImagen storedPages(qint64 id) const
+    {
+        record().inicializo();
+        if (!record().cargar_de_base(id)) {
+            return {};
+        }
+        return record().Paginas;
+    }
+
+    void addScanType(const QString& table, int code, const QString& name, const QString& dna)
+    {
+        TImpQuery q(catalogue_.reference());
+        q.SQL() << QStringLiteral("insert into %1 (codigo,nombre,codigo_dna) values (%2,'%3','%4')")
+                       .arg(table)
+                       .arg(code)
+                       .arg(name, dna);
+        q.ExecSQL();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error())); }
+
+    void init()
+    {
+        QVERIFY(catalogue_.open());
+        notes_ = std::make_unique<test::RecordingNotifier>();
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(notes_->unanswered(), 0);
+        form_.reset();
+        notes_.reset();
+        catalogue_.close();
+    }
+
+    // Each check stops the save at the first failure and puts the cursor in its field.
+    void saveChecks_data()
+    {
+        QTest::addColumn<bool>("withType");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<bool>("withCountry");
+        QTest::addColumn<bool>("grayPage");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("no type, no number")
+            << false << ""
+            << "" << false << false << "Debe seleccionar tipo de Documento"
+            << "tipo_doc";
+        QTest::newRow("blank number")
+            << true << "   "
+            << "01/02/2024" << true << false << "Debe indicar número del Documento"
+            << "numero";
+        QTest::newRow("31 February")
+            << true << "F-1"
+            << "31/02/2024" << true << false << "Fecha del Documento invalida"
+            << "fecha";
+        QTest::newRow("empty date") << true << "F-1"
+                                    << "" << true << false << "Fecha del Documento invalida"
+                                    << "fecha";
+        QTest::newRow("no country")
+            << true << "F-1"
+            << "01/02/2024" << false << false << "Debe seleccionar Pais del emisor del Documento"
+            << "paises";
+        QTest::newRow("gray page")
+            << true << "F-1"
+            << "01/02/2024" << true << true << "Pagina 2 - Imagen en 8 bits de color"
+            << "paginas";
+    }
+
+    void saveChecks()
+    {
+        QFETCH(bool, withType);
+        QFETCH(QString, numero);
+        QFETCH(QString, fecha);
+        QFETCH(bool, withCountry);
+        QFETCH(bool, grayPage);
+        QFETCH(QString, message);
+        QFETCH(QString, field);
+        const TPaginaImagen mono = test::monoPage({80, 120}, {0, 0, 10, 10});
+        openNew({mono, grayPage ? ::grayPage({80, 120}) : mono});
+        if (withType) {
+            choose("tipo_doc", kFactura);
+        } else {
+            combo("tipo_doc")->setCurrentIndex(-1);
+        }
+        child<QLineEdit>("numero")->setText(numero);
+        child<QLineEdit>("fecha")->setText(fecha);
+        if (withCountry) {
+            choose("paises", kUruguay);
+        }
+        click("btnGuardar");
+        QCOMPARE(notes_->errors(), QStringList{message});
+        QVERIFY(form_->result() != QDialog::Accepted);
+        QCOMPARE(form_->focusWidget()->objectName(), field);
+        QCOMPARE(documents(), QStringLiteral("0"));
+    }
+
+    // The data entered reach the record and the catalogue, the number trimmed and every remark
+    // line ended by a break.
+    void saveStoresTheData()
+    {
+        openNew({test::monoPage({80, 120}, {0, 0, 10, 10})});
+        fillData(QStringLiteral("  F-9 "), QStringLiteral("05/03/2024"));
+        child<QPlainTextEdit>("obs")->setPlainText(QStringLiteral("uno\ndos"));
+        click("btnGuardar");
+        QVERIFY(notes_->messages().empty());
+        QCOMPARE(form_->result(), int(QDialog::Accepted));
+        const qint64 id = record().id;
+        QVERIFY(id > 0);
+        record().inicializo();
+        QVERIFY(record().cargar_de_base(id));
+        QCOMPARE(record().numero, QStringLiteral("F-9"));
+        QCOMPARE(record().tipo, 1);
+        QCOMPARE(record().pais, 858);
+        QCOMPARE(record().fecha, QDate(2024, 3, 5));
+        QCOMPARE(record().observaciones, QStringLiteral("uno\ndos\n"));
+
+        // Opened again, the editor shows what was stored.
+        openEditor();
+        QCOMPARE(combo("tipo_doc")->currentText(), kFactura);
+        QCOMPARE(combo("cod_doc")->currentText(), QStringLiteral("FACT"));
+        QCOMPARE(child<QLineEdit>("numero")->text(), QStringLiteral("F-9"));
+        QCOMPARE(child<QLineEdit>("fecha")->text(), QStringLiteral("05/03/2024"));
+        QCOMPARE(combo("paises")->currentText(), kUruguay);
+        QCOMPARE(child<QPlainTextEdit>("obs")->toPlainText(), QStringLiteral("uno\ndos"));
+        QCOMPARE(child<QLineEdit>("md5")->text(), record().md5);
+        QVERIFY(child<QLineEdit>("md5")->isReadOnly());
+    }
+
+    void dateShown_data()
+    {
+        QTest::addColumn<QDate>("fecha");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a date") << QDate(2023, 12, 31) << "31/12/2023";
+        QTest::newRow("day 10") << QDate(1900, 1, 10) << "10/01/1900";
+        QTest::newRow("day 9") << QDate(1900, 1, 9) << "//";
+        QTest::newRow("none") << QDate() << "//";
+    }
+
+    void dateShown()
+    {
+        QFETCH(QDate, fecha);
+        QFETCH(QString, shown);
+        record().inicializo();
+        record().Paginas.add(test::monoPage({20, 20}, {0, 0, 2, 2}));
+        record().fecha = fecha;
+        openEditor();
+        QCOMPARE(child<QLineEdit>("fecha")->text(), shown);
+    }
+
+    void duplicateQuestion_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("documents");
+        QTest::newRow("No keeps the editor open") << false << "1";
+        QTest::newRow("Yes saves a second document") << true << "2";
+    }
+
+    void duplicateQuestion()
+    {
+        QFETCH(bool, yes);
+        QFETCH(QString, documents);
+        const TPaginaImagen page = test::monoPage({80, 120}, {0, 0, 10, 10});
+        catalogue_.addImage(QStringLiteral("D-1"), {page});
+        openNew({page});
+        fillData(QStringLiteral("D-1"), formats::shortDate(QDate::currentDate()));
+        notes_->answer(yes ? Notifier::Button::Yes : Notifier::Button::No);
+        click("btnGuardar");
+        QCOMPARE(notes_->texts(Kind::Question),
+                 QStringList{QStringLiteral("Ya existe un documento con ese país, fecha y número, "
+                                            "¿Realmente desea continuar?")});
+        QVERIFY(notes_->errors().isEmpty());
+        QCOMPARE(this->documents(), documents);
+        QCOMPARE(form_->result() == QDialog::Accepted, yes);
+        if (!yes) {
+            QCOMPARE(form_->focusWidget()->objectName(), QStringLiteral("numero"));
+        }
+    }
+
+    // A save the store refuses keeps the editor open with what was entered, and stores nothing.
+    void storeFailureKeepsTheEditorOpen()
+    {
+        QTemporaryDir dir;
+        const QString notAFolder = dir.filePath(QStringLiteral("archivo"));
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        configuration().tipo_store = static_cast<int>(ImageStoreKind::Directory);
+        configuration().directorio = notAFolder;
+        openNew({test::monoPage({80, 120}, {0, 0, 10, 10})});
+        fillData(QStringLiteral("E-1"), QStringLiteral("01/02/2024"));
+        click("btnGuardar");
+        QCOMPARE(notes_->errors().size(), 1);
+        QVERIFY2(notes_->errors().first().startsWith(QStringLiteral("Error: ")),
+                 qPrintable(notes_->errors().first()));
+        QVERIFY(form_->result() != QDialog::Accepted);
+        QCOMPARE(child<QLineEdit>("numero")->text(), QStringLiteral("E-1"));
+        QCOMPARE(documents(), QStringLiteral("0"));
+    }
+
+    void deletePages_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QList<int>>("left"); // the pages left, by their former number
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("every page")
+            << QList<int>{0, 1, 2} << QList<int>{0, 1, 2}
+            << QStringList{QStringLiteral("No se puede Eliminar. Debe tener al menos una pagina")};
+        QTest::newRow("two of three") << QList<int>{0, 1} << QList<int>{2} << QStringList{};
+        QTest::newRow("first and last") << QList<int>{2, 0} << QList<int>{1} << QStringList{};
+    }
+
+    void deletePages()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<int>, left);
+        QFETCH(QStringList, errors);
+        std::vector<TPaginaImagen> pages;
+        for (int i = 0; i < 3; ++i) {
+            pages.push_back(test::monoPage({60 + 10 * i, 90}, {i, i, 5, 5}));
+        }
+        openNew(pages);
+        selectRows(selected);
+        form_->findChild<QAction*>(QStringLiteral("EliminarMarcadas"))->trigger();
+        QCOMPARE(notes_->errors(), errors);
+        QCOMPARE(record().Paginas.count(), left.size());
+        QCOMPARE(strip()->model()->rowCount(), left.size());
+        for (int i = 0; i < left.size(); ++i) {
+            QCOMPARE(record().Paginas.get_item(i).Img, pages.at(left.at(i)).Img);
+        }
+        QCOMPARE(strip()->currentIndex().row(), 0);
+        QCOMPARE(shown(), record().Paginas.get_item(0).Img);
+    }
+
+    // The turned page goes back into the record, so the save stores it turned.
+    void rotateThenSave_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QPoint>("ink"); // where the corner block lands
+        QTest::newRow("left") << "SpeedButton2" << QPoint(0, 99);
+        QTest::newRow("right") << "SpeedButton3" << QPoint(199, 0);
+    }
+
+    void rotateThenSave()
+    {
+        QFETCH(QString, button);
+        QFETCH(QPoint, ink);
+        openNew({test::monoPage({50, 50}, {0, 0, 4, 4}), test::monoPage({100, 200}, {0, 0, 8, 8})});
+        strip()->setCurrentIndex(strip()->model()->index(1, 0));
+        click(qPrintable(button));
+        QCOMPARE(record().Paginas.get_item(1).Img.size(), QSize(200, 100));
+        QCOMPARE(record().Paginas.get_item(1).Img.format(), QImage::Format_Mono);
+        QCOMPARE(shown(), record().Paginas.get_item(1).Img);
+        fillData(QStringLiteral("R-1"), QStringLiteral("01/02/2024"));
+        click("btnGuardar");
+        QVERIFY(notes_->errors().isEmpty());
+        const TPaginasImagen stored = storedPages(record().id);
+        QCOMPARE(stored.count(), 2);
+        const QImage page = asGray(stored.get_item(1).Img);
+        QCOMPARE(page.size(), QSize(200, 100));
+        QCOMPARE(qGray(page.pixel(ink)), 0);
+        QCOMPARE(qGray(page.pixel(100, 50)), 255);
+    }
+
+    // "Ajustar el ancho" changes the strip's copy only: the save stores the page as it was.
+    void stretchThenSave()
+    {
+        const TPaginaImagen page = test::monoPage({100, 200}, {0, 0, 8, 8});
+        openNew({page});
+        click("SpeedButton1");
+        QCOMPARE(shown().size(), QSize(1169, 2339));
+        QCOMPARE(form_->strip().image(0).size(), QSize(1169, 2339));
+        QCOMPARE(record().Paginas.get_item(0).Img, page.Img);
+        fillData(QStringLiteral("S-1"), QStringLiteral("01/02/2024"));
+        click("btnGuardar");
+        QVERIFY(notes_->errors().isEmpty());
+        const TPaginasImagen stored = storedPages(record().id);
+        QCOMPARE(stored.count(), 1);
+        QCOMPARE(asGray(stored.get_item(0).Img), asGray(page.Img));
+    }
+
+    // The pages the add-page dialog brings are appended, the import rules applied to all.
+    void addedPagesFollowTheRules()
+    {
+        configuration().tratamiento_color = 1;
+        openNew({test::monoPage({60, 80}, {0, 0, 6, 6}), test::monoPage({60, 80}, {6, 6, 6, 6})});
+        QImage colour(70, 90, QImage::Format_RGB888);
+        colour.fill(QColor(200, 30, 30));
+        record().MultiImage.add(TPaginaImagen{colour, PageParams{200, 200, 8, 3}});
+        form_->agregarPaginasRecibidas();
+        QCOMPARE(record().Paginas.count(), 3);
+        for (const TPaginaImagen& page : record().Paginas) {
+            QCOMPARE(page.Img.format(), QImage::Format_Grayscale8);
+        }
+        QCOMPARE(record().Paginas.get_item(2).Img.size(), QSize(70, 90));
+        QVERIFY(record().MultiImage.empty());
+        QCOMPARE(strip()->model()->rowCount(), 3);
+        QCOMPARE(strip()->currentIndex().row(), 2);
+        QCOMPARE(shown(), record().Paginas.get_item(2).Img);
+    }
+
+    // Gray and black and white act on every page; the page shown stays the selected one.
+    void colourTools_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("format");
+        QTest::newRow("gray") << "SpeedButton6" << int(QImage::Format_Grayscale8);
+        QTest::newRow("black and white") << "SpeedButton8" << int(QImage::Format_Mono);
+    }
+
+    void colourTools()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, format);
+        QImage colour(40, 50, QImage::Format_RGB888);
+        colour.fill(Qt::white);
+        openNew({test::monoPage({40, 50}, {0, 0, 5, 5}), TPaginaImagen{colour, {200, 200, 8, 3}},
+                 grayPage({40, 50})});
+        strip()->setCurrentIndex(strip()->model()->index(1, 0));
+        click(qPrintable(button));
+        for (const TPaginaImagen& page : record().Paginas) {
+            QCOMPARE(int(page.Img.format()), format);
+        }
+        QCOMPARE(strip()->currentIndex().row(), 1);
+        QCOMPARE(shown(), record().Paginas.get_item(1).Img);
+    }
+
+    void markAt200Dpi()
+    {
+        TPaginaImagen page = test::monoPage({40, 50}, {0, 0, 5, 5});
+        page.Params.DpiX = 96;
+        page.Params.DpiY = 96;
+        openNew({page, page});
+        QCOMPARE(child<QLabel>("resolucion")->text(), QStringLiteral("96"));
+        click("ajustar_res");
+        for (const TPaginaImagen& marked : record().Paginas) {
+            QCOMPARE(marked.Params.DpiX, 200);
+            QCOMPARE(marked.Params.DpiY, 200);
+            QCOMPARE(marked.Img.size(), QSize(40, 50));
+        }
+        QCOMPARE(child<QLabel>("resolucion")->text(), QStringLiteral("200"));
+    }
+
+    // A PROFORMA type fills and locks the number, unless a channel is set.
+    void proformaRule_data()
+    {
+        QTest::addColumn<int>("rade");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("no channel") << 0 << "PROFORMA" << false;
+        QTest::newRow("RADE") << 1 << "P-7" << true;
+    }
+
+    void proformaRule()
+    {
+        QFETCH(int, rade);
+        QFETCH(QString, numero);
+        QFETCH(bool, enabled);
+        const QString proforma = QStringLiteral("Factura proforma");
+        addScanType(QStringLiteral("DUA00150"), 20, proforma, QStringLiteral("PROF"));
+        addScanType(QStringLiteral("DUA00175"), 20, proforma, QStringLiteral("PROF"));
+        configuration().rade = rade;
+        openNew({test::monoPage({20, 20}, {0, 0, 2, 2})});
+        auto* number = child<QLineEdit>("numero");
+        number->setText(QStringLiteral("P-7"));
+        choose("tipo_doc", proforma);
+        QCOMPARE(number->text(), numero);
+        QCOMPARE(number->isEnabled(), enabled);
+        QCOMPARE(combo("cod_doc")->currentText(), QStringLiteral("PROF"));
+        QCOMPARE(combo("tipo_doc")->toolTip(), proforma);
+        choose("tipo_doc", kFactura);
+        QVERIFY(number->isEnabled());
+    }
+
+    // The type names and the customs codes follow each other.
+    void typeListsInStep_data()
+    {
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("name to code") << "tipo_doc"
+                                      << "Certificado de origen"
+                                      << "cod_doc"
+                                      << "CORI";
+        QTest::newRow("code to name") << "cod_doc"
+                                      << "LEMP"
+                                      << "tipo_doc"
+                                      << "Lista de empaque";
+    }
+
+    void typeListsInStep()
+    {
+        QFETCH(QString, changed);
+        QFETCH(QString, value);
+        QFETCH(QString, other);
+        QFETCH(QString, expected);
+        openNew({test::monoPage({20, 20}, {0, 0, 2, 2})});
+        choose(qPrintable(changed), value);
+        QCOMPARE(combo(qPrintable(other))->currentText(), expected);
+        QCOMPARE(combo(qPrintable(changed))->currentText(), value);
+    }
+
+    // Thumbnails are made only for the pages the strip shows.
+    void thumbnailsMadeAsTheyShow()
+    {
+        std::vector<TPaginaImagen> pages(300, test::monoPage({200, 280}, {0, 0, 20, 20}));
+        openNew(pages);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QTRY_VERIFY(form_->strip().thumbnailsMade() > 0);
+        QVERIFY(form_->strip().thumbnailsMade() < 50);
+        strip()->scrollToBottom();
+        QTRY_VERIFY(!strip()->model()->index(299, 0).data(Qt::DecorationRole).isNull());
+    }
+
+    void controlsAreNamed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("accessible");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("btnGuardar") << "btnGuardar"
+                                    << "Guardar"
+                                    << "";
+        QTest::newRow("BitBtn2") << "BitBtn2"
+                                 << "Cancelar"
+                                 << "";
+        QTest::newRow("SpeedButton4") << "SpeedButton4"
+                                      << "Ajustar a Pantalla"
+                                      << "Ajustar a Pantalla";
+        QTest::newRow("SpeedButton7") << "SpeedButton7"
+                                      << "Ajustar al Ancho"
+                                      << "Ajustar al Ancho";
+        QTest::newRow("btnOtraPag") << "btnOtraPag"
+                                    << "Agregar página"
+                                    << "Agregar Nueva Pagina";
+        QTest::newRow("eliminar") << "eliminar"
+                                  << "Eliminar página"
+                                  << "Eliminar Pagina";
+        QTest::newRow("ajustar_res") << "ajustar_res"
+                                     << "Ajustar a 200 dpi"
+                                     << "Ajustar a 200 dpi";
+        QTest::newRow("SpeedButton2") << "SpeedButton2"
+                                      << "Girar 90 a la Izquierda"
+                                      << "Girar 90 a la Izquierda";
+        QTest::newRow("SpeedButton3") << "SpeedButton3"
+                                      << "Girar 90 a la Derecha"
+                                      << "Girar 90 a la Derecha";
+        QTest::newRow("SpeedButton1") << "SpeedButton1"
+                                      << "Ajustar el ancho"
+                                      << "Ajustar el ancho";
+        QTest::newRow("SpeedButton6") << "SpeedButton6"
+                                      << "Colores a Escala de Grises"
+                                      << "Colores a Escala de Grises";
+        QTest::newRow("SpeedButton8") << "SpeedButton8"
+                                      << "Colores a Blanco y Negro"
+                                      << "Colores a Blanco y Negro";
+    }
+
+    // Every tool is named, hinted and reached with the keyboard.
+    void controlsAreNamed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, accessible);
+        QFETCH(QString, hint);
+        openNew({test::monoPage({20, 20}, {0, 0, 2, 2})});
+        QCOMPARE(form_->objectName(), QStringLiteral("imageform"));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Imagen"));
+        auto* button = child<QAbstractButton>(qPrintable(name));
+        QCOMPARE(button->accessibleName(), accessible);
+        QCOMPARE(button->toolTip(), hint);
+        QVERIFY(button->focusPolicy() & Qt::TabFocus);
+        QVERIFY(form_->btnGuardar()->isDefault());
+    }
+};
+
+QTEST_MAIN(TestImageForm)
+#include "test_image_form.moc"
