@@ -338,8 +338,9 @@ private slots:
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<QList<int>>("left"); // the pages left, by their former number
         QTest::addColumn<QStringList>("errors");
+        // No rows: "Seleccionar Todo" selects them.
         QTest::newRow("every page")
-            << QList<int>{0, 1, 2} << QList<int>{0, 1, 2}
+            << QList<int>{} << QList<int>{0, 1, 2}
             << QStringList{QStringLiteral("No se puede Eliminar. Debe tener al menos una pagina")};
         QTest::newRow("two of three") << QList<int>{0, 1} << QList<int>{2} << QStringList{};
         QTest::newRow("first and last") << QList<int>{2, 0} << QList<int>{1} << QStringList{};
@@ -355,7 +356,12 @@ private slots:
             pages.push_back(test::monoPage({60 + 10 * i, 90}, {i, i, 5, 5}));
         }
         openNew(pages);
-        selectRows(selected);
+        if (selected.isEmpty()) {
+            form_->findChild<QAction*>(QStringLiteral("SeleccionarTodo"))->trigger();
+            QCOMPARE(strip()->selectionModel()->selectedIndexes().size(), 3);
+        } else {
+            selectRows(selected);
+        }
         form_->findChild<QAction*>(QStringLiteral("EliminarMarcadas"))->trigger();
         QCOMPARE(notes_->errors(), errors);
         QCOMPARE(record().Paginas.count(), left.size());
@@ -534,6 +540,34 @@ private slots:
         choose(qPrintable(changed), value);
         QCOMPARE(combo(qPrintable(other))->currentText(), expected);
         QCOMPARE(combo(qPrintable(changed))->currentText(), value);
+    }
+
+    // The two fitting tools change only the view's zoom.
+    void fitTools_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("byHeight");
+        QTest::newRow("height") << "SpeedButton4" << true;
+        QTest::newRow("width") << "SpeedButton7" << false;
+    }
+
+    void fitTools()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, byHeight);
+        const TPaginaImagen page = test::monoPage({300, 1200}, {0, 0, 8, 8});
+        openNew({page});
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        auto* view = child<ImageViewer>("imagen");
+        click(qPrintable(button));
+        const QSize viewport = view->viewport()->size();
+        const double wanted =
+            byHeight ? double(viewport.height()) / 1200 : double(viewport.width()) / 300;
+        QVERIFY2(qAbs(view->zoom() - wanted) < 0.01,
+                 qPrintable(QStringLiteral("%1 against %2").arg(view->zoom()).arg(wanted)));
+        QVERIFY(!view->fitted());
+        QCOMPARE(record().Paginas.get_item(0).Img, page.Img);
     }
 
     // Thumbnails are made only for the pages the strip shows.

@@ -427,7 +427,8 @@ void Timageform::convertPages(bool blackAndWhite)
             transformar_a_grises(pages.get_item(i));
         }
         progress.setValue(i + 1);
-        QCoreApplication::processEvents();
+        // Painting only: until the progress box shows, a click would reach the tools.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     rebuildStrip(shown);
 }
