@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -568,6 +569,28 @@ private slots:
                  qPrintable(QStringLiteral("%1 against %2").arg(view->zoom()).arg(wanted)));
         QVERIFY(!view->fitted());
         QCOMPARE(record().Paginas.get_item(0).Img, page.Img);
+    }
+
+    // Tab goes from the pages through the tools to the data and the buttons.
+    void tabOrder()
+    {
+        openNew({test::monoPage({20, 20}, {0, 0, 2, 2})});
+        form_->show();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        strip()->setFocus();
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        while (visited.size() < 30 && visited.last() != QStringLiteral("BitBtn2")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        const QStringList expected =
+            QStringLiteral("paginas imagen SpeedButton4 SpeedButton7 btnOtraPag eliminar "
+                           "SpeedButton2 SpeedButton3 SpeedButton1 SpeedButton6 SpeedButton8 "
+                           "ajustar_res tipo_doc cod_doc numero fecha paises obs declarantes md5 "
+                           "btnGuardar BitBtn2")
+                .split(QLatin1Char(' '));
+        QCOMPARE(visited, expected);
     }
 
     // Thumbnails are made only for the pages the strip shows.

@@ -292,6 +292,21 @@ void Timageform::buildWindow()
     layout->addLayout(centre, 1);
     layout->addLayout(side);
     resize(1000, 700);
+
+    // The keyboard goes from the pages through the tools to the data and the buttons.
+    QWidget* previous = nullptr;
+    for (const char* name :
+         {"paginas",      "imagen",       "SpeedButton4", "SpeedButton7", "btnOtraPag",
+          "eliminar",     "SpeedButton2", "SpeedButton3", "SpeedButton1", "SpeedButton6",
+          "SpeedButton8", "ajustar_res",  "tipo_doc",     "cod_doc",      "numero",
+          "fecha",        "paises",       "obs",          "declarantes",  "md5",
+          "btnGuardar",   "BitBtn2"}) {
+        QWidget* next = findChild<QWidget*>(QString::fromLatin1(name));
+        if (previous != nullptr) {
+            setTabOrder(previous, next);
+        }
+        previous = next;
+    }
 }
 
 bool Timageform::rade() const
