@@ -143,7 +143,8 @@ void ProgramSession::crear_objetos()
     ObjFirmador = std::make_unique<TX509Signer>();
 }
 
-void ProgramSession::bringUpToDate(const Status& status, SessionNeeds needs)
+void ProgramSession::bringUpToDate(const Status& status, SessionNeeds needs,
+                                   const std::function<void()>& beforeImageServer)
 {
     // Out of the plain settings before anything else reads them.
     const QString ftpPassword = ftp_password::current();
@@ -161,6 +162,9 @@ void ProgramSession::bringUpToDate(const Status& status, SessionNeeds needs)
             ObjTipoDocScan->doy_nombre(0, customs().viaRade());
         }
     });
+    if (beforeImageServer) {
+        beforeImageServer();
+    }
 
     estado_.clear();
     if (needs.imageServer) {

@@ -62,8 +62,10 @@ public:
 
     // The configuration, the catalogue's upgrades, the search lists and the image server
     // connection; run by `open` after the objects exist, separately so that a failure leaves the
-    // objects usable. Its errors name the database they come from.
-    void bringUpToDate(const Status& status, SessionNeeds needs = {});
+    // objects usable. Its errors name the database they come from. `beforeImageServer` runs
+    // once the lists are read, before the server is tried: the window's own steps of that point.
+    void bringUpToDate(const Status& status, SessionNeeds needs = {},
+                       const std::function<void()>& beforeImageServer = {});
 
     // The three working folders of the settings (TEMP, IN, OUT), created under the working
     // folder when not set; a folder that could not be made is told through the notifier.

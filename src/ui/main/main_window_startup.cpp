@@ -24,13 +24,14 @@ std::unique_ptr<TPrincipal> abrirPrincipal(ProgramSession& session, bool elimina
     runCommand([&] {
         principal->restorePanelWidths();
         principal->mostrar_arbol();
-        session.bringUpToDate(status);
-        principal->fillSearchLists();
-        session.cargo_directorios();
-        principal->seteo_iconos(
-            leo_ini({}, QStringLiteral("CONFIGURACION"), QStringLiteral("ICONOS"))
-                .trimmed()
-                .toInt());
+        session.bringUpToDate(status, {}, [&] {
+            principal->fillSearchLists();
+            session.cargo_directorios();
+            principal->seteo_iconos(
+                leo_ini({}, QStringLiteral("CONFIGURACION"), QStringLiteral("ICONOS"))
+                    .trimmed()
+                    .toInt());
+        });
         principal->setEstado(session.estado());
         principal->showCarpetas();
     });
