@@ -327,7 +327,8 @@ QStringList cargo_combo_escaners()
     return names;
 }
 
-bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImagen& document)
+bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImagen& document,
+              const ScanProgress& progress)
 {
     pages.clear();
     const QString prefix =
@@ -409,6 +410,9 @@ bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImage
             page.Params.BitsPerSample = 1;
             page.Params.SamplesPerPixel = 1;
             page.Params.Compression = compression::kNone;
+            if (progress) {
+                progress(pages.count());
+            }
             if (!feeder) {
                 break;
             }

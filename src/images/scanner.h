@@ -5,7 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tramidoc {
+
+// Told the number of pages scanned so far after each page; an Error it raises ends the scan as a
+// failure before the next page starts (a page is never cut short: the backends' asynchronous
+// cancel can hang the process).
+using ScanProgress = std::function<void(int scanned)>;
 
 // The names of every scanner SANE finds, in its order (empty when there is none); a name is what
 // CONFIG/ESCANER keeps and what `escanear` takes.
@@ -18,6 +25,7 @@ QStringList cargo_combo_escaners();
 // and the pixel budget: the scan stops at either, keeps what it scanned and says so through the
 // notifier (a warning). A failed or cancelled scan leaves no page, says why through the notifier
 // and answers false.
-bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImagen& document = {});
+bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImagen& document = {},
+              const ScanProgress& progress = {});
 
 } // namespace tramidoc

@@ -452,10 +452,10 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::newRow("Desde Archivo")
             << QStringLiteral("DesdeArchivo1") << QStringLiteral("Desde Archivo")
-            << QKeySequence(Qt::Key_F3) << false;
+            << QKeySequence(Qt::Key_F3) << true;
         QTest::newRow("Desde Scanner")
             << QStringLiteral("DesdeScanner1") << QStringLiteral("Desde Scanner")
-            << QKeySequence(Qt::CTRL | Qt::Key_F3) << false;
+            << QKeySequence(Qt::CTRL | Qt::Key_F3) << true;
         QTest::newRow("Configuracion")
             << QStringLiteral("Configuracion1") << QStringLiteral("Configuracion")
             << QKeySequence(Qt::Key_F4) << false;

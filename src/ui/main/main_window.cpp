@@ -7,8 +7,10 @@
 #include "images/document_record.h"
 #include "ui/command_guard.h"
 #include "ui/declarants/declarant_commands.h"
+#include "ui/editor/editor_commands.h"
 #include "ui/folders/carpetas_tab.h"
 #include "ui/icons/icon_lists.h"
+#include "ui/images/image_list_commands.h"
 #include "ui/main/splash_window.h"
 #include "ui/main/status_label.h"
 #include "ui/main/web_commands.h"
@@ -79,7 +81,10 @@ TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& docum
     setWindowIcon(programIcon());
     resize(1024, 700);
     declarantes_ = new DeclarantCommands(customs_, references_, this);
+    editor_ = new EditorCommands(document_, references_, customs_, this);
     buildTabs(eliminarEnServidor);
+    connect(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, this,
+            [this](int id) { runCommand([this, id] { editor_->modificar(id); }); });
     buildMenu();
     buildToolBar();
     buildStatusLine();
@@ -97,28 +102,47 @@ QAction* TPrincipal::command(const QString& name, const QString& caption, const 
     return action;
 }
 
+void TPrincipal::connectDesdeArchivo(QAction* action)
+{
+    connect(action, &QAction::triggered, this, [this] {
+        runCommand([this] {
+            if (editor_->desdeArchivo()) {
+                carpetas_->arbolClick();
+            }
+        });
+    });
+}
+
+void TPrincipal::connectDesdeScanner(QAction* action)
+{
+    connect(action, &QAction::triggered, this,
+            [this] { runCommand([this] { editor_->desdeScanner(); }); });
+}
+
 void TPrincipal::buildMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     bar->setAccessibleName(QStringLiteral("Menú principal"));
-    // A menu entry whose window comes later, with its key already.
-    const auto laterEntry = [this](QMenu* menu, const QString& name, const QString& caption,
-                                   CommandIcon icon, const QKeySequence& key) {
+    // A menu entry with its picture and its key.
+    const auto menuEntry = [this](QMenu* menu, const QString& name, const QString& caption,
+                                  CommandIcon icon, const QKeySequence& key) {
         QAction* action = command(name, caption, commandIcon(icon));
         action->setShortcut(key);
-        notYetAvailable(action);
         menu->addAction(action);
+        return action;
     };
 
     QMenu* archivo = named(bar->addMenu(QStringLiteral("&Archivo")), QStringLiteral("Archivo1"));
     QMenu* agregar = named(
         archivo->addMenu(commandIcon(CommandIcon::Agregar), QStringLiteral("Agregar &Imagen")),
         QStringLiteral("AgregarImagen1"));
-    laterEntry(agregar, QStringLiteral("DesdeArchivo1"), QStringLiteral("Desde Archivo"),
-               CommandIcon::Agregar, QKeySequence(Qt::Key_F3));
-    laterEntry(agregar, QStringLiteral("DesdeScanner1"), QStringLiteral("Desde Scanner"),
-               CommandIcon::Escanear, QKeySequence(Qt::CTRL | Qt::Key_F3));
+    connectDesdeArchivo(menuEntry(agregar, QStringLiteral("DesdeArchivo1"),
+                                  QStringLiteral("Desde Archivo"), CommandIcon::Agregar,
+                                  QKeySequence(Qt::Key_F3)));
+    connectDesdeScanner(menuEntry(agregar, QStringLiteral("DesdeScanner1"),
+                                  QStringLiteral("Desde Scanner"), CommandIcon::Escanear,
+                                  QKeySequence(Qt::CTRL | Qt::Key_F3)));
 
     QMenu* declarantes =
         named(archivo->addMenu(QStringLiteral("&Declarantes")), QStringLiteral("Declarantes1"));
@@ -139,8 +163,10 @@ void TPrincipal::buildMenu()
         declarantes->addAction(action);
     }
 
-    laterEntry(archivo, QStringLiteral("Configuracion1"), QStringLiteral("&Configuracion"),
-               CommandIcon::Configuracion, QKeySequence(Qt::Key_F4));
+    // Its window comes later: present, with its key, but inactive.
+    notYetAvailable(menuEntry(archivo, QStringLiteral("Configuracion1"),
+                              QStringLiteral("&Configuracion"), CommandIcon::Configuracion,
+                              QKeySequence(Qt::Key_F4)));
 }
 
 void TPrincipal::buildToolBar()
@@ -154,10 +180,10 @@ void TPrincipal::buildToolBar()
 
     QAction* agregar = command(QStringLiteral("ToolButton7"), QStringLiteral("Agregar"),
                                commandIcon(CommandIcon::Agregar));
-    notYetAvailable(agregar);
+    connectDesdeArchivo(agregar);
     QAction* escanear = command(QStringLiteral("ToolButton8"), QStringLiteral("Escanear"),
                                 commandIcon(CommandIcon::Escanear));
-    notYetAvailable(escanear);
+    connectDesdeScanner(escanear);
     QAction* enviar = command(QStringLiteral("ToolButton10"), QStringLiteral("Enviar Imagenes"),
                               commandIcon(CommandIcon::Enviar));
     notYetAvailable(enviar);

@@ -15,6 +15,7 @@ namespace tramidoc::ui {
 
 class CarpetasTab;
 class DeclarantCommands;
+class EditorCommands;
 class SearchTab;
 class StatusLabel;
 class Tinicio;
@@ -50,6 +51,7 @@ public:
 
     [[nodiscard]] CarpetasTab& carpetas() const { return *carpetas_; }
     [[nodiscard]] SearchTab& busqueda() const { return *busqueda_; }
+    [[nodiscard]] EditorCommands& editorCommands() const { return *editor_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -61,6 +63,10 @@ private:
     void buildTabs(bool eliminarEnServidor);
     void buildStatusLine();
     QAction* command(const QString& name, const QString& caption, const QIcon& icon = {});
+    // "Agregar" / "Desde Archivo" (the list shows the new document) and "Escanear" / "Desde
+    // Scanner", each in the menu and on the tool bar.
+    void connectDesdeArchivo(QAction* action);
+    void connectDesdeScanner(QAction* action);
     // The first showing: the splash goes, the bar goes to the document record and the first
     // folder is shown.
     void FormActivate();
@@ -82,6 +88,7 @@ private:
     StatusLabel* estado_ = nullptr;
     QProgressBar* barra_ = nullptr;
     DeclarantCommands* declarantes_ = nullptr;
+    EditorCommands* editor_ = nullptr;
 };
 
 } // namespace tramidoc::ui

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "images/document_pages.h"
+#include "images/transforms.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tramidoc::ui {
+
+enum class CaptureResult { Done, Failed, Cancelled };
+
+// Reads every image of `file` into `pages` on a worker thread, `rules` applied page by page, while
+// a progress dialog with "Cancelar" keeps the windows painting. What the reading reports is shown
+// once it ends, or handed back in `reasons` when given; a cancelled reading leaves `pages` empty
+// and says nothing.
+CaptureResult readFileWithProgress(QWidget* parent, TPaginasImagen& pages, const QString& file,
+                                   const ImportRules& rules, QStringList* reasons = nullptr);
+
+// The same for a scan with the named scanner (`document`: the pages the document already holds,
+// which count towards its limits). A cancel takes effect between two pages.
+CaptureResult scanWithProgress(QWidget* parent, TPaginasImagen& pages, const QString& scanner,
+                               const TPaginasImagen& document);
+
+} // namespace tramidoc::ui

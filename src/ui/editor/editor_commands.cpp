@@ -1,0 +1,108 @@
+#include "ui/editor/editor_commands.h"
+
+#include "catalogue/configuration.h"
+#include "common/formats.h"
+#include "common/notifier.h"
+#include "common/settings_store.h"
+#include "images/document_record.h"
+#include "ui/busy_cursor.h"
+#include "ui/editor/capture_progress.h"
+#include "ui/editor/image_form.h"
+#include "ui/editor/open_filter_index.h"
+#include "ui/file_chooser.h"
+
+#include <QDialog>
+#include <QPushButton>
+
+#include <optional>
+#include <utility>
+
+namespace tramidoc::ui {
+
+namespace {
+
+const QString kFilter =
+    QStringLiteral("Imagenes TIF (*.tif,*.tiff)|*.tif;*.tiff|Imagenes JPEG (*.jpg)|*.jpg|"
+                   "Imagenes BMP (*.bmp)|*.bmp|Imagenes GIF (*.gif)|*.gif|"
+                   "Archivos Adobe PDF (*.pdf)|*.pdf");
+
+} // namespace
+
+EditorCommands::EditorCommands(const DocumentArea& document, const ReferenceLists& references,
+                               CustomsArea customs, QWidget* window)
+    : QObject(window), document_(document), references_(references), customs_(std::move(customs)),
+      window_(window), run_([](QDialog& dialog) { return dialog.exec(); })
+{
+}
+
+bool EditorCommands::desdeArchivo()
+{
+    int filterIndex = storedOpenFilterIndex();
+    const std::optional<QString> file = fileChooser().openFile(
+        window_, QStringLiteral("Abrir imagen"), qtFilters(kFilter), filterIndex);
+    if (!file) {
+        return false;
+    }
+    TImagen& record = document_.document;
+    record.inicializo();
+    record.es_alta = true;
+    const ImportRules rules{document_.configuration.tratamiento_color,
+                            document_.configuration.resolucion};
+    // A file that gives no page still opens the editor, empty; a cancelled reading opens nothing.
+    const bool accepted =
+        readFileWithProgress(window_, record.Paginas, *file, rules) != CaptureResult::Cancelled &&
+        showEditor() == QDialog::Accepted;
+    storeOpenFilterIndex(filterIndex);
+    return accepted;
+}
+
+void EditorCommands::desdeScanner()
+{
+    TImagen& record = document_.document;
+    record.inicializo();
+    const QString scanner = leo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"));
+    if (scanner.isEmpty()) {
+        mensaje_error(QStringLiteral("Debe indicar Escaner en la configuracion"));
+        return;
+    }
+    TPaginasImagen scanned;
+    if (scanWithProgress(window_, scanned, scanner, record.Paginas) != CaptureResult::Done) {
+        return;
+    }
+    {
+        const BusyCursor busy;
+        record.es_alta = true;
+        for (TPaginaImagen& page : scanned) {
+            record.Paginas.add(std::move(page));
+        }
+        applyImportRules(record.Paginas, ImportRules{document_.configuration.tratamiento_color,
+                                                     document_.configuration.resolucion});
+    }
+    showEditor();
+}
+
+void EditorCommands::modificar(qint64 id)
+{
+    TImagen& record = document_.document;
+    if (!record.cargar_de_base(id)) {
+        mensaje_error(QStringLiteral("No se pudo obtener imagen del servidor. Imagen=") +
+                      formats::integer(id));
+        return;
+    }
+    // Numbered and answered by customs: it can be looked at, not saved.
+    showEditor(!record.numero_img.isEmpty() && !record.Recibido.isEmpty());
+}
+
+int EditorCommands::showEditor(bool readOnly)
+{
+    std::optional<BusyCursor> busy(std::in_place);
+    Timageform editor(document_, references_, customs_, window_);
+    editor.seteo_imagen();
+    if (readOnly) {
+        editor.btnGuardar()->hide();
+    }
+    busy.reset();
+    return run_(editor);
+}
+
+} // namespace tramidoc::ui

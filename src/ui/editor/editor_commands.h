@@ -1,0 +1,48 @@
+#pragma once
+
+#include "session/session_areas.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace tramidoc::ui {
+
+// The main window's commands that open the editor on the document record: a new document from a
+// file or from the scanner, and a listed one to look at or change.
+class EditorCommands : public QObject {
+    Q_OBJECT
+
+public:
+    // Shows a dialog and gives its result; modal by default, tests drive the editor instead.
+    using DialogRunner = std::function<int(QDialog&)>;
+
+    // The editor opens over `window`, which also owns this object.
+    EditorCommands(const DocumentArea& document, const ReferenceLists& references,
+                   CustomsArea customs, QWidget* window);
+
+    void setDialogRunner(DialogRunner runner) { run_ = std::move(runner); }
+
+    // "Agregar" / "Desde Archivo": true when the editor closed with OK, so the list shows the new
+    // document.
+    bool desdeArchivo();
+    // "Escanear" / "Desde Scanner".
+    void desdeScanner();
+    // "Modificar" and a double click on a listed image.
+    void modificar(qint64 id);
+
+private:
+    // Shows the record in a new editor; `readOnly` hides "Guardar".
+    int showEditor(bool readOnly = false);
+
+    DocumentArea document_;
+    ReferenceLists references_;
+    CustomsArea customs_;
+    QWidget* window_;
+    DialogRunner run_;
+};
+
+} // namespace tramidoc::ui

@@ -1,0 +1,244 @@
+// The add-page dialog on the real document record: files made here, SANE's test scanner, the
+// file dialog and the messages answered beforehand.
+#include "common/settings_store.h"
+#include "document_session.h"
+#include "images/tiff_codec.h"
+#include "support/recording_file_chooser.h"
+#include "support/recording_notifier.h"
+#include "support/sane_test_scanner.h"
+#include "ui/editor/add_page_dialog.h"
+#include "ui/images/image_viewer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace tramidoc;
+using namespace tramidoc::ui;
+
+namespace {
+
+const QString kConfiguracion = QStringLiteral("CONFIGURACION");
+const QString kIndiceAbrir = QStringLiteral("INDICE_ABRIR");
+
+// Writes the file a row names: "tres.tif" of three pages, "foto.jpg", or bytes no reader takes.
+QString fixture(const QString& name)
+{
+    const QString path = QDir::temp().filePath(name);
+    if (name == QLatin1String("tres.tif")) {
+        TPaginasImagen pages;
+        for (int i = 1; i <= 3; ++i) {
+            pages.add(test::monoPage(QSize(120, 160), QRect(0, 0, 10 * i, 10 * i)));
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(tiff::writeGroup4(pages)) < 0) {
+            return {};
+        }
+    } else if (name == QLatin1String("foto.jpg")) {
+        QImage color(90, 70, QImage::Format_RGB32);
+        color.fill(Qt::darkBlue);
+        color.save(path, "JPEG");
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("not a picture") < 0) {
+            return {};
+        }
+    }
+    return path;
+}
+
+} // namespace
+
+class TestAddPageDialog : public QObject {
+    Q_OBJECT
+
+    test::DocumentSession catalogue_;
+    std::unique_ptr<test::RecordingNotifier> notes_;
+    std::unique_ptr<test::RecordingFileChooser> chooser_;
+    std::unique_ptr<TfrmAgregarPagina> dialog_;
+
+    [[nodiscard]] TPaginasImagen& container() const { return catalogue_.image().MultiImage; }
+    [[nodiscard]] const QImage& preview() const
+    {
+        return dialog_->findChild<ImageViewer*>(QStringLiteral("imagen"))->page();
+    }
+    void click(const QString& caption) const
+    {
+        for (QPushButton* button : dialog_->findChildren<QPushButton*>()) {
+            if (button->accessibleName() == caption) {
+                button->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable(caption));
+    }
+    void pickFile() const { click(QStringLiteral("Agregar imagen desde archivo")); }
+    void scan() const { click(QStringLiteral("Agregar imagen desde scanner")); }
+
+private slots:
+    void initTestCase()
+    {
+        test::useSaneTestScanner();
+        QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error()));
+    }
+
+    void init()
+    {
+        QVERIFY(catalogue_.open());
+        notes_ = std::make_unique<test::RecordingNotifier>();
+        chooser_ = std::make_unique<test::RecordingFileChooser>();
+        salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"),
+                  QStringLiteral("test:0"));
+        salvo_ini({}, kConfiguracion, kIndiceAbrir, QStringLiteral(" 3"));
+        // What an earlier dialog left behind is not offered again.
+        container().add(test::monoPage(QSize(10, 10), QRect(0, 0, 5, 5)));
+        catalogue_.image().Paginas.add(test::monoPage(QSize(40, 40), QRect(0, 0, 5, 5)));
+        dialog_ = std::make_unique<TfrmAgregarPagina>(catalogue_.session().document());
+        QVERIFY(container().empty());
+    }
+
+    void cleanup()
+    {
+        dialog_.reset();
+        chooser_.reset();
+        notes_.reset();
+        catalogue_.close();
+    }
+
+    void captionsAndNames()
+    {
+        QCOMPARE(dialog_->objectName(), QStringLiteral("frmAgregarPagina"));
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("Agregar página a la imágen"));
+        QStringList captions;
+        for (const QPushButton* button : dialog_->findChildren<QPushButton*>()) {
+            QCOMPARE(button->accessibleName(), button->text().remove(QLatin1Char('&')));
+            captions << button->accessibleName();
+        }
+        captions.sort();
+        QCOMPARE(captions, (QStringList{QStringLiteral("Aceptar"),
+                                        QStringLiteral("Agregar imagen desde archivo"),
+                                        QStringLiteral("Agregar imagen desde scanner"),
+                                        QStringLiteral("Cancelar")}));
+    }
+
+    // The file's pages come in as they are, the first one previewed; the filter is remembered
+    // only for a file that was read.
+    void fromFile_data()
+    {
+        QTest::addColumn<QString>("file"); // empty: the open dialog is cancelled
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QString>("indice");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("three-page TIFF") << "tres.tif" << 1 << 3 << " 1" << false;
+        QTest::newRow("JPEG, gray rule not applied here") << "foto.jpg" << 2 << 1 << " 2" << false;
+        QTest::newRow("unreadable") << "roto.tif" << 1 << 0 << " 3" << true;
+        QTest::newRow("cancelled") << "" << 1 << 0 << " 3" << false;
+    }
+
+    void fromFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, filter);
+        QFETCH(int, pages);
+        QFETCH(QString, indice);
+        QFETCH(bool, refused);
+        const QString path = file.isEmpty() ? QString() : fixture(file);
+        chooser_->answer(file.isEmpty() ? std::nullopt : std::optional<QString>(path), filter);
+        pickFile();
+        QCOMPARE(chooser_->requests().size(), std::size_t{1});
+        QCOMPARE(chooser_->requests().front().filterIndex, 3);
+        QCOMPARE(chooser_->requests().front().filters.size(), 5);
+        QCOMPARE(container().count(), pages);
+        QCOMPARE(preview().isNull(), pages == 0);
+        if (pages > 0) {
+            QCOMPARE(preview(), container().get_item(0).Img);
+        }
+        QCOMPARE(leo_ini({}, kConfiguracion, kIndiceAbrir), indice);
+        const QStringList errors = notes_->errors();
+        QCOMPARE(errors.size(), refused ? 1 : 0);
+        if (refused) {
+            QVERIFY2(errors.front().startsWith(QStringLiteral("No se pudo abrir archivo \"") +
+                                               path + QLatin1Char('"')),
+                     qPrintable(errors.front()));
+        }
+        // The document's own pages wait for the editor.
+        QCOMPARE(catalogue_.image().Paginas.count(), 1);
+    }
+
+    void fromScannerNeedsOneChosen()
+    {
+        salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"), QString());
+        scan();
+        QCOMPARE(notes_->errors(),
+                 QStringList{QStringLiteral("Debe indicar Escaner en la configuracion")});
+        QVERIFY(container().empty());
+    }
+
+    // Each source replaces what the other brought.
+    void theLastSourceWins()
+    {
+        chooser_->answer(fixture(QStringLiteral("tres.tif")), 1);
+        pickFile();
+        QCOMPARE(container().count(), 3);
+        scan();
+        QVERIFY(container().count() >= 1);
+        QVERIFY(container().get_item(0).Img.width() > 1000); // an A4 page, not the TIFF's
+        QCOMPARE(preview(), container().get_item(0).Img);
+        chooser_->answer(fixture(QStringLiteral("foto.jpg")), 2);
+        pickFile();
+        QCOMPARE(container().count(), 1);
+        QCOMPARE(container().get_item(0).Img.size(), QSize(90, 70));
+        QCOMPARE(notes_->errors(), QStringList());
+    }
+
+    // "Cancelar" on the progress stops the capture: nothing brought, nothing said, the document
+    // untouched.
+    void cancelledCapture_data()
+    {
+        QTest::addColumn<bool>("fromScanner");
+        QTest::newRow("file") << false;
+        QTest::newRow("scanner") << true;
+    }
+
+    void cancelledCapture()
+    {
+        QFETCH(bool, fromScanner);
+        chooser_->answer(fixture(QStringLiteral("tres.tif")), 1);
+        QTimer::singleShot(0, this, [] {
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            QVERIFY(progress);
+            auto* cancelar = progress->findChild<QPushButton*>();
+            QVERIFY(cancelar);
+            QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
+            cancelar->click();
+        });
+        fromScanner ? scan() : pickFile();
+        QVERIFY(container().empty());
+        QVERIFY(preview().isNull());
+        QCOMPARE(notes_->errors(), QStringList());
+        QCOMPARE(catalogue_.image().Paginas.count(), 1);
+        QCOMPARE(leo_ini({}, kConfiguracion, kIndiceAbrir), QStringLiteral(" 3"));
+    }
+
+    void acceptNeedsAnImage()
+    {
+        click(QStringLiteral("Aceptar"));
+        QCOMPARE(notes_->errors(), QStringList{QStringLiteral("No se ha agregado Imagen")});
+        QCOMPARE(dialog_->result(), static_cast<int>(QDialog::Rejected));
+        chooser_->answer(fixture(QStringLiteral("foto.jpg")), 2);
+        pickFile();
+        click(QStringLiteral("Aceptar"));
+        QCOMPARE(dialog_->result(), static_cast<int>(QDialog::Accepted));
+        QCOMPARE(notes_->errors().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestAddPageDialog)
+#include "test_add_page_dialog.moc"

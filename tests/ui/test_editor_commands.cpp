@@ -1,0 +1,297 @@
+// The main window's commands that open the editor, end to end on a real catalogue: SANE's test
+// scanner, a PDF made here, the editor driven in place of its modal run.
+#include "catalogue/configuration.h"
+#include "common/clock.h"
+#include "common/settings_store.h"
+#include "document_session.h"
+#include "images/tiff_codec.h"
+#include "support/recording_file_chooser.h"
+#include "support/recording_notifier.h"
+#include "support/sane_test_scanner.h"
+#include "ui/editor/editor_commands.h"
+#include "ui/editor/image_form.h"
+#include "ui/folders/carpetas_tab.h"
+#include "ui/images/image_list_view.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_startup.h"
+#include "ui/main/splash_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace tramidoc;
+using namespace tramidoc::ui;
+
+namespace {
+
+const QString kConfig = QStringLiteral("CONFIG");
+const QString kEscaner = QStringLiteral("ESCANER");
+const QString kConfiguracion = QStringLiteral("CONFIGURACION");
+const QString kIndiceAbrir = QStringLiteral("INDICE_ABRIR");
+
+} // namespace
+
+class TestEditorCommands : public QObject {
+    Q_OBJECT
+
+    test::DocumentSession catalogue_;
+    std::unique_ptr<test::RecordingNotifier> notes_;
+    std::unique_ptr<test::RecordingFileChooser> chooser_;
+    std::unique_ptr<TPrincipal> principal_;
+    // What each editor run saw: the record's pages and whether "Guardar" was offered.
+    int editorRuns_ = 0;
+    int editorPages_ = -1;
+    bool guardarOffered_ = false;
+
+    // Opens the window on folder 1 with the editor run replaced: it records what it shows and,
+    // when `save`, types the data and saves as the person would with "Guardar".
+    void start(bool save)
+    {
+        principal_ = abrirPrincipal(catalogue_.session(), false, {});
+        principal_->show();
+        notes_->clear(); // the start-up's own remarks
+        principal_->editorCommands().setDialogRunner([this, save](QDialog& dialog) {
+            ++editorRuns_;
+            auto& editor = dynamic_cast<Timageform&>(dialog);
+            guardarOffered_ = !editor.btnGuardar()->isHidden();
+            TImagen& record = catalogue_.image();
+            editorPages_ = record.Paginas.count();
+            if (!save) {
+                return static_cast<int>(QDialog::Rejected);
+            }
+            record.numero = QStringLiteral("F-0001");
+            record.pais = 858;
+            record.fecha = Clock::today();
+            record.salvar();
+            return static_cast<int>(QDialog::Accepted);
+        });
+    }
+
+    void trigger(const char* name) const
+    {
+        principal_->findChild<QAction*>(QString::fromLatin1(name))->trigger();
+    }
+
+    [[nodiscard]] std::vector<int> listed() const
+    {
+        std::vector<int> ids;
+        for (const ImageListRow& row : principal_->carpetas().list()->listModel()->rows()) {
+            ids.push_back(row.id);
+        }
+        return ids;
+    }
+
+    // The stored file is what customs takes: every page Group 4, 1 bit, 200 dpi.
+    void checkStoredForCustoms(qint64 id, int pages) const
+    {
+        int read = 0;
+        tiff::readFile(catalogue_.imageFile(id), [&](TPaginaImagen page, int, int) {
+            ++read;
+            QCOMPARE(page.Params.Compression, compression::kCcittG4);
+            QCOMPARE(bitsPerPixel(page), 1);
+            QCOMPARE(page.Params.DpiX, 200);
+            QCOMPARE(page.Params.DpiY, 200);
+        });
+        QCOMPARE(read, pages);
+    }
+
+    [[nodiscard]] QString pdfOfPages(int pages) const
+    {
+        const QString path = QDir::temp().filePath(QStringLiteral("factura.pdf"));
+        QPdfWriter pdf(path);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setResolution(300);
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&pdf);
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0) {
+                pdf.newPage();
+            }
+            painter.fillRect(QRect(0, 0, 600, 400), Qt::black);
+        }
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        test::useSaneTestScanner();
+        QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error()));
+    }
+
+    void init()
+    {
+        QVERIFY(catalogue_.open());
+        notes_ = std::make_unique<test::RecordingNotifier>();
+        chooser_ = std::make_unique<test::RecordingFileChooser>();
+        editorRuns_ = 0;
+        editorPages_ = -1;
+        guardarOffered_ = false;
+        salvo_ini({}, kConfig, kEscaner, QStringLiteral("test:0"));
+        salvo_ini({}, kConfiguracion, kIndiceAbrir, QStringLiteral(" 2"));
+    }
+
+    void cleanup()
+    {
+        principal_.reset();
+        chooser_.reset();
+        notes_.reset();
+        catalogue_.close();
+    }
+
+    // A scan becomes a new document: the editor opens on its pages, the save stores it for
+    // customs, and the list is left as it was until the folder is shown again.
+    void scanThroughTheEditor()
+    {
+        start(true);
+        QVERIFY(listed().empty());
+        trigger("ToolButton8");
+        QCOMPARE(editorRuns_, 1);
+        QVERIFY(editorPages_ > 0);
+        QVERIFY(guardarOffered_);
+        QCOMPARE(notes_->errors().join(QLatin1Char('|')), QString());
+        const qint64 id = catalogue_.image().id;
+        QVERIFY(id > 0);
+        QVERIFY(listed().empty());
+        principal_->carpetas().arbolClick();
+        QCOMPARE(listed(), std::vector<int>{static_cast<int>(id)});
+        checkStoredForCustoms(id, editorPages_);
+        // The list's "Modificar", as a double click, opens it again.
+        ImageListView* list = principal_->carpetas().list();
+        list->selectionModel()->select(list->model()->index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list->findChild<QAction*>(QStringLiteral("Modificar1"))->trigger();
+        QCOMPARE(editorRuns_, 2);
+        QVERIFY(guardarOffered_);
+    }
+
+    // A PDF becomes a new document under the configuration's import rules, and the list shows
+    // it at once; the filter left selected is kept for the next time.
+    void pdfThroughTheEditor()
+    {
+        __config& configuration = catalogue_.session().catalogue().configuration;
+        configuration.tratamiento_color = 2;
+        configuration.resolucion = 1;
+        start(true);
+        chooser_->answer(pdfOfPages(2), 5);
+        trigger("DesdeArchivo1");
+        QCOMPARE(chooser_->requests().size(), std::size_t{1});
+        QCOMPARE(chooser_->requests().front().filterIndex, 2);
+        QCOMPARE(chooser_->requests().front().filters.size(), 5);
+        QCOMPARE(editorPages_, 2);
+        QCOMPARE(notes_->errors(), QStringList());
+        const qint64 id = catalogue_.image().id;
+        QCOMPARE(listed(), std::vector<int>{static_cast<int>(id)});
+        checkStoredForCustoms(id, 2);
+        QCOMPARE(leo_ini({}, kConfiguracion, kIndiceAbrir), QStringLiteral(" 5"));
+    }
+
+    // Stopped before anything was made: no editor, no document, the open one as it was.
+    void cancelledOrRefusedOpensNoEditor_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("scanner");
+        QTest::addColumn<bool>("answerFile");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QString>("indice");
+        QTest::newRow("no scanner chosen")
+            << "DesdeScanner1" << QString() << false << false
+            << QStringList{QStringLiteral("Debe indicar Escaner en la configuracion")} << " 2";
+        QTest::newRow("scan cancelled") << "DesdeScanner1"
+                                        << "test:0" << false << true << QStringList() << " 2";
+        QTest::newRow("open dialog cancelled")
+            << "ToolButton7"
+            << "test:0" << false << false << QStringList() << " 2";
+        QTest::newRow("reading cancelled") << "ToolButton7"
+                                           << "test:0" << true << true << QStringList() << " 4";
+    }
+
+    void cancelledOrRefusedOpensNoEditor()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, scanner);
+        QFETCH(bool, answerFile);
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, errors);
+        QFETCH(QString, indice);
+        salvo_ini({}, kConfig, kEscaner, scanner);
+        start(true);
+        if (answerFile) {
+            chooser_->answer(pdfOfPages(3), 4);
+        }
+        if (cancel) {
+            // Queued before the command starts: the first thing its progress dialog meets.
+            QTimer::singleShot(0, this, [] {
+                auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                QVERIFY(progress);
+                progress->findChild<QPushButton*>()->click();
+            });
+        }
+        trigger(command.toLatin1().constData());
+        QCOMPARE(editorRuns_, 0);
+        QCOMPARE(notes_->errors(), errors);
+        QCOMPARE(catalogue_.scalar(QStringLiteral("select count(*) from SCAN0002")),
+                 QStringLiteral("0"));
+        QCOMPARE(leo_ini({}, kConfiguracion, kIndiceAbrir), indice);
+    }
+
+    // A document customs numbered and answered is only looked at; one that cannot
+    // be read says which.
+    void modificar_data()
+    {
+        QTest::addColumn<QString>("numeroImg");
+        QTest::addColumn<QString>("recibido");
+        QTest::addColumn<bool>("guardar");
+        QTest::newRow("pending") << ""
+                                 << "" << true;
+        QTest::newRow("numbered, not answered") << "24001IMG000123A"
+                                                << "" << true;
+        QTest::newRow("numbered and answered") << "24001IMG000123A"
+                                               << "20240301101500" << false;
+    }
+
+    void modificar()
+    {
+        QFETCH(QString, numeroImg);
+        QFETCH(QString, recibido);
+        QFETCH(bool, guardar);
+        const qint64 id = catalogue_.addImage(
+            QStringLiteral("F-1"), {test::monoPage(QSize(80, 100), QRect(5, 5, 20, 20)),
+                                    test::monoPage(QSize(80, 100), QRect(5, 5, 30, 30))});
+        catalogue_.exec(QStringLiteral("update SCAN0002 set numero_img='%1' where id=%2")
+                            .arg(numeroImg)
+                            .arg(id));
+        if (!recibido.isEmpty()) {
+            catalogue_.exec(QStringLiteral("update SCAN0002 set Recibido='%1' where id=%2")
+                                .arg(recibido)
+                                .arg(id));
+        }
+        start(false);
+        principal_->editorCommands().modificar(id);
+        QCOMPARE(editorRuns_, 1);
+        QCOMPARE(editorPages_, 2);
+        QCOMPARE(guardarOffered_, guardar);
+        QCOMPARE(notes_->errors(), QStringList());
+
+        principal_->editorCommands().modificar(id + 1000);
+        QCOMPARE(editorRuns_, 1);
+        QCOMPARE(notes_->errors(),
+                 QStringList{QStringLiteral("No se pudo obtener imagen del servidor. Imagen=") +
+                             QString::number(id + 1000)});
+    }
+};
+
+QTEST_MAIN(TestEditorCommands)
+#include "test_editor_commands.moc"
