@@ -431,6 +431,18 @@ private slots:
         QVERIFY(!filed(3, zeta_));
     }
 
+    // The rows stay filed there, so they stay in the list.
+    void dropOnTheFolderShownKeepsTheRows()
+    {
+        clickNode(alfa_);
+        selectRows({0});
+        std::unique_ptr<QMimeData> mime(
+            list()->model()->mimeData(list()->selectionModel()->selectedIndexes()));
+        QVERIFY(dropOn(node(alfa_), *mime));
+        QCOMPARE(column(*list()->model()), split("B-7 120 A-12"));
+        QVERIFY(filed(3, alfa_));
+    }
+
     void popupPerNode_data()
     {
         QTest::addColumn<int>("selected"); // -1: nothing selected

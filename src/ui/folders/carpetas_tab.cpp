@@ -174,7 +174,8 @@ void CarpetasTab::showFirstFolder()
 void CarpetasTab::moveSelectedRowsTo(int target)
 {
     const std::optional<TReg_Nodo> source = tree_->selectedNodo();
-    if (!source) {
+    // Onto its own folder a row would leave the list while it stays filed there.
+    if (!source || source->id == target) {
         return;
     }
     const BusyCursor busy; // three statements per row
