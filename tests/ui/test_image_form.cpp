@@ -5,6 +5,7 @@
 #include "document_session.h"
 #include "images/image_store.h"
 #include "support/recording_notifier.h"
+#include "ui/editor/add_page_dialog.h"
 #include "ui/editor/image_form.h"
 #include "ui/editor/page_strip_model.h"
 #include "ui/images/image_viewer.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -421,24 +423,52 @@ private slots:
         QCOMPARE(asGray(stored.get_item(0).Img), asGray(page.Img));
     }
 
-    // The pages the add-page dialog brings are appended, the import rules applied to all.
+    // The pages the add-page dialog brings are appended once it closes with OK, the import rules
+    // applied to all; the dialog is driven as a person fills it.
+    void addedPagesFollowTheRules_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("Aceptar") << true << 3;
+        QTest::newRow("Cancelar") << false << 2;
+    }
+
     void addedPagesFollowTheRules()
     {
+        QFETCH(bool, accepted);
+        QFETCH(int, pages);
         configuration().tratamiento_color = 1;
         openNew({test::monoPage({60, 80}, {0, 0, 6, 6}), test::monoPage({60, 80}, {6, 6, 6, 6})});
-        QImage colour(70, 90, QImage::Format_RGB888);
-        colour.fill(QColor(200, 30, 30));
-        record().MultiImage.add(TPaginaImagen{colour, PageParams{200, 200, 8, 3}});
-        form_->agregarPaginasRecibidas();
-        QCOMPARE(record().Paginas.count(), 3);
+        bool seen = false;
+        QTimer::singleShot(0, this, [this, accepted, &seen] {
+            auto* dialog = qobject_cast<TfrmAgregarPagina*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            seen = true;
+            QImage colour(70, 90, QImage::Format_RGB888);
+            colour.fill(QColor(200, 30, 30));
+            record().MultiImage.add(TPaginaImagen{colour, PageParams{200, 200, 8, 3}});
+            if (accepted) {
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        click("btnOtraPag");
+        QVERIFY(seen);
+        QCOMPARE(record().Paginas.count(), pages);
         for (const TPaginaImagen& page : record().Paginas) {
-            QCOMPARE(page.Img.format(), QImage::Format_Grayscale8);
+            QCOMPARE(page.Img.format(), accepted ? QImage::Format_Grayscale8 : QImage::Format_Mono);
         }
-        QCOMPARE(record().Paginas.get_item(2).Img.size(), QSize(70, 90));
-        QVERIFY(record().MultiImage.empty());
-        QCOMPARE(strip()->model()->rowCount(), 3);
-        QCOMPARE(strip()->currentIndex().row(), 2);
-        QCOMPARE(shown(), record().Paginas.get_item(2).Img);
+        QCOMPARE(strip()->model()->rowCount(), pages);
+        const int shownRow = accepted ? 2 : 0; // the new page, or the first as before
+        QCOMPARE(strip()->currentIndex().row(), shownRow);
+        QCOMPARE(shown(), record().Paginas.get_item(shownRow).Img);
+        if (accepted) {
+            QCOMPARE(record().Paginas.get_item(2).Img.size(), QSize(70, 90));
+            QVERIFY(record().MultiImage.empty());
+        }
     }
 
     // Gray and black and white act on every page; the page shown stays the selected one.

@@ -45,13 +45,13 @@ public:
     void aBlancoYNegro();
     void ajustarResolucion();
     void agregarPagina();
-    // Appends the pages the add-page dialog left in the record's working container.
-    void agregarPaginasRecibidas();
     void eliminarPaginas();
     void seleccionarTodo();
     void guardar();
 
 private:
+    // Appends the pages the add-page dialog left in the record's working container.
+    void agregarPaginasRecibidas();
     void buildWindow();
     void fillLists();
     void mostrarPagina(int row);
