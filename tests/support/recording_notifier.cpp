@@ -38,6 +38,19 @@ void RecordingNotifier::warning(const QString& text)
     messages_.push_back({Message::Kind::Warning, text});
 }
 
+void RecordingNotifier::warning(const QString& caption, const QString& text)
+{
+    messages_.push_back({Message::Kind::Warning, text, caption});
+}
+
+Notifier::Button RecordingNotifier::question(const QString& caption, const QString& text,
+                                             Buttons buttons)
+{
+    const Button button = question(text, buttons);
+    messages_.back().caption = caption;
+    return button;
+}
+
 Notifier::Button RecordingNotifier::question(const QString& text, Buttons buttons)
 {
     messages_.push_back({Message::Kind::Question, text});

@@ -15,6 +15,7 @@ public:
     struct Message {
         enum class Kind { Error, Information, Warning, Question, Input } kind;
         QString text;
+        QString caption = {}; // of a box that shows its own
     };
 
     RecordingNotifier();
@@ -33,9 +34,9 @@ public:
     void error(const QString& text) override;
     void information(const QString& text) override;
     void warning(const QString& text) override;
-    using Notifier::question;
-    using Notifier::warning;
+    void warning(const QString& caption, const QString& text) override;
     Button question(const QString& text, Buttons buttons) override;
+    Button question(const QString& caption, const QString& text, Buttons buttons) override;
     std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                      const QString& initial, bool secret) override;
 

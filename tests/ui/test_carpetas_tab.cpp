@@ -597,6 +597,9 @@ private slots:
                  answer.isEmpty()
                      ? QStringList()
                      : QStringList{QStringLiteral("Realmente desea borrar la carpeta ?")});
+        if (!answer.isEmpty()) {
+            QCOMPARE(notifier_->messages().back().caption, QStringLiteral("Confirmacíón"));
+        }
         QCOMPARE(node(id).isValid(), !deleted);
         QCOMPARE(count(QStringLiteral("select count(*) from SCAN0003 where id=%1").arg(id)),
                  deleted ? 0 : 1);

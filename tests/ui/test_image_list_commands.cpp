@@ -354,6 +354,7 @@ private slots:
         select({pendingB_});
         trigger("N2");
         QCOMPARE(notes_->texts(Kind::Warning), QStringList{QStringLiteral("Documento ilegible")});
+        QCOMPARE(notes_->messages().back().caption, QStringLiteral("Errores DNA"));
         QCOMPARE(refreshes_, 0);
     }
 
@@ -444,6 +445,7 @@ private slots:
         QCOMPARE(
             notes_->texts(Kind::Question),
             QStringList{QStringLiteral("Realmente desea marcar a la imagen/es como no numerada?")});
+        QCOMPARE(notes_->messages().back().caption, QStringLiteral("Atención"));
         QCOMPARE(refreshes_, 1);
         QCOMPARE(catalogue_.scalar(
                      QStringLiteral("select numero_img from SCAN0002 where id=%1").arg(numbered_)),
