@@ -1,5 +1,6 @@
 #include "common/ftp_password.h"
 
+#include "common/error.h"
 #include "common/notifier.h"
 #include "common/secret_store.h"
 #include "common/settings_store.h"
@@ -42,6 +43,17 @@ QString current()
         errorOnce(registry.lastError());
     }
     return plain;
+}
+
+void store(const QString& password)
+{
+    const bool kept = password.isEmpty() ? secret_store::remove(kService, kName)
+                                         : secret_store::store(kService, kName, password);
+    if (!kept) {
+        throw Error(QStringLiteral("La contraseña FTP no se pudo guardar en el almacén de "
+                                   "contraseñas: ") +
+                    secret_store::lastError());
+    }
 }
 
 } // namespace tramidoc::ftp_password

@@ -10,5 +10,8 @@ namespace tramidoc::ftp_password {
 // The password to use, after moving a plain one; empty when there is none. When the secret store
 // cannot take a plain password, it is used all the same and the reason is told once.
 QString current();
+// Keeps `password` in the secret store; an empty one is forgotten. Raises Error saying why when
+// the store cannot take it.
+void store(const QString& password);
 
 } // namespace tramidoc::ftp_password

@@ -50,6 +50,8 @@ public:
     // The image server connection of the FTP store; without one the record opens its own from
     // the configuration when the store needs it.
     void setFtpClient(std::unique_ptr<FtpClient> ftp);
+    // nullptr until one is set or the FTP store first needs one.
+    [[nodiscard]] FtpClient* ftpClient() const { return ftp_.get(); }
     // Moved while a new document is read; none by default.
     void setProgressBar(std::unique_ptr<ProgressBar> barra);
     // The catalogue connection the record works on.

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -39,7 +40,7 @@ QString statusText(SANE_Status s)
 // allocator taken, and the next dlclose (sane_exit) or the program's exit then waits forever.
 class Session {
 public:
-    Session()
+    Session() : lock_(mutex())
     {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
@@ -60,6 +61,15 @@ public:
     [[nodiscard]] SANE_Status status() const { return status_; }
 
 private:
+    // SANE and the signal disposition are process-wide: one session at a time, whatever thread
+    // lists the devices or scans.
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+
+    std::unique_lock<std::mutex> lock_;
     struct sigaction previousSigpipe_ {};
     SANE_Status status_;
 };

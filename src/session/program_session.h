@@ -69,7 +69,7 @@ public:
 
     // The three working folders of the settings (TEMP, IN, OUT), created under the working
     // folder when not set; a folder that could not be made is told through the notifier.
-    void cargo_directorios();
+    static void cargo_directorios();
 
     // What each area of the windows and of the command line receives.
     [[nodiscard]] CatalogueArea catalogue() const;

@@ -1,17 +1,22 @@
 // Pictures of the windows for the documentation: the main window on a folder with its first
-// document previewed, the search tab with every document found, and the splash. Run by
-// scripts/screenshots on the catalogue it fills; the windows come up through the start-up's code.
+// document previewed, the search tab with every document found, the configuration dialog and the
+// splash. Run by scripts/screenshots on the catalogue it fills; the windows come up through the
+// start-up's code.
 #include "common/notifier.h"
 #include "session/program_session.h"
+#include "ui/dialogs/config_dialog.h"
+#include "ui/dialogs/configuration_command.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextStream>
@@ -97,5 +102,18 @@ int main(int argc, char* argv[])
         QTest::mouseClick(buscar, Qt::LeftButton);
     }
     saved = save(principal.get(), out.filePath(QStringLiteral("search-tab.png"))) && saved;
+
+    // The configuration dialog as "Configuracion" opens it, once its scanner list is in.
+    if (auto* configuracion = principal->findChild<ConfigurationCommand*>()) {
+        configuracion->setDialogRunner([&](QDialog& dialog) {
+            dialog.open();
+            if (!static_cast<Tconfig&>(dialog).scannersListed()) {
+                QSignalSpy(&dialog, SIGNAL(scannersArrived())).wait(20000);
+            }
+            saved = save(&dialog, out.filePath(QStringLiteral("config-dialog.png"))) && saved;
+            return static_cast<int>(QDialog::Rejected);
+        });
+        principal->findChild<QAction*>(QStringLiteral("Configuracion1"))->trigger();
+    }
     return saved ? 0 : 1;
 }

@@ -458,7 +458,7 @@ private slots:
             << QKeySequence(Qt::CTRL | Qt::Key_F3) << true;
         QTest::newRow("Configuracion")
             << QStringLiteral("Configuracion1") << QStringLiteral("Configuracion")
-            << QKeySequence(Qt::Key_F4) << false;
+            << QKeySequence(Qt::Key_F4) << true;
         QTest::newRow("Nuevo") << QStringLiteral("Nuevo1") << QStringLiteral("Nuevo")
                                << QKeySequence() << true;
         QTest::newRow("Modificar") << QStringLiteral("Modificar3") << QStringLiteral("Modificar")

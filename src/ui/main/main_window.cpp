@@ -5,8 +5,10 @@
 #include "common/notifier.h"
 #include "common/settings_store.h"
 #include "images/document_record.h"
+#include "session/program_session.h"
 #include "ui/command_guard.h"
 #include "ui/declarants/declarant_commands.h"
+#include "ui/dialogs/configuration_command.h"
 #include "ui/editor/editor_commands.h"
 #include "ui/folders/carpetas_tab.h"
 #include "ui/icons/icon_lists.h"
@@ -82,6 +84,7 @@ TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& docum
     resize(1024, 700);
     declarantes_ = new DeclarantCommands(customs_, references_, this);
     editor_ = new EditorCommands(document_, references_, customs_, this);
+    configuracion_ = new ConfigurationCommand(catalogue_, document_, references_, this);
     buildTabs(eliminarEnServidor);
     connect(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, this,
             [this](int id) { runCommand([this, id] { editor_->modificar(id); }); });
@@ -163,10 +166,9 @@ void TPrincipal::buildMenu()
         declarantes->addAction(action);
     }
 
-    // Its window comes later: present, with its key, but inactive.
-    notYetAvailable(menuEntry(archivo, QStringLiteral("Configuracion1"),
-                              QStringLiteral("&Configuracion"), CommandIcon::Configuracion,
-                              QKeySequence(Qt::Key_F4)));
+    connect(menuEntry(archivo, QStringLiteral("Configuracion1"), QStringLiteral("&Configuracion"),
+                      CommandIcon::Configuracion, QKeySequence(Qt::Key_F4)),
+            &QAction::triggered, this, [this] { runCommand([this] { Configuracion1Click(); }); });
 }
 
 void TPrincipal::buildToolBar()
@@ -349,6 +351,17 @@ void TPrincipal::PageControl1Change(int index)
 void TPrincipal::estadoClick()
 {
     notifier().information(estado_->text());
+}
+
+void TPrincipal::Configuracion1Click()
+{
+    if (!configuracion_->configuracion()) {
+        return;
+    }
+    seteo_iconos(
+        leo_ini({}, QStringLiteral("CONFIGURACION"), QStringLiteral("ICONOS")).trimmed().toInt());
+    ProgramSession::cargo_directorios();
+    setEstado(configuracion_->estado());
 }
 
 } // namespace tramidoc::ui

@@ -14,6 +14,7 @@ class QToolBar;
 namespace tramidoc::ui {
 
 class CarpetasTab;
+class ConfigurationCommand;
 class DeclarantCommands;
 class EditorCommands;
 class SearchTab;
@@ -74,6 +75,8 @@ private:
     void FormClose();
     void PageControl1Change(int index);
     void estadoClick();
+    // After OK: the icon size, the working folders and the image server's state.
+    void Configuracion1Click();
 
     CatalogueArea catalogue_;
     DocumentArea document_;
@@ -89,6 +92,7 @@ private:
     QProgressBar* barra_ = nullptr;
     DeclarantCommands* declarantes_ = nullptr;
     EditorCommands* editor_ = nullptr;
+    ConfigurationCommand* configuracion_ = nullptr;
 };
 
 } // namespace tramidoc::ui

@@ -1,0 +1,279 @@
+#include "ui/dialogs/config_dialog.h"
+
+#include "ui/declarants/form_parts.h"
+#include "ui/file_chooser.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace tramidoc::ui {
+
+namespace {
+
+constexpr int kRucMaxLength = 12;
+
+QComboBox* list(const QStringList& items)
+{
+    auto* box = new QComboBox;
+    box->addItems(items);
+    return box;
+}
+
+QGroupBox* group(const QString& title, QLayout* content)
+{
+    auto* box = new QGroupBox(title);
+    box->setAccessibleName(title);
+    box->setLayout(content);
+    return box;
+}
+
+QPushButton* button(const QString& caption, const QString& name, const QString& accessible)
+{
+    auto* b = new QPushButton(caption);
+    b->setObjectName(name);
+    b->setAccessibleName(accessible);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QCheckBox* check(const QString& caption, const QString& name)
+{
+    auto* box = new QCheckBox(caption);
+    box->setObjectName(name);
+    box->setAccessibleName(caption.trimmed());
+    return box;
+}
+
+} // namespace
+
+int portNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype digits = 0;
+    while (digits < trimmed.size() && trimmed.at(digits).isDigit() &&
+           trimmed.at(digits).unicode() < 128) {
+        ++digits;
+    }
+    bool ok = false;
+    const qlonglong value = trimmed.left(digits).toLongLong(&ok);
+    return ok && value <= std::numeric_limits<int>::max() ? static_cast<int>(value) : 0;
+}
+
+Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
+    : QDialog(parent),
+      tipo_server_(list({QStringLiteral("Servidor FTP"), QStringLiteral("Directorio"),
+                         QStringLiteral("Base de Datos")})),
+      config_ftp_(new QWidget), ip_(new QLineEdit), puerto_(new QLineEdit), user_(new QLineEdit),
+      pass_(new QLineEdit), config_directorio_(new QWidget), directorio_(new QLineEdit),
+      SpeedButton1_(button(QStringLiteral("Probar Conexion"), QStringLiteral("SpeedButton1"),
+                           QStringLiteral("Probar Conexion"))),
+      tipo_doc_(list(tiposDoc)), edtRUC_(new QLineEdit),
+      iconos_(list({QStringLiteral("Medianos"), QStringLiteral("Pequeños")})),
+      rade_(list({QStringLiteral("Via Rade"), QStringLiteral("Via WS DNA")})),
+      validar_res_(check(QStringLiteral("NO Validar Resolucion "), QStringLiteral("validar_res"))),
+      validar_color_(
+          check(QStringLiteral("NO Validar Blanco y Negro"), QStringLiteral("validar_color"))),
+      accion_color_(list({QStringLiteral("Mantener Color Original"),
+                          QStringLiteral("Transformar a escala de Grises"),
+                          QStringLiteral("Transformar a Blanco y Negro")})),
+      resolucion_(list(
+          {QStringLiteral("Mantener Resolucion Original"), QStringLiteral("Pasar a 200 dpi")})),
+      escaner_(new QComboBox)
+{
+    setObjectName(QStringLiteral("config"));
+    setWindowTitle(QStringLiteral("Configuracion"));
+    setAccessibleName(windowTitle());
+
+    pass_->setEchoMode(QLineEdit::Password);
+    edtRUC_->setMaxLength(kRucMaxLength);
+
+    auto* ftp = new QFormLayout(config_ftp_);
+    ftp->setContentsMargins({});
+    addRow(ftp, QStringLiteral("IP"), ip_, QStringLiteral("ip"));
+    addRow(ftp, QStringLiteral("Puerto"), puerto_, QStringLiteral("puerto"));
+    addRow(ftp, QStringLiteral("Usuario"), user_, QStringLiteral("user"));
+    addRow(ftp, QStringLiteral("Password"), pass_, QStringLiteral("pass"));
+    config_ftp_->setObjectName(QStringLiteral("config_ftp"));
+    config_ftp_->setAccessibleName(QStringLiteral("Servidor FTP"));
+
+    auto* folder = new QFormLayout(config_directorio_);
+    folder->setContentsMargins({});
+    auto* browse = button(QStringLiteral("..."), QStringLiteral("SpeedButton2"),
+                          QStringLiteral("Seleccione Directorio de Envios"));
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(directorio_);
+    folderRow->addWidget(browse);
+    directorio_->setObjectName(QStringLiteral("directorio"));
+    directorio_->setAccessibleName(QStringLiteral("Directorio:"));
+    auto* folderLabel = new QLabel(QStringLiteral("Directorio:"));
+    folderLabel->setBuddy(directorio_);
+    folder->addRow(folderLabel, folderRow);
+    config_directorio_->setObjectName(QStringLiteral("config_directorio"));
+    config_directorio_->setAccessibleName(QStringLiteral("Directorio"));
+
+    auto* servidor = new QVBoxLayout;
+    auto* kind = new QFormLayout;
+    addRow(kind, QStringLiteral("Tipo de Servidor:"), tipo_server_, QStringLiteral("tipo_server"));
+    servidor->addLayout(kind);
+    servidor->addWidget(config_ftp_);
+    servidor->addWidget(config_directorio_);
+    servidor->addWidget(SpeedButton1_, 0, Qt::AlignRight);
+
+    auto* declaracion = new QFormLayout;
+    addRow(declaracion, QStringLiteral("Tipo Doc:"), tipo_doc_, QStringLiteral("tipo_doc"));
+    addRow(declaracion, QStringLiteral("Nro Doc:: "), edtRUC_, QStringLiteral("edtRUC"));
+    edtRUC_->setAccessibleName(QStringLiteral("Nro Doc::"));
+    addRow(declaracion, QStringLiteral("Iconos"), iconos_, QStringLiteral("iconos"));
+    addRow(declaracion, QStringLiteral("Envio:"), rade_, QStringLiteral("rade"));
+    declaracion->addRow(validar_res_);
+    declaracion->addRow(validar_color_);
+
+    auto* importacion = new QFormLayout;
+    addRow(importacion, QStringLiteral("Color:"), accion_color_, QStringLiteral("accion_color"));
+    addRow(importacion, QStringLiteral("Resolucion:"), resolucion_, QStringLiteral("resolucion"));
+    addRow(importacion, QStringLiteral("Escaner:"), escaner_, QStringLiteral("escaner"));
+    escaner_->setPlaceholderText(QStringLiteral("Buscando escáneres ..."));
+
+    auto* buttons = new QDialogButtonBox;
+    auto* accept = buttons->addButton(QStringLiteral("&Aceptar"), QDialogButtonBox::AcceptRole);
+    accept->setObjectName(QStringLiteral("BitBtn1"));
+    accept->setAccessibleName(QStringLiteral("Aceptar"));
+    accept->setDefault(true);
+    auto* cancel = buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BitBtn2"));
+    cancel->setAccessibleName(QStringLiteral("Cancelar"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group(QStringLiteral("Servidor de Imagenes"), servidor));
+    layout->addWidget(group(QStringLiteral("Declaración"), declaracion));
+    layout->addWidget(group(QStringLiteral("Importacion de Imagenes"), importacion));
+    layout->addWidget(buttons);
+    // A dialog border: the form keeps the size its contents ask for, panels shown or not.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(tipo_server_, &QComboBox::currentIndexChanged, this, &Tconfig::tipo_serverChange);
+    connect(browse, &QPushButton::clicked, this, &Tconfig::SpeedButton2Click);
+    connect(SpeedButton1_, &QPushButton::clicked, this, [this] {
+        if (tipo_server_->currentIndex() == 0) {
+            emit probarConexion();
+        }
+    });
+    connect(accept, &QPushButton::clicked, this, &Tconfig::aceptar);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    tipo_serverChange();
+}
+
+void Tconfig::setValues(const ConfigForm& values)
+{
+    tipo_server_->setCurrentIndex(values.tipo_server);
+    ip_->setText(values.ip);
+    puerto_->setText(values.puerto);
+    user_->setText(values.user);
+    pass_->setText(values.pass);
+    directorio_->setText(values.directorio);
+    tipo_doc_->setCurrentIndex(tipo_doc_->findText(values.tipo_doc));
+    edtRUC_->setText(values.nro_doc);
+    iconos_->setCurrentIndex(values.iconos);
+    rade_->setCurrentIndex(values.rade);
+    validar_res_->setChecked(values.validar_res);
+    validar_color_->setChecked(values.validar_color);
+    accion_color_->setCurrentIndex(values.accion_color);
+    resolucion_->setCurrentIndex(values.resolucion);
+    tipo_serverChange();
+}
+
+ConfigForm Tconfig::values() const
+{
+    ConfigForm v;
+    v.tipo_server = tipo_server_->currentIndex();
+    v.ip = ip_->text();
+    v.puerto = puerto_->text();
+    v.user = user_->text();
+    v.pass = pass_->text();
+    v.directorio = directorio_->text();
+    v.tipo_doc = tipo_doc_->currentIndex() < 0 ? QString() : tipo_doc_->currentText();
+    v.nro_doc = edtRUC_->text();
+    v.iconos = iconos_->currentIndex();
+    v.rade = rade_->currentIndex();
+    v.validar_res = validar_res_->isChecked();
+    v.validar_color = validar_color_->isChecked();
+    v.accion_color = accion_color_->currentIndex();
+    v.resolucion = resolucion_->currentIndex();
+    v.escaner = escaner_->currentIndex() < 0 ? QString() : escaner_->currentText();
+    return v;
+}
+
+void Tconfig::waitForScanners(const QString& chosen)
+{
+    chosenScanner_ = chosen;
+    scannersListed_ = false;
+    escaner_->clear();
+    if (!chosen.isEmpty()) {
+        escaner_->addItem(chosen);
+        escaner_->setCurrentIndex(0);
+    }
+    escaner_->setEnabled(false);
+    escaner_->setCursor(Qt::BusyCursor);
+    escaner_->setAccessibleDescription(escaner_->placeholderText());
+}
+
+void Tconfig::setScanners(const QStringList& names)
+{
+    escaner_->clear();
+    // Before the items: on a list with items and nothing chosen, dropping the placeholder chooses
+    // the first.
+    escaner_->setPlaceholderText({});
+    escaner_->addItems(names);
+    escaner_->setCurrentIndex(escaner_->findText(chosenScanner_));
+    escaner_->setAccessibleDescription({});
+    escaner_->setEnabled(true);
+    escaner_->unsetCursor();
+    scannersListed_ = true;
+    emit scannersArrived();
+}
+
+void Tconfig::setWorking(bool working)
+{
+    working_ = working;
+    setEnabled(!working);
+}
+
+void Tconfig::closeEvent(QCloseEvent* event)
+{
+    // The work aside still needs the form.
+    if (working_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void Tconfig::tipo_serverChange()
+{
+    const int kind = tipo_server_->currentIndex();
+    config_ftp_->setVisible(kind == 0);
+    config_directorio_->setVisible(kind == 1);
+    // The test means something only for an FTP server.
+    SpeedButton1_->setEnabled(kind == 0);
+}
+
+void Tconfig::SpeedButton2Click()
+{
+    if (const auto chosen = fileChooser().directory(
+            this, QStringLiteral("Seleccione Directorio de Envios"), directorio_->text())) {
+        directorio_->setText(*chosen);
+    }
+}
+
+} // namespace tramidoc::ui

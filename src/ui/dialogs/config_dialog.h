@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace tramidoc::ui {
+
+// What the configuration dialog shows and gives back: list choices are item indexes (-1 for
+// none), texts as typed.
+struct ConfigForm {
+    int tipo_server = 0;
+    QString ip;
+    QString puerto;
+    QString user;
+    QString pass;
+    QString directorio;
+    QString tipo_doc;
+    QString nro_doc;
+    int iconos = 0;
+    int rade = -1;
+    bool validar_res = false;
+    bool validar_color = false;
+    int accion_color = 0;
+    int resolucion = 0;
+    QString escaner;
+};
+
+// The configuration form: the image server with its connection test, the firm's document, the
+// icons, the channel, the checks and the import rules. The controller fills it and acts on
+// "Probar Conexion" and "&Aceptar".
+class Tconfig : public QDialog {
+    Q_OBJECT
+
+public:
+    // `tiposDoc`: the names of "Tipo Doc:". The scanner list is filled later by `setScanners`.
+    explicit Tconfig(const QStringList& tiposDoc, QWidget* parent = nullptr);
+
+    void setValues(const ConfigForm& values);
+    [[nodiscard]] ConfigForm values() const;
+
+    // Until the scanners are known the list shows only `chosen`, so that an early "&Aceptar"
+    // keeps it; once they are, `chosen` is selected when listed, else nothing.
+    void waitForScanners(const QString& chosen);
+    void setScanners(const QStringList& names);
+    [[nodiscard]] bool scannersListed() const { return scannersListed_; }
+
+    // Blocks input while the controller works aside, the window still painting.
+    void setWorking(bool working);
+
+signals:
+    // "Probar Conexion" with "Servidor FTP" selected.
+    void probarConexion();
+    // "&Aceptar": the controller stores the values and closes the dialog with `accept`.
+    void aceptar();
+    void scannersArrived();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void tipo_serverChange();
+    void SpeedButton2Click();
+
+    QComboBox* tipo_server_;
+    QWidget* config_ftp_;
+    QLineEdit* ip_;
+    QLineEdit* puerto_;
+    QLineEdit* user_;
+    QLineEdit* pass_;
+    QWidget* config_directorio_;
+    QLineEdit* directorio_;
+    QPushButton* SpeedButton1_;
+    QComboBox* tipo_doc_;
+    QLineEdit* edtRUC_;
+    QComboBox* iconos_;
+    QComboBox* rade_;
+    QCheckBox* validar_res_;
+    QCheckBox* validar_color_;
+    QComboBox* accion_color_;
+    QComboBox* resolucion_;
+    QComboBox* escaner_;
+    QString chosenScanner_;
+    bool scannersListed_ = false;
+    bool working_ = false;
+};
+
+// A port as typed: the value of its leading digits, 0 when there are none.
+int portNumber(const QString& text);
+
+} // namespace tramidoc::ui

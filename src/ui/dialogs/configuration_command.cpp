@@ -1,0 +1,186 @@
+#include "ui/dialogs/configuration_command.h"
+
+#include "catalogue/configuration.h"
+#include "common/error.h"
+#include "common/formats.h"
+#include "common/ftp_password.h"
+#include "common/notifier.h"
+#include "common/settings_store.h"
+#include "images/document_record.h"
+#include "images/ftp_client.h"
+#include "images/scanner.h"
+#include "reference/document_types.h"
+#include "ui/busy_cursor.h"
+#include "ui/command_guard.h"
+#include "ui/dialogs/config_dialog.h"
+
+#include <QDialog>
+#include <QEventLoop>
+#include <QThread>
+#include <QWidget>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace tramidoc::ui {
+
+namespace {
+
+const QString kConfiguracion = QStringLiteral("CONFIGURACION");
+const QString kUserFtp = QStringLiteral("USERFTP");
+const QString kAnonymous = QStringLiteral("anonymous");
+
+QString orAnonymous(const QString& text)
+{
+    return text.isEmpty() ? kAnonymous : text;
+}
+
+// Runs `work` on a thread of its own: the form keeps painting but takes no input meanwhile.
+// `work` must not raise.
+void runAside(Tconfig& form, const std::function<void()>& work)
+{
+    const BusyCursor busy;
+    form.setWorking(true);
+    const std::unique_ptr<QThread> worker(QThread::create(work));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    form.setWorking(false);
+}
+
+// Device discovery can take seconds: the list is filled when it is done, the form meanwhile
+// usable. The thread outlives a form closed before then and goes by itself.
+void listScanners(Tconfig& form)
+{
+    auto names = std::make_shared<QStringList>();
+    QThread* worker = QThread::create([names] {
+        try {
+            *names = cargo_combo_escaners();
+        } catch (const std::exception&) {
+            // No scanner to offer; scanning itself tells why.
+            names->clear();
+        }
+    });
+    QObject::connect(worker, &QThread::finished, &form,
+                     [&form, names] { form.setScanners(*names); });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+} // namespace
+
+ConfigurationCommand::ConfigurationCommand(const CatalogueArea& catalogue,
+                                           const DocumentArea& document,
+                                           const ReferenceLists& references, QWidget* window)
+    : QObject(window), catalogue_(catalogue), document_(document), references_(references),
+      window_(window), run_([](QDialog& dialog) { return dialog.exec(); })
+{
+}
+
+bool ConfigurationCommand::configuracion()
+{
+    QStringList tipos;
+    for (const CodedName& type : references_.identityTypes.cargo_combo_sin_interno()) {
+        tipos << type.nombre;
+    }
+    Tconfig form(tipos, window_);
+    FormCreate(form);
+    connect(&form, &Tconfig::probarConexion, this,
+            [this, &form] { runCommand([this, &form] { SpeedButton1Click(form); }); });
+    connect(&form, &Tconfig::aceptar, this,
+            [this, &form] { runCommand([this, &form] { BitBtn1Click(form); }); });
+    return run_(form) == QDialog::Accepted;
+}
+
+QString ConfigurationCommand::estado() const
+{
+    const FtpClient* ftp = document_.document.ftpClient();
+    return ftp != nullptr && ftp->connected() ? QStringLiteral("Conectado al Servidor")
+                                              : QStringLiteral("Sin conexion al Servidor");
+}
+
+void ConfigurationCommand::FormCreate(Tconfig& form)
+{
+    __config& config = catalogue_.configuration;
+    config.cargar();
+    ConfigForm values;
+    values.ip = config.ip;
+    values.puerto = formats::integer(config.port);
+    values.nro_doc = config.nro_doc;
+    values.tipo_server = config.tipo_store;
+    values.directorio = config.directorio;
+    values.iconos = readIniInteger(kConfiguracion, QStringLiteral("ICONOS"));
+    values.rade = config.rade - 1;
+    values.accion_color = config.tratamiento_color;
+    values.resolucion = config.resolucion;
+    values.tipo_doc = references_.identityTypes.doy_nombre(config.tipo_doc);
+    values.user = orAnonymous(leo_ini({}, kConfiguracion, kUserFtp));
+    values.pass = orAnonymous(ftp_password::current());
+    values.validar_res = config.no_valida_resolucion;
+    values.validar_color = config.no_valida_BN;
+    form.setValues(values);
+    form.waitForScanners(leo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER")));
+    listScanners(form);
+}
+
+void ConfigurationCommand::SpeedButton1Click(Tconfig& form)
+{
+    const ConfigForm values = form.values();
+    TImagen& document = document_.document;
+    FtpClient* current = document.ftpClient();
+    const int port = portNumber(values.puerto);
+    // Passive mode and the waits stay as the client has them.
+    FtpSettings settings =
+        current != nullptr ? current->settings() : readFtpSettings(values.ip, port);
+    if (current != nullptr && current->connected()) {
+        current->disconnect();
+    }
+    settings.host = values.ip;
+    settings.port = port;
+    settings.user = values.user;
+    settings.password = values.pass;
+    auto tested = std::make_unique<FtpClient>(settings);
+    FtpClient& client = *tested;
+    runAside(form, [&client] {
+        try {
+            client.connect();
+        } catch (const std::exception&) {
+            // The state below says it.
+        }
+    });
+    const bool connected = client.connected();
+    // It stays the document's client, connected or not, whatever the dialog's outcome.
+    document.setFtpClient(std::move(tested));
+    notifier().information(connected ? QStringLiteral("Conexion OK")
+                                     : QStringLiteral("Conexion Fallida"));
+}
+
+void ConfigurationCommand::BitBtn1Click(Tconfig& form)
+{
+    const ConfigForm values = form.values();
+    // First, so that a store that refuses it leaves everything else as it was.
+    ftp_password::store(values.pass);
+    __config& config = catalogue_.configuration;
+    config.port = portNumber(values.puerto);
+    config.ip = values.ip;
+    config.nro_doc = values.nro_doc;
+    config.tipo_doc = references_.identityTypes.doy_codigo(values.tipo_doc);
+    config.tipo_store = values.tipo_server;
+    config.directorio = values.directorio;
+    config.rade = values.rade + 1;
+    config.no_valida_resolucion = values.validar_res;
+    config.no_valida_BN = values.validar_color;
+    config.salvo();
+    config.tratamiento_color = values.accion_color;
+    config.resolucion = values.resolucion;
+    config.savePreferences();
+    salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"), values.escaner);
+    salvo_ini({}, kConfiguracion, kUserFtp, values.user);
+    salvo_ini({}, kConfiguracion, QStringLiteral("ICONOS"), formats::integer(values.iconos));
+    form.accept();
+}
+
+} // namespace tramidoc::ui

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "session/session_areas.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace tramidoc::ui {
+
+class Tconfig;
+
+// The "Configuracion" command: the configuration dialog over the record and the settings, its
+// image server test, and the storing of what is accepted.
+class ConfigurationCommand : public QObject {
+    Q_OBJECT
+
+public:
+    // Shows a dialog and gives its result; modal by default, tests drive the dialog instead.
+    using DialogRunner = std::function<int(QDialog&)>;
+
+    // The dialog opens over `window`, which also owns this object.
+    ConfigurationCommand(const CatalogueArea& catalogue, const DocumentArea& document,
+                         const ReferenceLists& references, QWidget* window);
+
+    void setDialogRunner(DialogRunner runner) { run_ = std::move(runner); }
+
+    // Shows the dialog; true when it closed with OK (everything stored).
+    bool configuracion();
+    // The image server's state as the status line tells it: the document's FTP client connected
+    // or not; it is never reconnected here.
+    [[nodiscard]] QString estado() const;
+
+private:
+    void FormCreate(Tconfig& form);
+    void SpeedButton1Click(Tconfig& form);
+    void BitBtn1Click(Tconfig& form);
+
+    CatalogueArea catalogue_;
+    DocumentArea document_;
+    ReferenceLists references_;
+    QWidget* window_;
+    DialogRunner run_;
+};
+
+} // namespace tramidoc::ui

@@ -1,0 +1,620 @@
+// The configuration dialog and its command over a real catalogue, the user's settings and secret
+// store, SANE's test scanner and an FTP server on loopback.
+#include "catalogue/configuration.h"
+#include "common/secret_store.h"
+#include "common/settings_store.h"
+#include "common/user_registry.h"
+#include "data/db_conn.h"
+#include "data/imp_query.h"
+#include "images/document_record.h"
+#include "images/ftp_client.h"
+#include "reference/document_types.h"
+#include "support/engine_database.h"
+#include "support/ftp_server.h"
+#include "support/isolated_environment.h"
+#include "support/recording_file_chooser.h"
+#include "support/recording_notifier.h"
+#include "support/sane_test_scanner.h"
+#include "support/session_factory.h"
+#include "ui/dialogs/config_dialog.h"
+#include "ui/dialogs/configuration_command.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_startup.h"
+#include "ui/main/splash_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+
+#include <functional>
+#include <memory>
+
+using namespace tramidoc;
+using namespace tramidoc::ui;
+
+namespace {
+
+const QString kConfiguracion = QStringLiteral("CONFIGURACION");
+const QString kPassword = QStringLiteral("clave nueva");
+
+template <typename T = QWidget> T* control(const QWidget& form, const QString& name)
+{
+    auto* found = form.findChild<T*>(name);
+    if (found == nullptr) {
+        qFatal("no control %s", qPrintable(name));
+    }
+    return found;
+}
+
+void setText(const QWidget& form, const QString& name, const QString& text)
+{
+    control<QLineEdit>(form, name)->setText(text);
+}
+
+QString text(const QWidget& form, const QString& name)
+{
+    return control<QLineEdit>(form, name)->text();
+}
+
+void choose(const QWidget& form, const QString& name, int index)
+{
+    control<QComboBox>(form, name)->setCurrentIndex(index);
+}
+
+int chosen(const QWidget& form, const QString& name)
+{
+    return control<QComboBox>(form, name)->currentIndex();
+}
+
+void click(const QWidget& form, const QString& name)
+{
+    QTest::mouseClick(control<QPushButton>(form, name), Qt::LeftButton);
+}
+
+QStringList items(const QWidget& form, const QString& name)
+{
+    const auto* box = control<QComboBox>(form, name);
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i) {
+        texts << box->itemText(i);
+    }
+    return texts;
+}
+
+// Every setting the dialog shows, as the settings keep it; the password as the secret store does.
+QStringList storedSettings()
+{
+    const std::pair<const char*, const char*> keys[] = {
+        {"IMPORTACION", "COLOR"},    {"IMPORTACION", "RESOLUCION"}, {"TIPO_ENVIO", "VAN"},
+        {"CONFIG", "ESCANER"},       {"CONFIGURACION", "USERFTP"},  {"CONFIGURACION", "PASSFTP"},
+        {"CONFIGURACION", "ICONOS"},
+    };
+    QStringList values;
+    for (const auto& [section, key] : keys) {
+        values << leo_ini({}, QString::fromLatin1(section), QString::fromLatin1(key));
+    }
+    values << secret_store::lookup(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"))
+                  .value_or(QStringLiteral("<none>"));
+    return values;
+}
+
+} // namespace
+
+class TestConfigDialog : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::EngineDatabases> engine_;
+    std::unique_ptr<test::IsolatedEnvironment> home_;
+    std::unique_ptr<test::RecordingNotifier> notes_;
+    std::unique_ptr<ProgramSession> session_;
+    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<ConfigurationCommand> command_;
+    int sessions_ = 0;
+
+    __config& config() const { return session_->catalogue().configuration; }
+
+    // The catalogue's row as stored, read afresh.
+    QStringList storedRow() const
+    {
+        TImpQuery cons(session_->catalogue().connection);
+        cons.SQL() << QStringLiteral("select ipserver,port,RUC,directorio,tipo_store,"
+                                     "no_valida_res,no_valida_color,tipo_doc from SCAN0001");
+        cons.Open();
+        QStringList row;
+        for (int i = 0; i < cons.FieldCount(); ++i) {
+            row << cons.Fields(i).AsString();
+        }
+        return row;
+    }
+
+    // A name of the firm document type list and its code.
+    CodedName firmType(int which) const
+    {
+        return session_->references().identityTypes.cargo_combo_sin_interno().at(which);
+    }
+
+    // Opens the dialog through the command, waits for its scanner list, runs `step` in it and
+    // cancels it if the step left it open; true when it closed with OK.
+    bool configure(const std::function<void(Tconfig&)>& step, ConfigurationCommand& command)
+    {
+        command.setDialogRunner([&step](QDialog& dialog) {
+            auto& form = static_cast<Tconfig&>(dialog);
+            dialog.open();
+            if (!form.scannersListed()) {
+                QSignalSpy arrived(&form, &Tconfig::scannersArrived);
+                if (!arrived.wait(60000)) {
+                    qWarning("the scanner list never came");
+                }
+            }
+            step(form);
+            if (dialog.isVisible()) {
+                click(form, QStringLiteral("BitBtn2"));
+            }
+            return dialog.result();
+        });
+        return command.configuracion();
+    }
+    bool configure(const std::function<void(Tconfig&)>& step) { return configure(step, *command_); }
+
+private slots:
+    void initTestCase()
+    {
+        // Before any environment of one case: SANE keeps the first configuration it sees.
+        test::useSaneTestScanner();
+        engine_ = std::make_unique<test::EngineDatabases>();
+        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
+    }
+
+    void init()
+    {
+        home_ = std::make_unique<test::IsolatedEnvironment>();
+        // The secret store's own file, never a keyring of the machine.
+        home_->setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        home_->setVariable("XDG_RUNTIME_DIR",
+                           QFile::encodeName(home_->path(QStringLiteral("tmp"))));
+        notes_ = std::make_unique<test::RecordingNotifier>();
+        auto db = std::make_unique<DBConn>();
+        auto reference = std::make_unique<DBConn>();
+        QVERIFY(engine_->connectFresh(*db) && engine_->connectFresh(*reference));
+        session_ = test::sessionOn(
+            std::move(db), std::move(reference),
+            engine_->environment().path(QStringLiteral("imagenes%1").arg(++sessions_)));
+        window_ = std::make_unique<QWidget>();
+        command_ = std::make_unique<ConfigurationCommand>(
+            session_->catalogue(), session_->document(), session_->references(), window_.get());
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(notes_->errors(), QStringList());
+        command_.reset();
+        window_.reset();
+        session_.reset();
+        notes_.reset();
+        home_.reset();
+    }
+
+    void formShowsTheConfiguration_data()
+    {
+        QTest::addColumn<int>("store");
+        QTest::addColumn<QString>("van");
+        QTest::addColumn<QString>("iconos");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<QString>("resolucion");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("rade");
+        QTest::addColumn<QString>("shownUser");
+        QTest::addColumn<QString>("shownPassword");
+        QTest::newRow("FTP, no channel, nothing stored")
+            << 0 << QString() << QString() << QString() << QString() << QString() << QString() << -1
+            << QStringLiteral("anonymous") << QStringLiteral("anonymous");
+        QTest::newRow("directory, via WS DNA, small icons, a user of its own")
+            << 1 << QStringLiteral("2") << QStringLiteral("1") << QStringLiteral("2")
+            << QStringLiteral("1") << QStringLiteral("scan") << QStringLiteral("bien") << 1
+            << QStringLiteral("scan") << QStringLiteral("bien");
+        QTest::newRow("database, via Rade, grey scale")
+            << 2 << QStringLiteral("1") << QStringLiteral("0") << QStringLiteral("1")
+            << QStringLiteral("0") << QString() << QString() << 0 << QStringLiteral("anonymous")
+            << QStringLiteral("anonymous");
+    }
+
+    // The record and the settings as stored, shown in their controls.
+    void formShowsTheConfiguration()
+    {
+        QFETCH(int, store);
+        QFETCH(QString, van);
+        QFETCH(QString, iconos);
+        QFETCH(QString, color);
+        QFETCH(QString, resolucion);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, rade);
+        QFETCH(QString, shownUser);
+        QFETCH(QString, shownPassword);
+        config().ip = QStringLiteral("10.1.2.3");
+        config().port = 2121;
+        config().nro_doc = QStringLiteral("21345678901");
+        config().tipo_store = store;
+        config().directorio = QStringLiteral("/srv/imagenes");
+        config().tipo_doc = firmType(1).codigo.toInt();
+        config().no_valida_BN = true;
+        config().salvo();
+        salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"), van);
+        salvo_ini({}, kConfiguracion, QStringLiteral("ICONOS"), iconos);
+        salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("COLOR"), color);
+        salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("RESOLUCION"), resolucion);
+        salvo_ini({}, kConfiguracion, QStringLiteral("USERFTP"), user);
+        if (!password.isEmpty()) {
+            QVERIFY(secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"),
+                                        password));
+        }
+        configure([&](Tconfig& form) {
+            QCOMPARE(form.windowTitle(), QStringLiteral("Configuracion"));
+            QCOMPARE(text(form, QStringLiteral("ip")), QStringLiteral("10.1.2.3"));
+            QCOMPARE(text(form, QStringLiteral("puerto")), QStringLiteral("2121"));
+            QCOMPARE(text(form, QStringLiteral("edtRUC")), QStringLiteral("21345678901"));
+            QCOMPARE(chosen(form, QStringLiteral("tipo_server")), store);
+            QCOMPARE(text(form, QStringLiteral("directorio")), QStringLiteral("/srv/imagenes"));
+            QCOMPARE(chosen(form, QStringLiteral("iconos")), iconos.toInt());
+            QCOMPARE(chosen(form, QStringLiteral("rade")), rade);
+            QCOMPARE(chosen(form, QStringLiteral("accion_color")), color.toInt());
+            QCOMPARE(chosen(form, QStringLiteral("resolucion")), resolucion.toInt());
+            QCOMPARE(control<QComboBox>(form, QStringLiteral("tipo_doc"))->currentText(),
+                     firmType(1).nombre);
+            QCOMPARE(text(form, QStringLiteral("user")), shownUser);
+            QCOMPARE(text(form, QStringLiteral("pass")), shownPassword);
+            QCOMPARE(control<QLineEdit>(form, QStringLiteral("pass"))->echoMode(),
+                     QLineEdit::Password);
+            QVERIFY(!control<QCheckBox>(form, QStringLiteral("validar_res"))->isChecked());
+            QVERIFY(control<QCheckBox>(form, QStringLiteral("validar_color"))->isChecked());
+        });
+    }
+
+    void lists()
+    {
+        configure([&](Tconfig& form) {
+            QCOMPARE(items(form, QStringLiteral("tipo_server")),
+                     (QStringList{QStringLiteral("Servidor FTP"), QStringLiteral("Directorio"),
+                                  QStringLiteral("Base de Datos")}));
+            QCOMPARE(items(form, QStringLiteral("iconos")),
+                     (QStringList{QStringLiteral("Medianos"), QStringLiteral("Pequeños")}));
+            QCOMPARE(items(form, QStringLiteral("rade")),
+                     (QStringList{QStringLiteral("Via Rade"), QStringLiteral("Via WS DNA")}));
+            QCOMPARE(items(form, QStringLiteral("accion_color")),
+                     (QStringList{QStringLiteral("Mantener Color Original"),
+                                  QStringLiteral("Transformar a escala de Grises"),
+                                  QStringLiteral("Transformar a Blanco y Negro")}));
+            QCOMPARE(items(form, QStringLiteral("resolucion")),
+                     (QStringList{QStringLiteral("Mantener Resolucion Original"),
+                                  QStringLiteral("Pasar a 200 dpi")}));
+            QStringList firm;
+            for (const CodedName& type :
+                 session_->references().identityTypes.cargo_combo_sin_interno()) {
+                firm << type.nombre;
+            }
+            QCOMPARE(items(form, QStringLiteral("tipo_doc")), firm);
+            QCOMPARE(control<QLineEdit>(form, QStringLiteral("edtRUC"))->maxLength(), 12);
+        });
+    }
+
+    void aceptarStoresEverything_data()
+    {
+        QTest::addColumn<int>("rade");
+        QTest::addColumn<QString>("puerto");
+        QTest::addColumn<QString>("van");
+        QTest::addColumn<int>("port");
+        QTest::newRow("no channel stores 0")
+            << -1 << QStringLiteral("2121") << QStringLiteral("0") << 2121;
+        QTest::newRow("via Rade, a port with letters after its digits")
+            << 0 << QStringLiteral("21abc") << QStringLiteral("1") << 21;
+        QTest::newRow("via WS DNA, a port that is no number")
+            << 1 << QStringLiteral("abc") << QStringLiteral("2") << 0;
+    }
+
+    // "&Aceptar" writes the record and the settings; the password only to the secret store.
+    void aceptarStoresEverything()
+    {
+        QFETCH(int, rade);
+        QFETCH(QString, puerto);
+        QFETCH(QString, van);
+        QFETCH(int, port);
+        salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"), QStringLiteral("1"));
+        const bool accepted = configure([&](Tconfig& form) {
+            choose(form, QStringLiteral("tipo_server"), 2);
+            setText(form, QStringLiteral("ip"), QStringLiteral("10.0.0.5"));
+            setText(form, QStringLiteral("puerto"), puerto);
+            setText(form, QStringLiteral("user"), QStringLiteral("scan"));
+            setText(form, QStringLiteral("pass"), kPassword);
+            setText(form, QStringLiteral("directorio"), QStringLiteral("/srv/imagenes"));
+            choose(form, QStringLiteral("tipo_doc"), 2);
+            setText(form, QStringLiteral("edtRUC"), QStringLiteral("21345678901"));
+            choose(form, QStringLiteral("iconos"), 1);
+            choose(form, QStringLiteral("rade"), rade);
+            control<QCheckBox>(form, QStringLiteral("validar_res"))->setChecked(true);
+            choose(form, QStringLiteral("accion_color"), 2);
+            choose(form, QStringLiteral("resolucion"), 1);
+            choose(form, QStringLiteral("escaner"), 1);
+            click(form, QStringLiteral("BitBtn1"));
+            QVERIFY(!form.isVisible());
+        });
+        QVERIFY(accepted);
+        QCOMPARE(storedRow(),
+                 (QStringList{QStringLiteral("10.0.0.5"), QString::number(port),
+                              QStringLiteral("21345678901"), QStringLiteral("/srv/imagenes"),
+                              QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0"),
+                              firmType(2).codigo.toString()}));
+        QCOMPARE(config().rade, van.toInt());
+        QCOMPARE(storedSettings(), (QStringList{QStringLiteral("2"), QStringLiteral("1"), van,
+                                                QStringLiteral("test:1"), QStringLiteral("scan"),
+                                                QString(), QStringLiteral("1"), kPassword}));
+        QFile registry(UserRegistry::defaultFilePath());
+        QVERIFY(registry.open(QIODevice::ReadOnly));
+        QVERIFY(!registry.readAll().contains(kPassword.toUtf8()));
+    }
+
+    void panelsFollowTheServerKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("ftp");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("Servidor FTP") << 0 << true << false;
+        QTest::newRow("Directorio") << 1 << false << true;
+        QTest::newRow("Base de Datos") << 2 << false << false;
+    }
+
+    // The FTP fields and the test only for an FTP server, the folder only for a directory.
+    void panelsFollowTheServerKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, ftp);
+        QFETCH(bool, folder);
+        configure([&](Tconfig& form) {
+            choose(form, QStringLiteral("tipo_server"), 1 - std::min(kind, 1));
+            choose(form, QStringLiteral("tipo_server"), kind);
+            QCOMPARE(control(form, QStringLiteral("config_ftp"))->isVisible(), ftp);
+            QCOMPARE(control(form, QStringLiteral("ip"))->isVisible(), ftp);
+            QCOMPARE(control(form, QStringLiteral("config_directorio"))->isVisible(), folder);
+            QCOMPARE(control(form, QStringLiteral("SpeedButton1"))->isEnabled(), ftp);
+            // A test asked for some other way still does nothing there.
+            if (!ftp) {
+                emit control<QPushButton>(form, QStringLiteral("SpeedButton1"))->clicked();
+                QCOMPARE(notes_->messages().size(), std::size_t{0});
+            }
+        });
+    }
+
+    // Nothing is written; the record in memory is read again from the catalogue.
+    void cancelLeavesEverythingUnchanged()
+    {
+        config().ip = QStringLiteral("10.9.9.9");
+        config().salvo();
+        salvo_ini({}, kConfiguracion, QStringLiteral("USERFTP"), QStringLiteral("scan"));
+        const QStringList row = storedRow();
+        const QStringList before = storedSettings();
+        config().ip = QStringLiteral("only in memory");
+        config().rade = 7;
+        const bool accepted = configure([&](Tconfig& form) {
+            for (const char* name : {"tipo_server", "tipo_doc", "iconos", "rade", "accion_color",
+                                     "resolucion", "escaner"}) {
+                choose(form, QString::fromLatin1(name), 1);
+            }
+            for (const char* name : {"ip", "puerto", "user", "pass", "directorio", "edtRUC"}) {
+                setText(form, QString::fromLatin1(name), QStringLiteral("9"));
+            }
+            control<QCheckBox>(form, QStringLiteral("validar_res"))->setChecked(true);
+            click(form, QStringLiteral("BitBtn2"));
+        });
+        QVERIFY(!accepted);
+        QCOMPARE(storedRow(), row);
+        QCOMPARE(storedSettings(), before);
+        QCOMPARE(config().ip, QStringLiteral("10.9.9.9"));
+        QCOMPARE(config().rade, 0);
+    }
+
+    // A firm type gone from the list leaves "Tipo Doc:" empty, and "&Aceptar" stores no type.
+    void firmTypeNoLongerListed()
+    {
+        config().tipo_doc = 9999;
+        config().salvo();
+        configure([&](Tconfig& form) {
+            QCOMPARE(chosen(form, QStringLiteral("tipo_doc")), -1);
+            click(form, QStringLiteral("BitBtn1"));
+        });
+        QCOMPARE(storedRow().constLast(), QStringLiteral("0"));
+    }
+
+    void scannerList_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("the stored scanner") << QStringLiteral("test:1") << 1;
+        QTest::newRow("a scanner no longer there") << QStringLiteral("test:7") << -1;
+    }
+
+    // SANE's devices, the stored one selected when there; "&Aceptar" keeps what is selected.
+    void scannerList()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, selected);
+        salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"), stored);
+        configure([&](Tconfig& form) {
+            QCOMPARE(items(form, QStringLiteral("escaner")),
+                     (QStringList{QStringLiteral("test:0"), QStringLiteral("test:1")}));
+            QCOMPARE(chosen(form, QStringLiteral("escaner")), selected);
+            click(form, QStringLiteral("BitBtn1"));
+        });
+        QCOMPARE(leo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER")),
+                 selected < 0 ? QString() : stored);
+    }
+
+    void directoryChooser_data()
+    {
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("chosen") << std::optional<QString>(QStringLiteral("/srv/otras"))
+                                << QStringLiteral("/srv/otras");
+        QTest::newRow("cancelled") << std::optional<QString>() << QStringLiteral("/srv/imagenes");
+    }
+
+    // "..." asks for a folder from the current one; only a chosen folder replaces it.
+    void directoryChooser()
+    {
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(QString, shown);
+        config().tipo_store = 1;
+        config().directorio = QStringLiteral("/srv/imagenes");
+        config().salvo();
+        test::RecordingFileChooser chooser;
+        chooser.answer(answer);
+        configure([&](Tconfig& form) {
+            click(form, QStringLiteral("SpeedButton2"));
+            QCOMPARE(text(form, QStringLiteral("directorio")), shown);
+        });
+        QCOMPARE(chooser.requests().size(), std::size_t{1});
+        QCOMPARE(chooser.requests().front().kind, test::RecordingFileChooser::Kind::Directory);
+        QCOMPARE(chooser.requests().front().caption,
+                 QStringLiteral("Seleccione Directorio de Envios"));
+        QCOMPARE(chooser.requests().front().filters, QStringList{QStringLiteral("/srv/imagenes")});
+    }
+
+    void probarConexion_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("right password") << QStringLiteral("bien") << QStringLiteral("Conexion OK");
+        QTest::newRow("wrong password")
+            << QStringLiteral("mal") << QStringLiteral("Conexion Fallida");
+    }
+
+    // The document's client takes the tested values and keeps them, connected or not, even
+    // when the dialog is cancelled.
+    void probarConexion()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, said);
+        const QString root = home_->path(QStringLiteral("ftp"));
+        QDir().mkpath(root);
+        test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(server.started(), qPrintable(server.error()));
+        config().tipo_store = 0;
+        config().salvo();
+        configure([&](Tconfig& form) {
+            setText(form, QStringLiteral("ip"), QStringLiteral("127.0.0.1"));
+            setText(form, QStringLiteral("puerto"), QString::number(server.port()));
+            setText(form, QStringLiteral("user"), QStringLiteral("scan"));
+            setText(form, QStringLiteral("pass"), password);
+            click(form, QStringLiteral("SpeedButton1"));
+            QVERIFY(form.isEnabled());
+        });
+        QCOMPARE(notes_->texts(test::RecordingNotifier::Message::Kind::Information),
+                 QStringList{said});
+        const FtpClient* client = session_->document().document.ftpClient();
+        QVERIFY(client != nullptr);
+        QCOMPARE(client->connected(), said == QStringLiteral("Conexion OK"));
+        QCOMPARE(client->settings().host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(client->settings().port, server.port());
+        QCOMPARE(client->settings().user, QStringLiteral("scan"));
+        QCOMPARE(command_->estado(), said == QStringLiteral("Conexion OK")
+                                         ? QStringLiteral("Conectado al Servidor")
+                                         : QStringLiteral("Sin conexion al Servidor"));
+    }
+
+    void mainWindowAfterOk_data()
+    {
+        QTest::addColumn<bool>("test");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<QString>("estado");
+        QTest::newRow("tested, small icons")
+            << true << 16 << QStringLiteral("Conectado al Servidor");
+        QTest::newRow("untested, medium icons")
+            << false << 32 << QStringLiteral("Sin conexion al Servidor");
+    }
+
+    // "Configuracion" (F4) and OK: the icon size and the image server's state, not reconnected.
+    void mainWindowAfterOk()
+    {
+        QFETCH(bool, test);
+        QFETCH(int, pixels);
+        QFETCH(QString, estado);
+        const QString root = home_->path(QStringLiteral("ftp"));
+        QDir().mkpath(root);
+        test::FtpServer server(root, QStringLiteral("scan"), QStringLiteral("bien"));
+        QVERIFY2(server.started(), qPrintable(server.error()));
+        // The other size at start.
+        salvo_ini({}, kConfiguracion, QStringLiteral("ICONOS"),
+                  pixels == 16 ? QStringLiteral("0") : QStringLiteral("1"));
+        const auto principal = abrirPrincipal(*session_, false);
+        notes_->clear();
+        auto* command = principal->findChild<ConfigurationCommand*>();
+        QVERIFY(command);
+        auto* action = principal->findChild<QAction*>(QStringLiteral("Configuracion1"));
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::Key_F4));
+        command->setDialogRunner([&](QDialog& dialog) {
+            dialog.open();
+            choose(dialog, QStringLiteral("tipo_server"), 0);
+            setText(dialog, QStringLiteral("ip"), QStringLiteral("127.0.0.1"));
+            setText(dialog, QStringLiteral("puerto"), QString::number(server.port()));
+            setText(dialog, QStringLiteral("user"), QStringLiteral("scan"));
+            setText(dialog, QStringLiteral("pass"), QStringLiteral("bien"));
+            choose(dialog, QStringLiteral("iconos"), pixels == 16 ? 1 : 0);
+            if (test) {
+                click(dialog, QStringLiteral("SpeedButton1"));
+            }
+            QSignalSpy arrived(&dialog, SIGNAL(scannersArrived()));
+            if (!static_cast<Tconfig&>(dialog).scannersListed()) {
+                arrived.wait(60000);
+            }
+            click(dialog, QStringLiteral("BitBtn1"));
+            return dialog.result();
+        });
+        action->trigger();
+        QCOMPARE(principal->findChild<QToolBar*>(QStringLiteral("ToolBar2"))->iconSize(),
+                 QSize(pixels, pixels));
+        QCOMPARE(principal->findChild<QLabel*>(QStringLiteral("estado"))->text(), estado);
+    }
+
+    // Every control is named for a screen reader by its caption.
+    void accessibleNames()
+    {
+        configure([&](Tconfig& form) {
+            const std::pair<const char*, const char*> expected[] = {
+                {"tipo_server", "Tipo de Servidor:"},
+                {"ip", "IP"},
+                {"puerto", "Puerto"},
+                {"user", "Usuario"},
+                {"pass", "Password"},
+                {"directorio", "Directorio:"},
+                {"SpeedButton2", "Seleccione Directorio de Envios"},
+                {"SpeedButton1", "Probar Conexion"},
+                {"tipo_doc", "Tipo Doc:"},
+                {"edtRUC", "Nro Doc::"},
+                {"iconos", "Iconos"},
+                {"rade", "Envio:"},
+                {"validar_res", "NO Validar Resolucion"},
+                {"validar_color", "NO Validar Blanco y Negro"},
+                {"accion_color", "Color:"},
+                {"resolucion", "Resolucion:"},
+                {"escaner", "Escaner:"},
+                {"BitBtn1", "Aceptar"},
+                {"BitBtn2", "Cancelar"},
+            };
+            for (const auto& [name, caption] : expected) {
+                // On Linux a list's accessible text is its choice; its name is the property.
+                QCOMPARE(control(form, QString::fromLatin1(name))->accessibleName(),
+                         QString::fromUtf8(caption));
+            }
+        });
+    }
+};
+
+QTEST_MAIN(TestConfigDialog)
+#include "test_config_dialog.moc"
