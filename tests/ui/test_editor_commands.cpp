@@ -18,8 +18,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -54,8 +56,8 @@ class TestEditorCommands : public QObject {
     int editorPages_ = -1;
     bool guardarOffered_ = false;
 
-    // Opens the window on folder 1 with the editor run replaced: it records what it shows and,
-    // when `save`, types the data and saves as the person would with "Guardar".
+    // Opens the window on folder 1 with the editor's modal run replaced: it records what the
+    // editor shows and, when `save`, types the data and presses "Guardar" as a person would.
     void start(bool save)
     {
         principal_ = abrirPrincipal(catalogue_.session(), false, {});
@@ -65,17 +67,28 @@ class TestEditorCommands : public QObject {
             ++editorRuns_;
             auto& editor = dynamic_cast<Timageform&>(dialog);
             guardarOffered_ = !editor.btnGuardar()->isHidden();
-            TImagen& record = catalogue_.image();
-            editorPages_ = record.Paginas.count();
+            editorPages_ = catalogue_.image().Paginas.count();
             if (!save) {
                 return static_cast<int>(QDialog::Rejected);
             }
-            record.numero = QStringLiteral("F-0001");
-            record.pais = 858;
-            record.fecha = Clock::today();
-            record.salvar();
-            return static_cast<int>(QDialog::Accepted);
+            choose(editor, "tipo_doc", QStringLiteral("Factura comercial"));
+            editor.findChild<QLineEdit*>(QStringLiteral("numero"))
+                ->setText(QStringLiteral("F-0001"));
+            editor.findChild<QLineEdit*>(QStringLiteral("fecha"))
+                ->setText(Clock::today().toString(QStringLiteral("dd/MM/yyyy")));
+            choose(editor, "paises", QStringLiteral("Uruguay"));
+            editor.btnGuardar()->click();
+            return editor.result();
         });
+    }
+
+    static void choose(const QWidget& editor, const char* name, const QString& text)
+    {
+        auto* list = editor.findChild<QComboBox*>(QString::fromLatin1(name));
+        QVERIFY(list);
+        const int index = list->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        list->setCurrentIndex(index);
     }
 
     void trigger(const char* name) const
@@ -92,9 +105,13 @@ class TestEditorCommands : public QObject {
         return ids;
     }
 
-    // The stored file is what customs takes: every page Group 4, 1 bit, 200 dpi.
+    // The data typed is in the row, and the stored file is what customs takes: every page
+    // Group 4, 1 bit, 200 dpi.
     void checkStoredForCustoms(qint64 id, int pages) const
     {
+        QCOMPARE(
+            catalogue_.scalar(QStringLiteral("select numero from SCAN0002 where id=%1").arg(id)),
+            QStringLiteral("F-0001"));
         int read = 0;
         tiff::readFile(catalogue_.imageFile(id), [&](TPaginaImagen page, int, int) {
             ++read;
@@ -180,17 +197,18 @@ private slots:
     // it at once; the filter left selected is kept for the next time.
     void pdfThroughTheEditor()
     {
+        start(true);
+        // After the window's start-up, which reads the configuration again.
         __config& configuration = catalogue_.session().catalogue().configuration;
         configuration.tratamiento_color = 2;
         configuration.resolucion = 1;
-        start(true);
         chooser_->answer(pdfOfPages(2), 5);
         trigger("DesdeArchivo1");
         QCOMPARE(chooser_->requests().size(), std::size_t{1});
         QCOMPARE(chooser_->requests().front().filterIndex, 2);
         QCOMPARE(chooser_->requests().front().filters.size(), 5);
         QCOMPARE(editorPages_, 2);
-        QCOMPARE(notes_->errors(), QStringList());
+        QCOMPARE(notes_->errors().join(QLatin1Char('|')), QString());
         const qint64 id = catalogue_.image().id;
         QCOMPARE(listed(), std::vector<int>{static_cast<int>(id)});
         checkStoredForCustoms(id, 2);
