@@ -1,16 +1,20 @@
 // The main window's image list on a folder of 100,000 images, through the real "Carpetas" tab
 // and its list view on the offscreen platform: filling the folder, a header click on each
 // column, and paging from the top of the list to its end with every page painted; beside it,
-// sqlite3 printing the same rows. The process's peak memory is shown after each.
+// sqlite3 printing the same rows. Then the editor opened on a document of 500 A4 pages. The
+// process's peak memory is shown after each.
 #include "catalogue/new_catalogue.h"
 #include "common/clock.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
+#include "images/document_record.h"
 #include "run_benchmarks.h"
 #include "support/engine_database.h"
 #include "support/session_factory.h"
+#include "ui/editor/image_form.h"
 #include "ui/folders/carpetas_tab.h"
 #include "ui/images/image_list_view.h"
+#include "ui/images/image_viewer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -192,6 +196,72 @@ void sqlite3Rows(benchmark::State& state)
 }
 BENCHMARK(sqlite3Rows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+constexpr int kLongDocumentPages = 500;
+
+// A document of 500 A4 pages at 200 dpi in the record, each page a raster of its own, as a long
+// scan leaves it.
+struct LongDocument {
+    test::EngineDatabases engine;
+    std::unique_ptr<ProgramSession> session;
+
+    LongDocument()
+    {
+        auto db = std::make_unique<DBConn>();
+        auto customs = std::make_unique<DBConn>();
+        if (!engine.start() || !engine.connectFresh(*db) || !engine.connectFresh(*customs)) {
+            throw std::runtime_error("cannot open the benchmark's databases");
+        }
+        session = test::sessionOn(std::move(db), std::move(customs),
+                                  engine.environment().path(QStringLiteral("imagenes")));
+        TImagen& record = session->document().document;
+        record.inicializo();
+        for (int i = 0; i < kLongDocumentPages; ++i) {
+            TPaginaImagen& page = record.Paginas.add();
+            page.Img = QImage(1654, 2339, QImage::Format_Mono);
+            page.Img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+            page.Img.fill(0);
+            for (int x = 100; x < 1500; ++x) {
+                page.Img.setPixel(x, 200 + i, 1);
+            }
+            page.Params = PageParams{200, 200, 1, 1, compression::kCcittG4};
+        }
+    }
+};
+
+std::unique_ptr<LongDocument> longDocument;
+
+// The editor as the commands open it: made, the record shown, the window painted with its first
+// page in view.
+void openEditorOnLongDocument(benchmark::State& state)
+{
+    if (shared) {
+        shared.reset(); // the folder's 100,000 rows are not part of this figure
+    }
+    if (!longDocument) {
+        longDocument = std::make_unique<LongDocument>();
+    }
+    ProgramSession& session = *longDocument->session;
+    for (auto _ : state) {
+        auto editor = std::make_unique<ui::Timageform>(session.document(), session.references(),
+                                                       session.customs());
+        editor->seteo_imagen();
+        editor->show();
+        auto* view = editor->findChild<ui::ImageViewer*>(QStringLiteral("imagen"));
+        if (view == nullptr || view->page().isNull()) {
+            state.SkipWithError("the editor shows no page");
+            break;
+        }
+        view->viewport()->repaint();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = kLongDocumentPages;
+    reportPeak(state);
+}
+BENCHMARK(openEditorOnLongDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -200,5 +270,6 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const int code = tramidoc::bench::runBenchmarks(argc, argv);
     shared.reset();
+    longDocument.reset();
     return code;
 }

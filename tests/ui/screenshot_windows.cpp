@@ -1,11 +1,12 @@
 // Pictures of the windows for the documentation: the main window on a folder with its first
-// document previewed, the search tab with every document found, the configuration dialog and the
-// splash. Run by scripts/screenshots on the catalogue it fills; the windows come up through the
-// start-up's code.
+// document previewed, the editor on that document, the search tab with every document found,
+// the configuration dialog and the splash. Run by scripts/screenshots on the catalogue it fills;
+// the windows come up through the start-up's code.
 #include "common/notifier.h"
 #include "session/program_session.h"
 #include "ui/dialogs/config_dialog.h"
 #include "ui/dialogs/configuration_command.h"
+#include "ui/editor/editor_commands.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -95,6 +97,23 @@ int main(int argc, char* argv[])
         }
     }
     saved = save(principal.get(), out.filePath(QStringLiteral("main-window.png"))) && saved;
+
+    // The editor as "Modificar" opens it on the selected document, pictured in place of its
+    // modal run.
+    bool editorShown = false;
+    principal->editorCommands().setDialogRunner([&](QDialog& editor) {
+        editor.resize(1100, 760);
+        editor.show();
+        editorShown = true;
+        saved = save(&editor, out.filePath(QStringLiteral("editor.png"))) && saved;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    if (auto* modificar = imagenes != nullptr
+                              ? imagenes->findChild<QAction*>(QStringLiteral("Modificar1"))
+                              : nullptr) {
+        modificar->trigger();
+    }
+    saved = editorShown && saved;
 
     auto* tabs = principal->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     tabs->setCurrentIndex(1);
