@@ -298,7 +298,8 @@ void Tenvio_imagenes::cargo_form()
     }
 }
 
-Tenvio_imagenes::Outcome Tenvio_imagenes::enviarClick(const Progress& progress)
+Tenvio_imagenes::Outcome Tenvio_imagenes::enviarClick(const Progress& progress,
+                                                      const RowDone& rowDone)
 {
     const bool anyTicked = std::any_of(lista.begin(), lista.end(),
                                        [](const SubmissionRow& row) { return row.ticked; });
@@ -317,9 +318,9 @@ Tenvio_imagenes::Outcome Tenvio_imagenes::enviarClick(const Progress& progress)
     }
     sendEnabled = false;
     if (o_.config.rade == 1) {
-        envio_via_rade(progress);
+        envio_via_rade(progress, rowDone);
     } else {
-        envio_via_ws_dna(progress);
+        envio_via_ws_dna(progress, rowDone);
     }
     return Outcome::Sent;
 }
@@ -383,27 +384,30 @@ bool Tenvio_imagenes::recordNumber(int row, CustomsDocuments& documents, const Q
     return true;
 }
 
-void Tenvio_imagenes::envio_via_rade(const Progress& progress)
+void Tenvio_imagenes::envio_via_rade(const Progress& progress, const RowDone& rowDone)
 {
     CustomsDocuments documents(o_.image, o_.declarants, o_.scanTypes);
     RadeChannel channel(*this, documents);
-    sendTicked(channel, documents, progress);
+    sendTicked(channel, documents, progress, rowDone);
 }
 
-void Tenvio_imagenes::envio_via_ws_dna(const Progress& progress)
+void Tenvio_imagenes::envio_via_ws_dna(const Progress& progress, const RowDone& rowDone)
 {
     CustomsDocuments documents(o_.image, o_.declarants, o_.scanTypes);
     WsDnaChannel channel(*this, documents);
-    sendTicked(channel, documents, progress);
+    sendTicked(channel, documents, progress, rowDone);
 }
 
 void Tenvio_imagenes::sendTicked(Channel& channel, CustomsDocuments& documents,
-                                 const Progress& progress)
+                                 const Progress& progress, const RowDone& rowDone)
 {
     stopped_ = false;
     for (std::size_t i = 0; i < lista.size() && !stopped_; ++i) {
         if (lista[i].ticked) {
             sendRow(static_cast<int>(i), channel, documents, progress);
+            if (rowDone && !rowDone(static_cast<int>(i))) {
+                return;
+            }
         }
     }
 }
@@ -435,6 +439,7 @@ void Tenvio_imagenes::sendRow(int row, Channel& channel, CustomsDocuments& docum
             return;
         }
         const Posted posted = channel.post(body, sent);
+        lista[static_cast<std::size_t>(row)].sent = sent;
         if (!posted.failure.isEmpty()) {
             mensaje_error(posted.box);
             if (sent) {
@@ -469,6 +474,7 @@ void Tenvio_imagenes::sendRow(int row, Channel& channel, CustomsDocuments& docum
             documents.releaseClaim(id, claim);
         }
     } catch (const Error& e) {
+        lista[static_cast<std::size_t>(row)].sent = sent;
         // One row that cannot be built, signed or recorded never stops the batch.
         if (!claim.isEmpty() && !sent) {
             documents.releaseClaim(id, claim);

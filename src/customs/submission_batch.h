@@ -29,6 +29,8 @@ struct SubmissionRow {
     bool ticked = false;
     // Numbered by this batch with the number customs gave.
     bool accepted = false;
+    // Its request left for customs, whatever came back.
+    bool sent = false;
 };
 
 // The long-lived objects a batch works with.
@@ -49,6 +51,9 @@ class Tenvio_imagenes {
 public:
     // Called after each change of a row's status, with the row's index.
     using Progress = std::function<void(int row, const SubmissionRow&)>;
+    // Called when a ticked row's turn is over, with the row's index; false stops the batch
+    // there, so a stop never leaves a row half-sent.
+    using RowDone = std::function<bool(int row)>;
     enum class Outcome { NothingTicked, Sent, UnknownChannel };
 
     explicit Tenvio_imagenes(SubmissionObjects objects);
@@ -58,9 +63,9 @@ public:
     // The images with no DNA number that were never sent, and the caption.
     void cargo_form();
     // The batch over the ticked rows.
-    Outcome enviarClick(const Progress& progress = {});
-    void envio_via_rade(const Progress& progress);
-    void envio_via_ws_dna(const Progress& progress);
+    Outcome enviarClick(const Progress& progress = {}, const RowDone& rowDone = {});
+    void envio_via_rade(const Progress& progress, const RowDone& rowDone = {});
+    void envio_via_ws_dna(const Progress& progress, const RowDone& rowDone = {});
 
     static constexpr QLatin1StringView kRadePath{"/ws/rade.exe/soap/IWSRade"};
 
@@ -79,7 +84,8 @@ private:
     struct Posted;
     struct Verdict;
 
-    void sendTicked(Channel& channel, CustomsDocuments& documents, const Progress& progress);
+    void sendTicked(Channel& channel, CustomsDocuments& documents, const Progress& progress,
+                    const RowDone& rowDone);
     // Load, build, sign, claim, post, read the answer, number or give the claim back.
     void sendRow(int row, Channel& channel, CustomsDocuments& documents, const Progress& progress);
     // Loads declarant and certificate and signs `document`; empty when the row is to be
