@@ -467,7 +467,7 @@ private slots:
                                   << QKeySequence() << true;
         QTest::newRow("Enviar Imagenes")
             << QStringLiteral("ToolButton10") << QStringLiteral("Enviar Imagenes") << QKeySequence()
-            << false;
+            << true;
     }
 
     // Captions, keys, and the entries whose windows come later shown but inactive.

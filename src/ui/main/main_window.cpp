@@ -18,6 +18,7 @@
 #include "ui/main/web_commands.h"
 #include "ui/main/window_progress_bar.h"
 #include "ui/search/search_tab.h"
+#include "ui/submission/submission_command.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -188,7 +189,9 @@ void TPrincipal::buildToolBar()
     connectDesdeScanner(escanear);
     QAction* enviar = command(QStringLiteral("ToolButton10"), QStringLiteral("Enviar Imagenes"),
                               commandIcon(CommandIcon::Enviar));
-    notYetAvailable(enviar);
+    auto* envio = new SubmissionCommand(
+        document_, references_, customs_, [this] { carpetas_->arbolClick(); }, this);
+    connect(enviar, &QAction::triggered, envio, &SubmissionCommand::enviarImagenes);
     QAction* norvalia = command(QStringLiteral("ToolButton14"), QStringLiteral("Norvalia"),
                                 commandIcon(CommandIcon::Web));
     connect(norvalia, &QAction::triggered, this,

@@ -1,0 +1,189 @@
+#include "ui/dialogs/submission_dialog.h"
+
+#include "common/formats.h"
+#include "common/notifier.h"
+#include "images/document_record.h"
+#include "ui/command_guard.h"
+#include "ui/images/image_viewer.h"
+#include "ui/submission/submission_list_model.h"
+#include "ui/submission/submission_run.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tramidoc::ui {
+
+namespace {
+
+const QString kCancelar = QStringLiteral("Cancelar");
+
+} // namespace
+
+Tenvio_imagenes::Tenvio_imagenes(const DocumentArea& document, const ReferenceLists& references,
+                                 const CustomsArea& customs, QWidget* parent)
+    : QDialog(parent), document_(document),
+      batch_(submissionObjects(document, references, customs)),
+      model_(new SubmissionListModel(this)), lista_(new QTreeView), imagen_(new ImageViewer),
+      barra_(new QProgressBar), enviar_(new QPushButton(QStringLiteral("&Enviar"))),
+      BitBtn2_(new QPushButton), run_(new SubmissionRun(batch_, this))
+{
+    setObjectName(QStringLiteral("envio_imagenes"));
+    setWindowTitle(batch_.Caption);
+    setAccessibleName(windowTitle());
+
+    lista_->setObjectName(QStringLiteral("lista"));
+    lista_->setAccessibleName(QStringLiteral("Imagenes pendientes"));
+    lista_->setModel(model_);
+    lista_->setRootIsDecorated(false);
+    lista_->setUniformRowHeights(true);
+    lista_->setAllColumnsShowFocus(true);
+    lista_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lista_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lista_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int widths[] = {150, 120, 160, 310};
+    for (int column = 0; column < SubmissionListModel::ColumnCount; ++column) {
+        lista_->header()->resizeSection(column, widths[column]);
+    }
+    connect(lista_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { runCommand([this] { listaClick(); }); });
+
+    imagen_->setObjectName(QStringLiteral("imagen"));
+    imagen_->setAccessibleName(QStringLiteral("Vista previa"));
+    imagen_->setFixedSize(189, 252);
+
+    barra_->setObjectName(QStringLiteral("barra"));
+    barra_->setAccessibleName(QStringLiteral("Progreso"));
+    barra_->setFormat(QStringLiteral("%v de %m"));
+    barra_->setRange(0, 1);
+    barra_->setValue(0);
+    barra_->setVisible(false);
+
+    enviar_->setObjectName(QStringLiteral("enviar"));
+    enviar_->setAccessibleName(QStringLiteral("Enviar"));
+    enviar_->setDefault(true);
+    connect(enviar_, &QPushButton::clicked, this,
+            [this] { runCommand([this] { enviarClick(); }); });
+    BitBtn2_->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2_->setAccessibleName(kCancelar);
+    BitBtn2_->setAutoDefault(false);
+    showCancelar(false);
+    connect(BitBtn2_, &QPushButton::clicked, this, &Tenvio_imagenes::reject);
+
+    connect(run_, &SubmissionRun::rowChanged, model_, &SubmissionListModel::showOutcome);
+    connect(run_, &SubmissionRun::rowDone, barra_, &QProgressBar::setValue);
+    connect(run_, &SubmissionRun::finished, this, &Tenvio_imagenes::batchEnded);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(lista_, 1);
+    top->addWidget(imagen_, 0, Qt::AlignTop);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(barra_, 1);
+    buttons->addStretch();
+    buttons->addWidget(enviar_);
+    buttons->addWidget(BitBtn2_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+    setFixedSize(981, layout->sizeHint().height());
+}
+
+Tenvio_imagenes::~Tenvio_imagenes()
+{
+    // The batch works on members of this dialog: it ends before they go.
+    delete run_;
+}
+
+void Tenvio_imagenes::cargo_form()
+{
+    batch_.cargo_form();
+    model_->setRows(batch_.lista);
+    setWindowTitle(batch_.Caption);
+    setAccessibleName(windowTitle());
+}
+
+bool Tenvio_imagenes::sending() const
+{
+    return run_->running();
+}
+
+void Tenvio_imagenes::listaClick()
+{
+    // The batch loads each image into the shared record: the preview waits until it is done.
+    if (sending()) {
+        return;
+    }
+    const QModelIndexList selected = lista_->selectionModel()->selectedRows();
+    imagen_->setPage({});
+    if (selected.isEmpty()) {
+        return;
+    }
+    TImagen& record = document_.document;
+    const BusyCursor busy;
+    if (record.cargar_de_base(selected.front().data(SubmissionListModel::IdRole).toLongLong()) &&
+        !record.Paginas.empty()) {
+        imagen_->setPage(record.Paginas.get_item(0).Img);
+    }
+}
+
+void Tenvio_imagenes::enviarClick()
+{
+    if (sending()) {
+        return;
+    }
+    const std::vector<SubmissionRow>& shown = model_->rows();
+    ticked_ = 0;
+    for (std::size_t i = 0; i < shown.size() && i < batch_.lista.size(); ++i) {
+        batch_.lista[i].ticked = shown[i].ticked;
+        ticked_ += shown[i].ticked ? 1 : 0;
+    }
+    barra_->setRange(0, std::max(ticked_, 1));
+    barra_->setValue(0);
+    barra_->setVisible(ticked_ > 0);
+    enviar_->setEnabled(false);
+    model_->setTicksLocked(true);
+    busy_.emplace();
+    run_->start();
+}
+
+void Tenvio_imagenes::reject()
+{
+    if (!sending()) {
+        QDialog::reject();
+        return;
+    }
+    run_->stop();
+    showCancelar(true);
+}
+
+void Tenvio_imagenes::showCancelar(bool stopping)
+{
+    BitBtn2_->setText(stopping ? QStringLiteral("Cancelando...") : QStringLiteral("&Cancelar"));
+    BitBtn2_->setEnabled(!stopping);
+}
+
+void Tenvio_imagenes::batchEnded(tramidoc::Tenvio_imagenes::Outcome outcome)
+{
+    busy_.reset();
+    model_->setTicksLocked(false);
+    enviar_->setEnabled(batch_.sendEnabled);
+    showCancelar(false);
+    if (run_->stopRequested()) {
+        const auto sent = std::count_if(batch_.lista.begin(), batch_.lista.end(),
+                                        [](const SubmissionRow& row) { return row.sent; });
+        notifier().information(QStringLiteral("Envío cancelado: se enviaron ") +
+                               formats::integer(sent) + QStringLiteral(" de las ") +
+                               formats::integer(ticked_) + QStringLiteral(" imágenes marcadas"));
+    }
+    emit batchFinished();
+    if (outcome == tramidoc::Tenvio_imagenes::Outcome::UnknownChannel) {
+        accept();
+    }
+}
+
+} // namespace tramidoc::ui

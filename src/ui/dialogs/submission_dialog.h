@@ -1,0 +1,66 @@
+#pragma once
+
+#include "customs/submission_batch.h"
+#include "session/session_areas.h"
+#include "ui/busy_cursor.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+
+namespace tramidoc::ui {
+
+class ImageViewer;
+class SubmissionListModel;
+class SubmissionRun;
+
+// The submission dialog: the pending images, ticked, previewed and sent to customs in one batch
+// that runs off the UI thread.
+class Tenvio_imagenes : public QDialog {
+    Q_OBJECT
+
+public:
+    Tenvio_imagenes(const DocumentArea& document, const ReferenceLists& references,
+                    const CustomsArea& customs, QWidget* parent = nullptr);
+    ~Tenvio_imagenes() override;
+    Q_DISABLE_COPY_MOVE(Tenvio_imagenes)
+
+    // The pending images and the caption with the channel.
+    void cargo_form();
+    // The first page of the selected row; nothing without a selection.
+    void listaClick();
+    // Starts the batch over the ticked rows; the dialog stays open.
+    void enviarClick();
+    [[nodiscard]] bool sending() const;
+    [[nodiscard]] SubmissionListModel& rows() const { return *model_; }
+
+    // During a batch "Cancelar" (and Escape, and closing) only stops it after the row being
+    // sent; the dialog then stays open with the statuses.
+    void reject() override;
+
+signals:
+    // A batch ended, the stopped ones included.
+    void batchFinished();
+
+private:
+    void batchEnded(tramidoc::Tenvio_imagenes::Outcome outcome);
+    void showCancelar(bool stopping);
+
+    DocumentArea document_;
+    tramidoc::Tenvio_imagenes batch_;
+    SubmissionListModel* model_;
+    QTreeView* lista_;
+    ImageViewer* imagen_;
+    QProgressBar* barra_;
+    QPushButton* enviar_;
+    QPushButton* BitBtn2_;
+    SubmissionRun* run_;
+    int ticked_ = 0;
+    std::optional<BusyCursor> busy_;
+};
+
+} // namespace tramidoc::ui

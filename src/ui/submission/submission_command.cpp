@@ -1,0 +1,36 @@
+#include "ui/submission/submission_command.h"
+
+#include "ui/command_guard.h"
+#include "ui/dialogs/submission_dialog.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <utility>
+
+namespace tramidoc::ui {
+
+SubmissionCommand::SubmissionCommand(const DocumentArea& document, const ReferenceLists& references,
+                                     CustomsArea customs, std::function<void()> refresh,
+                                     QWidget* window)
+    : QObject(window), document_(document), references_(references), customs_(std::move(customs)),
+      refresh_(std::move(refresh)), window_(window),
+      run_([](QDialog& dialog) { return dialog.exec(); })
+{
+}
+
+void SubmissionCommand::enviarImagenes()
+{
+    runCommand([this] {
+        {
+            Tenvio_imagenes dialog(document_, references_, customs_, window_);
+            dialog.cargo_form();
+            run_(dialog);
+        }
+        // The list repaints once the dialog is gone, then reads the new numbers.
+        QCoreApplication::processEvents();
+        refresh_();
+    });
+}
+
+} // namespace tramidoc::ui

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "session/session_areas.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace tramidoc::ui {
+
+// "Enviar Imagenes": the submission dialog over the pending images; the window's list is
+// refreshed once it closes, since the batch numbers images.
+class SubmissionCommand : public QObject {
+    Q_OBJECT
+
+public:
+    // Shows a dialog and gives its result; modal by default, tests drive the dialog instead.
+    using DialogRunner = std::function<int(QDialog&)>;
+
+    // The dialog opens over `window`, which also owns this object.
+    SubmissionCommand(const DocumentArea& document, const ReferenceLists& references,
+                      CustomsArea customs, std::function<void()> refresh, QWidget* window);
+
+    void setDialogRunner(DialogRunner runner) { run_ = std::move(runner); }
+
+    void enviarImagenes();
+
+private:
+    DocumentArea document_;
+    ReferenceLists references_;
+    CustomsArea customs_;
+    std::function<void()> refresh_;
+    QWidget* window_;
+    DialogRunner run_;
+};
+
+} // namespace tramidoc::ui

@@ -1,0 +1,501 @@
+// The submission dialog and its command against the loopback RADE service (HTTPS, its own CA)
+// and relay, which verify every signature; the batch runs on its own thread while the test's
+// event loop plays the window's part.
+#include "common/settings_store.h"
+#include "customs/declarants.h"
+#include "customs/submission_batch.h"
+#include "data/db_conn.h"
+#include "data/imp_query.h"
+#include "document_session.h"
+#include "images/document_record.h"
+#include "loopback_peer.h"
+#include "reference/reference_database.h"
+#include "support/engine_database.h"
+#include "support/recording_notifier.h"
+#include "support/session_factory.h"
+#include "support/test_certificates.h"
+#include "ui/dialogs/submission_dialog.h"
+#include "ui/images/image_viewer.h"
+#include "ui/submission/submission_command.h"
+#include "ui/submission/submission_list_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QEventLoop>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace tramidoc;
+using namespace tramidoc::ui;
+
+namespace {
+
+const QString kSignerName = QStringLiteral("DECLARANTE PRUEBA");
+const QString kMissingCertificate = QStringLiteral("CERT AUSENTE");
+const QString kNothingTicked = QStringLiteral("No se han seleccionado Imagenes a Enviar");
+
+template <typename T> T* control(const QWidget& dialog, const QString& name)
+{
+    auto* found = dialog.findChild<T*>(name);
+    if (found == nullptr) {
+        qFatal("no control %s", qPrintable(name));
+    }
+    return found;
+}
+
+// "text*" matches any text that starts with "text".
+bool matches(const QString& actual, const QString& expected)
+{
+    return expected.endsWith(QLatin1Char('*')) ? actual.startsWith(expected.chopped(1))
+                                               : actual == expected;
+}
+
+// Lets the window's event loop run until the dialog's batch is over.
+void waitForBatch(const ui::Tenvio_imagenes& dialog)
+{
+    if (!dialog.sending()) {
+        return;
+    }
+    QEventLoop loop;
+    QObject::connect(&dialog, &ui::Tenvio_imagenes::batchFinished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void tick(const ui::Tenvio_imagenes& dialog, int row)
+{
+    SubmissionListModel& model = dialog.rows();
+    QVERIFY(model.setData(model.index(row, SubmissionListModel::TipoDocumento), Qt::Checked,
+                          Qt::CheckStateRole));
+}
+
+QStringList statuses(const ui::Tenvio_imagenes& dialog)
+{
+    QStringList texts;
+    const SubmissionListModel& model = dialog.rows();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        texts << model.index(row, SubmissionListModel::Status).data().toString();
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestSubmissionDialog : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::EngineDatabases> engine_;
+    std::unique_ptr<test::LoopbackPeer> rade_;
+    std::unique_ptr<test::LoopbackPeer> relay_;
+    QString radeLog_;
+    QString relayLog_;
+    std::unique_ptr<ProgramSession> session_;
+    std::unique_ptr<test::RecordingNotifier> notifier_;
+    int signed_ = 0;
+    int unsigned_ = 0;
+    int cases_ = 0;
+
+    TImagen& image() const { return session_->document().document; }
+
+    int addDeclarant(const QString& name, const QString& nroDoc, const QString& cert)
+    {
+        __declarantes_imagen& declarants = session_->customs().declarants;
+        declarants.inicializo();
+        declarants.nombre = name;
+        declarants.tipo_doc = 1;
+        declarants.nro_doc = nroDoc;
+        declarants.certificado = cert;
+        declarants.salvo();
+        return declarants.codigo;
+    }
+
+    // A pending image of two pages whose first page is `first` wide.
+    qint64 addImage(const QString& number, int declarant, int type = 1, int first = 300)
+    {
+        TImagen& record = image();
+        record.inicializo();
+        record.numero = number;
+        record.tipo = type;
+        record.pais = 858;
+        record.fecha = QDate(2026, 12, 1);
+        record.declarante = declarant;
+        record.Paginas.add(test::monoPage(QSize(first, 200), QRect(10, 10, 40, 40)));
+        record.Paginas.add(test::monoPage(QSize(200, 200), QRect(0, 0, 20, 20)));
+        record.salvar();
+        return record.id;
+    }
+
+    [[nodiscard]] QString scalar(const QString& statement) const
+    {
+        TImpQuery q(session_->catalogue().connection);
+        q.SQL() << statement;
+        q.Open();
+        return q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString().trimmed();
+    }
+    void exec(const QString& statement) const
+    {
+        TImpQuery q(session_->catalogue().connection);
+        q.SQL() << statement;
+        q.ExecSQL();
+    }
+    QString dnaNumber(qint64 id) const
+    {
+        return scalar(QStringLiteral("select numero_img from SCAN0002 where id=%1").arg(id));
+    }
+
+    std::unique_ptr<ui::Tenvio_imagenes> openDialog(int channel)
+    {
+        session_->catalogue().configuration.rade = channel;
+        auto dialog = std::make_unique<ui::Tenvio_imagenes>(
+            session_->document(), session_->references(), session_->customs());
+        dialog->cargo_form();
+        dialog->open();
+        return dialog;
+    }
+
+    // How many requests the peers logged for each document number since the case began.
+    static QMap<QString, int> requests(const QString& log)
+    {
+        QMap<QString, int> counts;
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QJsonObject record = QJsonDocument::fromJson(line).object();
+                if (!record.isEmpty()) {
+                    ++counts[record[QStringLiteral("document")].toString()];
+                }
+            }
+        }
+        return counts;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        engine_ = std::make_unique<test::EngineDatabases>();
+        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
+        test::IsolatedEnvironment& env = engine_->environment();
+        const QString peers = env.path(QStringLiteral("peers"));
+        QDir().mkpath(peers);
+        const auto certificates = test::ServerCertificates::make(peers);
+        QVERIFY2(certificates.failure.isEmpty(), qPrintable(certificates.failure));
+        radeLog_ = peers + QStringLiteral("/rade.log");
+        relayLog_ = peers + QStringLiteral("/relay.log");
+        rade_ = std::make_unique<test::LoopbackPeer>(QStringLiteral("loopback_web.py"),
+                                                     QStringList{QStringLiteral("rade"),
+                                                                 certificates.serverCertificate,
+                                                                 certificates.serverKey, radeLog_});
+        QVERIFY2(rade_->port() != 0, qPrintable(rade_->failure()));
+        relay_ = std::make_unique<test::LoopbackPeer>(
+            QStringLiteral("loopback_web.py"), QStringList{QStringLiteral("relay"), relayLog_});
+        QVERIFY2(relay_->port() != 0, qPrintable(relay_->failure()));
+        const QString section = QStringLiteral("WEBSERVICES");
+        salvo_ini({}, section, QStringLiteral("RADE_URL"),
+                  QStringLiteral("https://127.0.0.1:%1").arg(rade_->port()));
+        salvo_ini({}, section, QStringLiteral("RELAY_URL"),
+                  QStringLiteral("http://127.0.0.1:%1").arg(relay_->port()));
+        salvo_ini({}, section, QStringLiteral("CA_FILE"), certificates.caFile);
+        env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
+                      test::TestCertificates::signingIdentity(kSignerName));
+        writeRegistryInteger(QStringLiteral("SAVEREQUESTWS"), 0);
+    }
+
+    void init()
+    {
+        auto db = std::make_unique<DBConn>();
+        QVERIFY(engine_->connectFresh(*db));
+        auto reference = std::make_unique<DBConn>();
+        QVERIFY(engine_->connectFresh(*reference));
+        createReferenceDatabase(*reference);
+        // Tells the two channels' type tables apart.
+        TImpQuery rename(*reference);
+        rename.SQL() << QStringLiteral(
+            "update DUA00150 set codigo_dna='FDNA', nombre='Factura DNA' where codigo=1");
+        rename.ExecSQL();
+        session_ = test::sessionOn(
+            std::move(db), std::move(reference),
+            engine_->environment().path(QStringLiteral("imagenes/%1").arg(++cases_)));
+        signed_ = addDeclarant(QStringLiteral("IMPORTADORA SUR"), QStringLiteral("12345678"),
+                               kSignerName);
+        unsigned_ = addDeclarant(QStringLiteral("SIN FIRMA"), QStringLiteral("87654321"),
+                                 kMissingCertificate);
+        QFile::remove(radeLog_);
+        QFile::remove(relayLog_);
+        notifier_ = std::make_unique<test::RecordingNotifier>();
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(notifier_->unanswered(), 0);
+        notifier_.reset();
+        session_.reset();
+    }
+
+    void listingAndPreview_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("rade") << 1 << QStringLiteral("Envio de Imagenes a DNA - Via RADE")
+                              << QStringLiteral("Factura comercial");
+        QTest::newRow("ws") << 2 << QStringLiteral("Envio de Imagenes a DNA - Via WS DNA")
+                            << QStringLiteral("Factura DNA");
+    }
+
+    // Numbered and sent images are not listed; the type's name comes from the channel's table;
+    // a selected row shows its first page.
+    void listingAndPreview()
+    {
+        QFETCH(int, channel);
+        QFETCH(QString, caption);
+        QFETCH(QString, type);
+        const qint64 pending = addImage(QStringLiteral("F-1"), signed_, 1, 320);
+        const qint64 numbered = addImage(QStringLiteral("F-2"), signed_);
+        const qint64 sent = addImage(QStringLiteral("F-3"), signed_);
+        const qint64 withoutType = addImage(QStringLiteral("F-4"), signed_, 4321, 260);
+        exec(QStringLiteral("update SCAN0002 set numero_img='77' where id=%1").arg(numbered));
+        exec(QStringLiteral("update SCAN0002 set Enviado='20261201120000' where id=%1").arg(sent));
+
+        const auto dialog = openDialog(channel);
+        QCOMPARE(dialog->windowTitle(), caption);
+        SubmissionListModel& model = dialog->rows();
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), 2);
+        const QString country = session_->references().countries.doy_nombre(858);
+        const QStringList expected[] = {
+            {type, QStringLiteral("F-1"), country, QString()},
+            {QStringLiteral(" "), QStringLiteral("F-4"), country, QString()}};
+        const qint64 ids[] = {pending, withoutType};
+        for (int row = 0; row < 2; ++row) {
+            QStringList shown;
+            for (int column = 0; column < SubmissionListModel::ColumnCount; ++column) {
+                shown << model.index(row, column).data().toString();
+            }
+            QCOMPARE(shown, expected[row]);
+            QCOMPARE(model.index(row, 0).data(SubmissionListModel::IdRole).toLongLong(), ids[row]);
+            QCOMPARE(model.index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(),
+                     Qt::Unchecked);
+        }
+        QStringList headers;
+        for (int column = 0; column < SubmissionListModel::ColumnCount; ++column) {
+            headers << model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        }
+        QCOMPARE(headers, (QStringList{QStringLiteral("Tipo Documento"), QStringLiteral("Numero"),
+                                       QStringLiteral("Pais"), QStringLiteral("Status")}));
+
+        auto* lista = control<QTreeView>(*dialog, QStringLiteral("lista"));
+        auto* imagen = control<ImageViewer>(*dialog, QStringLiteral("imagen"));
+        QVERIFY(imagen->page().isNull());
+        lista->setCurrentIndex(model.index(1, SubmissionListModel::Numero));
+        QCOMPARE(imagen->page().width(), 260);
+        lista->setCurrentIndex(model.index(0, SubmissionListModel::Pais));
+        QCOMPARE(imagen->page().width(), 320);
+        lista->clearSelection();
+        QVERIFY(imagen->page().isNull());
+
+        // Every control is read out by its caption.
+        for (const auto& [name, spoken] :
+             {std::pair{QStringLiteral("lista"), QStringLiteral("Imagenes pendientes")},
+              std::pair{QStringLiteral("imagen"), QStringLiteral("Vista previa")},
+              std::pair{QStringLiteral("enviar"), QStringLiteral("Enviar")},
+              std::pair{QStringLiteral("BitBtn2"), QStringLiteral("Cancelar")},
+              std::pair{QStringLiteral("barra"), QStringLiteral("Progreso")}}) {
+            QCOMPARE(control<QWidget>(*dialog, name)->accessibleName(), spoken);
+        }
+        QCOMPARE(notifier_->messages().size(), std::size_t{0});
+    }
+
+    // Nothing ticked: the box, nothing sent, "Enviar" still enabled.
+    void nothingTicked()
+    {
+        addImage(QStringLiteral("F-1"), signed_);
+        const auto dialog = openDialog(1);
+        auto* enviar = control<QPushButton>(*dialog, QStringLiteral("enviar"));
+        QTest::mouseClick(enviar, Qt::LeftButton);
+        waitForBatch(*dialog);
+        QCOMPARE(notifier_->errors(), QStringList{kNothingTicked});
+        QVERIFY(enviar->isEnabled());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(requests(radeLog_).isEmpty());
+    }
+
+    void batch_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QStringList>("numbers"); // "-" marks the declarant without certificate
+        QTest::addColumn<QStringList>("told");    // each status the list showed, "row|status"
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QStringList>("dnaNumbers");
+        const QString noCertificate =
+            QStringLiteral("No se pudo cargar Certificado de ") + kMissingCertificate;
+        QTest::newRow("rade, second without certificate")
+            << 1
+            << QStringList{QStringLiteral("F-1"), QStringLiteral("-F-2"), QStringLiteral("F-3")}
+            << QStringList{QStringLiteral("0|Imagen Aceptada: RADE-F-1"),
+                           QStringLiteral("2|Imagen Aceptada: RADE-F-3")}
+            << QStringList{noCertificate}
+            << QStringList{QStringLiteral("RADE-F-1"), QString(), QStringLiteral("RADE-F-3")};
+        QTest::newRow("ws, second without certificate")
+            << 2
+            << QStringList{QStringLiteral("F-1"), QStringLiteral("-F-2"), QStringLiteral("F-3")}
+            << QStringList{QStringLiteral("0|Imagen Aceptada: DNA-F-1"),
+                           QStringLiteral("2|Imagen Aceptada: DNA-F-3")}
+            << QStringList{noCertificate}
+            << QStringList{QStringLiteral("DNA-F-1"), QString(), QStringLiteral("DNA-F-3")};
+        QTest::newRow("ws, a refusal then an acceptance in one answer")
+            << 2 << QStringList{QStringLiteral("DOBLE-1")}
+            << QStringList{QStringLiteral(
+                               "0|Documento rechazado: imagen ilegible - Escanee a 200 dpi"),
+                           QStringLiteral("0|Imagen Aceptada: DNA-DOBLE-1")}
+            << QStringList{} << QStringList{QStringLiteral("DNA-DOBLE-1")};
+        QTest::newRow("rade, an answer that is not XML")
+            << 1 << QStringList{QStringLiteral("NOXML-1"), QStringLiteral("F-2")}
+            << QStringList{QStringLiteral("0|La respuesta de RADE no es un documento XML: *"),
+                           QStringLiteral("1|Imagen Aceptada: RADE-F-2")}
+            << QStringList{QStringLiteral("La respuesta de RADE no es un documento XML: *")}
+            << QStringList{QString(), QStringLiteral("RADE-F-2")};
+        QTest::newRow("ws, an answer that is not XML")
+            << 2 << QStringList{QStringLiteral("NOXML-1")}
+            << QStringList{QStringLiteral("0|La respuesta del WS DNA no es un documento XML: *")}
+            << QStringList{QStringLiteral("La respuesta del WS DNA no es un documento XML: *")}
+            << QStringList{QString()};
+    }
+
+    // Every ticked row is sent on the batch's thread; each status shows as it comes, the boxes
+    // come to the window, the bar counts the rows and "Enviar" stays off.
+    void batch()
+    {
+        QFETCH(int, channel);
+        QFETCH(QStringList, numbers);
+        QFETCH(QStringList, told);
+        QFETCH(QStringList, errors);
+        QFETCH(QStringList, dnaNumbers);
+        std::vector<qint64> ids;
+        for (const QString& number : numbers) {
+            const bool withoutCertificate = number.startsWith(QLatin1Char('-'));
+            ids.push_back(addImage(withoutCertificate ? number.mid(1) : number,
+                                   withoutCertificate ? unsigned_ : signed_));
+        }
+        const auto dialog = openDialog(channel);
+        QCOMPARE(dialog->rows().rowCount(), int(ids.size()));
+        QStringList shown;
+        connect(&dialog->rows(), &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex& from) {
+                    if (from.column() == SubmissionListModel::Status) {
+                        shown << QString::number(from.row()) + QLatin1Char('|') +
+                                     from.data().toString();
+                    }
+                });
+        for (int row = 0; row < int(ids.size()); ++row) {
+            tick(*dialog, row);
+        }
+        auto* enviar = control<QPushButton>(*dialog, QStringLiteral("enviar"));
+        QTest::keyClick(control<QTreeView>(*dialog, QStringLiteral("lista")), Qt::Key_Return);
+        QVERIFY(dialog->sending());
+        QVERIFY(!enviar->isEnabled());
+        waitForBatch(*dialog);
+
+        QCOMPARE(shown.size(), told.size());
+        for (int i = 0; i < told.size(); ++i) {
+            QVERIFY2(matches(shown.at(i), told.at(i)), qPrintable(shown.at(i)));
+        }
+        QCOMPARE(notifier_->errors().size(), errors.size());
+        for (int i = 0; i < errors.size(); ++i) {
+            QVERIFY2(matches(notifier_->errors().at(i), errors.at(i)),
+                     qPrintable(notifier_->errors().at(i)));
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            QCOMPARE(dnaNumber(ids[i]), dnaNumbers.at(int(i)));
+        }
+        QVERIFY(!enviar->isEnabled());
+        QVERIFY(dialog->isVisible());
+        const auto* barra = control<QProgressBar>(*dialog, QStringLiteral("barra"));
+        QCOMPARE(barra->value(), int(ids.size()));
+        QCOMPARE(barra->maximum(), int(ids.size()));
+
+        // "Cancelar" closes a dialog whose batch is over.
+        QTest::mouseClick(control<QPushButton>(*dialog, QStringLiteral("BitBtn2")), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // "Cancelar" while the first row's status shows: that row is done, no other row leaves, and
+    // the person is told how many were sent.
+    void cancelBetweenRows()
+    {
+        const qint64 ids[] = {addImage(QStringLiteral("F-1"), signed_),
+                              addImage(QStringLiteral("F-2"), signed_),
+                              addImage(QStringLiteral("F-3"), signed_)};
+        const auto dialog = openDialog(1);
+        auto* cancelar = control<QPushButton>(*dialog, QStringLiteral("BitBtn2"));
+        connect(&dialog->rows(), &QAbstractItemModel::dataChanged, this,
+                [cancelar](const QModelIndex& from) {
+                    if (from.column() == SubmissionListModel::Status && cancelar->isEnabled()) {
+                        QTest::mouseClick(cancelar, Qt::LeftButton);
+                    }
+                });
+        for (int row = 0; row < 3; ++row) {
+            tick(*dialog, row);
+        }
+        QTest::mouseClick(control<QPushButton>(*dialog, QStringLiteral("enviar")), Qt::LeftButton);
+        waitForBatch(*dialog);
+
+        QCOMPARE(statuses(*dialog),
+                 (QStringList{QStringLiteral("Imagen Aceptada: RADE-F-1"), QString(), QString()}));
+        QCOMPARE(dnaNumber(ids[0]), QStringLiteral("RADE-F-1"));
+        const QMap<QString, int> sent = requests(radeLog_);
+        QCOMPARE(sent.keys(), QStringList{QStringLiteral("F-1")});
+        QCOMPARE(sent.value(QStringLiteral("F-1")), 1);
+        QCOMPARE(notifier_->texts(test::RecordingNotifier::Message::Kind::Information),
+                 QStringList{
+                     QStringLiteral("Envío cancelado: se enviaron 1 de las 3 imágenes marcadas")});
+        QVERIFY(dialog->isVisible());
+        QVERIFY(cancelar->isEnabled());
+
+        // The two left behind are still pending, for the next dialog.
+        const auto next = openDialog(1);
+        QCOMPARE(next->rows().rowCount(), 2);
+        QCOMPARE(next->rows().index(0, 0).data(SubmissionListModel::IdRole).toLongLong(), ids[1]);
+        QTest::mouseClick(cancelar, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // "Enviar Imagenes" refreshes the window's list once the dialog is gone.
+    void commandRefreshesAfterClosing()
+    {
+        addImage(QStringLiteral("F-1"), signed_);
+        session_->catalogue().configuration.rade = 2;
+        QWidget window;
+        QStringList steps;
+        SubmissionCommand command(
+            session_->document(), session_->references(), session_->customs(),
+            [&] {
+                steps << QStringLiteral("refresh %1").arg(window.findChildren<QDialog*>().size());
+            },
+            &window);
+        command.setDialogRunner([&](QDialog& shown) {
+            auto& dialog = dynamic_cast<ui::Tenvio_imagenes&>(shown);
+            steps << QStringLiteral("shown %1").arg(dialog.rows().rowCount());
+            dialog.open();
+            tick(dialog, 0);
+            dialog.enviarClick();
+            waitForBatch(dialog);
+            dialog.reject();
+            return dialog.result();
+        });
+        command.enviarImagenes();
+        QCOMPARE(steps, (QStringList{QStringLiteral("shown 1"), QStringLiteral("refresh 0")}));
+        QCOMPARE(scalar(QStringLiteral("select numero_img from SCAN0002")),
+                 QStringLiteral("DNA-F-1"));
+    }
+};
+
+QTEST_MAIN(TestSubmissionDialog)
+#include "test_submission_dialog.moc"
