@@ -40,8 +40,6 @@ namespace {
 const QString kPrincipal = QStringLiteral("Principal");
 const QString kArbolWidth = QStringLiteral("ArbolWidth");
 const QString kPanel5Width = QStringLiteral("Panel5Width");
-// Entries whose windows come with later work: present, so the layout is final, but inactive.
-const QString kNotYet = QStringLiteral("No disponible todavía");
 
 // A stored width; 0 when there is none or it is not a number.
 int storedWidth(const QString& key)
@@ -61,13 +59,6 @@ QMenu* named(QMenu* menu, const QString& name)
     menu->setObjectName(name);
     menu->setAccessibleName(QString(menu->title()).remove(QLatin1Char('&')));
     return menu;
-}
-
-void notYetAvailable(QAction* action)
-{
-    action->setEnabled(false);
-    action->setToolTip(action->text() + QStringLiteral(" (") + kNotYet + QLatin1Char(')'));
-    action->setStatusTip(kNotYet);
 }
 
 } // namespace
@@ -211,9 +202,6 @@ void TPrincipal::buildToolBar()
     for (QAction* action : {agregar, escanear, enviar, norvalia, webDna}) {
         QWidget* button = ToolBar2_->widgetForAction(action);
         button->setAccessibleName(action->text());
-        if (!action->isEnabled()) {
-            button->setAccessibleDescription(kNotYet);
-        }
         button->setMinimumSize(86, 52);
         // Tool bar buttons take no focus by default; these have no menu entry to reach them by.
         button->setFocusPolicy(Qt::TabFocus);
