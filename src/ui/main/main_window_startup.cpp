@@ -26,7 +26,7 @@ std::unique_ptr<TPrincipal> abrirPrincipal(ProgramSession& session, bool elimina
         principal->mostrar_arbol();
         session.bringUpToDate(status, {}, [&] {
             principal->fillSearchLists();
-            session.cargo_directorios();
+            ProgramSession::cargo_directorios();
             principal->seteo_iconos(
                 leo_ini({}, QStringLiteral("CONFIGURACION"), QStringLiteral("ICONOS"))
                     .trimmed()
