@@ -13,13 +13,14 @@
 #include "ui/busy_cursor.h"
 #include "ui/command_guard.h"
 #include "ui/dialogs/config_dialog.h"
+#include "ui/run_aside.h"
 
 #include <QDialog>
-#include <QEventLoop>
 #include <QThread>
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -36,18 +37,12 @@ QString orAnonymous(const QString& text)
     return text.isEmpty() ? kAnonymous : text;
 }
 
-// Runs `work` on a thread of its own: the form keeps painting but takes no input meanwhile.
-// `work` must not raise.
-void runAside(Tconfig& form, const std::function<void()>& work)
+// The form keeps painting but takes no input while `work` runs. `work` must not raise.
+void runWhileWorking(Tconfig& form, const std::function<void()>& work)
 {
     const BusyCursor busy;
     form.setWorking(true);
-    const std::unique_ptr<QThread> worker(QThread::create(work));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
+    runAside(work);
     form.setWorking(false);
 }
 
@@ -144,7 +139,7 @@ void ConfigurationCommand::SpeedButton1Click(Tconfig& form)
     settings.password = values.pass;
     auto tested = std::make_unique<FtpClient>(settings);
     FtpClient& client = *tested;
-    runAside(form, [&client] {
+    runWhileWorking(form, [&client] {
         try {
             client.connect();
         } catch (const std::exception&) {

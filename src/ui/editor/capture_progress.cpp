@@ -5,9 +5,9 @@
 #include "common/progress.h"
 #include "images/file_capture.h"
 #include "images/scanner.h"
+#include "ui/run_aside.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMutex>
 #include <QProgressDialog>
 #include <QStringList>
@@ -17,7 +17,6 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -139,18 +138,6 @@ CaptureResult runWithProgress(QWidget* parent, const QString& label, QStringList
     WorkerNotifier relay(previous);
     setNotifier(&relay);
     bool answer = false;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        // An exception must not leave a thread; what stops the work is said like any failure.
-        try {
-            answer = work(state);
-        } catch (const Error& e) {
-            mensaje_error(e.message());
-        } catch (const std::exception& e) {
-            mensaje_error(QString::fromLocal8Bit(e.what()));
-        }
-    }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
         if (!state.cancel) {
@@ -160,10 +147,16 @@ CaptureResult runWithProgress(QWidget* parent, const QString& label, QStringList
     });
     poll.start(50);
     dialog.show();
-    // Started from the loop, so that a cancel already queued is seen before the first page.
-    QTimer::singleShot(0, worker.get(), [&worker] { worker->start(); });
-    loop.exec();
-    worker->wait();
+    runAside([&] {
+        // What stops the work is said like any failure.
+        try {
+            answer = work(state);
+        } catch (const Error& e) {
+            mensaje_error(e.message());
+        } catch (const std::exception& e) {
+            mensaje_error(QString::fromLocal8Bit(e.what()));
+        }
+    });
     setNotifier(&previous);
     if (state.cancel) {
         return CaptureResult::Cancelled;

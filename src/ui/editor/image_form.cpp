@@ -17,6 +17,7 @@
 #include "ui/editor/page_strip_model.h"
 #include "ui/editor/page_tools.h"
 #include "ui/images/image_viewer.h"
+#include "ui/run_aside.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,13 +35,10 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
-#include <memory>
 #include <utility>
 
 namespace tramidoc::ui {
@@ -588,22 +586,7 @@ void Timageform::storeRecord()
     progress.setMinimumDuration(0);
     progress.show();
     TImagen& record = document_.document;
-    std::exception_ptr failure;
-    QEventLoop loop;
-    const std::unique_ptr<QThread> worker(QThread::create([&record, &failure] {
-        try {
-            record.salvar();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    runAside([&record] { record.salvar(); });
 }
 
 } // namespace tramidoc::ui
