@@ -31,13 +31,8 @@ void DeclarantCommands::nuevo()
 void DeclarantCommands::modificar()
 {
     runCommand([this] {
-        const QString name = chooseDeclarant();
-        if (name.isEmpty()) {
-            return;
-        }
-        __declarantes_imagen& declarants = customs_.declarants;
-        const int code = declarants.doy_codigo(name);
-        if (code > 0 && declarants.cargo(code)) {
+        const ChosenDeclarant chosen = chooseDeclarant();
+        if (chosen.code > 0 && customs_.declarants.cargo(chosen.code)) {
             showDeclarant(true);
         }
     });
@@ -46,17 +41,12 @@ void DeclarantCommands::modificar()
 void DeclarantCommands::eliminar()
 {
     runCommand([this] {
-        const QString name = chooseDeclarant();
-        if (name.isEmpty()) {
-            return;
-        }
-        __declarantes_imagen& declarants = customs_.declarants;
-        const int code = declarants.doy_codigo(name);
-        if (code > 0 &&
-            notifier().question(QStringLiteral("¿Seguro que desea eliminar el declarante ") + name +
-                                    QLatin1Char('?'),
+        const ChosenDeclarant chosen = chooseDeclarant();
+        if (chosen.code > 0 &&
+            notifier().question(QStringLiteral("¿Seguro que desea eliminar el declarante ") +
+                                    chosen.name + QLatin1Char('?'),
                                 Notifier::Buttons::OkNo) == Notifier::Button::Ok) {
-            declarants.elimino(code);
+            customs_.declarants.elimino(chosen.code);
         }
     });
 }
@@ -71,10 +61,14 @@ void DeclarantCommands::showDeclarant(bool loaded)
     run_(form);
 }
 
-QString DeclarantCommands::chooseDeclarant()
+DeclarantCommands::ChosenDeclarant DeclarantCommands::chooseDeclarant()
 {
     Tfrmseldeclarante choice(customs_.declarants, window_);
-    return run_(choice) == QDialog::Accepted ? choice.chosenName() : QString();
+    if (run_(choice) != QDialog::Accepted || choice.chosenName().isEmpty()) {
+        return {};
+    }
+    const QString name = choice.chosenName();
+    return {name, customs_.declarants.doy_codigo(name)};
 }
 
 } // namespace tramidoc::ui

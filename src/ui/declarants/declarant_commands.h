@@ -32,8 +32,12 @@ public:
 private:
     // Shows the declarant form over the shared declarant, loaded or new.
     void showDeclarant(bool loaded);
-    // The name chosen in the selection dialog; empty when it was cancelled.
-    QString chooseDeclarant();
+    // The declarant picked in the choice dialog; code 0 when none was picked or it is gone.
+    struct ChosenDeclarant {
+        QString name;
+        int code = 0;
+    };
+    ChosenDeclarant chooseDeclarant();
 
     CustomsArea customs_;
     ReferenceLists references_;
