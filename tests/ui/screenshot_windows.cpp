@@ -3,10 +3,12 @@
 // the configuration dialog and the splash. Run by scripts/screenshots on the catalogue it fills;
 // the windows come up through the start-up's code.
 #include "common/notifier.h"
+#include "common/program_identity.h"
 #include "session/program_session.h"
 #include "ui/dialogs/config_dialog.h"
 #include "ui/dialogs/configuration_command.h"
 #include "ui/editor/editor_commands.h"
+#include "ui/folders/carpetas_tab.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
@@ -59,7 +61,8 @@ bool save(QWidget* widget, const QString& file)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tramidoc"));
+    // The settings tramidocctl wrote are the desktop program's.
+    program::setExecutableFileName(QStringLiteral("tramidoc"));
     QCommandLineParser options;
     options.addOption(
         {QStringLiteral("folder"), QStringLiteral("folder shown"), QStringLiteral("name")});
@@ -92,6 +95,9 @@ int main(int argc, char* argv[])
         if (!found.isEmpty()) {
             clickItem(arbol, found.first());
         }
+        // Wide enough for every folder's name.
+        principal->carpetas().setTreeWidth(arbol->sizeHintForColumn(0) + 2 * arbol->frameWidth() +
+                                           8);
         if (imagenes->model()->rowCount() > 0) {
             clickItem(imagenes, imagenes->model()->index(0, 0));
         }
