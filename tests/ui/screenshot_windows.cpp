@@ -1,17 +1,21 @@
 // Pictures of the windows for the documentation: the main window on a folder with its first
 // document previewed, the editor on that document, the search tab with every document found,
-// the configuration dialog and the splash. Run by scripts/screenshots on the catalogue it fills;
-// the windows come up through the start-up's code.
+// the configuration dialog and the splash; with --send, only the submission dialog after sending
+// the documents of those numbers. Run by scripts/screenshots on the catalogue it fills; the
+// windows come up through the start-up's code.
 #include "common/notifier.h"
 #include "common/program_identity.h"
 #include "session/program_session.h"
 #include "ui/dialogs/config_dialog.h"
 #include "ui/dialogs/configuration_command.h"
+#include "ui/dialogs/submission_dialog.h"
 #include "ui/editor/editor_commands.h"
 #include "ui/folders/carpetas_tab.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
+#include "ui/submission/submission_command.h"
+#include "ui/submission/submission_list_model.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -24,7 +28,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextStream>
+#include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tramidoc;
@@ -56,6 +62,91 @@ bool save(QWidget* widget, const QString& file)
     return true;
 }
 
+// Messages go to standard error as without it; any error spoils the picture.
+class CountingNotifier final : public Notifier {
+public:
+    using Notifier::question;
+    using Notifier::warning;
+    void error(const QString& text) override
+    {
+        ++errors;
+        console_.error(text);
+    }
+    void information(const QString& text) override { console_.information(text); }
+    void warning(const QString& text) override
+    {
+        ++errors;
+        console_.warning(text);
+    }
+    Button question(const QString& text, Buttons buttons) override
+    {
+        return console_.question(text, buttons);
+    }
+    std::optional<QString> inputText(const QString& caption, const QString& prompt,
+                                     const QString& initial, bool secret) override
+    {
+        return console_.inputText(caption, prompt, initial, secret);
+    }
+
+    int errors = 0;
+
+private:
+    ConsoleNotifier console_;
+};
+
+// "Enviar Imagenes" on the rows of `numbers`: ticked, sent, and pictured once the batch is over
+// and each has its status, with the first of them previewed.
+bool shootSubmission(TPrincipal& principal, const QStringList& numbers, const QString& file)
+{
+    auto* command = principal.findChild<SubmissionCommand*>();
+    auto* enviar = principal.findChild<QAction*>(QStringLiteral("ToolButton10"));
+    if (command == nullptr || enviar == nullptr) {
+        return false;
+    }
+    CountingNotifier counting;
+    setNotifier(&counting);
+    bool saved = false;
+    command->setDialogRunner([&](QDialog& shown) {
+        auto& dialog = static_cast<ui::Tenvio_imagenes&>(shown);
+        dialog.show();
+        SubmissionListModel& rows = dialog.rows();
+        QModelIndexList statuses;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            if (numbers.contains(rows.index(row, SubmissionListModel::Numero).data().toString())) {
+                rows.setData(rows.index(row, SubmissionListModel::TipoDocumento), Qt::Checked,
+                             Qt::CheckStateRole);
+                statuses << rows.index(row, SubmissionListModel::Status);
+            }
+        }
+        if (statuses.size() != numbers.size()) {
+            QTextStream(stderr) << "screenshot_windows: not every document to send is pending\n";
+            return static_cast<int>(QDialog::Rejected);
+        }
+        QSignalSpy finished(&dialog, &ui::Tenvio_imagenes::batchFinished);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("enviar")), Qt::LeftButton);
+        if (finished.count() == 0 && !finished.wait(60000)) {
+            return static_cast<int>(QDialog::Rejected);
+        }
+        auto* lista = dialog.findChild<QTreeView*>(QStringLiteral("lista"));
+        // The columns before the status a little wider than their texts, as a person would drag
+        // them, so that the statuses show whole.
+        for (const int column : {SubmissionListModel::TipoDocumento, SubmissionListModel::Numero,
+                                 SubmissionListModel::Pais}) {
+            lista->resizeColumnToContents(column);
+            lista->setColumnWidth(column, lista->columnWidth(column) + 12);
+        }
+        lista->setCurrentIndex(statuses.first());
+        const bool told = std::all_of(statuses.begin(), statuses.end(), [](const QModelIndex& i) {
+            return !i.data().toString().isEmpty();
+        });
+        saved = told && counting.errors == 0 && save(&dialog, file);
+        return static_cast<int>(QDialog::Rejected);
+    });
+    enviar->trigger();
+    setNotifier(nullptr);
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -68,8 +159,22 @@ int main(int argc, char* argv[])
         {QStringLiteral("folder"), QStringLiteral("folder shown"), QStringLiteral("name")});
     options.addOption(
         {QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir")});
+    options.addOption({QStringLiteral("send"), QStringLiteral("number of a document to send"),
+                       QStringLiteral("number")});
     options.process(app);
     const QDir out(options.value(QStringLiteral("out")));
+
+    if (options.isSet(QStringLiteral("send"))) {
+        const auto session = ProgramSession::connect({});
+        if (!session) {
+            return 1;
+        }
+        auto principal = abrirPrincipal(*session, false);
+        return shootSubmission(*principal, options.values(QStringLiteral("send")),
+                               out.filePath(QStringLiteral("submission-dialog.png")))
+                   ? 0
+                   : 1;
+    }
 
     Tinicio splash;
     splash.setStatus(QStringLiteral("Inicializando Objetos ..."));
