@@ -636,6 +636,35 @@ private slots:
         QTRY_VERIFY(!strip()->model()->index(299, 0).data(Qt::DecorationRole).isNull());
     }
 
+    // A scan's one-pixel strokes stay visible in its thumbnail, one dark run each.
+    void thumbnailKeepsThinStrokes()
+    {
+        QImage gray(800, 1100, QImage::Format_Grayscale8);
+        gray.fill(255);
+        const int lines = 19;
+        for (int n = 0; n < lines; ++n) {
+            const int x = 40 + n * 40 + n % 4;
+            for (int y = 0; y < gray.height(); ++y) {
+                gray.setPixel(x, y, 0);
+            }
+        }
+        TPaginaImagen page;
+        page.Img = normalizeRaster(gray.convertToFormat(QImage::Format_Mono));
+        page.Params.DpiX = page.Params.DpiY = 200;
+        openNew({page});
+        const QImage thumbnail =
+            strip()->model()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+        QVERIFY(!thumbnail.isNull());
+        int runs = 0;
+        bool dark = false;
+        for (int x = 0; x < thumbnail.width(); ++x) {
+            const bool now = qGray(thumbnail.pixel(x, thumbnail.height() / 2)) < 250;
+            runs += now && !dark ? 1 : 0;
+            dark = now;
+        }
+        QCOMPARE(runs, lines);
+    }
+
     void controlsAreNamed_data()
     {
         QTest::addColumn<QString>("name");

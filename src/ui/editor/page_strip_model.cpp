@@ -12,12 +12,10 @@ QPixmap thumbnailOf(const QImage& page)
     if (page.isNull()) {
         return {};
     }
-    // A rough cut to four times the box first, so a 1-bit sheet is not blown up to 32 bits whole;
-    // the smooth step keeps its strokes visible.
-    const QImage rough = page.width() > 4 * box.width() || page.height() > 4 * box.height()
-                             ? page.scaled(box * 4, Qt::KeepAspectRatio, Qt::FastTransformation)
-                             : page;
-    return QPixmap::fromImage(rough.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Averaged down from an 8-bit copy: picking pixels, as a fast cut of a 1-bit sheet does, loses
+    // the thin strokes of a scan, and a 32-bit copy of a whole sheet costs four times the memory.
+    const QImage source = page.depth() < 8 ? page.convertToFormat(QImage::Format_Grayscale8) : page;
+    return QPixmap::fromImage(source.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 } // namespace
