@@ -657,7 +657,7 @@ private slots:
         QVERIFY(!thumbnail.isNull());
         int runs = 0;
         bool dark = false;
-        for (int x = 0; x < thumbnail.width(); ++x) {
+        for (int x = 1; x < thumbnail.width() - 1; ++x) { // inside the sheet's edge
             const bool now = qGray(thumbnail.pixel(x, thumbnail.height() / 2)) < 250;
             runs += now && !dark ? 1 : 0;
             dark = now;

@@ -1,5 +1,8 @@
 #include "ui/editor/page_strip_model.h"
 
+#include <QColor>
+#include <QPainter>
+
 #include <utility>
 
 namespace tramidoc::ui {
@@ -15,7 +18,14 @@ QPixmap thumbnailOf(const QImage& page)
     // Averaged down from an 8-bit copy: picking pixels, as a fast cut of a 1-bit sheet does, loses
     // the thin strokes of a scan, and a 32-bit copy of a whole sheet costs four times the memory.
     const QImage source = page.depth() < 8 ? page.convertToFormat(QImage::Format_Grayscale8) : page;
-    return QPixmap::fromImage(source.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QPixmap thumbnail =
+        QPixmap::fromImage(source.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // A white sheet on the strip's white needs its edge drawn.
+    QPainter painter(&thumbnail);
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawRect(thumbnail.rect().adjusted(0, 0, -1, -1));
+    painter.end();
+    return thumbnail;
 }
 
 } // namespace
