@@ -22,6 +22,7 @@ namespace tramidoc::ui {
 namespace {
 
 const QString kCancelar = QStringLiteral("Cancelar");
+const int kColumnMargin = 12;
 
 } // namespace
 
@@ -90,7 +91,8 @@ Tenvio_imagenes::Tenvio_imagenes(const DocumentArea& document, const ReferenceLi
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
-    setFixedSize(981, layout->sizeHint().height());
+    // Wider by hand for long refusals.
+    resize(981, layout->sizeHint().height());
 }
 
 Tenvio_imagenes::~Tenvio_imagenes()
@@ -103,6 +105,14 @@ void Tenvio_imagenes::cargo_form()
 {
     batch_.cargo_form();
     model_->setRows(batch_.lista);
+    // A long type name or number widens its column; the status keeps what is left, and a text
+    // still cut short shows whole in its tool tip.
+    for (const int column : {SubmissionListModel::TipoDocumento, SubmissionListModel::Numero,
+                             SubmissionListModel::Pais}) {
+        const int set = lista_->columnWidth(column);
+        lista_->resizeColumnToContents(column);
+        lista_->setColumnWidth(column, std::max(set, lista_->columnWidth(column) + kColumnMargin));
+    }
     setWindowTitle(batch_.Caption);
     setAccessibleName(windowTitle());
 }
