@@ -2,15 +2,14 @@
 // a certificate, images sent through the loopback RADE service and relay, numbering by hand.
 #include "common/program_identity.h"
 #include "common/settings_store.h"
+#include "customs_fixture.h"
 #include "image_fixtures.h"
 #include "images/document_record.h"
-#include "loopback_peer.h"
 #include "session/program_session.h"
 #include "support/isolated_environment.h"
 #include "support/test_certificates.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -34,8 +33,7 @@ class TestCtlCustoms : public QObject {
     Q_OBJECT
 
     std::unique_ptr<IsolatedEnvironment> env_;
-    std::unique_ptr<tramidoc::test::LoopbackPeer> rade_;
-    std::unique_ptr<tramidoc::test::LoopbackPeer> relay_;
+    tramidoc::test::CustomsPeers peers_;
 
     Run ctl(const QStringList& arguments)
     {
@@ -117,36 +115,14 @@ private slots:
         tramidoc::program::setExecutableFileName(QStringLiteral("tramidoc"));
         env_->setVariable("ODBCINI", QFile::encodeName(env_->path(QStringLiteral("odbc.ini"))));
         env_->setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-        const QString peers = env_->path(QStringLiteral("peers"));
-        QDir().mkpath(peers);
-        const auto certificates = tramidoc::test::ServerCertificates::make(peers);
-        QVERIFY2(certificates.failure.isEmpty(), qPrintable(certificates.failure));
-        rade_ = std::make_unique<tramidoc::test::LoopbackPeer>(
-            QStringLiteral("loopback_web.py"),
-            QStringList{QStringLiteral("rade"), certificates.serverCertificate,
-                        certificates.serverKey, peers + QStringLiteral("/rade.log")});
-        QVERIFY2(rade_->port() != 0, qPrintable(rade_->failure()));
-        relay_ = std::make_unique<tramidoc::test::LoopbackPeer>(
-            QStringLiteral("loopback_web.py"),
-            QStringList{QStringLiteral("relay"), peers + QStringLiteral("/relay.log")});
-        QVERIFY2(relay_->port() != 0, qPrintable(relay_->failure()));
-
-        const QString section = QStringLiteral("WEBSERVICES");
-        tramidoc::salvo_ini({}, section, QStringLiteral("RADE_URL"),
-                            QStringLiteral("https://127.0.0.1:%1").arg(rade_->port()));
-        tramidoc::salvo_ini({}, section, QStringLiteral("RELAY_URL"),
-                            QStringLiteral("http://127.0.0.1:%1").arg(relay_->port()));
-        tramidoc::salvo_ini({}, section, QStringLiteral("CA_FILE"), certificates.caFile);
-        env_->writeFile(
-            QStringLiteral("data/Norvalia/certificados/firma.p12"),
-            tramidoc::test::TestCertificates::signingIdentity(QStringLiteral("DECLARANTE PRUEBA")));
+        QVERIFY2(peers_.start(*env_, QStringLiteral("DECLARANTE PRUEBA")),
+                 qPrintable(peers_.failure()));
         QCOMPARE(ctl({QStringLiteral("init")}).code, 0);
     }
 
     void cleanupTestCase()
     {
-        relay_.reset();
-        rade_.reset();
+        peers_.stop();
         env_.reset();
     }
 

@@ -4,18 +4,14 @@
 #include "common/program_identity.h"
 #include "common/settings_store.h"
 #include "customs/submission_batch.h"
+#include "customs_fixture.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "image_fixtures.h"
 #include "images/document_record.h"
-#include "loopback_peer.h"
 #include "support/engine_database.h"
 #include "support/session_factory.h"
-#include "support/test_certificates.h"
 
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
@@ -30,10 +26,7 @@ class TestParallelBatches : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::EngineDatabases> engine_;
-    std::unique_ptr<test::LoopbackPeer> rade_;
-    std::unique_ptr<test::LoopbackPeer> relay_;
-    QString radeLog_;
-    QString relayLog_;
+    test::CustomsPeers peers_;
     QString catalogue_;
     QString reference_;
     std::unique_ptr<ProgramSession> session_;
@@ -43,16 +36,10 @@ class TestParallelBatches : public QObject {
     static QMap<QString, int> requestsPerDocument(const QString& log)
     {
         QMap<QString, int> counts;
-        QFile file(log);
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : file.readAll().split('\n')) {
-                const QJsonObject record = QJsonDocument::fromJson(line).object();
-                if (!record.isEmpty()) {
-                    const QString document = record[QStringLiteral("document")].toString();
-                    counts[document] =
-                        std::max(counts.value(document), record[QStringLiteral("count")].toInt());
-                }
-            }
+        for (const QJsonObject& record : test::peerLog(log)) {
+            const QString document = record[QStringLiteral("document")].toString();
+            counts[document] =
+                std::max(counts.value(document), record[QStringLiteral("count")].toInt());
         }
         return counts;
     }
@@ -75,28 +62,8 @@ private slots:
         program::setExecutableFileName(QStringLiteral("tramidoc"));
         env.setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
 
-        const QString peers = env.path(QStringLiteral("peers"));
-        QDir().mkpath(peers);
-        const auto certificates = test::ServerCertificates::make(peers);
-        QVERIFY2(certificates.failure.isEmpty(), qPrintable(certificates.failure));
-        radeLog_ = peers + QStringLiteral("/rade.log");
-        relayLog_ = peers + QStringLiteral("/relay.log");
-        rade_ = std::make_unique<test::LoopbackPeer>(QStringLiteral("loopback_web.py"),
-                                                     QStringList{QStringLiteral("rade"),
-                                                                 certificates.serverCertificate,
-                                                                 certificates.serverKey, radeLog_});
-        QVERIFY2(rade_->port() != 0, qPrintable(rade_->failure()));
-        relay_ = std::make_unique<test::LoopbackPeer>(
-            QStringLiteral("loopback_web.py"), QStringList{QStringLiteral("relay"), relayLog_});
-        QVERIFY2(relay_->port() != 0, qPrintable(relay_->failure()));
-        const QString section = QStringLiteral("WEBSERVICES");
-        salvo_ini({}, section, QStringLiteral("RADE_URL"),
-                  QStringLiteral("https://127.0.0.1:%1").arg(rade_->port()));
-        salvo_ini({}, section, QStringLiteral("RELAY_URL"),
-                  QStringLiteral("http://127.0.0.1:%1").arg(relay_->port()));
-        salvo_ini({}, section, QStringLiteral("CA_FILE"), certificates.caFile);
-        env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
-                      test::TestCertificates::signingIdentity(QStringLiteral("DECLARANTE PRUEBA")));
+        QVERIFY2(peers_.start(env, QStringLiteral("DECLARANTE PRUEBA")),
+                 qPrintable(peers_.failure()));
 
         catalogue_ = engine_->freshDataSource();
         reference_ = engine_->freshDataSource();
@@ -111,21 +78,15 @@ private slots:
         QVERIFY(db->Connect(parameters));
         session_ = test::sessionOn(std::move(db), std::move(reference),
                                    env.path(QStringLiteral("imagenes")));
-        __declarantes_imagen& declarants = session_->customs().declarants;
-        declarants.inicializo();
-        declarants.nombre = QStringLiteral("IMPORTADORA SUR");
-        declarants.tipo_doc = 1;
-        declarants.nro_doc = QStringLiteral("12345678");
-        declarants.certificado = QStringLiteral("DECLARANTE PRUEBA");
-        declarants.salvo();
-        declarantCode_ = declarants.codigo;
+        declarantCode_ =
+            test::addDeclarant(session_->customs().declarants, QStringLiteral("IMPORTADORA SUR"),
+                               QStringLiteral("12345678"), QStringLiteral("DECLARANTE PRUEBA"));
     }
 
     void cleanupTestCase()
     {
         session_.reset();
-        relay_.reset();
-        rade_.reset();
+        peers_.stop();
         engine_.reset();
     }
 
@@ -171,8 +132,8 @@ private slots:
                      process->readAllStandardError().constData());
         }
 
-        const QMap<QString, int> counts =
-            requestsPerDocument(channel == QLatin1String("1") ? radeLog_ : relayLog_);
+        const QMap<QString, int> counts = requestsPerDocument(
+            channel == QLatin1String("1") ? peers_.radeLog() : peers_.relayLog());
         for (int n = 1; n <= 8; ++n) {
             QCOMPARE(counts.value(QStringLiteral("SLOW-%1-%2").arg(channel).arg(n)), 1);
         }

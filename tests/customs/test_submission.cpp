@@ -7,6 +7,7 @@
 #include "customs/customs_documents.h"
 #include "customs/soap_dna.h"
 #include "customs/submission_batch.h"
+#include "customs_fixture.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "image_fixtures.h"
@@ -14,19 +15,16 @@
 #include "images/document_record.h"
 #include "images/image_store.h"
 #include "images/tiff_codec.h"
-#include "loopback_peer.h"
 #include "reference/reference_database.h"
 #include "support/engine_database.h"
 #include "support/fixed_clock.h"
 #include "support/recording_notifier.h"
 #include "support/session_factory.h"
-#include "support/test_certificates.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QTest>
@@ -40,39 +38,14 @@ namespace {
 const QString kSignerName = QStringLiteral("DECLARANTE PRUEBA");
 const QString kMissingCertificate = QStringLiteral("CERT AUSENTE");
 
-QList<QJsonObject> logLines(const QString& path)
-{
-    QFile file(path);
-    QList<QJsonObject> lines;
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (!line.isEmpty()) {
-                lines << QJsonDocument::fromJson(line).object();
-            }
-        }
-    }
-    return lines;
-}
-
-// "text*" matches any text that starts with "text".
-bool matches(const QString& actual, const QString& expected)
-{
-    return expected.endsWith(QLatin1Char('*')) ? actual.startsWith(expected.chopped(1))
-                                               : actual == expected;
-}
-
 } // namespace
 
 class TestSubmission : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::EngineDatabases> engine_;
-    QString radeLog_;
-    QString relayLog_;
-    std::unique_ptr<test::LoopbackPeer> rade_;
+    test::CustomsPeers peers_;
     std::unique_ptr<test::LoopbackPeer> untrusted_;
-    std::unique_ptr<test::LoopbackPeer> relay_;
-    QString radeUrl_;
 
     std::unique_ptr<ProgramSession> session_;
     int signedDeclarant_ = 0;
@@ -100,17 +73,6 @@ class TestSubmission : public QObject {
         TImpQuery q(db);
         q.SQL() << statement;
         q.ExecSQL();
-    }
-
-    int addDeclarant(const QString& name, const QString& nroDoc, const QString& cert)
-    {
-        declarants().inicializo();
-        declarants().nombre = name;
-        declarants().tipo_doc = 1;
-        declarants().nro_doc = nroDoc;
-        declarants().certificado = cert;
-        declarants().salvo();
-        return declarants().codigo;
     }
 
     qint64 addImage(const QString& number, int declarantCode, int type = 1, int country = 858)
@@ -158,18 +120,6 @@ class TestSubmission : public QObject {
         return batch;
     }
 
-    // How many requests the peer's log shows for each document number (the log is new for each
-    // case; the peer's own counter runs over the whole suite).
-    static QMap<QString, int> requestsPerDocument(const QString& log)
-    {
-        QMap<QString, int> counts;
-        for (const QJsonObject& line : logLines(log)) {
-            const QString document = line[QStringLiteral("document")].toString();
-            ++counts[document];
-        }
-        return counts;
-    }
-
     QString storedTiffMd5(qint64 id)
     {
         TImagen loaded(db(), config());
@@ -186,40 +136,9 @@ private slots:
     {
         engine_ = std::make_unique<test::EngineDatabases>();
         QVERIFY2(engine_->start(), qPrintable(engine_->error()));
-        test::IsolatedEnvironment& env = engine_->environment();
-
-        const QString peers = env.path(QStringLiteral("peers"));
-        QDir().mkpath(peers + QStringLiteral("/trusted"));
-        QDir().mkpath(peers + QStringLiteral("/other"));
-        const auto trusted = test::ServerCertificates::make(peers + QStringLiteral("/trusted"));
-        QVERIFY2(trusted.failure.isEmpty(), qPrintable(trusted.failure));
-        const auto other = test::ServerCertificates::make(peers + QStringLiteral("/other"));
-        QVERIFY2(other.failure.isEmpty(), qPrintable(other.failure));
-        radeLog_ = peers + QStringLiteral("/rade.log");
-        relayLog_ = peers + QStringLiteral("/relay.log");
-        rade_ = std::make_unique<test::LoopbackPeer>(QStringLiteral("loopback_web.py"),
-                                                     QStringList{QStringLiteral("rade"),
-                                                                 trusted.serverCertificate,
-                                                                 trusted.serverKey, radeLog_});
-        QVERIFY2(rade_->port() != 0, qPrintable(rade_->failure()));
-        untrusted_ = std::make_unique<test::LoopbackPeer>(QStringLiteral("loopback_web.py"),
-                                                          QStringList{QStringLiteral("rade"),
-                                                                      other.serverCertificate,
-                                                                      other.serverKey, radeLog_});
-        QVERIFY2(untrusted_->port() != 0, qPrintable(untrusted_->failure()));
-        relay_ = std::make_unique<test::LoopbackPeer>(
-            QStringLiteral("loopback_web.py"), QStringList{QStringLiteral("relay"), relayLog_});
-        QVERIFY2(relay_->port() != 0, qPrintable(relay_->failure()));
-
-        radeUrl_ = QStringLiteral("https://127.0.0.1:%1").arg(rade_->port());
-        const QString section = QStringLiteral("WEBSERVICES");
-        salvo_ini({}, section, QStringLiteral("RADE_URL"), radeUrl_);
-        salvo_ini({}, section, QStringLiteral("RELAY_URL"),
-                  QStringLiteral("http://127.0.0.1:%1").arg(relay_->port()));
-        salvo_ini({}, section, QStringLiteral("CA_FILE"), trusted.caFile);
-
-        env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
-                      test::TestCertificates::signingIdentity(kSignerName));
+        QVERIFY2(peers_.start(engine_->environment(), kSignerName), qPrintable(peers_.failure()));
+        untrusted_ = peers_.untrustedRade();
+        QVERIFY2(untrusted_, qPrintable(peers_.failure()));
     }
 
     void init()
@@ -235,14 +154,12 @@ private slots:
         QVERIFY(engine_->connectFresh(*reference));
         createReferenceDatabase(*reference);
         // Tell the two channels' tables apart.
-        exec(*reference,
-             QStringLiteral("update DUA00150 set codigo_dna='FDNA', nombre='Factura DNA' "
-                            "where codigo=1"));
+        test::renameWsDnaInvoice(*reference);
         session_ = test::sessionOn(std::move(db), std::move(reference), imageFolder);
-        signedDeclarant_ = addDeclarant(QStringLiteral("IMPORTADORA SUR"),
-                                        QStringLiteral("12345678"), kSignerName);
-        unsignedDeclarant_ = addDeclarant(QStringLiteral("SIN FIRMA"), QStringLiteral("87654321"),
-                                          kMissingCertificate);
+        signedDeclarant_ = test::addDeclarant(declarants(), QStringLiteral("IMPORTADORA SUR"),
+                                              QStringLiteral("12345678"), kSignerName);
+        unsignedDeclarant_ = test::addDeclarant(declarants(), QStringLiteral("SIN FIRMA"),
+                                                QStringLiteral("87654321"), kMissingCertificate);
         writeRegistryInteger(QStringLiteral("SAVEREQUESTWS"), 0);
         writeRegistryInteger(QStringLiteral("DESA"), 0);
     }
@@ -409,16 +326,7 @@ private slots:
                  QStringLiteral("0"));
     }
 
-    void pendingListAndCaption_data()
-    {
-        QTest::addColumn<int>("channel");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QString>("type");
-        QTest::newRow("rade") << 1 << QStringLiteral("Envio de Imagenes a DNA - Via RADE")
-                              << QStringLiteral("Factura comercial");
-        QTest::newRow("ws") << 2 << QStringLiteral("Envio de Imagenes a DNA - Via WS DNA")
-                            << QStringLiteral("Factura DNA");
-    }
+    void pendingListAndCaption_data() { test::captionPerChannel(); }
 
     void pendingListAndCaption()
     {
@@ -529,11 +437,11 @@ private slots:
 
         QCOMPARE(told.size(), progress.size());
         for (int i = 0; i < told.size(); ++i) {
-            QVERIFY2(matches(told.at(i), progress.at(i)), qPrintable(told.at(i)));
+            QVERIFY2(test::matches(told.at(i), progress.at(i)), qPrintable(told.at(i)));
         }
         QCOMPARE(notifier.errors().size(), errors.size());
         for (int i = 0; i < errors.size(); ++i) {
-            QVERIFY2(matches(notifier.errors().at(i), errors.at(i)),
+            QVERIFY2(test::matches(notifier.errors().at(i), errors.at(i)),
                      qPrintable(notifier.errors().at(i)));
         }
         QCOMPARE(batch.lista[3].status, QString()); // skipped: no certificate
@@ -597,7 +505,7 @@ private slots:
         batch.cargo_form();
         batch.lista[0].ticked = true;
         batch.enviarClick();
-        QVERIFY2(matches(batch.lista[0].status, status), qPrintable(batch.lista[0].status));
+        QVERIFY2(test::matches(batch.lista[0].status, status), qPrintable(batch.lista[0].status));
         QVERIFY(!batch.lista[0].accepted);
         QCOMPARE(folderOf(id), folder);
         QCOMPARE(notifier.errors(), QStringList());
@@ -610,14 +518,14 @@ private slots:
     {
         config().rade = 1;
         addImage(QStringLiteral("F-1"), signedDeclarant_);
-        QFile::remove(radeLog_);
+        QFile::remove(peers_.radeLog());
         test::RecordingNotifier notifier;
         Tenvio_imagenes batch(objects());
         batch.cargo_form();
         batch.lista[0].ticked = true;
         batch.enviarClick();
         QCOMPARE(batch.lista[0].status, QStringLiteral("Imagen Aceptada: RADE-F-1"));
-        const QList<QJsonObject> sent = logLines(radeLog_);
+        const QList<QJsonObject> sent = test::peerLog(peers_.radeLog());
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0][QStringLiteral("path")].toString(),
                  QStringLiteral("/ws/rade.exe/soap/IWSRade"));
@@ -634,12 +542,12 @@ private slots:
         secondBatch.cargo_form();
         secondBatch.lista[0].ticked = true;
         secondBatch.enviarClick();
-        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"), radeUrl_);
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"), peers_.radeUrl());
         QCOMPARE(notifier.errors(), QStringList{QStringLiteral("No pudo invocar Soap")});
         QVERIFY2(secondBatch.lista[0].status.startsWith(QLatin1String(
                      "No pudo invocar Soap: el certificado del servidor no es de confianza")),
                  qPrintable(secondBatch.lista[0].status));
-        QCOMPARE(logLines(radeLog_).size(), 1);
+        QCOMPARE(test::peerLog(peers_.radeLog()).size(), 1);
         // Nothing left: the claim is given back.
         QCOMPARE(folderOf(secondBatch.lista[0].id), 1);
     }
@@ -666,7 +574,7 @@ private slots:
         writeRegistryInteger(QStringLiteral("DESA"), development);
         const QString folder = TSoapDNA::exchangeFolder();
         QDir(folder).removeRecursively();
-        QFile::remove(relayLog_);
+        QFile::remove(peers_.relayLog());
         const QString dae =
             QStringLiteral("<DAE xmlns=\"http://www.aduanas.gub.uy/LUCIA/DAE\">"
                            "<CodigoIntercambio>ImagenDNA</CodigoIntercambio></DAE>");
@@ -674,7 +582,7 @@ private slots:
             session_->customs().soap().RequestSoapDna(type, {dae}, QString(), QString(), false);
         QVERIFY(answer.contains(QLatin1String("No hay Certificado en Xml de Declaracion")));
 
-        const QList<QJsonObject> sent = logLines(relayLog_);
+        const QList<QJsonObject> sent = test::peerLog(peers_.relayLog());
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0][QStringLiteral("path")].toString(), path);
         QVERIFY(sent[0][QStringLiteral("user_agent")].isNull());
@@ -705,7 +613,7 @@ private slots:
 
     void credentialsStayInTheUserAgent()
     {
-        QFile::remove(relayLog_);
+        QFile::remove(peers_.relayLog());
         const QStringList dae{QStringLiteral("<x/>")};
         session_->customs().soap().RequestSoapDna(QStringLiteral("IMAGEN"), dae,
                                                   QStringLiteral("usuario"), QString(), false);
@@ -718,7 +626,7 @@ private slots:
         QCOMPARE(
             session_->customs().soap().RequestSoapDna(QStringLiteral("OTRO"), dae, {}, {}, false),
             QString());
-        const QList<QJsonObject> sent = logLines(relayLog_);
+        const QList<QJsonObject> sent = test::peerLog(peers_.relayLog());
         QCOMPARE(sent.size(), 3);
         const QString basic =
             QStringLiteral("BASIC ") + QString::fromLatin1(QByteArray("usuario:clave").toBase64());
@@ -776,7 +684,7 @@ private slots:
         // A copy that cannot be written stops the batch at its row, before anything is sent.
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/IMAGEN_OU.xml")));
         notifier.clear();
-        QFile::remove(relayLog_);
+        QFile::remove(peers_.relayLog());
         config().rade = 2;
         addImage(QStringLiteral("F-1"), signedDeclarant_);
         addImage(QStringLiteral("F-2"), signedDeclarant_);
@@ -790,7 +698,7 @@ private slots:
         QVERIFY(notifier.errors().first().startsWith(QLatin1String("No se pudo escribir ")));
         QCOMPARE(batch.lista[0].status, notifier.errors().first());
         QCOMPARE(batch.lista[1].status, QString());
-        QCOMPARE(logLines(relayLog_).size(), 0);
+        QCOMPARE(test::peerLog(peers_.relayLog()).size(), 0);
         QCOMPARE(folderOf(batch.lista[0].id), 1); // never sent: pending again
         QDir(program).removeRecursively();
     }
@@ -826,7 +734,7 @@ private slots:
             {customs.declarants, customs.certificate, customs.signer,
              [&impatient]() -> TSoapDNA& { return impatient; }, customs.configuration});
         config().rade = channel;
-        const QString log = channel == 1 ? radeLog_ : relayLog_;
+        const QString log = channel == 1 ? peers_.radeLog() : peers_.relayLog();
         QFile::remove(log);
         const qint64 hung = addImage(number, signedDeclarant_);
         const qint64 next = addImage(QStringLiteral("F-2"), signedDeclarant_);
@@ -845,7 +753,7 @@ private slots:
         // A second batch does not post it again.
         const auto secondBatch = sendAll(objects);
         QVERIFY(secondBatch->lista.empty());
-        const QMap<QString, int> counts = requestsPerDocument(log);
+        const QMap<QString, int> counts = test::requestsPerDocument(log);
         QCOMPARE(counts.value(number), 1);
         QCOMPARE(counts.value(QStringLiteral("F-2")), 1);
     }
@@ -898,9 +806,10 @@ private slots:
         QFETCH(QString, nroDoc);
         QFETCH(QString, field);
         config().rade = channel;
-        const QString log = channel == 1 ? radeLog_ : relayLog_;
+        const QString log = channel == 1 ? peers_.radeLog() : peers_.relayLog();
         QFile::remove(log);
-        const int bad = addDeclarant(QStringLiteral("OTRO"), nroDoc, kSignerName);
+        const int bad =
+            test::addDeclarant(declarants(), QStringLiteral("OTRO"), nroDoc, kSignerName);
         const qint64 id = addImage(number, bad);
         const qint64 next = addImage(QStringLiteral("F-2"), signedDeclarant_);
         test::RecordingNotifier notifier;
@@ -911,7 +820,7 @@ private slots:
         QCOMPARE(folderOf(id), 1);
         QVERIFY(batch->lista[1].accepted);
         QCOMPARE(folderOf(next), 4);
-        QCOMPARE(requestsPerDocument(log).keys(), QStringList{QStringLiteral("F-2")});
+        QCOMPARE(test::requestsPerDocument(log).keys(), QStringList{QStringLiteral("F-2")});
     }
 
     // A customs number longer than the old column is recorded; on an engine that holds a text
