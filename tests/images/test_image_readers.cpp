@@ -6,6 +6,7 @@
 #include "images/image_store.h"
 #include "images/tiff_codec.h"
 #include "support/isolated_environment.h"
+#include "support/pdf_pages.h"
 #include "support/recording_notifier.h"
 
 #include <QBuffer>
@@ -71,23 +72,9 @@ class TestImageReaders : public QObject {
 private:
     std::unique_ptr<test::IsolatedEnvironment> env_;
 
-    QString pdfOfPages(int pages) const
+    [[nodiscard]] QString pdfOfPages(int pages) const
     {
-        const QString path = env_->path(QStringLiteral("doc.pdf"));
-        QPdfWriter pdf(path);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setResolution(300);
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&pdf);
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0) {
-                pdf.newPage();
-            }
-            painter.fillRect(QRect(0, 0, 600, 400), Qt::black);
-            painter.drawText(QPoint(100, 1000), QStringLiteral("Factura %1").arg(i + 1));
-        }
-        painter.end();
-        return path;
+        return test::writePdfOfPages(env_->path(QStringLiteral("doc.pdf")), pages);
     }
 
 private slots:
