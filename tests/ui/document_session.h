@@ -38,6 +38,8 @@ public:
         return engine_->start();
     }
     [[nodiscard]] const QString& error() const { return engine_->error(); }
+    // The suite's own home, settings and working folder.
+    [[nodiscard]] IsolatedEnvironment& environment() const { return engine_->environment(); }
 
     // A new catalogue and reference database; false when either could not be made.
     [[nodiscard]] bool open()

@@ -1,21 +1,16 @@
 // The add-page dialog on the real document record: files made here, SANE's test scanner, the
 // file dialog and the messages answered beforehand.
 #include "common/settings_store.h"
-#include "document_session.h"
+#include "editor_session.h"
 #include "images/tiff_codec.h"
-#include "support/recording_file_chooser.h"
-#include "support/recording_notifier.h"
-#include "support/sane_test_scanner.h"
 #include "ui/editor/add_page_dialog.h"
 #include "ui/images/image_viewer.h"
+#include "window_controls.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -58,9 +53,7 @@ QString fixture(const QString& name)
 class TestAddPageDialog : public QObject {
     Q_OBJECT
 
-    test::DocumentSession catalogue_;
-    std::unique_ptr<test::RecordingNotifier> notes_;
-    std::unique_ptr<test::RecordingFileChooser> chooser_;
+    test::EditorSession catalogue_;
     std::unique_ptr<TfrmAgregarPagina> dialog_;
 
     [[nodiscard]] TPaginasImagen& container() const { return catalogue_.image().MultiImage; }
@@ -82,20 +75,11 @@ class TestAddPageDialog : public QObject {
     void scan() const { click(QStringLiteral("Agregar imagen desde scanner")); }
 
 private slots:
-    void initTestCase()
-    {
-        test::useSaneTestScanner();
-        QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error()));
-    }
+    void initTestCase() { QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error())); }
 
     void init()
     {
-        QVERIFY(catalogue_.open());
-        notes_ = std::make_unique<test::RecordingNotifier>();
-        chooser_ = std::make_unique<test::RecordingFileChooser>();
-        salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"),
-                  QStringLiteral("test:0"));
-        salvo_ini({}, kConfiguracion, kIndiceAbrir, QStringLiteral(" 3"));
+        QVERIFY(catalogue_.open(QStringLiteral(" 3")));
         // What an earlier dialog left behind is not offered again.
         container().add(test::monoPage(QSize(10, 10), QRect(0, 0, 5, 5)));
         catalogue_.image().Paginas.add(test::monoPage(QSize(40, 40), QRect(0, 0, 5, 5)));
@@ -106,8 +90,6 @@ private slots:
     void cleanup()
     {
         dialog_.reset();
-        chooser_.reset();
-        notes_.reset();
         catalogue_.close();
     }
 
@@ -150,18 +132,19 @@ private slots:
         QFETCH(QString, indice);
         QFETCH(bool, refused);
         const QString path = file.isEmpty() ? QString() : fixture(file);
-        chooser_->answer(file.isEmpty() ? std::nullopt : std::optional<QString>(path), filter);
+        catalogue_.chooser().answer(file.isEmpty() ? std::nullopt : std::optional<QString>(path),
+                                    filter);
         pickFile();
-        QCOMPARE(chooser_->requests().size(), std::size_t{1});
-        QCOMPARE(chooser_->requests().front().filterIndex, 3);
-        QCOMPARE(chooser_->requests().front().filters.size(), 5);
+        QCOMPARE(catalogue_.chooser().requests().size(), std::size_t{1});
+        QCOMPARE(catalogue_.chooser().requests().front().filterIndex, 3);
+        QCOMPARE(catalogue_.chooser().requests().front().filters.size(), 5);
         QCOMPARE(container().count(), pages);
         QCOMPARE(preview().isNull(), pages == 0);
         if (pages > 0) {
             QCOMPARE(preview(), container().get_item(0).Img);
         }
         QCOMPARE(leo_ini({}, kConfiguracion, kIndiceAbrir), indice);
-        const QStringList errors = notes_->errors();
+        const QStringList errors = catalogue_.notes().errors();
         QCOMPARE(errors.size(), refused ? 1 : 0);
         if (refused) {
             QVERIFY2(errors.front().startsWith(QStringLiteral("No se pudo abrir archivo \"") +
@@ -176,7 +159,7 @@ private slots:
     {
         salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"), QString());
         scan();
-        QCOMPARE(notes_->errors(),
+        QCOMPARE(catalogue_.notes().errors(),
                  QStringList{QStringLiteral("Debe indicar Escaner en la configuracion")});
         QVERIFY(container().empty());
     }
@@ -184,18 +167,18 @@ private slots:
     // Each source replaces what the other brought.
     void theLastSourceWins()
     {
-        chooser_->answer(fixture(QStringLiteral("tres.tif")), 1);
+        catalogue_.chooser().answer(fixture(QStringLiteral("tres.tif")), 1);
         pickFile();
         QCOMPARE(container().count(), 3);
         scan();
         QVERIFY(container().count() >= 1);
         QVERIFY(container().get_item(0).Img.width() > 1000); // an A4 page, not the TIFF's
         QCOMPARE(preview(), container().get_item(0).Img);
-        chooser_->answer(fixture(QStringLiteral("foto.jpg")), 2);
+        catalogue_.chooser().answer(fixture(QStringLiteral("foto.jpg")), 2);
         pickFile();
         QCOMPARE(container().count(), 1);
         QCOMPARE(container().get_item(0).Img.size(), QSize(90, 70));
-        QCOMPARE(notes_->errors(), QStringList());
+        QCOMPARE(catalogue_.notes().errors(), QStringList());
     }
 
     // "Cancelar" on the progress stops the capture: nothing brought, nothing said, the document
@@ -210,19 +193,12 @@ private slots:
     void cancelledCapture()
     {
         QFETCH(bool, fromScanner);
-        chooser_->answer(fixture(QStringLiteral("tres.tif")), 1);
-        QTimer::singleShot(0, this, [] {
-            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            QVERIFY(progress);
-            auto* cancelar = progress->findChild<QPushButton*>();
-            QVERIFY(cancelar);
-            QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
-            cancelar->click();
-        });
+        catalogue_.chooser().answer(fixture(QStringLiteral("tres.tif")), 1);
+        test::cancelTheNextProgress(*this);
         fromScanner ? scan() : pickFile();
         QVERIFY(container().empty());
         QVERIFY(preview().isNull());
-        QCOMPARE(notes_->errors(), QStringList());
+        QCOMPARE(catalogue_.notes().errors(), QStringList());
         QCOMPARE(catalogue_.image().Paginas.count(), 1);
         QCOMPARE(leo_ini({}, kConfiguracion, kIndiceAbrir), QStringLiteral(" 3"));
     }
@@ -230,13 +206,14 @@ private slots:
     void acceptNeedsAnImage()
     {
         click(QStringLiteral("Aceptar"));
-        QCOMPARE(notes_->errors(), QStringList{QStringLiteral("No se ha agregado Imagen")});
+        QCOMPARE(catalogue_.notes().errors(),
+                 QStringList{QStringLiteral("No se ha agregado Imagen")});
         QCOMPARE(dialog_->result(), static_cast<int>(QDialog::Rejected));
-        chooser_->answer(fixture(QStringLiteral("foto.jpg")), 2);
+        catalogue_.chooser().answer(fixture(QStringLiteral("foto.jpg")), 2);
         pickFile();
         click(QStringLiteral("Aceptar"));
         QCOMPARE(dialog_->result(), static_cast<int>(QDialog::Accepted));
-        QCOMPARE(notes_->errors().size(), 1);
+        QCOMPARE(catalogue_.notes().errors().size(), 1);
     }
 };
 

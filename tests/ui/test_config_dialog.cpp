@@ -21,6 +21,7 @@
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
+#include "window_controls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -39,20 +40,12 @@
 
 using namespace tramidoc;
 using namespace tramidoc::ui;
+using tramidoc::test::control;
 
 namespace {
 
 const QString kConfiguracion = QStringLiteral("CONFIGURACION");
 const QString kPassword = QStringLiteral("clave nueva");
-
-template <typename T = QWidget> T* control(const QWidget& form, const QString& name)
-{
-    auto* found = form.findChild<T*>(name);
-    if (found == nullptr) {
-        qFatal("no control %s", qPrintable(name));
-    }
-    return found;
-}
 
 void setText(const QWidget& form, const QString& name, const QString& text)
 {
@@ -81,12 +74,7 @@ void click(const QWidget& form, const QString& name)
 
 QStringList items(const QWidget& form, const QString& name)
 {
-    const auto* box = control<QComboBox>(form, name);
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i) {
-        texts << box->itemText(i);
-    }
-    return texts;
+    return test::items(*control<QComboBox>(form, name));
 }
 
 // Every setting the dialog shows, as the settings keep it; the password as the secret store does.

@@ -10,6 +10,7 @@
 #include "ui/declarants/declarant_commands.h"
 #include "ui/dialogs/declarant_choice_dialog.h"
 #include "ui/dialogs/declarant_dialog.h"
+#include "window_controls.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,6 +22,8 @@
 
 using namespace tramidoc;
 using namespace tramidoc::ui;
+using tramidoc::test::control;
+using tramidoc::test::items;
 
 Q_DECLARE_METATYPE(tramidoc::Notifier::Button)
 
@@ -29,15 +32,6 @@ namespace {
 const QString kValid = QStringLiteral("FIRMA VIGENTE");
 const QString kExpired = QStringLiteral("FIRMA VENCIDA");
 const QString kKeyless = QStringLiteral("FIRMA SIN CLAVE");
-
-template <typename T> T* control(const QDialog& dialog, const QString& name)
-{
-    auto* found = dialog.findChild<T*>(name);
-    if (found == nullptr) {
-        qFatal("no control %s", qPrintable(name));
-    }
-    return found;
-}
 
 // Types text key by key, letters outside Latin-1's ASCII part included.
 void type(QWidget* widget, const QString& text)
@@ -70,15 +64,6 @@ void fill(const QDialog& form, const QString& nombre, const QString& tipo, const
 void clickAceptar(const QDialog& dialog)
 {
     QTest::mouseClick(control<QPushButton>(dialog, QStringLiteral("BitBtn1")), Qt::LeftButton);
-}
-
-QStringList items(const QComboBox& box)
-{
-    QStringList texts;
-    for (int i = 0; i < box.count(); ++i) {
-        texts << box.itemText(i);
-    }
-    return texts;
 }
 
 } // namespace

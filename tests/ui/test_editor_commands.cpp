@@ -3,11 +3,9 @@
 #include "catalogue/configuration.h"
 #include "common/clock.h"
 #include "common/settings_store.h"
-#include "document_session.h"
+#include "editor_session.h"
 #include "images/tiff_codec.h"
-#include "support/recording_file_chooser.h"
-#include "support/recording_notifier.h"
-#include "support/sane_test_scanner.h"
+#include "support/pdf_pages.h"
 #include "ui/editor/editor_commands.h"
 #include "ui/editor/image_form.h"
 #include "ui/folders/carpetas_tab.h"
@@ -15,20 +13,15 @@
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
+#include "window_controls.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -47,9 +40,7 @@ const QString kIndiceAbrir = QStringLiteral("INDICE_ABRIR");
 class TestEditorCommands : public QObject {
     Q_OBJECT
 
-    test::DocumentSession catalogue_;
-    std::unique_ptr<test::RecordingNotifier> notes_;
-    std::unique_ptr<test::RecordingFileChooser> chooser_;
+    test::EditorSession catalogue_;
     std::unique_ptr<TPrincipal> principal_;
     // What each editor run saw: the record's pages and whether "Guardar" was offered.
     int editorRuns_ = 0;
@@ -62,7 +53,7 @@ class TestEditorCommands : public QObject {
     {
         principal_ = abrirPrincipal(catalogue_.session(), false, {});
         principal_->show();
-        notes_->clear(); // the start-up's own remarks
+        catalogue_.notes().clear(); // the start-up's own remarks
         principal_->editorCommands().setDialogRunner([this, save](QDialog& dialog) {
             ++editorRuns_;
             auto& editor = dynamic_cast<Timageform&>(dialog);
@@ -123,47 +114,25 @@ class TestEditorCommands : public QObject {
         QCOMPARE(read, pages);
     }
 
-    [[nodiscard]] QString pdfOfPages(int pages) const
+    [[nodiscard]] static QString pdfOfPages(int pages)
     {
-        const QString path = QDir::temp().filePath(QStringLiteral("factura.pdf"));
-        QPdfWriter pdf(path);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setResolution(300);
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&pdf);
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0) {
-                pdf.newPage();
-            }
-            painter.fillRect(QRect(0, 0, 600, 400), Qt::black);
-        }
-        return path;
+        return test::writePdfOfPages(QDir::temp().filePath(QStringLiteral("factura.pdf")), pages);
     }
 
 private slots:
-    void initTestCase()
-    {
-        test::useSaneTestScanner();
-        QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error()));
-    }
+    void initTestCase() { QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error())); }
 
     void init()
     {
-        QVERIFY(catalogue_.open());
-        notes_ = std::make_unique<test::RecordingNotifier>();
-        chooser_ = std::make_unique<test::RecordingFileChooser>();
+        QVERIFY(catalogue_.open(QStringLiteral(" 2")));
         editorRuns_ = 0;
         editorPages_ = -1;
         guardarOffered_ = false;
-        salvo_ini({}, kConfig, kEscaner, QStringLiteral("test:0"));
-        salvo_ini({}, kConfiguracion, kIndiceAbrir, QStringLiteral(" 2"));
     }
 
     void cleanup()
     {
         principal_.reset();
-        chooser_.reset();
-        notes_.reset();
         catalogue_.close();
     }
 
@@ -177,7 +146,7 @@ private slots:
         QCOMPARE(editorRuns_, 1);
         QVERIFY(editorPages_ > 0);
         QVERIFY(guardarOffered_);
-        QCOMPARE(notes_->errors().join(QLatin1Char('|')), QString());
+        QCOMPARE(catalogue_.notes().errors().join(QLatin1Char('|')), QString());
         const qint64 id = catalogue_.image().id;
         QVERIFY(id > 0);
         QVERIFY(listed().empty());
@@ -202,13 +171,13 @@ private slots:
         __config& configuration = catalogue_.session().catalogue().configuration;
         configuration.tratamiento_color = 2;
         configuration.resolucion = 1;
-        chooser_->answer(pdfOfPages(2), 5);
+        catalogue_.chooser().answer(pdfOfPages(2), 5);
         trigger("DesdeArchivo1");
-        QCOMPARE(chooser_->requests().size(), std::size_t{1});
-        QCOMPARE(chooser_->requests().front().filterIndex, 2);
-        QCOMPARE(chooser_->requests().front().filters.size(), 5);
+        QCOMPARE(catalogue_.chooser().requests().size(), std::size_t{1});
+        QCOMPARE(catalogue_.chooser().requests().front().filterIndex, 2);
+        QCOMPARE(catalogue_.chooser().requests().front().filters.size(), 5);
         QCOMPARE(editorPages_, 2);
-        QCOMPARE(notes_->errors().join(QLatin1Char('|')), QString());
+        QCOMPARE(catalogue_.notes().errors().join(QLatin1Char('|')), QString());
         const qint64 id = catalogue_.image().id;
         QCOMPARE(listed(), std::vector<int>{static_cast<int>(id)});
         checkStoredForCustoms(id, 2);
@@ -247,19 +216,14 @@ private slots:
         salvo_ini({}, kConfig, kEscaner, scanner);
         start(true);
         if (answerFile) {
-            chooser_->answer(pdfOfPages(3), 4);
+            catalogue_.chooser().answer(pdfOfPages(3), 4);
         }
         if (cancel) {
-            // Queued before the command starts: the first thing its progress dialog meets.
-            QTimer::singleShot(0, this, [] {
-                auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-                QVERIFY(progress);
-                progress->findChild<QPushButton*>()->click();
-            });
+            test::cancelTheNextProgress(*this);
         }
         trigger(command.toLatin1().constData());
         QCOMPARE(editorRuns_, 0);
-        QCOMPARE(notes_->errors(), errors);
+        QCOMPARE(catalogue_.notes().errors(), errors);
         QCOMPARE(catalogue_.scalar(QStringLiteral("select count(*) from SCAN0002")),
                  QStringLiteral("0"));
         QCOMPARE(leo_ini({}, kConfiguracion, kIndiceAbrir), indice);
@@ -301,11 +265,11 @@ private slots:
         QCOMPARE(editorRuns_, 1);
         QCOMPARE(editorPages_, 2);
         QCOMPARE(guardarOffered_, guardar);
-        QCOMPARE(notes_->errors(), QStringList());
+        QCOMPARE(catalogue_.notes().errors(), QStringList());
 
         principal_->editorCommands().modificar(id + 1000);
         QCOMPARE(editorRuns_, 1);
-        QCOMPARE(notes_->errors(),
+        QCOMPARE(catalogue_.notes().errors(),
                  QStringList{QStringLiteral("No se pudo obtener imagen del servidor. Imagen=") +
                              QString::number(id + 1000)});
     }

@@ -9,6 +9,7 @@
 #include "ui/editor/image_form.h"
 #include "ui/editor/page_strip_model.h"
 #include "ui/images/image_viewer.h"
+#include "window_controls.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -88,11 +89,7 @@ class TestImageForm : public QObject {
 
     template <typename Widget> [[nodiscard]] Widget* child(const char* name) const
     {
-        auto* widget = form_->findChild<Widget*>(QString::fromLatin1(name));
-        if (widget == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return widget;
+        return test::control<Widget>(*form_, QString::fromLatin1(name));
     }
 
     void click(const char* name) const { child<QAbstractButton>(name)->click(); }

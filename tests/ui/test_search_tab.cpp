@@ -8,6 +8,7 @@
 #include "support/session_factory.h"
 #include "ui/images/image_list_view.h"
 #include "ui/search/search_tab.h"
+#include "window_controls.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -62,11 +63,7 @@ class TestSearchTab : public QObject {
 
     template <typename T> T* child(const char* name)
     {
-        auto* found = tab_->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return found;
+        return test::control<T>(*tab_, QString::fromLatin1(name));
     }
 
     static void exec(DBConn& db, const QString& statement)

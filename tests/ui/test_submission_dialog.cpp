@@ -4,28 +4,21 @@
 #include "common/settings_store.h"
 #include "customs/declarants.h"
 #include "customs/submission_batch.h"
-#include "data/db_conn.h"
-#include "data/imp_query.h"
+#include "customs_fixture.h"
 #include "document_session.h"
 #include "images/document_record.h"
-#include "loopback_peer.h"
-#include "reference/reference_database.h"
-#include "support/engine_database.h"
 #include "support/recording_notifier.h"
-#include "support/session_factory.h"
-#include "support/test_certificates.h"
 #include "ui/dialogs/submission_dialog.h"
 #include "ui/images/image_viewer.h"
 #include "ui/submission/submission_command.h"
 #include "ui/submission/submission_list_model.h"
+#include "window_controls.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -35,28 +28,13 @@
 
 using namespace tramidoc;
 using namespace tramidoc::ui;
+using tramidoc::test::control;
 
 namespace {
 
 const QString kSignerName = QStringLiteral("DECLARANTE PRUEBA");
 const QString kMissingCertificate = QStringLiteral("CERT AUSENTE");
 const QString kNothingTicked = QStringLiteral("No se han seleccionado Imagenes a Enviar");
-
-template <typename T> T* control(const QWidget& dialog, const QString& name)
-{
-    auto* found = dialog.findChild<T*>(name);
-    if (found == nullptr) {
-        qFatal("no control %s", qPrintable(name));
-    }
-    return found;
-}
-
-// "text*" matches any text that starts with "text".
-bool matches(const QString& actual, const QString& expected)
-{
-    return expected.endsWith(QLatin1Char('*')) ? actual.startsWith(expected.chopped(1))
-                                               : actual == expected;
-}
 
 // Lets the window's event loop run until the dialog's batch is over.
 void waitForBatch(const ui::Tenvio_imagenes& dialog)
@@ -91,35 +69,18 @@ QStringList statuses(const ui::Tenvio_imagenes& dialog)
 class TestSubmissionDialog : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::EngineDatabases> engine_;
-    std::unique_ptr<test::LoopbackPeer> rade_;
-    std::unique_ptr<test::LoopbackPeer> relay_;
-    QString radeLog_;
-    QString relayLog_;
-    std::unique_ptr<ProgramSession> session_;
+    test::DocumentSession catalogue_;
+    test::CustomsPeers peers_;
     std::unique_ptr<test::RecordingNotifier> notifier_;
     int signed_ = 0;
     int unsigned_ = 0;
-    int cases_ = 0;
 
-    TImagen& image() const { return session_->document().document; }
-
-    int addDeclarant(const QString& name, const QString& nroDoc, const QString& cert)
-    {
-        __declarantes_imagen& declarants = session_->customs().declarants;
-        declarants.inicializo();
-        declarants.nombre = name;
-        declarants.tipo_doc = 1;
-        declarants.nro_doc = nroDoc;
-        declarants.certificado = cert;
-        declarants.salvo();
-        return declarants.codigo;
-    }
+    [[nodiscard]] ProgramSession& session() const { return catalogue_.session(); }
 
     // A pending image of two pages whose first page is `first` wide.
     qint64 addImage(const QString& number, int declarant, int type = 1, int first = 300)
     {
-        TImagen& record = image();
+        TImagen& record = catalogue_.image();
         record.inicializo();
         record.numero = number;
         record.tipo = type;
@@ -132,102 +93,42 @@ class TestSubmissionDialog : public QObject {
         return record.id;
     }
 
-    [[nodiscard]] QString scalar(const QString& statement) const
+    [[nodiscard]] QString dnaNumber(qint64 id) const
     {
-        TImpQuery q(session_->catalogue().connection);
-        q.SQL() << statement;
-        q.Open();
-        return q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString().trimmed();
-    }
-    void exec(const QString& statement) const
-    {
-        TImpQuery q(session_->catalogue().connection);
-        q.SQL() << statement;
-        q.ExecSQL();
-    }
-    QString dnaNumber(qint64 id) const
-    {
-        return scalar(QStringLiteral("select numero_img from SCAN0002 where id=%1").arg(id));
+        return catalogue_.scalar(
+            QStringLiteral("select numero_img from SCAN0002 where id=%1").arg(id));
     }
 
     std::unique_ptr<ui::Tenvio_imagenes> openDialog(int channel)
     {
-        session_->catalogue().configuration.rade = channel;
+        session().catalogue().configuration.rade = channel;
         auto dialog = std::make_unique<ui::Tenvio_imagenes>(
-            session_->document(), session_->references(), session_->customs());
+            session().document(), session().references(), session().customs());
         dialog->cargo_form();
         dialog->open();
         return dialog;
     }
 
-    // How many requests the peers logged for each document number since the case began.
-    static QMap<QString, int> requests(const QString& log)
-    {
-        QMap<QString, int> counts;
-        QFile file(log);
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : file.readAll().split('\n')) {
-                const QJsonObject record = QJsonDocument::fromJson(line).object();
-                if (!record.isEmpty()) {
-                    ++counts[record[QStringLiteral("document")].toString()];
-                }
-            }
-        }
-        return counts;
-    }
-
 private slots:
     void initTestCase()
     {
-        engine_ = std::make_unique<test::EngineDatabases>();
-        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
-        test::IsolatedEnvironment& env = engine_->environment();
-        const QString peers = env.path(QStringLiteral("peers"));
-        QDir().mkpath(peers);
-        const auto certificates = test::ServerCertificates::make(peers);
-        QVERIFY2(certificates.failure.isEmpty(), qPrintable(certificates.failure));
-        radeLog_ = peers + QStringLiteral("/rade.log");
-        relayLog_ = peers + QStringLiteral("/relay.log");
-        rade_ = std::make_unique<test::LoopbackPeer>(QStringLiteral("loopback_web.py"),
-                                                     QStringList{QStringLiteral("rade"),
-                                                                 certificates.serverCertificate,
-                                                                 certificates.serverKey, radeLog_});
-        QVERIFY2(rade_->port() != 0, qPrintable(rade_->failure()));
-        relay_ = std::make_unique<test::LoopbackPeer>(
-            QStringLiteral("loopback_web.py"), QStringList{QStringLiteral("relay"), relayLog_});
-        QVERIFY2(relay_->port() != 0, qPrintable(relay_->failure()));
-        const QString section = QStringLiteral("WEBSERVICES");
-        salvo_ini({}, section, QStringLiteral("RADE_URL"),
-                  QStringLiteral("https://127.0.0.1:%1").arg(rade_->port()));
-        salvo_ini({}, section, QStringLiteral("RELAY_URL"),
-                  QStringLiteral("http://127.0.0.1:%1").arg(relay_->port()));
-        salvo_ini({}, section, QStringLiteral("CA_FILE"), certificates.caFile);
-        env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
-                      test::TestCertificates::signingIdentity(kSignerName));
+        QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error()));
+        QVERIFY2(peers_.start(catalogue_.environment(), kSignerName), qPrintable(peers_.failure()));
         writeRegistryInteger(QStringLiteral("SAVEREQUESTWS"), 0);
     }
 
     void init()
     {
-        auto db = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*db));
-        auto reference = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*reference));
-        createReferenceDatabase(*reference);
+        QVERIFY(catalogue_.open());
         // Tells the two channels' type tables apart.
-        TImpQuery rename(*reference);
-        rename.SQL() << QStringLiteral(
-            "update DUA00150 set codigo_dna='FDNA', nombre='Factura DNA' where codigo=1");
-        rename.ExecSQL();
-        session_ = test::sessionOn(
-            std::move(db), std::move(reference),
-            engine_->environment().path(QStringLiteral("imagenes/%1").arg(++cases_)));
-        signed_ = addDeclarant(QStringLiteral("IMPORTADORA SUR"), QStringLiteral("12345678"),
-                               kSignerName);
-        unsigned_ = addDeclarant(QStringLiteral("SIN FIRMA"), QStringLiteral("87654321"),
-                                 kMissingCertificate);
-        QFile::remove(radeLog_);
-        QFile::remove(relayLog_);
+        test::renameWsDnaInvoice(catalogue_.reference());
+        __declarantes_imagen& declarants = session().customs().declarants;
+        signed_ = test::addDeclarant(declarants, QStringLiteral("IMPORTADORA SUR"),
+                                     QStringLiteral("12345678"), kSignerName);
+        unsigned_ = test::addDeclarant(declarants, QStringLiteral("SIN FIRMA"),
+                                       QStringLiteral("87654321"), kMissingCertificate);
+        QFile::remove(peers_.radeLog());
+        QFile::remove(peers_.relayLog());
         notifier_ = std::make_unique<test::RecordingNotifier>();
     }
 
@@ -235,19 +136,10 @@ private slots:
     {
         QCOMPARE(notifier_->unanswered(), 0);
         notifier_.reset();
-        session_.reset();
+        catalogue_.close();
     }
 
-    void listingAndPreview_data()
-    {
-        QTest::addColumn<int>("channel");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QString>("type");
-        QTest::newRow("rade") << 1 << QStringLiteral("Envio de Imagenes a DNA - Via RADE")
-                              << QStringLiteral("Factura comercial");
-        QTest::newRow("ws") << 2 << QStringLiteral("Envio de Imagenes a DNA - Via WS DNA")
-                            << QStringLiteral("Factura DNA");
-    }
+    void listingAndPreview_data() { test::captionPerChannel(); }
 
     // Numbered and sent images are not listed; the type's name comes from the channel's table;
     // a selected row shows its first page.
@@ -260,8 +152,10 @@ private slots:
         const qint64 numbered = addImage(QStringLiteral("F-2"), signed_);
         const qint64 sent = addImage(QStringLiteral("F-3"), signed_);
         const qint64 withoutType = addImage(QStringLiteral("F-4"), signed_, 4321, 260);
-        exec(QStringLiteral("update SCAN0002 set numero_img='77' where id=%1").arg(numbered));
-        exec(QStringLiteral("update SCAN0002 set Enviado='20261201120000' where id=%1").arg(sent));
+        catalogue_.exec(
+            QStringLiteral("update SCAN0002 set numero_img='77' where id=%1").arg(numbered));
+        catalogue_.exec(
+            QStringLiteral("update SCAN0002 set Enviado='20261201120000' where id=%1").arg(sent));
 
         const auto dialog = openDialog(channel);
         QCOMPARE(dialog->windowTitle(), caption);
@@ -269,7 +163,7 @@ private slots:
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model.rowCount(), 2);
-        const QString country = session_->references().countries.doy_nombre(858);
+        const QString country = session().references().countries.doy_nombre(858);
         const QStringList expected[] = {
             {type, QStringLiteral("F-1"), country, QString()},
             {QStringLiteral(" "), QStringLiteral("F-4"), country, QString()}};
@@ -324,7 +218,7 @@ private slots:
         QCOMPARE(notifier_->errors(), QStringList{kNothingTicked});
         QVERIFY(enviar->isEnabled());
         QVERIFY(dialog->isVisible());
-        QVERIFY(requests(radeLog_).isEmpty());
+        QVERIFY(test::requestsPerDocument(peers_.radeLog()).isEmpty());
     }
 
     void batch_data()
@@ -405,11 +299,11 @@ private slots:
 
         QCOMPARE(shown.size(), told.size());
         for (int i = 0; i < told.size(); ++i) {
-            QVERIFY2(matches(shown.at(i), told.at(i)), qPrintable(shown.at(i)));
+            QVERIFY2(test::matches(shown.at(i), told.at(i)), qPrintable(shown.at(i)));
         }
         QCOMPARE(notifier_->errors().size(), errors.size());
         for (int i = 0; i < errors.size(); ++i) {
-            QVERIFY2(matches(notifier_->errors().at(i), errors.at(i)),
+            QVERIFY2(test::matches(notifier_->errors().at(i), errors.at(i)),
                      qPrintable(notifier_->errors().at(i)));
         }
         for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -450,7 +344,7 @@ private slots:
         QCOMPARE(statuses(*dialog),
                  (QStringList{QStringLiteral("Imagen Aceptada: RADE-F-1"), QString(), QString()}));
         QCOMPARE(dnaNumber(ids[0]), QStringLiteral("RADE-F-1"));
-        const QMap<QString, int> sent = requests(radeLog_);
+        const QMap<QString, int> sent = test::requestsPerDocument(peers_.radeLog());
         QCOMPARE(sent.keys(), QStringList{QStringLiteral("F-1")});
         QCOMPARE(sent.value(QStringLiteral("F-1")), 1);
         QCOMPARE(notifier_->texts(test::RecordingNotifier::Message::Kind::Information),
@@ -471,11 +365,11 @@ private slots:
     void commandRefreshesAfterClosing()
     {
         addImage(QStringLiteral("F-1"), signed_);
-        session_->catalogue().configuration.rade = 2;
+        session().catalogue().configuration.rade = 2;
         QWidget window;
         QStringList steps;
         SubmissionCommand command(
-            session_->document(), session_->references(), session_->customs(),
+            session().document(), session().references(), session().customs(),
             [&] {
                 steps << QStringLiteral("refresh %1").arg(window.findChildren<QDialog*>().size());
             },
@@ -492,7 +386,7 @@ private slots:
         });
         command.enviarImagenes();
         QCOMPARE(steps, (QStringList{QStringLiteral("shown 1"), QStringLiteral("refresh 0")}));
-        QCOMPARE(scalar(QStringLiteral("select numero_img from SCAN0002")),
+        QCOMPARE(catalogue_.scalar(QStringLiteral("select numero_img from SCAN0002")),
                  QStringLiteral("DNA-F-1"));
     }
 };
