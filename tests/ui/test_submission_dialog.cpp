@@ -207,6 +207,19 @@ private slots:
         QCOMPARE(notifier_->messages().size(), std::size_t{0});
     }
 
+    // A number wider than its column widens the column instead of being cut short.
+    void longTextsWidenTheirColumn()
+    {
+        const QString number = QStringLiteral("WWWWWWWWWWWWWWWWWWWW");
+        addImage(number, signed_);
+        const auto dialog = openDialog(1);
+        auto* lista = control<QTreeView>(*dialog, QStringLiteral("lista"));
+        QCOMPARE(dialog->rows().index(0, SubmissionListModel::Numero).data().toString(), number);
+        QVERIFY(lista->columnWidth(SubmissionListModel::Numero) >
+                lista->fontMetrics().horizontalAdvance(number));
+        QVERIFY(lista->columnWidth(SubmissionListModel::Pais) >= 160);
+    }
+
     // Nothing ticked: the box, nothing sent, "Enviar" still enabled.
     void nothingTicked()
     {
