@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
 namespace tramidoc {
 
@@ -58,6 +59,13 @@ size_t readUpload(char* target, size_t size, size_t count, void* user)
     std::memcpy(target, upload->data->constData() + upload->position, static_cast<size_t>(taken));
     upload->position += taken;
     return static_cast<size_t>(taken);
+}
+
+// libcurl's progress hook: a non-zero answer gives the transfer up.
+int askAbort(void* user, curl_off_t /*downTotal*/, curl_off_t /*downNow*/, curl_off_t /*upTotal*/,
+             curl_off_t /*upNow*/)
+{
+    return (*static_cast<const std::function<bool()>*>(user))() ? 1 : 0;
 }
 
 // Where what nobody asked for goes (the facts libcurl writes for a file it does not fetch).
@@ -187,8 +195,14 @@ int FtpClient::attempt(const QString& path)
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(settings_.idleTimeout));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.idleTimeout));
+    if (abort_) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, askAbort);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &abort_);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     handle_->error[0] = '\0';
     const CURLcode result = curl_easy_perform(c);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
     // Whatever the operation, the next one starts from a clean slate but keeps the connection.
     curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
@@ -211,7 +225,8 @@ int FtpClient::attempt(const QString& path)
     if (result == CURLE_COULDNT_CONNECT || result == CURLE_LOGIN_DENIED ||
         result == CURLE_OPERATION_TIMEDOUT || result == CURLE_COULDNT_RESOLVE_HOST ||
         result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR ||
-        result == CURLE_WEIRD_SERVER_REPLY || result == CURLE_GOT_NOTHING) {
+        result == CURLE_WEIRD_SERVER_REPLY || result == CURLE_GOT_NOTHING ||
+        result == CURLE_ABORTED_BY_CALLBACK) {
         connected_ = false;
     }
     return result;

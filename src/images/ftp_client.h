@@ -4,7 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace tramidoc {
 
@@ -48,6 +50,10 @@ public:
     // Whether the file is on the server; other failures raise.
     bool exists(const QString& name);
 
+    // Asked, from the thread doing the work, at least once a second while an operation waits;
+    // true gives the operation up as a failure. Empty: never given up.
+    void setAbort(std::function<bool()> shouldStop) { abort_ = std::move(shouldStop); }
+
 private:
     struct Handle;
     // libcurl's result code.
@@ -63,6 +69,7 @@ private:
     bool renameRefused_ = false; // the account may store but not rename
     QString detail_;             // libcurl's reason for the last failure
     bool tooLarge_ = false;      // the last download passed maxDownload
+    std::function<bool()> abort_;
 };
 
 } // namespace tramidoc
