@@ -24,16 +24,25 @@
 #include "window_controls.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -481,6 +490,53 @@ private slots:
         QTest::newRow("right password") << QStringLiteral("bien") << QStringLiteral("Conexion OK");
         QTest::newRow("wrong password")
             << QStringLiteral("mal") << QStringLiteral("Conexion Fallida");
+    }
+
+    // A host that takes the connection but never greets: "Cancelar" on the progress box gives
+    // the test up as failed; only the cancel can end it before the day-long waits set here.
+    void probarConexionCancelled()
+    {
+        const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listening >= 0);
+        const auto closeSocket = qScopeGuard([listening] { ::close(listening); });
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* generic = reinterpret_cast<sockaddr*>(&address);
+        QVERIFY(::bind(listening, generic, length) == 0 && ::listen(listening, 4) == 0 &&
+                ::getsockname(listening, generic, &length) == 0);
+        for (const char* wait : {"FTP_ESPERA_CONEXION", "FTP_ESPERA_INACTIVA"}) {
+            salvo_ini({}, QStringLiteral("CONFIGURACION"), QString::fromLatin1(wait),
+                      QStringLiteral("86400"));
+        }
+        // No client yet, so the test reads the waits above.
+        QVERIFY(session_->document().document.ftpClient() == nullptr);
+        config().tipo_store = 0;
+        config().salvo();
+        configure([&](Tconfig& form) {
+            setText(form, QStringLiteral("ip"), QStringLiteral("127.0.0.1"));
+            setText(form, QStringLiteral("puerto"), QString::number(ntohs(address.sin_port)));
+            QTimer watch;
+            connect(&watch, &QTimer::timeout, this, [&watch] {
+                auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                if (box != nullptr && box->objectName() == QStringLiteral("progresoConexion")) {
+                    watch.stop();
+                    auto* cancelar = box->findChild<QPushButton*>();
+                    QVERIFY(cancelar != nullptr);
+                    cancelar->click();
+                }
+            });
+            watch.start(50);
+            click(form, QStringLiteral("SpeedButton1"));
+            QVERIFY(!watch.isActive()); // the box showed and was cancelled
+            QVERIFY(form.isEnabled());
+        });
+        QCOMPARE(notes_->texts(test::RecordingNotifier::Message::Kind::Information),
+                 QStringList{QStringLiteral("Conexion Fallida")});
+        const FtpClient* client = session_->document().document.ftpClient();
+        QVERIFY(client != nullptr);
+        QVERIFY(!client->connected());
     }
 
     // The document's client takes the tested values and keeps them, connected or not, even

@@ -16,11 +16,15 @@
 #include "ui/run_aside.h"
 
 #include <QDialog>
+#include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -31,18 +35,47 @@ namespace {
 const QString kConfiguracion = QStringLiteral("CONFIGURACION");
 const QString kUserFtp = QStringLiteral("USERFTP");
 const QString kAnonymous = QStringLiteral("anonymous");
+const int kRevealAfterMs = 300;
 
 QString orAnonymous(const QString& text)
 {
     return text.isEmpty() ? kAnonymous : text;
 }
 
-// The form keeps painting but takes no input while `work` runs. `work` must not raise.
-void runWhileWorking(Tconfig& form, const std::function<void()>& work)
+// Reaching a host that does not answer can take the whole connect wait: after a moment a
+// progress box offers "Cancelar", which gives the attempt up. The form meanwhile keeps painting
+// and takes no input.
+void testConnection(Tconfig& form, FtpClient& client)
 {
     const BusyCursor busy;
+    std::atomic<bool> stop{false};
+    client.setAbort([&stop] { return stop.load(); });
+    QProgressDialog progress(QStringLiteral("Probando conexion con ") + client.settings().host,
+                             QStringLiteral("Cancelar"), 0, 0, &form);
+    progress.setObjectName(QStringLiteral("progresoConexion"));
+    progress.setWindowTitle(form.windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(std::numeric_limits<int>::max()); // shown by `reveal` only
+    QObject::connect(&progress, &QProgressDialog::canceled, [&stop] { stop = true; });
     form.setWorking(true);
-    runAside(work);
+    // The box, modal, keeps input from the form once the form is enabled again to show it.
+    QTimer reveal;
+    reveal.setSingleShot(true);
+    QObject::connect(&reveal, &QTimer::timeout, &progress, [&form, &progress] {
+        form.setEnabled(true);
+        progress.show();
+    });
+    reveal.start(kRevealAfterMs);
+    runAside([&client] {
+        try {
+            client.connect();
+        } catch (const std::exception&) {
+            // The state the caller reads says it.
+        }
+    });
+    reveal.stop();
+    progress.hide();
+    client.setAbort({});
     form.setWorking(false);
 }
 
@@ -139,13 +172,7 @@ void ConfigurationCommand::SpeedButton1Click(Tconfig& form)
     settings.password = values.pass;
     auto tested = std::make_unique<FtpClient>(settings);
     FtpClient& client = *tested;
-    runWhileWorking(form, [&client] {
-        try {
-            client.connect();
-        } catch (const std::exception&) {
-            // The state below says it.
-        }
-    });
+    testConnection(form, client);
     const bool connected = client.connected();
     // It stays the document's client, connected or not, whatever the dialog's outcome.
     document.setFtpClient(std::move(tested));
