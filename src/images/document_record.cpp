@@ -216,7 +216,7 @@ QStringList TImagen::Seteo_Paginas() const
 
 bool TImagen::cargar_de_archivo(const QString& archivo)
 {
-    const ImportRules rules{config_.tratamiento_color, config_.resolucion};
+    const ImportRules rules = importRulesOf(config_);
     return tramidoc::cargar_de_archivo(Paginas, archivo, es_alta, rules,
                                        es_alta ? barra_.get() : nullptr);
 }
@@ -230,7 +230,7 @@ bool TImagen::escanear(const QString& Escaner)
         return false;
     }
     if (es_alta) {
-        applyImportRules(scanned, ImportRules{config_.tratamiento_color, config_.resolucion});
+        applyImportRules(scanned, importRulesOf(config_));
     }
     for (TPaginaImagen& page : scanned) {
         Paginas.add(std::move(page));

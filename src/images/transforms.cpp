@@ -1,5 +1,6 @@
 #include "images/transforms.h"
 
+#include "catalogue/configuration.h"
 #include "common/formats.h"
 #include "images/binarization.h"
 #include "images/image_limits.h"
@@ -104,6 +105,11 @@ void markAs200Dpi(TPaginasImagen& pages)
     for (TPaginaImagen& page : pages) {
         markAs200Dpi(page);
     }
+}
+
+ImportRules importRulesOf(const __config& config)
+{
+    return {config.tratamiento_color, config.resolucion};
 }
 
 void applyImportRules(TPaginaImagen& page, const ImportRules& rules)

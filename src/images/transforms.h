@@ -8,6 +8,8 @@
 
 namespace tramidoc {
 
+class __config;
+
 // Page transforms, each over every page in order; none asks or reports anything. The conversions
 // of a document raise Error, before touching any page, when it is over the page limit or the
 // pixel budget (counted at the size the pages will have).
@@ -35,6 +37,8 @@ struct ImportRules {
     int tratamiento_color = 0;
     int resolucion = 0;
 };
+// The rules the configuration holds.
+ImportRules importRulesOf(const __config& config);
 void applyImportRules(TPaginaImagen& page, const ImportRules& rules);
 void applyImportRules(TPaginasImagen& pages, const ImportRules& rules);
 

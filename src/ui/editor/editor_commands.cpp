@@ -5,6 +5,7 @@
 #include "common/notifier.h"
 #include "common/settings_store.h"
 #include "images/document_record.h"
+#include "images/transforms.h"
 #include "ui/busy_cursor.h"
 #include "ui/editor/capture_progress.h"
 #include "ui/editor/image_form.h"
@@ -46,8 +47,7 @@ bool EditorCommands::desdeArchivo()
     TImagen& record = document_.document;
     record.inicializo();
     record.es_alta = true;
-    const ImportRules rules{document_.configuration.tratamiento_color,
-                            document_.configuration.resolucion};
+    const ImportRules rules = importRulesOf(document_.configuration);
     // A file that gives no page still opens the editor, empty; a cancelled reading opens nothing.
     const bool accepted =
         readFileWithProgress(window_, record.Paginas, *file, rules) != CaptureResult::Cancelled &&
@@ -75,8 +75,7 @@ void EditorCommands::desdeScanner()
         for (TPaginaImagen& page : scanned) {
             record.Paginas.add(std::move(page));
         }
-        applyImportRules(record.Paginas, ImportRules{document_.configuration.tratamiento_color,
-                                                     document_.configuration.resolucion});
+        applyImportRules(record.Paginas, importRulesOf(document_.configuration));
     }
     showEditor();
 }

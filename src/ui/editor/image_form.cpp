@@ -8,6 +8,7 @@
 #include "images/document_record.h"
 #include "images/document_save.h"
 #include "images/image_limits.h"
+#include "images/page_turns.h"
 #include "images/transforms.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
@@ -15,7 +16,6 @@
 #include "ui/command_guard.h"
 #include "ui/editor/add_page_dialog.h"
 #include "ui/editor/page_strip_model.h"
-#include "ui/editor/page_tools.h"
 #include "ui/images/image_viewer.h"
 #include "ui/run_aside.h"
 
@@ -468,8 +468,7 @@ void Timageform::agregarPaginasRecibidas()
         record.Paginas.add(page);
     }
     record.MultiImage.clear();
-    const __config& config = document_.configuration;
-    applyImportRules(record.Paginas, ImportRules{config.tratamiento_color, config.resolucion});
+    applyImportRules(record.Paginas, importRulesOf(document_.configuration));
     rebuildStrip(record.Paginas.count() - 1);
 }
 

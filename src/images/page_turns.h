@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-namespace tramidoc::ui {
+namespace tramidoc {
 
 // The editor's page tools that change a raster's geometry; a 1-bit page stays 1 bit.
 
@@ -11,4 +11,4 @@ QImage quarterTurn(const QImage& page, bool clockwise);
 // The page resampled without smoothing to `height` pixels, its width in proportion.
 QImage stretchedToHeight(const QImage& page, int height);
 
-} // namespace tramidoc::ui
+} // namespace tramidoc

@@ -1,4 +1,4 @@
-#include "ui/editor/page_tools.h"
+#include "images/page_turns.h"
 
 #include "images/document_pages.h"
 
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace tramidoc::ui {
+namespace tramidoc {
 
 namespace {
 
@@ -42,4 +42,4 @@ QImage stretchedToHeight(const QImage& page, int height)
     });
 }
 
-} // namespace tramidoc::ui
+} // namespace tramidoc
