@@ -225,7 +225,7 @@ void submissionBatch(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         f.makePending();
-        Tenvio_imagenes batch(f.objects());
+        SubmissionBatch batch(f.objects());
         batch.cargo_form();
         for (SubmissionRow& row : batch.lista) {
             row.ticked = true;
@@ -264,7 +264,7 @@ void posting(benchmark::State& state)
 {
     Fixture& f = fixture();
     THttpsClient client;
-    const QString endpoint = f.url + QString(Tenvio_imagenes::kRadePath);
+    const QString endpoint = f.url + QString(SubmissionBatch::kRadePath);
     for (auto _ : state) {
         int accepted = 0;
         for (const QByteArray& envelope : f.envelopes) {
@@ -298,7 +298,7 @@ QByteArray curlPost(const Fixture& f, const QString& envelope)
                  f.caFile, QStringLiteral("-H"),
                  QStringLiteral("Content-Type: text/xml;charset=ISO-8859-1"),
                  QStringLiteral("--data-binary"), QLatin1Char('@') + envelope,
-                 f.url + QString(Tenvio_imagenes::kRadePath)});
+                 f.url + QString(SubmissionBatch::kRadePath)});
 }
 
 // The xmlsec1 tool signing one template into `signedFile`.

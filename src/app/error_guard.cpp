@@ -1,6 +1,6 @@
 #include "app/error_guard.h"
 
-#include "ui/command_guard.h"
+#include "ui/shared/command_guard.h"
 
 namespace tramidoc::app {
 

@@ -5,13 +5,13 @@
 #include "common/settings_store.h"
 #include "data/startup_connections.h"
 #include "session/program_session.h"
-#include "ui/busy_cursor.h"
-#include "ui/command_guard.h"
-#include "ui/icons/icon_lists.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
-#include "ui/message_box_notifier.h"
+#include "ui/shared/busy_cursor.h"
+#include "ui/shared/command_guard.h"
+#include "ui/shared/icon_lists.h"
+#include "ui/shared/message_box_notifier.h"
 
 #include <memory>
 #include <optional>

@@ -86,7 +86,7 @@ int send(QStringList arguments)
         wanted.insert(imageId(text));
     }
     auto session = openSession(switches);
-    Tenvio_imagenes batch(session->submissionObjects());
+    SubmissionBatch batch(session->submissionObjects());
     batch.cargo_form();
     for (SubmissionRow& row : batch.lista) {
         row.ticked = all || wanted.erase(row.id) > 0;
@@ -105,11 +105,11 @@ int send(QStringList arguments)
         out.flush();
     });
     switch (result) {
-    case Tenvio_imagenes::Outcome::NothingTicked: return 1;
-    case Tenvio_imagenes::Outcome::UnknownChannel:
+    case SubmissionBatch::Outcome::NothingTicked: return 1;
+    case SubmissionBatch::Outcome::UnknownChannel:
         throw Error(
             QStringLiteral("No hay canal de batch configurado (TIPO_ENVIO/VAN: 1 RADE, 2 WS DNA)"));
-    case Tenvio_imagenes::Outcome::Sent: break;
+    case SubmissionBatch::Outcome::Sent: break;
     }
     // Rows whose status stayed empty were skipped; their reason went to standard error.
     QStringList notAccepted;

@@ -46,7 +46,7 @@ QString unconfirmed(const QString& reason)
 } // namespace
 
 // What a post left: the answer, or why there is none.
-struct Tenvio_imagenes::Posted {
+struct SubmissionBatch::Posted {
     QString answer;
     // Empty when the answer came; otherwise the row's status and the error box's text.
     QString failure;
@@ -54,7 +54,7 @@ struct Tenvio_imagenes::Posted {
 };
 
 // How the channel read an answer, as steps applied to the row in order.
-struct Tenvio_imagenes::Verdict {
+struct SubmissionBatch::Verdict {
     struct Step {
         enum Kind { Refused, Unconfirmed, Accepted } kind = Refused;
         QString text;       // the status; for Accepted, the number
@@ -84,9 +84,9 @@ struct Tenvio_imagenes::Verdict {
     }
 };
 
-class Tenvio_imagenes::Channel {
+class SubmissionBatch::Channel {
 public:
-    Channel(Tenvio_imagenes& batch, CustomsDocuments& documents)
+    Channel(SubmissionBatch& batch, CustomsDocuments& documents)
         : batch_(batch), documents_(documents)
     {
     }
@@ -103,11 +103,11 @@ public:
     [[nodiscard]] virtual QString numberedNote() const = 0;
 
 protected:
-    Tenvio_imagenes& batch_;
+    SubmissionBatch& batch_;
     CustomsDocuments& documents_;
 };
 
-class Tenvio_imagenes::RadeChannel final : public Channel {
+class SubmissionBatch::RadeChannel final : public Channel {
 public:
     using Channel::Channel;
 
@@ -176,7 +176,7 @@ public:
     }
 };
 
-class Tenvio_imagenes::WsDnaChannel final : public Channel {
+class SubmissionBatch::WsDnaChannel final : public Channel {
 public:
     using Channel::Channel;
 
@@ -250,13 +250,13 @@ public:
     }
 };
 
-Tenvio_imagenes::Tenvio_imagenes(SubmissionObjects objects) : o_(objects)
+SubmissionBatch::SubmissionBatch(SubmissionObjects objects) : o_(objects)
 {
 }
 
-Tenvio_imagenes::~Tenvio_imagenes() = default;
+SubmissionBatch::~SubmissionBatch() = default;
 
-void Tenvio_imagenes::cargo_form()
+void SubmissionBatch::cargo_form()
 {
     TImpQuery cons(o_.image.database());
     const bool rade = o_.config.rade == 1;
@@ -298,7 +298,7 @@ void Tenvio_imagenes::cargo_form()
     }
 }
 
-Tenvio_imagenes::Outcome Tenvio_imagenes::enviarClick(const Progress& progress,
+SubmissionBatch::Outcome SubmissionBatch::enviarClick(const Progress& progress,
                                                       const RowDone& rowDone)
 {
     const bool anyTicked = std::any_of(lista.begin(), lista.end(),
@@ -325,7 +325,7 @@ Tenvio_imagenes::Outcome Tenvio_imagenes::enviarClick(const Progress& progress,
     return Outcome::Sent;
 }
 
-void Tenvio_imagenes::diagnosticCopy(const char* fileName, const QString& text) const
+void SubmissionBatch::diagnosticCopy(const char* fileName, const QString& text) const
 {
     if (diagnosticFolder_.isEmpty()) {
         return;
@@ -338,7 +338,7 @@ void Tenvio_imagenes::diagnosticCopy(const char* fileName, const QString& text) 
     }
 }
 
-void Tenvio_imagenes::report(int row, const QString& status, const Progress& progress)
+void SubmissionBatch::report(int row, const QString& status, const Progress& progress)
 {
     lista[static_cast<std::size_t>(row)].status = status;
     if (progress) {
@@ -346,7 +346,7 @@ void Tenvio_imagenes::report(int row, const QString& status, const Progress& pro
     }
 }
 
-QString Tenvio_imagenes::sign(const QString& document)
+QString SubmissionBatch::sign(const QString& document)
 {
     if (!o_.declarants.cargo(o_.image.declarante)) {
         mensaje_error(QStringLiteral("No se pudo cargar Declarante de la Imagen"));
@@ -362,10 +362,10 @@ QString Tenvio_imagenes::sign(const QString& document)
     return o_.signer.SignXml(document);
 }
 
-const QString Tenvio_imagenes::kClaimedElsewhere =
+const QString SubmissionBatch::kClaimedElsewhere =
     QStringLiteral("Ya la está enviando otro puesto o ya no está pendiente: no se envía de nuevo");
 
-bool Tenvio_imagenes::recordNumber(int row, CustomsDocuments& documents, const QString& dnaNumber,
+bool SubmissionBatch::recordNumber(int row, CustomsDocuments& documents, const QString& dnaNumber,
                                    const QString& note, const QString& md5,
                                    const Progress& progress)
 {
@@ -384,21 +384,21 @@ bool Tenvio_imagenes::recordNumber(int row, CustomsDocuments& documents, const Q
     return true;
 }
 
-void Tenvio_imagenes::envio_via_rade(const Progress& progress, const RowDone& rowDone)
+void SubmissionBatch::envio_via_rade(const Progress& progress, const RowDone& rowDone)
 {
     CustomsDocuments documents(o_.image, o_.declarants, o_.scanTypes);
     RadeChannel channel(*this, documents);
     sendTicked(channel, documents, progress, rowDone);
 }
 
-void Tenvio_imagenes::envio_via_ws_dna(const Progress& progress, const RowDone& rowDone)
+void SubmissionBatch::envio_via_ws_dna(const Progress& progress, const RowDone& rowDone)
 {
     CustomsDocuments documents(o_.image, o_.declarants, o_.scanTypes);
     WsDnaChannel channel(*this, documents);
     sendTicked(channel, documents, progress, rowDone);
 }
 
-void Tenvio_imagenes::sendTicked(Channel& channel, CustomsDocuments& documents,
+void SubmissionBatch::sendTicked(Channel& channel, CustomsDocuments& documents,
                                  const Progress& progress, const RowDone& rowDone)
 {
     stopped_ = false;
@@ -412,7 +412,7 @@ void Tenvio_imagenes::sendTicked(Channel& channel, CustomsDocuments& documents,
     }
 }
 
-void Tenvio_imagenes::sendRow(int row, Channel& channel, CustomsDocuments& documents,
+void SubmissionBatch::sendRow(int row, Channel& channel, CustomsDocuments& documents,
                               const Progress& progress)
 {
     const qint64 id = lista[static_cast<std::size_t>(row)].id;

@@ -47,7 +47,7 @@ struct SubmissionObjects {
 
 // Sends the ticked pending images to customs, one after the other, through the configured
 // channel, and leaves each row's outcome in its status.
-class Tenvio_imagenes {
+class SubmissionBatch {
 public:
     // Called after each change of a row's status, with the row's index.
     using Progress = std::function<void(int row, const SubmissionRow&)>;
@@ -56,9 +56,9 @@ public:
     using RowDone = std::function<bool(int row)>;
     enum class Outcome { NothingTicked, Sent, UnknownChannel };
 
-    explicit Tenvio_imagenes(SubmissionObjects objects);
-    ~Tenvio_imagenes();
-    Q_DISABLE_COPY_MOVE(Tenvio_imagenes)
+    explicit SubmissionBatch(SubmissionObjects objects);
+    ~SubmissionBatch();
+    Q_DISABLE_COPY_MOVE(SubmissionBatch)
 
     // The images with no DNA number that were never sent, and the caption.
     void cargo_form();

@@ -147,7 +147,7 @@ private slots:
             QCOMPARE(lines.filter(QStringLiteral("\tImagen Aceptada: ")).size(), 1);
             for (const QString& line : lines) {
                 QVERIFY2(line.contains(QLatin1String("\tImagen Aceptada: ")) ||
-                             line.endsWith(Tenvio_imagenes::kClaimedElsewhere),
+                             line.endsWith(SubmissionBatch::kClaimedElsewhere),
                          qPrintable(line));
             }
         }

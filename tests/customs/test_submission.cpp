@@ -108,10 +108,10 @@ class TestSubmission : public QObject {
     }
 
     // Ticks every pending row and sends them.
-    std::unique_ptr<Tenvio_imagenes> sendAll() { return sendAll(objects()); }
-    std::unique_ptr<Tenvio_imagenes> sendAll(const SubmissionObjects& objects)
+    std::unique_ptr<SubmissionBatch> sendAll() { return sendAll(objects()); }
+    std::unique_ptr<SubmissionBatch> sendAll(const SubmissionObjects& objects)
     {
-        auto batch = std::make_unique<Tenvio_imagenes>(objects);
+        auto batch = std::make_unique<SubmissionBatch>(objects);
         batch->cargo_form();
         for (SubmissionRow& row : batch->lista) {
             row.ticked = true;
@@ -342,7 +342,7 @@ private slots:
                                QStringLiteral("Numerada Manualmente"), {});
         exec(db(),
              QStringLiteral("update SCAN0002 set Enviado='20240101120000' where id=%1").arg(sent));
-        Tenvio_imagenes batch(objects());
+        SubmissionBatch batch(objects());
         batch.cargo_form();
         QCOMPARE(batch.Caption, caption);
         QCOMPARE(batch.lista.size(), std::size_t{2});
@@ -357,7 +357,7 @@ private slots:
 
         // Nothing ticked: the box, nothing sent, the button still enabled.
         test::RecordingNotifier notifier;
-        QCOMPARE(batch.enviarClick(), Tenvio_imagenes::Outcome::NothingTicked);
+        QCOMPARE(batch.enviarClick(), SubmissionBatch::Outcome::NothingTicked);
         QCOMPARE(notifier.errors(),
                  QStringList{QStringLiteral("No se han seleccionado Imagenes a Enviar")});
         QVERIFY(batch.sendEnabled);
@@ -422,7 +422,7 @@ private slots:
                                                                           : signedDeclarant_));
         }
         test::RecordingNotifier notifier;
-        Tenvio_imagenes batch(objects());
+        SubmissionBatch batch(objects());
         batch.cargo_form();
         QCOMPARE(batch.lista.size(), ids.size());
         for (SubmissionRow& row : batch.lista) {
@@ -432,7 +432,7 @@ private slots:
         QCOMPARE(batch.enviarClick([&told](int index, const SubmissionRow& row) {
             told << QString::number(index) + QLatin1Char('|') + row.status;
         }),
-                 Tenvio_imagenes::Outcome::Sent);
+                 SubmissionBatch::Outcome::Sent);
         QVERIFY(!batch.sendEnabled);
 
         QCOMPARE(told.size(), progress.size());
@@ -460,7 +460,7 @@ private slots:
         QCOMPARE(md5, channel == 1 ? storedTiffMd5(ids[0]) : QString());
 
         // Numbered images leave the pending list; the others stay.
-        Tenvio_imagenes after(objects());
+        SubmissionBatch after(objects());
         after.cargo_form();
         QCOMPARE(after.lista.size(), std::size_t{2});
         QCOMPARE(after.lista[0].id, ids[1]);
@@ -501,7 +501,7 @@ private slots:
         config().rade = channel;
         const qint64 id = addImage(number, signedDeclarant_);
         test::RecordingNotifier notifier;
-        Tenvio_imagenes batch(objects());
+        SubmissionBatch batch(objects());
         batch.cargo_form();
         batch.lista[0].ticked = true;
         batch.enviarClick();
@@ -520,7 +520,7 @@ private slots:
         addImage(QStringLiteral("F-1"), signedDeclarant_);
         QFile::remove(peers_.radeLog());
         test::RecordingNotifier notifier;
-        Tenvio_imagenes batch(objects());
+        SubmissionBatch batch(objects());
         batch.cargo_form();
         batch.lista[0].ticked = true;
         batch.enviarClick();
@@ -538,7 +538,7 @@ private slots:
         salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"),
                   QStringLiteral("https://127.0.0.1:%1").arg(untrusted_->port()));
         documents().DesnumerarDNA(batch.lista[0].id);
-        Tenvio_imagenes secondBatch(objects());
+        SubmissionBatch secondBatch(objects());
         secondBatch.cargo_form();
         secondBatch.lista[0].ticked = true;
         secondBatch.enviarClick();
@@ -646,7 +646,7 @@ private slots:
         QVERIFY(QFile::remove(
             DirectoryStore(config().directorio).path(nombre_archivo_imagen(withoutFile))));
         test::RecordingNotifier notifier;
-        Tenvio_imagenes batch(objects());
+        SubmissionBatch batch(objects());
         batch.cargo_form();
         for (SubmissionRow& row : batch.lista) {
             row.ticked = true;
@@ -688,7 +688,7 @@ private slots:
         config().rade = 2;
         addImage(QStringLiteral("F-1"), signedDeclarant_);
         addImage(QStringLiteral("F-2"), signedDeclarant_);
-        Tenvio_imagenes batch(objects());
+        SubmissionBatch batch(objects());
         batch.cargo_form();
         for (SubmissionRow& row : batch.lista) {
             row.ticked = true;
@@ -877,7 +877,7 @@ private slots:
         salvo_ini({}, QStringLiteral("DIRECTORIOS"), QStringLiteral("TEMP"), temp);
         config().rade = 1;
         addImage(QStringLiteral("F-1"), signedDeclarant_);
-        Tenvio_imagenes batch(objects());
+        SubmissionBatch batch(objects());
         batch.cargo_form();
         batch.lista[0].ticked = true;
         batch.enviarClick();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/file_chooser.h"
+#include "ui/shared/file_chooser.h"
 
 #include <deque>
 #include <vector>

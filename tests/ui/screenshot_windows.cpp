@@ -6,15 +6,15 @@
 #include "common/notifier.h"
 #include "common/program_identity.h"
 #include "session/program_session.h"
-#include "ui/dialogs/config_dialog.h"
-#include "ui/dialogs/configuration_command.h"
-#include "ui/dialogs/submission_dialog.h"
+#include "ui/configuration/config_dialog.h"
+#include "ui/configuration/configuration_command.h"
 #include "ui/editor/editor_commands.h"
 #include "ui/folders/carpetas_tab.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
 #include "ui/submission/submission_command.h"
+#include "ui/submission/submission_dialog.h"
 #include "ui/submission/submission_list_model.h"
 
 #include <QAbstractItemView>

@@ -7,9 +7,9 @@
 #include "support/recording_notifier.h"
 #include "support/session_factory.h"
 #include "support/test_certificates.h"
+#include "ui/declarants/declarant_choice_dialog.h"
 #include "ui/declarants/declarant_commands.h"
-#include "ui/dialogs/declarant_choice_dialog.h"
-#include "ui/dialogs/declarant_dialog.h"
+#include "ui/declarants/declarant_dialog.h"
 #include "window_controls.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
 // The file-dialog filters of the windows in Qt's form.
-#include "ui/file_chooser.h"
+#include "ui/shared/file_chooser.h"
 
 #include <QTest>
 

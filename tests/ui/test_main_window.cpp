@@ -10,11 +10,11 @@
 #include "support/recording_notifier.h"
 #include "support/session_factory.h"
 #include "ui/folders/carpetas_tab.h"
-#include "ui/icons/icon_lists.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
 #include "ui/main/window_progress_bar.h"
+#include "ui/shared/icon_lists.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

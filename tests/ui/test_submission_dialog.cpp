@@ -8,9 +8,9 @@
 #include "document_session.h"
 #include "images/document_record.h"
 #include "support/recording_notifier.h"
-#include "ui/dialogs/submission_dialog.h"
 #include "ui/images/image_viewer.h"
 #include "ui/submission/submission_command.h"
+#include "ui/submission/submission_dialog.h"
 #include "ui/submission/submission_list_model.h"
 #include "window_controls.h"
 

@@ -2,9 +2,9 @@
 
 #include "common/notifier.h"
 #include "customs/declarants.h"
-#include "ui/command_guard.h"
-#include "ui/dialogs/declarant_choice_dialog.h"
-#include "ui/dialogs/declarant_dialog.h"
+#include "ui/declarants/declarant_choice_dialog.h"
+#include "ui/declarants/declarant_dialog.h"
+#include "ui/shared/command_guard.h"
 
 #include <QDialog>
 #include <QWidget>

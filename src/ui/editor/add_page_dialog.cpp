@@ -3,11 +3,11 @@
 #include "common/notifier.h"
 #include "common/settings_store.h"
 #include "images/document_record.h"
-#include "ui/command_guard.h"
 #include "ui/editor/capture_progress.h"
 #include "ui/editor/open_filter_index.h"
-#include "ui/file_chooser.h"
 #include "ui/images/image_viewer.h"
+#include "ui/shared/command_guard.h"
+#include "ui/shared/file_chooser.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "common/progress.h"
 #include "images/file_capture.h"
 #include "images/scanner.h"
-#include "ui/run_aside.h"
+#include "ui/shared/run_aside.h"
 
 #include <QCoreApplication>
 #include <QMutex>

@@ -6,11 +6,11 @@
 #include "common/settings_store.h"
 #include "images/document_record.h"
 #include "images/transforms.h"
-#include "ui/busy_cursor.h"
 #include "ui/editor/capture_progress.h"
 #include "ui/editor/image_form.h"
 #include "ui/editor/open_filter_index.h"
-#include "ui/file_chooser.h"
+#include "ui/shared/busy_cursor.h"
+#include "ui/shared/file_chooser.h"
 
 #include <QDialog>
 #include <QPushButton>

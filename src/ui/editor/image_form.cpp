@@ -12,12 +12,12 @@
 #include "images/transforms.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
-#include "ui/busy_cursor.h"
-#include "ui/command_guard.h"
 #include "ui/editor/add_page_dialog.h"
 #include "ui/editor/page_strip_model.h"
 #include "ui/images/image_viewer.h"
-#include "ui/run_aside.h"
+#include "ui/shared/busy_cursor.h"
+#include "ui/shared/command_guard.h"
+#include "ui/shared/run_aside.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -5,14 +5,14 @@
 #include "common/formats.h"
 #include "reference/countries.h"
 #include "session/database_naming.h"
-#include "ui/busy_cursor.h"
-#include "ui/command_guard.h"
 #include "ui/folders/folder_commands.h"
 #include "ui/folders/folder_tree_model.h"
 #include "ui/folders/folder_tree_view.h"
 #include "ui/images/image_list_commands.h"
 #include "ui/images/image_list_view.h"
 #include "ui/images/preview_panel.h"
+#include "ui/shared/busy_cursor.h"
+#include "ui/shared/command_guard.h"
 
 #include <QDateEdit>
 #include <QGroupBox>

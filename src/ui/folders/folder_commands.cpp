@@ -2,10 +2,10 @@
 
 #include "catalogue/folders.h"
 #include "common/notifier.h"
-#include "ui/command_guard.h"
-#include "ui/dialogs/folder_name_dialog.h"
+#include "ui/folders/folder_name_dialog.h"
 #include "ui/folders/folder_tree_model.h"
 #include "ui/folders/folder_tree_view.h"
+#include "ui/shared/command_guard.h"
 
 #include <QMenu>
 #include <QPersistentModelIndex>

@@ -1,6 +1,6 @@
 #include "ui/folders/folder_tree_model.h"
 
-#include "ui/icons/icon_lists.h"
+#include "ui/shared/icon_lists.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "ui/images/header_click_sort.h"
 
-#include "ui/busy_cursor.h"
+#include "ui/shared/busy_cursor.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>

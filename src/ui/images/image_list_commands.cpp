@@ -5,10 +5,10 @@
 #include "common/notifier.h"
 #include "customs/dna_numbering.h"
 #include "images/document_record.h"
-#include "ui/busy_cursor.h"
-#include "ui/command_guard.h"
-#include "ui/file_chooser.h"
 #include "ui/images/image_list_view.h"
+#include "ui/shared/busy_cursor.h"
+#include "ui/shared/command_guard.h"
+#include "ui/shared/file_chooser.h"
 
 #include <QFileInfo>
 #include <QMenu>

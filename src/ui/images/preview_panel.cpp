@@ -3,8 +3,8 @@
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "images/document_record.h"
-#include "ui/busy_cursor.h"
 #include "ui/images/image_viewer.h"
+#include "ui/shared/busy_cursor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

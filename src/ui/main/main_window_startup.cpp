@@ -2,9 +2,9 @@
 
 #include "common/settings_store.h"
 #include "session/program_session.h"
-#include "ui/command_guard.h"
 #include "ui/main/main_window.h"
 #include "ui/main/splash_window.h"
+#include "ui/shared/command_guard.h"
 
 namespace tramidoc::ui {
 

@@ -2,7 +2,7 @@
 
 #include "common/program_identity.h"
 #include "common/settings_store.h"
-#include "ui/icons/icon_lists.h"
+#include "ui/shared/icon_lists.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

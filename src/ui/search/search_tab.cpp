@@ -5,9 +5,9 @@
 #include "common/formats.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
-#include "ui/busy_cursor.h"
-#include "ui/command_guard.h"
 #include "ui/images/image_list_view.h"
+#include "ui/shared/busy_cursor.h"
+#include "ui/shared/command_guard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/submission/submission_command.h"
 
-#include "ui/command_guard.h"
-#include "ui/dialogs/submission_dialog.h"
+#include "ui/shared/command_guard.h"
+#include "ui/submission/submission_dialog.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -1,14 +1,14 @@
 #include "ui/submission/submission_run.h"
 
-#include "ui/command_guard.h"
-#include "ui/cross_thread_notifier.h"
+#include "ui/shared/command_guard.h"
+#include "ui/shared/cross_thread_notifier.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
 namespace tramidoc::ui {
 
-SubmissionRun::SubmissionRun(tramidoc::Tenvio_imagenes& batch, QObject* parent)
+SubmissionRun::SubmissionRun(tramidoc::SubmissionBatch& batch, QObject* parent)
     : QObject(parent), batch_(batch)
 {
     connect(this, &SubmissionRun::batchRowChanged, this, &SubmissionRun::rowChanged,
@@ -40,7 +40,7 @@ void SubmissionRun::start()
     }
     done_ = 0;
     stopRequested_ = false;
-    outcome_ = tramidoc::Tenvio_imagenes::Outcome::Sent;
+    outcome_ = tramidoc::SubmissionBatch::Outcome::Sent;
     forwarding_ = std::make_unique<CrossThreadNotifier>();
     thread_ = QThread::create([this] { work(); });
     connect(thread_, &QThread::finished, this, &SubmissionRun::ended);

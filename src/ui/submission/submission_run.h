@@ -20,7 +20,7 @@ class SubmissionRun : public QObject {
 
 public:
     // `batch` must not be touched by anyone else while the run is under way.
-    explicit SubmissionRun(tramidoc::Tenvio_imagenes& batch, QObject* parent = nullptr);
+    explicit SubmissionRun(tramidoc::SubmissionBatch& batch, QObject* parent = nullptr);
     // Stops a batch still running after its current row and waits for it.
     ~SubmissionRun() override;
     Q_DISABLE_COPY_MOVE(SubmissionRun)
@@ -37,7 +37,7 @@ signals:
     void rowChanged(int row, const tramidoc::SubmissionRow& outcome);
     // A ticked row's turn is over (`done` of them so far).
     void rowDone(int done);
-    void finished(tramidoc::Tenvio_imagenes::Outcome outcome);
+    void finished(tramidoc::SubmissionBatch::Outcome outcome);
 
     // The same two, sent from the batch's thread; it waits until they have been handled here.
     void batchRowChanged(int row, const tramidoc::SubmissionRow& outcome, QPrivateSignal);
@@ -48,11 +48,11 @@ private:
     void ended();
     void reap();
 
-    tramidoc::Tenvio_imagenes& batch_;
+    tramidoc::SubmissionBatch& batch_;
     QThread* thread_ = nullptr;
     std::unique_ptr<CrossThreadNotifier> forwarding_;
     std::atomic<bool> stopRequested_{false};
-    tramidoc::Tenvio_imagenes::Outcome outcome_ = tramidoc::Tenvio_imagenes::Outcome::Sent;
+    tramidoc::SubmissionBatch::Outcome outcome_ = tramidoc::SubmissionBatch::Outcome::Sent;
     int done_ = 0;
 };
 

@@ -2,7 +2,7 @@
 
 #include "customs/submission_batch.h"
 #include "session/session_areas.h"
-#include "ui/busy_cursor.h"
+#include "ui/shared/busy_cursor.h"
 
 #include <QDialog>
 
@@ -47,11 +47,11 @@ signals:
     void batchFinished();
 
 private:
-    void batchEnded(tramidoc::Tenvio_imagenes::Outcome outcome);
+    void batchEnded(tramidoc::SubmissionBatch::Outcome outcome);
     void showCancelar(bool stopping);
 
     DocumentArea document_;
-    tramidoc::Tenvio_imagenes batch_;
+    tramidoc::SubmissionBatch batch_;
     SubmissionListModel* model_;
     QTreeView* lista_;
     ImageViewer* imagen_;

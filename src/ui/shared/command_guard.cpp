@@ -1,4 +1,4 @@
-#include "ui/command_guard.h"
+#include "ui/shared/command_guard.h"
 
 #include "common/error.h"
 #include "common/notifier.h"

@@ -1,4 +1,4 @@
-#include "ui/message_box_notifier.h"
+#include "ui/shared/message_box_notifier.h"
 
 #include <QApplication>
 #include <QGuiApplication>

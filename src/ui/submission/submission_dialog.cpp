@@ -1,10 +1,10 @@
-#include "ui/dialogs/submission_dialog.h"
+#include "ui/submission/submission_dialog.h"
 
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "images/document_record.h"
-#include "ui/command_guard.h"
 #include "ui/images/image_viewer.h"
+#include "ui/shared/command_guard.h"
 #include "ui/submission/submission_list_model.h"
 #include "ui/submission/submission_run.h"
 
@@ -177,7 +177,7 @@ void Tenvio_imagenes::showCancelar(bool stopping)
     BitBtn2_->setEnabled(!stopping);
 }
 
-void Tenvio_imagenes::batchEnded(tramidoc::Tenvio_imagenes::Outcome outcome)
+void Tenvio_imagenes::batchEnded(tramidoc::SubmissionBatch::Outcome outcome)
 {
     busy_.reset();
     model_->setTicksLocked(false);
@@ -191,7 +191,7 @@ void Tenvio_imagenes::batchEnded(tramidoc::Tenvio_imagenes::Outcome outcome)
                                formats::integer(ticked_) + QStringLiteral(" imágenes marcadas"));
     }
     emit batchFinished();
-    if (outcome == tramidoc::Tenvio_imagenes::Outcome::UnknownChannel) {
+    if (outcome == tramidoc::SubmissionBatch::Outcome::UnknownChannel) {
         accept();
     }
 }

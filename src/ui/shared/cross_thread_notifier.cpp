@@ -1,4 +1,4 @@
-#include "ui/cross_thread_notifier.h"
+#include "ui/shared/cross_thread_notifier.h"
 
 #include <QThread>
 

@@ -1,4 +1,4 @@
-#include "ui/dialogs/configuration_command.h"
+#include "ui/configuration/configuration_command.h"
 
 #include "catalogue/configuration.h"
 #include "common/error.h"
@@ -10,10 +10,10 @@
 #include "images/ftp_client.h"
 #include "images/scanner.h"
 #include "reference/document_types.h"
-#include "ui/busy_cursor.h"
-#include "ui/command_guard.h"
-#include "ui/dialogs/config_dialog.h"
-#include "ui/run_aside.h"
+#include "ui/configuration/config_dialog.h"
+#include "ui/shared/busy_cursor.h"
+#include "ui/shared/command_guard.h"
+#include "ui/shared/run_aside.h"
 
 #include <QDialog>
 #include <QProgressDialog>

@@ -1,7 +1,7 @@
-#include "ui/dialogs/config_dialog.h"
+#include "ui/configuration/config_dialog.h"
 
 #include "ui/declarants/form_parts.h"
-#include "ui/file_chooser.h"
+#include "ui/shared/file_chooser.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "ui/dialogs/declarant_choice_dialog.h"
+#include "ui/declarants/declarant_choice_dialog.h"
 
 #include "customs/declarants.h"
 #include "ui/declarants/form_parts.h"

@@ -1,4 +1,4 @@
-#include "ui/run_aside.h"
+#include "ui/shared/run_aside.h"
 
 #include <QEventLoop>
 #include <QObject>

@@ -1,10 +1,10 @@
-#include "ui/dialogs/declarant_dialog.h"
+#include "ui/declarants/declarant_dialog.h"
 
 #include "customs/declarants.h"
 #include "reference/document_types.h"
 #include "signing/certificate.h"
-#include "ui/command_guard.h"
 #include "ui/declarants/form_parts.h"
+#include "ui/shared/command_guard.h"
 
 #include <QComboBox>
 #include <QFormLayout>

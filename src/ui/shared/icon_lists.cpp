@@ -1,4 +1,4 @@
-#include "ui/icons/icon_lists.h"
+#include "ui/shared/icon_lists.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/dialogs/folder_name_dialog.h"
+#include "ui/folders/folder_name_dialog.h"
 
 #include "common/notifier.h"
 

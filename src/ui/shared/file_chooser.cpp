@@ -1,4 +1,4 @@
-#include "ui/file_chooser.h"
+#include "ui/shared/file_chooser.h"
 
 #include <QFileDialog>
 
