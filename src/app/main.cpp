@@ -10,6 +10,7 @@
 #include "ui/main/splash_window.h"
 #include "ui/shared/busy_cursor.h"
 #include "ui/shared/command_guard.h"
+#include "ui/shared/cross_thread_notifier.h"
 #include "ui/shared/icon_lists.h"
 #include "ui/shared/message_box_notifier.h"
 
@@ -67,7 +68,11 @@ int main(int argc, char* argv[])
     tramidoc::ui::MessageBoxNotifier notifier;
     tramidoc::setNotifier(&notifier);
     int code = 1;
-    tramidoc::ui::runCommand([&] { code = run(); });
+    {
+        // Work running aside tells and asks through the boxes of the window's thread.
+        const tramidoc::ui::CrossThreadNotifier crossing;
+        tramidoc::ui::runCommand([&] { code = run(); });
+    }
     tramidoc::setNotifier(nullptr);
     return code;
 }

@@ -57,13 +57,27 @@ QString readLine(bool secret)
     return line;
 }
 
-} // namespace
+Notifier*& collecting()
+{
+    thread_local Notifier* current = nullptr;
+    return current;
+}
 
-Notifier& notifier()
+Notifier& installedOrConsole()
 {
     static ConsoleNotifier console;
     Notifier* current = installed();
     return current ? *current : console;
+}
+
+} // namespace
+
+Notifier& notifier()
+{
+    if (Notifier* collector = collecting()) {
+        return *collector;
+    }
+    return installedOrConsole();
 }
 
 void setNotifier(Notifier* replacement)
@@ -83,6 +97,54 @@ void errorOnce(const QString& text)
         told.insert(text);
     }
     notifier().error(text);
+}
+
+QStringList CollectedMessages::texts() const
+{
+    QStringList texts;
+    for (const Told& told : kept_) {
+        texts << told.text;
+    }
+    return texts;
+}
+
+void CollectedMessages::tell() const
+{
+    Notifier& target = notifier();
+    for (const Told& told : kept_) {
+        switch (told.kind) {
+        case Kind::Error: target.error(told.text); break;
+        case Kind::Information: target.information(told.text); break;
+        case Kind::Warning: target.warning(told.text); break;
+        }
+    }
+}
+
+CollectingScope::CollectingScope(CollectedMessages& collected) : outer_(collecting())
+{
+    collecting() = &collected;
+}
+
+CollectingScope::~CollectingScope()
+{
+    collecting() = outer_;
+}
+
+Notifier::Button CollectedMessages::question(const QString& text, Buttons buttons)
+{
+    return installedOrConsole().question(text, buttons);
+}
+
+Notifier::Button CollectedMessages::question(const QString& caption, const QString& text,
+                                             Buttons buttons)
+{
+    return installedOrConsole().question(caption, text, buttons);
+}
+
+std::optional<QString> CollectedMessages::inputText(const QString& caption, const QString& prompt,
+                                                    const QString& initial, bool secret)
+{
+    return installedOrConsole().inputText(caption, prompt, initial, secret);
 }
 
 void ConsoleNotifier::error(const QString& text)

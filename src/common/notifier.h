@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace tramidoc {
 
@@ -44,6 +46,48 @@ Notifier& notifier();
 void setNotifier(Notifier* replacement);
 // An error told at most once per run: for a fault that every later read would meet again.
 void errorOnce(const QString& text);
+
+// Keeps the messages told to it, in order, for a caller that shows them its own way (as reasons
+// in its dialog, or once a job has ended); questions and inputs go to the installed notifier.
+class CollectedMessages final : public Notifier {
+public:
+    CollectedMessages() = default;
+    Q_DISABLE_COPY_MOVE(CollectedMessages)
+
+    [[nodiscard]] QStringList texts() const;
+    // Tells what was kept to the notifier of the calling thread, each as it was told.
+    void tell() const;
+
+    using Notifier::question;
+    using Notifier::warning;
+    void error(const QString& text) override { kept_.push_back({Kind::Error, text}); }
+    void information(const QString& text) override { kept_.push_back({Kind::Information, text}); }
+    void warning(const QString& text) override { kept_.push_back({Kind::Warning, text}); }
+    Button question(const QString& text, Buttons buttons) override;
+    Button question(const QString& caption, const QString& text, Buttons buttons) override;
+    std::optional<QString> inputText(const QString& caption, const QString& prompt,
+                                     const QString& initial, bool secret) override;
+
+private:
+    enum class Kind { Error, Information, Warning };
+    struct Told {
+        Kind kind;
+        QString text;
+    };
+    std::vector<Told> kept_;
+};
+
+// While it lives, `notifier()` on the thread that made it is `collected`; other threads and
+// the process-wide notifier are not affected.
+class CollectingScope {
+public:
+    explicit CollectingScope(CollectedMessages& collected);
+    ~CollectingScope();
+    Q_DISABLE_COPY_MOVE(CollectingScope)
+
+private:
+    Notifier* outer_;
+};
 
 // Writes messages to standard error and answers questions from standard input when it is a
 // terminal; otherwise it answers with the cautious button (No, Cancel) and no input.

@@ -5,6 +5,7 @@
 #include "support/recording_file_chooser.h"
 #include "support/recording_notifier.h"
 #include "support/sane_test_scanner.h"
+#include "ui/shared/cross_thread_notifier.h"
 
 #include <memory>
 
@@ -28,6 +29,7 @@ public:
             return false;
         }
         notes_ = std::make_unique<RecordingNotifier>();
+        crossing_ = std::make_unique<ui::CrossThreadNotifier>();
         chooser_ = std::make_unique<RecordingFileChooser>();
         salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"),
                   QStringLiteral("test:0"));
@@ -38,6 +40,7 @@ public:
     void close()
     {
         chooser_.reset();
+        crossing_.reset();
         notes_.reset();
         DocumentSession::close();
     }
@@ -47,6 +50,8 @@ public:
 
 private:
     std::unique_ptr<RecordingNotifier> notes_;
+    // Work aside tells the recorder on the test's thread, as the program's boxes are.
+    std::unique_ptr<ui::CrossThreadNotifier> crossing_;
     std::unique_ptr<RecordingFileChooser> chooser_;
 };
 

@@ -21,6 +21,7 @@
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
+#include "ui/shared/cross_thread_notifier.h"
 #include "window_controls.h"
 
 #include <QAction>
@@ -111,6 +112,8 @@ class TestConfigDialog : public QObject {
     std::unique_ptr<test::EngineDatabases> engine_;
     std::unique_ptr<test::IsolatedEnvironment> home_;
     std::unique_ptr<test::RecordingNotifier> notes_;
+    // Work aside tells the recorder on the test's thread, as the program's boxes are.
+    std::unique_ptr<ui::CrossThreadNotifier> crossing_;
     std::unique_ptr<ProgramSession> session_;
     std::unique_ptr<QWidget> window_;
     std::unique_ptr<ConfigurationCommand> command_;
@@ -178,6 +181,7 @@ private slots:
         home_->setVariable("XDG_RUNTIME_DIR",
                            QFile::encodeName(home_->path(QStringLiteral("tmp"))));
         notes_ = std::make_unique<test::RecordingNotifier>();
+        crossing_ = std::make_unique<ui::CrossThreadNotifier>();
         auto db = std::make_unique<DBConn>();
         auto reference = std::make_unique<DBConn>();
         QVERIFY(engine_->connectFresh(*db) && engine_->connectFresh(*reference));
@@ -195,6 +199,7 @@ private slots:
         command_.reset();
         window_.reset();
         session_.reset();
+        crossing_.reset();
         notes_.reset();
         home_.reset();
     }

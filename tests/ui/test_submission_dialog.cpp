@@ -9,6 +9,7 @@
 #include "images/document_record.h"
 #include "support/recording_notifier.h"
 #include "ui/images/image_viewer.h"
+#include "ui/shared/cross_thread_notifier.h"
 #include "ui/submission/submission_command.h"
 #include "ui/submission/submission_dialog.h"
 #include "ui/submission/submission_list_model.h"
@@ -72,6 +73,8 @@ class TestSubmissionDialog : public QObject {
     test::DocumentSession catalogue_;
     test::CustomsPeers peers_;
     std::unique_ptr<test::RecordingNotifier> notifier_;
+    // The batch tells the recorder on the test's thread, as the program's boxes are.
+    std::unique_ptr<ui::CrossThreadNotifier> crossing_;
     int signed_ = 0;
     int unsigned_ = 0;
 
@@ -130,11 +133,13 @@ private slots:
         QFile::remove(peers_.radeLog());
         QFile::remove(peers_.relayLog());
         notifier_ = std::make_unique<test::RecordingNotifier>();
+        crossing_ = std::make_unique<ui::CrossThreadNotifier>();
     }
 
     void cleanup()
     {
         QCOMPARE(notifier_->unanswered(), 0);
+        crossing_.reset();
         notifier_.reset();
         catalogue_.close();
     }
@@ -398,7 +403,9 @@ private slots:
             return dialog.result();
         });
         command.enviarImagenes();
-        QCOMPARE(steps, (QStringList{QStringLiteral("shown 1"), QStringLiteral("refresh 0")}));
+        // The refresh waits for the event loop, so the window repaints without the dialog first.
+        QCOMPARE(steps, (QStringList{QStringLiteral("shown 1")}));
+        QTRY_COMPARE(steps, (QStringList{QStringLiteral("shown 1"), QStringLiteral("refresh 0")}));
         QCOMPARE(catalogue_.scalar(QStringLiteral("select numero_img from SCAN0002")),
                  QStringLiteral("DNA-F-1"));
     }

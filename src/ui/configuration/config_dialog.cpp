@@ -4,7 +4,6 @@
 #include "ui/shared/file_chooser.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -241,22 +240,6 @@ void Tconfig::setScanners(const QStringList& names)
     escaner_->unsetCursor();
     scannersListed_ = true;
     emit scannersArrived();
-}
-
-void Tconfig::setWorking(bool working)
-{
-    working_ = working;
-    setEnabled(!working);
-}
-
-void Tconfig::closeEvent(QCloseEvent* event)
-{
-    // The work aside still needs the form.
-    if (working_) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void Tconfig::tipo_serverChange()

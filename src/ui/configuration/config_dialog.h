@@ -51,18 +51,12 @@ public:
     void setScanners(const QStringList& names);
     [[nodiscard]] bool scannersListed() const { return scannersListed_; }
 
-    // Blocks input while the controller works aside, the window still painting.
-    void setWorking(bool working);
-
 signals:
     // "Probar Conexion" with "Servidor FTP" selected.
     void probarConexion();
     // "&Aceptar": the controller stores the values and closes the dialog with `accept`.
     void aceptar();
     void scannersArrived();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void tipo_serverChange();
@@ -88,7 +82,6 @@ private:
     QComboBox* escaner_;
     QString chosenScanner_;
     bool scannersListed_ = false;
-    bool working_ = false;
 };
 
 // A port as typed: the value of its leading digits, 0 when there are none.

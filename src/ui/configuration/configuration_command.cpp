@@ -11,20 +11,14 @@
 #include "images/scanner.h"
 #include "reference/document_types.h"
 #include "ui/configuration/config_dialog.h"
-#include "ui/shared/busy_cursor.h"
 #include "ui/shared/command_guard.h"
-#include "ui/shared/run_aside.h"
+#include "ui/shared/work_aside.h"
 
 #include <QDialog>
-#include <QProgressDialog>
-#include <QThread>
-#include <QTimer>
 #include <QWidget>
 
-#include <atomic>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -47,55 +41,38 @@ QString orAnonymous(const QString& text)
 // and takes no input.
 void testConnection(Tconfig& form, FtpClient& client)
 {
-    const BusyCursor busy;
-    std::atomic<bool> stop{false};
-    client.setAbort([&stop] { return stop.load(); });
-    QProgressDialog progress(QStringLiteral("Probando conexion con ") + client.settings().host,
-                             QStringLiteral("Cancelar"), 0, 0, &form);
-    progress.setObjectName(QStringLiteral("progresoConexion"));
-    progress.setWindowTitle(form.windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(std::numeric_limits<int>::max()); // shown by `reveal` only
-    QObject::connect(&progress, &QProgressDialog::canceled, [&stop] { stop = true; });
-    form.setWorking(true);
-    // The box, modal, keeps input from the form once the form is enabled again to show it.
-    QTimer reveal;
-    reveal.setSingleShot(true);
-    QObject::connect(&reveal, &QTimer::timeout, &progress, [&form, &progress] {
-        form.setEnabled(true);
-        progress.show();
-    });
-    reveal.start(kRevealAfterMs);
-    runAside([&client] {
-        try {
-            client.connect();
-        } catch (const std::exception&) {
-            // The state the caller reads says it.
-        }
-    });
-    reveal.stop();
-    progress.hide();
+    runAndWait(&form,
+               WaitBox{.text = QStringLiteral("Probando conexion con ") + client.settings().host,
+                       .cancellable = true,
+                       .showAfterMs = kRevealAfterMs,
+                       .objectName = QStringLiteral("progresoConexion")},
+               [&client](AsideWork& aside) {
+                   client.setAbort([&aside] { return aside.cancelled(); });
+                   try {
+                       client.connect();
+                   } catch (const std::exception&) {
+                       // The state the caller reads says it.
+                   }
+               });
     client.setAbort({});
-    form.setWorking(false);
 }
 
 // Device discovery can take seconds: the list is filled when it is done, the form meanwhile
-// usable. The thread outlives a form closed before then and goes by itself.
+// usable; a form closed before then gets nothing.
 void listScanners(Tconfig& form)
 {
     auto names = std::make_shared<QStringList>();
-    QThread* worker = QThread::create([names] {
-        try {
-            *names = cargo_combo_escaners();
-        } catch (const std::exception&) {
-            // No scanner to offer; scanning itself tells why.
-            names->clear();
-        }
-    });
-    QObject::connect(worker, &QThread::finished, &form,
-                     [&form, names] { form.setScanners(*names); });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    runThenCallBack(
+        &form,
+        [names](AsideWork&) {
+            try {
+                *names = cargo_combo_escaners();
+            } catch (const std::exception&) {
+                // No scanner to offer; scanning itself tells why.
+                names->clear();
+            }
+        },
+        [&form, names](const std::exception_ptr&) { form.setScanners(*names); });
 }
 
 } // namespace

@@ -17,12 +17,10 @@
 #include "ui/images/image_viewer.h"
 #include "ui/shared/busy_cursor.h"
 #include "ui/shared/command_guard.h"
-#include "ui/shared/run_aside.h"
+#include "ui/shared/work_aside.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,7 +30,6 @@
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -425,24 +422,26 @@ void Timageform::convertPages(bool blackAndWhite)
     TPaginasImagen& pages = document_.document.Paginas;
     checkDocumentLimits(pages);
     const int shown = currentPage();
-    // Page by page, so the window keeps painting; a half-converted document cannot be undone,
-    // so there is nothing to cancel.
-    QProgressDialog progress(blackAndWhite ? QStringLiteral("Pasando a blanco y negro...")
-                                           : QStringLiteral("Pasando a escala de grises..."),
-                             QString(), 0, pages.count(), this);
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    for (int i = 0; i < pages.count(); ++i) {
-        if (blackAndWhite) {
-            transformar_a_bw(pages.get_item(i));
-        } else {
-            transformar_a_grises(pages.get_item(i));
-        }
-        progress.setValue(i + 1);
-        // Painting only: until the progress box shows, a click would reach the tools.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    // Aside, so the window keeps painting, on a copy: the strip reads the pages as it paints. A
+    // half-converted document cannot be undone, so there is nothing to cancel.
+    TPaginasImagen converted = pages;
+    runAndWait(this,
+               WaitBox{.text = blackAndWhite ? QStringLiteral("Pasando a blanco y negro...")
+                                             : QStringLiteral("Pasando a escala de grises..."),
+                       .showAfterMs = 500,
+                       .objectName = QStringLiteral("progresoConversion")},
+               [&converted, blackAndWhite](AsideWork& aside) {
+                   aside.setMaximum(converted.count());
+                   for (int i = 0; i < converted.count(); ++i) {
+                       if (blackAndWhite) {
+                           transformar_a_bw(converted.get_item(i));
+                       } else {
+                           transformar_a_grises(converted.get_item(i));
+                       }
+                       aside.setValue(i + 1);
+                   }
+               });
+    pages = std::move(converted);
     rebuildStrip(shown);
 }
 
@@ -577,15 +576,13 @@ void Timageform::guardar()
 
 void Timageform::storeRecord()
 {
-    // The record is written on a worker thread so the window keeps painting; the window-modal
-    // progress box keeps the person from changing the record meanwhile.
-    QProgressDialog progress(QStringLiteral("Guardando el documento..."), QString(), 0, 0, this);
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.show();
+    // Written aside so the window keeps painting; the box keeps the person from changing the
+    // record meanwhile.
     TImagen& record = document_.document;
-    runAside([&record] { record.salvar(); });
+    runAndWait(this,
+               WaitBox{.text = QStringLiteral("Guardando el documento..."),
+                       .objectName = QStringLiteral("progresoGuardado")},
+               [&record](AsideWork&) { record.salvar(); });
 }
 
 } // namespace tramidoc::ui

@@ -3,7 +3,6 @@
 #include "ui/shared/command_guard.h"
 #include "ui/submission/submission_dialog.h"
 
-#include <QCoreApplication>
 #include <QWidget>
 
 #include <utility>
@@ -17,6 +16,8 @@ SubmissionCommand::SubmissionCommand(const DocumentArea& document, const Referen
       refresh_(std::move(refresh)), window_(window),
       run_([](QDialog& dialog) { return dialog.exec(); })
 {
+    refreshLater_.setSingleShot(true);
+    connect(&refreshLater_, &QTimer::timeout, this, [this] { runCommand(refresh_); });
 }
 
 void SubmissionCommand::enviarImagenes()
@@ -27,9 +28,7 @@ void SubmissionCommand::enviarImagenes()
             dialog.cargo_form();
             run_(dialog);
         }
-        // The list repaints once the dialog is gone, then reads the new numbers.
-        QCoreApplication::processEvents();
-        refresh_();
+        refreshLater_.start(0);
     });
 }
 

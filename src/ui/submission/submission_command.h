@@ -3,6 +3,7 @@
 #include "session/session_areas.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 
@@ -35,6 +36,8 @@ private:
     std::function<void()> refresh_;
     QWidget* window_;
     DialogRunner run_;
+    // The list repaints once the dialog is gone, then reads the new numbers.
+    QTimer refreshLater_;
 };
 
 } // namespace tramidoc::ui

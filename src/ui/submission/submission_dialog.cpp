@@ -5,8 +5,8 @@
 #include "images/document_record.h"
 #include "ui/images/image_viewer.h"
 #include "ui/shared/command_guard.h"
+#include "ui/shared/work_aside.h"
 #include "ui/submission/submission_list_model.h"
-#include "ui/submission/submission_run.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,14 +28,14 @@ const int kColumnMargin = 12;
 
 Tenvio_imagenes::Tenvio_imagenes(const DocumentArea& document, const ReferenceLists& references,
                                  const CustomsArea& customs, QWidget* parent)
-    : QDialog(parent), document_(document),
-      batch_(submissionObjects(document, references, customs)),
+    : QDialog(parent), document_(document), batch_(std::make_shared<tramidoc::SubmissionBatch>(
+                                                submissionObjects(document, references, customs))),
       model_(new SubmissionListModel(this)), lista_(new QTreeView), imagen_(new ImageViewer),
       barra_(new QProgressBar), enviar_(new QPushButton(QStringLiteral("&Enviar"))),
-      BitBtn2_(new QPushButton), run_(new SubmissionRun(batch_, this))
+      BitBtn2_(new QPushButton)
 {
     setObjectName(QStringLiteral("envio_imagenes"));
-    setWindowTitle(batch_.Caption);
+    setWindowTitle(batch_->Caption);
     setAccessibleName(windowTitle());
 
     lista_->setObjectName(QStringLiteral("lista"));
@@ -76,10 +76,6 @@ Tenvio_imagenes::Tenvio_imagenes(const DocumentArea& document, const ReferenceLi
     showCancelar(false);
     connect(BitBtn2_, &QPushButton::clicked, this, &Tenvio_imagenes::reject);
 
-    connect(run_, &SubmissionRun::rowChanged, model_, &SubmissionListModel::showOutcome);
-    connect(run_, &SubmissionRun::rowDone, barra_, &QProgressBar::setValue);
-    connect(run_, &SubmissionRun::finished, this, &Tenvio_imagenes::batchEnded);
-
     auto* top = new QHBoxLayout;
     top->addWidget(lista_, 1);
     top->addWidget(imagen_, 0, Qt::AlignTop);
@@ -97,14 +93,16 @@ Tenvio_imagenes::Tenvio_imagenes(const DocumentArea& document, const ReferenceLi
 
 Tenvio_imagenes::~Tenvio_imagenes()
 {
-    // The batch works on members of this dialog: it ends before they go.
-    delete run_;
+    // A batch still running stops after its row, on its own.
+    if (run_) {
+        run_->cancel();
+    }
 }
 
 void Tenvio_imagenes::cargo_form()
 {
-    batch_.cargo_form();
-    model_->setRows(batch_.lista);
+    batch_->cargo_form();
+    model_->setRows(batch_->lista);
     // A long type name or number widens its column; the status keeps what is left, and a text
     // still cut short shows whole in its tool tip.
     for (const int column : {SubmissionListModel::TipoDocumento, SubmissionListModel::Numero,
@@ -113,13 +111,13 @@ void Tenvio_imagenes::cargo_form()
         lista_->resizeColumnToContents(column);
         lista_->setColumnWidth(column, std::max(set, lista_->columnWidth(column) + kColumnMargin));
     }
-    setWindowTitle(batch_.Caption);
+    setWindowTitle(batch_->Caption);
     setAccessibleName(windowTitle());
 }
 
 bool Tenvio_imagenes::sending() const
 {
-    return run_->running();
+    return run_ != nullptr;
 }
 
 void Tenvio_imagenes::listaClick()
@@ -148,8 +146,8 @@ void Tenvio_imagenes::enviarClick()
     }
     const std::vector<SubmissionRow>& shown = model_->rows();
     ticked_ = 0;
-    for (std::size_t i = 0; i < shown.size() && i < batch_.lista.size(); ++i) {
-        batch_.lista[i].ticked = shown[i].ticked;
+    for (std::size_t i = 0; i < shown.size() && i < batch_->lista.size(); ++i) {
+        batch_->lista[i].ticked = shown[i].ticked;
         ticked_ += shown[i].ticked ? 1 : 0;
     }
     barra_->setRange(0, std::max(ticked_, 1));
@@ -158,7 +156,27 @@ void Tenvio_imagenes::enviarClick()
     enviar_->setEnabled(false);
     model_->setTicksLocked(true);
     busy_.emplace();
-    run_->start();
+    std::shared_ptr<tramidoc::SubmissionBatch> batch = batch_;
+    auto outcome = std::make_shared<SubmissionBatch::Outcome>(SubmissionBatch::Outcome::Sent);
+    run_ = runThenCallBack(
+        this,
+        [this, batch, outcome](AsideWork& aside) {
+            // The dialog is reached only through `onWindow`, which runs nothing once it is gone;
+            // it waits, so a stop asked while a row's status shows lets no further row leave.
+            int done = 0;
+            runCommand([&] {
+                *outcome = batch->enviarClick(
+                    [this, &aside](int row, const SubmissionRow& changed) {
+                        aside.onWindow([&] { model_->showOutcome(row, changed); });
+                    },
+                    [this, &aside, &done](int) {
+                        ++done;
+                        aside.onWindow([&] { barra_->setValue(done); });
+                        return !aside.cancelled();
+                    });
+            });
+        },
+        [this, outcome](const std::exception_ptr&) { batchEnded(*outcome); });
 }
 
 void Tenvio_imagenes::reject()
@@ -167,7 +185,7 @@ void Tenvio_imagenes::reject()
         QDialog::reject();
         return;
     }
-    run_->stop();
+    run_->cancel();
     showCancelar(true);
 }
 
@@ -179,12 +197,14 @@ void Tenvio_imagenes::showCancelar(bool stopping)
 
 void Tenvio_imagenes::batchEnded(tramidoc::SubmissionBatch::Outcome outcome)
 {
+    const bool stopped = run_->cancelled();
+    run_.reset();
     busy_.reset();
     model_->setTicksLocked(false);
-    enviar_->setEnabled(batch_.sendEnabled);
+    enviar_->setEnabled(batch_->sendEnabled);
     showCancelar(false);
-    if (run_->stopRequested()) {
-        const auto sent = std::count_if(batch_.lista.begin(), batch_.lista.end(),
+    if (stopped) {
+        const auto sent = std::count_if(batch_->lista.begin(), batch_->lista.end(),
                                         [](const SubmissionRow& row) { return row.sent; });
         notifier().information(QStringLiteral("Envío cancelado: se enviaron ") +
                                formats::integer(sent) + QStringLiteral(" de las ") +

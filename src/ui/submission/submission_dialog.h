@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 
 class QProgressBar;
@@ -14,9 +15,9 @@ class QTreeView;
 
 namespace tramidoc::ui {
 
+class AsideWork;
 class ImageViewer;
 class SubmissionListModel;
-class SubmissionRun;
 
 // The submission dialog: the pending images, ticked, previewed and sent to customs in one batch
 // that runs off the UI thread.
@@ -51,14 +52,15 @@ private:
     void showCancelar(bool stopping);
 
     DocumentArea document_;
-    tramidoc::SubmissionBatch batch_;
+    // Shared with the batch's thread, which may outlive a dialog closed under it.
+    std::shared_ptr<tramidoc::SubmissionBatch> batch_;
     SubmissionListModel* model_;
     QTreeView* lista_;
     ImageViewer* imagen_;
     QProgressBar* barra_;
     QPushButton* enviar_;
     QPushButton* BitBtn2_;
-    SubmissionRun* run_;
+    std::shared_ptr<AsideWork> run_;
     int ticked_ = 0;
     std::optional<BusyCursor> busy_;
 };
