@@ -76,7 +76,7 @@ const QString kUserFolder =
     QStringLiteral("select d.id, d.numero, d.numero_img, d.fecha, d.pais from SCAN0004 c, SCAN0002 "
                    "d where c.id_carpeta=106 and c.id_imagen=d.id and "
                    "fecha>='20240101' order by id desc");
-// What `tramidocctl list --folder 9999` reads, with no date and no number given.
+// What `tramidocctl list --carpeta 9999` reads, with no date and no number given.
 const QString kWholeList =
     QStringLiteral("select d.id, d.numero, d.numero_img, d.fecha, d.pais from SCAN0004 c, SCAN0002 "
                    "d where c.id_carpeta=9999 and c.id_imagen=d.id and "
@@ -332,7 +332,7 @@ void ctlList(benchmark::State& state)
 {
     wholeCommand(
         state, true,
-        {QStringLiteral("list"), QStringLiteral("--folder"), QString::number(kWholeFolder)}, {});
+        {QStringLiteral("list"), QStringLiteral("--carpeta"), QString::number(kWholeFolder)}, {});
 }
 void clientList(benchmark::State& state)
 {

@@ -99,7 +99,7 @@ void measure(benchmark::State& state, const QString& program, const QStringList&
 void ctlList(benchmark::State& state)
 {
     measure(state, tramidocctl(),
-            {QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
+            {QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
              QStringLiteral("--desde"), QStringLiteral("01/01/2020")});
 }
 

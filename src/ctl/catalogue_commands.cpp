@@ -51,10 +51,10 @@ int list(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
     const Arguments args(arguments);
-    args.allowOnly({QStringLiteral("folder"), QStringLiteral("desde"), QStringLiteral("numero")});
-    const auto folder = args.integer(QStringLiteral("folder"));
+    args.allowOnly({QStringLiteral("carpeta"), QStringLiteral("desde"), QStringLiteral("numero")});
+    const auto folder = args.integer(QStringLiteral("carpeta"));
     if (!folder) {
-        throw Error(QStringLiteral("Falta --folder N"));
+        throw Error(QStringLiteral("Falta --carpeta N"));
     }
     const QDate since = dateOption(args, QStringLiteral("desde"));
     auto session = openSession(switches);
@@ -90,7 +90,7 @@ const CommandRegistrar foldersCommand{{
 
 const CommandRegistrar listCommand{{
     QStringLiteral("list"),
-    QStringLiteral("list --folder N [--desde dd/MM/yyyy] [--numero TEXTO]"),
+    QStringLiteral("list --carpeta N [--desde dd/MM/yyyy] [--numero TEXTO]"),
     QStringLiteral("lista las imágenes de una carpeta como la ventana principal: id, número, "
                    "número DNA, fecha, país (separados por tabuladores)"),
     list,

@@ -2,7 +2,26 @@
 
 #include "common/error.h"
 
+#include <QHash>
+
 namespace tramidoc::ctl {
+
+namespace {
+
+// The spellings some options had before every option took the domain's words; still read, so
+// that scripts written for them keep working, and shown nowhere.
+QString currentName(const QString& name)
+{
+    static const QHash<QString, QString> kFormer{
+        {QStringLiteral("all"), QStringLiteral("todas")},
+        {QStringLiteral("dir"), QStringLiteral("directorio")},
+        {QStringLiteral("folder"), QStringLiteral("carpeta")},
+        {QStringLiteral("scanner"), QStringLiteral("escaner")},
+    };
+    return kFormer.value(name, name);
+}
+
+} // namespace
 
 Arguments::Arguments(const QStringList& arguments, const QStringList& flags)
 {
@@ -15,10 +34,11 @@ Arguments::Arguments(const QStringList& arguments, const QStringList& flags)
         QString name = argument.mid(2);
         const qsizetype equals = name.indexOf(QLatin1Char('='));
         if (equals >= 0) {
-            names_.append(name.left(equals));
+            names_.append(currentName(name.left(equals)));
             values_.append(name.mid(equals + 1));
             continue;
         }
+        name = currentName(name);
         if (flags.contains(name)) {
             flags_.append(name);
             continue;

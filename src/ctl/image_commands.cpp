@@ -128,9 +128,9 @@ int scan(QStringList arguments)
     const QStringList switches = takeStartSwitches(arguments);
     const Arguments args(arguments, {QStringLiteral("duplicado")});
     args.allowOnly(kEntryOptions +
-                   QStringList{QStringLiteral("duplicado"), QStringLiteral("scanner")});
+                   QStringList{QStringLiteral("duplicado"), QStringLiteral("escaner")});
     const QString scanner =
-        args.value(QStringLiteral("scanner"),
+        args.value(QStringLiteral("escaner"),
                    leo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER")));
     if (scanner.isEmpty()) {
         throw Error(QStringLiteral("Debe indicar Escaner en la configuracion"));
@@ -193,7 +193,7 @@ const CommandRegistrar importCommand{{
 
 const CommandRegistrar scanCommand{{
     QStringLiteral("scan"),
-    QStringLiteral("scan --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N [--scanner NOMBRE] "
+    QStringLiteral("scan --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N [--escaner NOMBRE] "
                    "[--declarante N] [--obs TEXTO] [--duplicado]"),
     QStringLiteral("escanea todas las páginas del escáner configurado (o del indicado) como "
                    "documento nuevo y lo guarda; muestra el id nuevo"),

@@ -36,8 +36,9 @@ void setImportRules(EmbeddedDefaultReport& report)
 int run(const QStringList& arguments)
 {
     const Arguments args(arguments);
-    args.allowOnly({QStringLiteral("dir"), QStringLiteral("alias"), QStringLiteral("imagenes")});
-    const QString folder = args.value(QStringLiteral("dir"), defaultWorkingFolder());
+    args.allowOnly(
+        {QStringLiteral("directorio"), QStringLiteral("alias"), QStringLiteral("imagenes")});
+    const QString folder = args.value(QStringLiteral("directorio"), defaultWorkingFolder());
     const auto alias = args.value(QStringLiteral("alias"));
     if (!alias && args.value(QStringLiteral("imagenes"))) {
         throw Error(QStringLiteral("--imagenes va con --alias"));
@@ -56,7 +57,7 @@ int run(const QStringList& arguments)
 
 const CommandRegistrar registrar{{
     QStringLiteral("init"),
-    QStringLiteral("init [--dir DIR] | init --alias NOMBRE [--imagenes DIR]"),
+    QStringLiteral("init [--directorio DIR] | init --alias NOMBRE [--imagenes DIR]"),
     QStringLiteral("crea el catálogo y la base de Aduana SQLite en la carpeta de trabajo y los "
                    "registra como las fuentes de datos DBSCAN y ADUANA; no cambia lo que ya "
                    "existe; con --alias, crea el catálogo en esa fuente de datos (un servidor "

@@ -75,11 +75,11 @@ int dae(QStringList arguments)
 int send(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
-    const Arguments args(arguments, {QStringLiteral("all")});
-    args.allowOnly({QStringLiteral("all")});
-    const bool all = args.flag(QStringLiteral("all"));
+    const Arguments args(arguments, {QStringLiteral("todas")});
+    args.allowOnly({QStringLiteral("todas")});
+    const bool all = args.flag(QStringLiteral("todas"));
     if (all == !args.positional().isEmpty()) {
-        throw Error(QStringLiteral("uso: tramidocctl send --all | ID..."));
+        throw Error(QStringLiteral("uso: tramidocctl send --todas | ID..."));
     }
     std::set<qint64> wanted;
     for (const QString& text : args.positional()) {
@@ -167,7 +167,7 @@ const CommandRegistrar daeCommand{{
 
 const CommandRegistrar sendCommand{{
     QStringLiteral("send"),
-    QStringLiteral("send --all | ID..."),
+    QStringLiteral("send --todas | ID..."),
     QStringLiteral("envía las imágenes pendientes por el canal configurado y muestra el estado "
                    "de cada una (id, estado); termina con 3 cuando alguna no quedó numerada"),
     send,

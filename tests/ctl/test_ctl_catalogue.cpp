@@ -200,17 +200,36 @@ private slots:
     void listAndSearchOnAnEmptyCatalogue()
     {
         const Run list =
-            ctlOk({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
+            ctlOk({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
                    QStringLiteral("--desde"), QStringLiteral("01/01/2020")});
         QCOMPARE(list.code, 0);
         QCOMPARE(list.out, QString());
-        QCOMPARE(ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
+        QCOMPARE(ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
                       QStringLiteral("--desde"), QStringLiteral("2020-01-01")})
                      .code,
                  1);
         QCOMPARE(ctlOk({QStringLiteral("search"), QStringLiteral("--numero"), QStringLiteral("x'")})
                      .code,
                  0);
+    }
+
+    // Scripts written for the options' former English spellings keep running.
+    void formerOptionSpellingsStillWork_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("list --folder N")
+            << QStringList{QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1")};
+        QTest::newRow("list --folder=N")
+            << QStringList{QStringLiteral("list"), QStringLiteral("--folder=1")};
+        QTest::newRow("init --dir") << QStringList{QStringLiteral("init"), QStringLiteral("--dir"),
+                                                   env_->path(QStringLiteral("data/tramidoc"))};
+    }
+
+    void formerOptionSpellingsStillWork()
+    {
+        QFETCH(QStringList, arguments);
+        const Run run = ctlOk(arguments);
+        QVERIFY2(run.code == 0, qPrintable(run.err));
     }
 
     void helpIsSpanishAndListsEveryCommand()
@@ -222,8 +241,13 @@ private slots:
              {QStringLiteral("folder add NOMBRE"), QStringLiteral("file ID CARPETA"),
               QStringLiteral("move ID ORIGEN DESTINO"), QStringLiteral("unfile ID CARPETA"),
               QStringLiteral("types\n"), QStringLiteral("countries\n"),
-              QStringLiteral("import ARCHIVO"), QStringLiteral("init [--dir DIR]")}) {
+              QStringLiteral("import ARCHIVO"), QStringLiteral("init [--directorio DIR]")}) {
             QVERIFY2(help.out.contains(QStringLiteral("\n  ") + usage), qPrintable(usage));
+        }
+        // Only the current spellings are shown.
+        for (const QString& former : {QStringLiteral("--folder"), QStringLiteral("--all"),
+                                      QStringLiteral("--scanner"), QStringLiteral("--dir ")}) {
+            QVERIFY2(!help.out.contains(former), qPrintable(former));
         }
         const Run unknown = ctl({QStringLiteral("mkdir")});
         QCOMPARE(unknown.code, 2);

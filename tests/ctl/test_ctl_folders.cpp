@@ -28,7 +28,7 @@ class TestCtlFolders : public QObject {
     {
         QStringList ids;
         const QString out =
-            ok({QStringLiteral("list"), QStringLiteral("--folder"), QString::number(folder),
+            ok({QStringLiteral("list"), QStringLiteral("--carpeta"), QString::number(folder),
                 QStringLiteral("--desde"), QStringLiteral("01/01/2000")});
         for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             ids.append(line.section(QLatin1Char('\t'), 0, 0));

@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(stored.size(), size_t{1});
         QCOMPARE(stored.front().dpiX, 200);
         QCOMPARE(stored.front().dpiY, 200);
-        QCOMPARE(ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
+        QCOMPARE(ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
                       QStringLiteral("--desde"), QStringLiteral("01/03/2024")})
                      .out,
                  QStringLiteral("1\tA-17\t\t15/03/2024\tUruguay\n"));
@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(imported.out, QStringLiteral("1\n"));
 
         const Run listed =
-            ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
+            ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
                  QStringLiteral("--desde"), QStringLiteral("01/01/2024")});
         QCOMPARE(listed.out, QStringLiteral("1\tF-1\t\t15/03/2024\tUruguay\n"));
 
@@ -231,7 +231,7 @@ private slots:
         QFETCH(QString, message);
         const QString bw = writePage(env_->path(QStringLiteral("bw.bmp")), QImage::Format_Mono);
         const auto pending = [] {
-            return ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
+            return ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
                         QStringLiteral("--desde"), QStringLiteral("01/01/2000")})
                 .out;
         };
@@ -273,7 +273,7 @@ private slots:
         const Run none = ctl(QStringList{QStringLiteral("scan")} + entry(QStringLiteral("S-1")));
         QCOMPARE(none.code, 1);
         QVERIFY(none.err.contains(QStringLiteral("Debe indicar Escaner en la configuracion")));
-        const Run scanned = ctl(QStringList{QStringLiteral("scan"), QStringLiteral("--scanner"),
+        const Run scanned = ctl(QStringList{QStringLiteral("scan"), QStringLiteral("--escaner"),
                                             QStringLiteral("test:0")} +
                                 entry(QStringLiteral("S-1")));
         QVERIFY2(scanned.code == 0, qPrintable(scanned.err));
@@ -301,7 +301,7 @@ private slots:
                  0);
         const QString bw = writePage(env_->path(QStringLiteral("ftp.bmp")), QImage::Format_Mono);
         auto listed = [] {
-            return ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
+            return ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
                         QStringLiteral("--desde"), QStringLiteral("01/01/2024")})
                 .out;
         };

@@ -83,7 +83,7 @@ class TestCtlCustoms : public QObject {
     bool listed(int folder, const QString& id)
     {
         const Run run =
-            ctl({QStringLiteral("list"), QStringLiteral("--folder"), QString::number(folder),
+            ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QString::number(folder),
                  QStringLiteral("--desde"), QStringLiteral("01/01/2024")});
         return run.out.split(QLatin1Char('\n'))
                    .filter(QRegularExpression(QLatin1Char('^') + id + QLatin1Char('\t')))
@@ -170,7 +170,7 @@ private slots:
         // Through the relay, everything still pending.
         tramidoc::salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"),
                             QStringLiteral("2"));
-        const Run ws = ctl({QStringLiteral("send"), QStringLiteral("--all")});
+        const Run ws = ctl({QStringLiteral("send"), QStringLiteral("--todas")});
         QCOMPARE(ws.code, 3);
         QVERIFY2(ws.err.endsWith(QLatin1String("No aceptadas: 2\n")), qPrintable(ws.err));
         QCOMPARE(ws.out,

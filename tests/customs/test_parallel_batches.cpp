@@ -115,7 +115,7 @@ private slots:
             ids << image.id;
         }
 
-        const QStringList arguments{QStringLiteral("send"), QStringLiteral("--all"),
+        const QStringList arguments{QStringLiteral("send"), QStringLiteral("--todas"),
                                     QStringLiteral("/ALIAS=") + catalogue_,
                                     QStringLiteral("/ADUANA=") + reference_};
         QProcess first;

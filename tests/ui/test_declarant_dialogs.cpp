@@ -3,6 +3,7 @@
 #include "common/settings_store.h"
 #include "customs/declarants.h"
 #include "data/db_conn.h"
+#include "data/imp_query.h"
 #include "support/engine_database.h"
 #include "support/recording_notifier.h"
 #include "support/session_factory.h"
@@ -119,8 +120,8 @@ class TestDeclarantDialogs : public QObject {
 
     std::unique_ptr<Tfrmdeclarante> openForm()
     {
-        auto form = std::make_unique<Tfrmdeclarante>(
-            declarants(), session_->references().identityTypes, session_->customs().certificate);
+        auto form = std::make_unique<Tfrmdeclarante>(session_->references().identityTypes,
+                                                     session_->customs().certificate);
         form->open();
         return form;
     }
@@ -282,11 +283,34 @@ private slots:
         QCOMPARE(stored.tipo_doc, 2);
         QCOMPARE(stored.certificado, QString());
 
-        Tfrmseldeclarante choice(declarants());
+        Tfrmseldeclarante choice(declarants().cargo_combo());
         const auto* nombre = control<QComboBox>(choice, QStringLiteral("nombre"));
         QCOMPARE(items(*nombre),
                  (QStringList{QStringLiteral("AGENCIA NORTE"), QStringLiteral("IMPORTADORA SUR")}));
         QCOMPARE(nombre->currentIndex(), -1);
+    }
+
+    // The form closes before the store; a store that fails must not lose what was typed.
+    void failedStoreShowsTheFormAgain()
+    {
+        TImpQuery drop(session_->catalogue().connection);
+        drop.SQL() << QStringLiteral("drop table SCAN0007");
+        drop.ExecSQL();
+        steps_.push_back([](QDialog& form) {
+            fill(form, QStringLiteral("importadora sur"), QStringLiteral("RUT"),
+                 QStringLiteral("211234560018"), kValid);
+            clickAceptar(form);
+        });
+        steps_.push_back([](QDialog& form) {
+            QCOMPARE(control<QLineEdit>(form, QStringLiteral("nombre"))->text(),
+                     QStringLiteral("IMPORTADORA SUR"));
+            QCOMPARE(control<QComboBox>(form, QStringLiteral("certificados"))->currentText(),
+                     kValid);
+        });
+        commands_->nuevo();
+        QCOMPARE(shown_,
+                 (QStringList{QStringLiteral("frmdeclarante"), QStringLiteral("frmdeclarante")}));
+        QCOMPARE(notifier_->errors().size(), 1);
     }
 
     void modifyShowsAndStores_data()
@@ -338,7 +362,7 @@ private slots:
     void choiceNeedsAName()
     {
         addDeclarant(QStringLiteral("AGENCIA"), 2, QStringLiteral("111"), {});
-        Tfrmseldeclarante choice(declarants());
+        Tfrmseldeclarante choice(declarants().cargo_combo());
         QCOMPARE(choice.windowTitle(), QStringLiteral("Seleccionar Declarante"));
         choice.open();
         clickAceptar(choice);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/session_areas.h"
+#include "ui/shared/dialog_runner.h"
 
 #include <QObject>
 #include <QString>
@@ -20,8 +21,7 @@ class ConfigurationCommand : public QObject {
     Q_OBJECT
 
 public:
-    // Shows a dialog and gives its result; modal by default, tests drive the dialog instead.
-    using DialogRunner = std::function<int(QDialog&)>;
+    using DialogRunner = ui::DialogRunner;
 
     // The dialog opens over `window`, which also owns this object.
     ConfigurationCommand(const CatalogueArea& catalogue, const DocumentArea& document,

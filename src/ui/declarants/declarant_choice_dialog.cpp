@@ -1,6 +1,5 @@
 #include "ui/declarants/declarant_choice_dialog.h"
 
-#include "customs/declarants.h"
 #include "ui/declarants/form_parts.h"
 
 #include <QComboBox>
@@ -10,14 +9,14 @@
 
 namespace tramidoc::ui {
 
-Tfrmseldeclarante::Tfrmseldeclarante(__declarantes_imagen& declarants, QWidget* parent)
+Tfrmseldeclarante::Tfrmseldeclarante(const QStringList& names, QWidget* parent)
     : QDialog(parent), nombre_(new QComboBox)
 {
     setObjectName(QStringLiteral("frmseldeclarante"));
     setWindowTitle(QStringLiteral("Seleccionar Declarante"));
     setAccessibleName(windowTitle());
 
-    nombre_->addItems(declarants.cargo_combo());
+    nombre_->addItems(names);
     nombre_->setCurrentIndex(-1);
     nombre_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* form = new QFormLayout;

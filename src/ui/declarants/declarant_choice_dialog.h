@@ -1,12 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QComboBox;
-
-namespace tramidoc {
-class __declarantes_imagen;
-}
 
 namespace tramidoc::ui {
 
@@ -15,8 +12,8 @@ class Tfrmseldeclarante : public QDialog {
     Q_OBJECT
 
 public:
-    // Lists every declarant's name, with none chosen.
-    explicit Tfrmseldeclarante(__declarantes_imagen& declarants, QWidget* parent = nullptr);
+    // Lists the declarants' names, with none chosen.
+    explicit Tfrmseldeclarante(const QStringList& names, QWidget* parent = nullptr);
 
     // "Aceptar": closes only when a name is chosen.
     void aceptar();

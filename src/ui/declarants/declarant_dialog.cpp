@@ -1,10 +1,8 @@
 #include "ui/declarants/declarant_dialog.h"
 
-#include "customs/declarants.h"
 #include "reference/document_types.h"
 #include "signing/certificate.h"
 #include "ui/declarants/form_parts.h"
-#include "ui/shared/command_guard.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -34,9 +32,9 @@ public:
 
 } // namespace
 
-Tfrmdeclarante::Tfrmdeclarante(__declarantes_imagen& declarant, const Ttipo_doc& identityTypes,
-                               const TX509Certificate& certificate, QWidget* parent)
-    : QDialog(parent), declarant_(declarant), identityTypes_(identityTypes), nombre_(new QLineEdit),
+Tfrmdeclarante::Tfrmdeclarante(const Ttipo_doc& identityTypes, const TX509Certificate& certificate,
+                               QWidget* parent)
+    : QDialog(parent), identityTypes_(identityTypes), nombre_(new QLineEdit),
       tipodoc_(new QComboBox), nrodoc_(new QLineEdit), certificados_(new QComboBox)
 {
     setObjectName(QStringLiteral("frmdeclarante"));
@@ -63,12 +61,12 @@ Tfrmdeclarante::Tfrmdeclarante(__declarantes_imagen& declarant, const Ttipo_doc&
     connect(addAcceptCancel(this, layout), &QPushButton::clicked, this, &Tfrmdeclarante::aceptar);
 }
 
-void Tfrmdeclarante::cargo_form()
+void Tfrmdeclarante::cargo_form(const DeclarantEntries& declarant)
 {
-    nombre_->setText(declarant_.nombre);
-    tipodoc_->setCurrentIndex(tipodoc_->findText(identityTypes_.doy_nombre(declarant_.tipo_doc)));
-    nrodoc_->setText(declarant_.nro_doc);
-    certificados_->setCurrentIndex(certificados_->findText(declarant_.certificado));
+    nombre_->setText(declarant.nombre);
+    tipodoc_->setCurrentIndex(tipodoc_->findText(identityTypes_.doy_nombre(declarant.tipo_doc)));
+    nrodoc_->setText(declarant.nro_doc);
+    certificados_->setCurrentIndex(certificados_->findText(declarant.certificado));
 }
 
 void Tfrmdeclarante::aceptar()
@@ -85,17 +83,13 @@ void Tfrmdeclarante::aceptar()
         refuse(nrodoc_, QStringLiteral("Debe declarar Numero de Documento del Declarante"));
         return;
     }
-    const bool saved = runCommand([this] {
-        declarant_.nombre = nombre_->text();
-        declarant_.tipo_doc = identityTypes_.doy_codigo(tipodoc_->currentText());
-        declarant_.nro_doc = nrodoc_->text();
-        declarant_.certificado =
-            certificados_->currentIndex() < 0 ? QString() : certificados_->currentText();
-        declarant_.salvo();
-    });
-    if (saved) {
-        accept();
-    }
+    accept();
+}
+
+DeclarantEntries Tfrmdeclarante::entries() const
+{
+    return {nombre_->text(), identityTypes_.doy_codigo(tipodoc_->currentText()), nrodoc_->text(),
+            certificados_->currentIndex() < 0 ? QString() : certificados_->currentText()};
 }
 
 } // namespace tramidoc::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class QComboBox;
 class QLineEdit;
@@ -8,29 +9,38 @@ class QLineEdit;
 namespace tramidoc {
 class TX509Certificate;
 class Ttipo_doc;
-class __declarantes_imagen;
 } // namespace tramidoc
 
 namespace tramidoc::ui {
 
-// The declarant form: shows the shared declarant and, on "Aceptar", checks the entries, copies
-// them back into it and stores it.
+// What the declarant form shows and gives back: a declarant's fields but its code.
+struct DeclarantEntries {
+    QString nombre;
+    int tipo_doc = 0;
+    QString nro_doc;
+    // Empty when no certificate is chosen.
+    QString certificado;
+};
+
+// The declarant form: shows a declarant's entries and, on "Aceptar", checks them and closes with
+// OK; the caller reads them back and stores them.
 class Tfrmdeclarante : public QDialog {
     Q_OBJECT
 
 public:
     // Fills the identity type and certificate lists, with nothing chosen.
-    Tfrmdeclarante(__declarantes_imagen& declarant, const Ttipo_doc& identityTypes,
-                   const TX509Certificate& certificate, QWidget* parent = nullptr);
+    Tfrmdeclarante(const Ttipo_doc& identityTypes, const TX509Certificate& certificate,
+                   QWidget* parent = nullptr);
 
-    // Shows the shared declarant; a type or certificate not in its list is left unchosen.
-    void cargo_form();
+    // Shows a declarant; a type or certificate not in its list is left unchosen.
+    void cargo_form(const DeclarantEntries& declarant);
     // "Aceptar": the first failing check is told and its field takes the focus; otherwise the
-    // declarant is stored and the form closes.
+    // form closes with OK.
     void aceptar();
+    // The entries as typed and chosen, the type as its code.
+    [[nodiscard]] DeclarantEntries entries() const;
 
 private:
-    __declarantes_imagen& declarant_;
     const Ttipo_doc& identityTypes_;
     QLineEdit* nombre_;
     QComboBox* tipodoc_;

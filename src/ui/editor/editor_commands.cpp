@@ -32,7 +32,7 @@ const QString kFilter =
 EditorCommands::EditorCommands(const DocumentArea& document, const ReferenceLists& references,
                                CustomsArea customs, QWidget* window)
     : QObject(window), document_(document), references_(references), customs_(std::move(customs)),
-      window_(window), run_([](QDialog& dialog) { return dialog.exec(); })
+      window_(window)
 {
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "session/session_areas.h"
+#include "ui/shared/dialog_runner.h"
 
 #include <QObject>
 
-#include <functional>
-
-class QDialog;
 class QWidget;
 
 namespace tramidoc::ui {
@@ -17,9 +15,6 @@ class EditorCommands : public QObject {
     Q_OBJECT
 
 public:
-    // Shows a dialog and gives its result; modal by default, tests drive the editor instead.
-    using DialogRunner = std::function<int(QDialog&)>;
-
     // The editor opens over `window`, which also owns this object.
     EditorCommands(const DocumentArea& document, const ReferenceLists& references,
                    CustomsArea customs, QWidget* window);
@@ -42,7 +37,7 @@ private:
     ReferenceLists references_;
     CustomsArea customs_;
     QWidget* window_;
-    DialogRunner run_;
+    DialogRunner run_ = execDialog;
 };
 
 } // namespace tramidoc::ui

@@ -17,6 +17,7 @@
 #include "ui/images/image_viewer.h"
 #include "ui/shared/busy_cursor.h"
 #include "ui/shared/command_guard.h"
+#include "ui/shared/connect_command.h"
 #include "ui/shared/work_aside.h"
 
 #include <QAction>
@@ -169,8 +170,7 @@ void Timageform::buildWindow()
     deleteMarked->setShortcutContext(Qt::WidgetShortcut);
     paginas_->addAction(deleteMarked);
     connect(selectAll, &QAction::triggered, this, [this] { seleccionarTodo(); });
-    connect(deleteMarked, &QAction::triggered, this,
-            [this] { runCommand([this] { eliminarPaginas(); }); });
+    connectCommand(deleteMarked, &QAction::triggered, this, &Timageform::eliminarPaginas);
     paginas_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(paginas_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         popupPaginas_->popup(paginas_->viewport()->mapToGlobal(at));
@@ -189,17 +189,15 @@ void Timageform::buildWindow()
                    QStringLiteral("Eliminar Pagina"));
     connect(fitHeight, &QToolButton::clicked, imagen_, &ImageViewer::fitHeight);
     connect(fitWidth, &QToolButton::clicked, imagen_, &ImageViewer::fitWidth);
-    connect(otraPag, &QPushButton::clicked, this,
-            [this] { runCommand([this] { agregarPagina(); }); });
-    connect(eliminar, &QPushButton::clicked, this,
-            [this] { runCommand([this] { eliminarPaginas(); }); });
+    connectCommand(otraPag, &QPushButton::clicked, this, &Timageform::agregarPagina);
+    connectCommand(eliminar, &QPushButton::clicked, this, &Timageform::eliminarPaginas);
 
     auto* herramientas = new QGroupBox(QStringLiteral("Herramientas"), this);
     auto* tools = new QHBoxLayout(herramientas);
     const auto addTool = [this, herramientas, tools](const char* name, const QString& text,
                                                      const QString& hint, auto action) {
         auto* button = toolButton(herramientas, QString::fromLatin1(name), text, hint);
-        connect(button, &QToolButton::clicked, this, [action] { runCommand(action); });
+        connectCommand(button, &QToolButton::clicked, this, action);
         tools->addWidget(button);
     };
     addTool("SpeedButton2", QStringLiteral("↺"), QStringLiteral("Girar 90 a la Izquierda"),
@@ -219,8 +217,7 @@ void Timageform::buildWindow()
     resolucion_->setObjectName(QStringLiteral("resolucion"));
     auto* ajustarRes = toolButton(propiedades, QStringLiteral("ajustar_res"), QStringLiteral("..."),
                                   QStringLiteral("Ajustar a 200 dpi"));
-    connect(ajustarRes, &QToolButton::clicked, this,
-            [this] { runCommand([this] { ajustarResolucion(); }); });
+    connectCommand(ajustarRes, &QToolButton::clicked, this, &Timageform::ajustarResolucion);
     properties->addWidget(new QLabel(QStringLiteral("Resol.:"), propiedades));
     properties->addWidget(resolucion_);
     properties->addWidget(new QLabel(QStringLiteral("dpi"), propiedades));
@@ -259,8 +256,7 @@ void Timageform::buildWindow()
 
     btnGuardar_->setDefault(true);
     auto* cancelar = pushButton(this, QStringLiteral("BitBtn2"), QStringLiteral("&Cancelar"));
-    connect(btnGuardar_, &QPushButton::clicked, this,
-            [this] { runCommand([this] { guardar(); }); });
+    connectCommand(btnGuardar_, &QPushButton::clicked, this, &Timageform::guardar);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* viewTools = new QHBoxLayout;

@@ -12,7 +12,7 @@
 #include "ui/images/image_list_view.h"
 #include "ui/images/preview_panel.h"
 #include "ui/shared/busy_cursor.h"
-#include "ui/shared/command_guard.h"
+#include "ui/shared/connect_command.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -72,16 +72,14 @@ CarpetasTab::CarpetasTab(const CatalogueArea& catalogue, const DocumentArea& doc
         document_, eliminarEnServidor_);
 
     // A click loads the folder; a keyboard move only empties the number filter.
-    connect(tree_, &QAbstractItemView::clicked, this,
-            [this] { runCommand([this] { arbolClick(); }); });
+    connectCommand(tree_, &QAbstractItemView::clicked, this, &CarpetasTab::arbolClick);
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, edtnumero_,
             &QLineEdit::clear);
-    connect(tree_, &FolderTreeView::droppedOn, this,
-            [this](int target) { runCommand([&] { moveSelectedRowsTo(target); }); });
-    connect(imagenes_, &QAbstractItemView::clicked, this, [this] {
+    connectCommand(tree_, &FolderTreeView::droppedOn, this, &CarpetasTab::moveSelectedRowsTo);
+    connectCommand(imagenes_, &QAbstractItemView::clicked, this, [this] {
         const std::vector<int> selected = imagenes_->selectedIds();
         if (!selected.empty()) {
-            runCommand([&] { preview_->muestro_imagen(selected.front()); });
+            preview_->muestro_imagen(selected.front());
         }
     });
 }
@@ -110,7 +108,7 @@ QWidget* CarpetasTab::buildFilterStrip()
     buscar_->setObjectName(QStringLiteral("BitBtn2"));
     buscar_->setAccessibleName(QStringLiteral("Buscar"));
     buscar_->setDefault(true);
-    connect(buscar_, &QPushButton::clicked, this, [this] { runCommand([this] { arbolClick(); }); });
+    connectCommand(buscar_, &QPushButton::clicked, this, &CarpetasTab::arbolClick);
 
     auto* row = new QHBoxLayout(strip);
     row->addWidget(desdeLabel);

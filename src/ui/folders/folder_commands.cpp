@@ -5,7 +5,7 @@
 #include "ui/folders/folder_name_dialog.h"
 #include "ui/folders/folder_tree_model.h"
 #include "ui/folders/folder_tree_view.h"
-#include "ui/shared/command_guard.h"
+#include "ui/shared/connect_command.h"
 
 #include <QMenu>
 #include <QPersistentModelIndex>
@@ -24,10 +24,8 @@ void askName(QWidget* parent, const QString& initial,
     auto* dialog = new Tnombre_carpeta(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setNombre(initial);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, accepted] {
-        const QString nombre = dialog->nombre();
-        runCommand([&] { accepted(nombre); });
-    });
+    connectCommand(dialog, &QDialog::accepted, dialog,
+                   [dialog, accepted] { accepted(dialog->nombre()); });
     dialog->open();
 }
 
@@ -51,7 +49,7 @@ FolderCommands::FolderCommands(FolderTreeView* tree, const CatalogueArea& catalo
               &FolderCommands::eliminar);
     QAction* actualizar = menu_->addAction(QStringLiteral("A&ctualizar"));
     actualizar->setObjectName(QStringLiteral("Actualizar1"));
-    connect(actualizar, &QAction::triggered, this, [this] { runCommand(rebuild_); });
+    connectCommand(actualizar, &QAction::triggered, this, [this] { rebuild_(); });
     connect(menu_, &QMenu::aboutToShow, this, &FolderCommands::showFor);
 
     // The popup opens by the mouse's right button or the keyboard's menu key (Shift+F10).
@@ -65,8 +63,7 @@ QAction* FolderCommands::addAction(QMenu* menu, const QString& name, const QStri
 {
     QAction* action = menu->addAction(text);
     action->setObjectName(name);
-    connect(action, &QAction::triggered, this,
-            [this, command] { runCommand([&] { (this->*command)(); }); });
+    connectCommand(action, &QAction::triggered, this, command);
     return action;
 }
 

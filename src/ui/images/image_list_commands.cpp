@@ -7,7 +7,7 @@
 #include "images/document_record.h"
 #include "ui/images/image_list_view.h"
 #include "ui/shared/busy_cursor.h"
-#include "ui/shared/command_guard.h"
+#include "ui/shared/connect_command.h"
 #include "ui/shared/file_chooser.h"
 
 #include <QFileInfo>
@@ -59,8 +59,7 @@ ImageListCommands::ImageListCommands(ImageListView* list, FolderSelection select
     // Qt asks for the menu on a right click and on the Menu key or Shift+F10.
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this, &ImageListCommands::popup);
-    connect(list_, &QAbstractItemView::doubleClicked, this,
-            [this] { runCommand([this] { modificar(); }); });
+    connectCommand(list_, &QAbstractItemView::doubleClicked, this, &ImageListCommands::modificar);
 }
 
 QAction* ImageListCommands::addCommand(const QString& text, const char* name,
@@ -68,8 +67,7 @@ QAction* ImageListCommands::addCommand(const QString& text, const char* name,
 {
     QAction* action = menu_->addAction(text);
     action->setObjectName(QString::fromLatin1(name));
-    connect(action, &QAction::triggered, this,
-            [this, command] { runCommand([this, command] { (this->*command)(); }); });
+    connectCommand(action, &QAction::triggered, this, command);
     return action;
 }
 

@@ -17,6 +17,7 @@
 #include "ui/main/window_progress_bar.h"
 #include "ui/search/search_tab.h"
 #include "ui/shared/command_guard.h"
+#include "ui/shared/connect_command.h"
 #include "ui/shared/icon_lists.h"
 #include "ui/submission/submission_command.h"
 
@@ -78,8 +79,8 @@ TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& docum
     editor_ = new EditorCommands(document_, references_, customs_, this);
     configuracion_ = new ConfigurationCommand(catalogue_, document_, references_, this);
     buildTabs(eliminarEnServidor);
-    connect(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, this,
-            [this](int id) { runCommand([this, id] { editor_->modificar(id); }); });
+    connectCommand(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, editor_,
+                   &EditorCommands::modificar);
     buildMenu();
     buildToolBar();
     buildStatusLine();
@@ -99,19 +100,16 @@ QAction* TPrincipal::command(const QString& name, const QString& caption, const 
 
 void TPrincipal::connectDesdeArchivo(QAction* action)
 {
-    connect(action, &QAction::triggered, this, [this] {
-        runCommand([this] {
-            if (editor_->desdeArchivo()) {
-                carpetas_->arbolClick();
-            }
-        });
+    connectCommand(action, &QAction::triggered, this, [this] {
+        if (editor_->desdeArchivo()) {
+            carpetas_->arbolClick();
+        }
     });
 }
 
 void TPrincipal::connectDesdeScanner(QAction* action)
 {
-    connect(action, &QAction::triggered, this,
-            [this] { runCommand([this] { editor_->desdeScanner(); }); });
+    connectCommand(action, &QAction::triggered, editor_, &EditorCommands::desdeScanner);
 }
 
 void TPrincipal::buildMenu()
@@ -153,14 +151,14 @@ void TPrincipal::buildMenu()
     for (const auto& entry : declarantCommands) {
         QAction* action =
             command(QString::fromLatin1(entry.name), QString::fromUtf8(entry.caption));
-        connect(action, &QAction::triggered, this,
-                [this, run = entry.run] { runCommand([this, run] { (declarantes_->*run)(); }); });
+        connectCommand(action, &QAction::triggered, declarantes_, entry.run);
         declarantes->addAction(action);
     }
 
-    connect(menuEntry(archivo, QStringLiteral("Configuracion1"), QStringLiteral("&Configuracion"),
-                      CommandIcon::Configuracion, QKeySequence(Qt::Key_F4)),
-            &QAction::triggered, this, [this] { runCommand([this] { Configuracion1Click(); }); });
+    connectCommand(menuEntry(archivo, QStringLiteral("Configuracion1"),
+                             QStringLiteral("&Configuracion"), CommandIcon::Configuracion,
+                             QKeySequence(Qt::Key_F4)),
+                   &QAction::triggered, this, &TPrincipal::configuracion);
 }
 
 void TPrincipal::buildToolBar()
@@ -185,12 +183,10 @@ void TPrincipal::buildToolBar()
     connect(enviar, &QAction::triggered, envio, &SubmissionCommand::enviarImagenes);
     QAction* norvalia = command(QStringLiteral("ToolButton14"), QStringLiteral("Norvalia"),
                                 commandIcon(CommandIcon::Web));
-    connect(norvalia, &QAction::triggered, this,
-            [] { runCommand([] { abrirPagina(norvaliaPage()); }); });
+    connectCommand(norvalia, &QAction::triggered, this, [] { abrirPagina(norvaliaPage()); });
     QAction* webDna = command(QStringLiteral("ToolButton15"), QStringLiteral("Web DNA"),
                               commandIcon(CommandIcon::Web));
-    connect(webDna, &QAction::triggered, this,
-            [] { runCommand([] { abrirPagina(webDnaPage()); }); });
+    connectCommand(webDna, &QAction::triggered, this, [] { abrirPagina(webDnaPage()); });
 
     ToolBar2_->addAction(agregar);
     ToolBar2_->addAction(escanear);
@@ -225,7 +221,8 @@ void TPrincipal::buildTabs(bool eliminarEnServidor)
                           QStringLiteral("Busqueda"));
     carpetas_->setAccessibleName(QStringLiteral("Carpetas"));
     busqueda_->setAccessibleName(QStringLiteral("Busqueda"));
-    connect(PageControl1_, &QTabWidget::currentChanged, this, &TPrincipal::PageControl1Change);
+    connectCommand(PageControl1_, &QTabWidget::currentChanged, this,
+                   &TPrincipal::PageControl1Change);
     setCentralWidget(PageControl1_);
 }
 
@@ -238,8 +235,7 @@ void TPrincipal::buildStatusLine()
     estado_->setObjectName(QStringLiteral("estado"));
     estado_->setAccessibleName(QStringLiteral("Estado"));
     estado_->setFixedWidth(233);
-    connect(estado_, &StatusLabel::clicked, this,
-            [this] { runCommand([this] { estadoClick(); }); });
+    connectCommand(estado_, &StatusLabel::clicked, this, &TPrincipal::estadoClick);
     panel->addWidget(estado_);
 
     barra_ = new QProgressBar(panel);
@@ -335,7 +331,7 @@ void TPrincipal::FormClose()
 void TPrincipal::PageControl1Change(int index)
 {
     if (PageControl1_->widget(index) == carpetas_) {
-        runCommand([this] { carpetas_->arbolClick(); });
+        carpetas_->arbolClick();
     }
 }
 
@@ -344,7 +340,7 @@ void TPrincipal::estadoClick()
     notifier().information(estado_->text());
 }
 
-void TPrincipal::Configuracion1Click()
+void TPrincipal::configuracion()
 {
     if (!configuracion_->configuracion()) {
         return;

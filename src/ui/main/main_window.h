@@ -76,7 +76,7 @@ private:
     void PageControl1Change(int index);
     void estadoClick();
     // After OK: the icon size, the working folders and the image server's state.
-    void Configuracion1Click();
+    void configuracion();
 
     CatalogueArea catalogue_;
     DocumentArea document_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/session_areas.h"
+#include "ui/shared/dialog_runner.h"
 
 #include <QObject>
 #include <QTimer>
@@ -18,8 +19,7 @@ class SubmissionCommand : public QObject {
     Q_OBJECT
 
 public:
-    // Shows a dialog and gives its result; modal by default, tests drive the dialog instead.
-    using DialogRunner = std::function<int(QDialog&)>;
+    using DialogRunner = ui::DialogRunner;
 
     // The dialog opens over `window`, which also owns this object.
     SubmissionCommand(const DocumentArea& document, const ReferenceLists& references,

@@ -5,6 +5,7 @@
 #include "images/document_record.h"
 #include "ui/images/image_viewer.h"
 #include "ui/shared/command_guard.h"
+#include "ui/shared/connect_command.h"
 #include "ui/shared/work_aside.h"
 #include "ui/submission/submission_list_model.h"
 
@@ -51,8 +52,8 @@ Tenvio_imagenes::Tenvio_imagenes(const DocumentArea& document, const ReferenceLi
     for (int column = 0; column < SubmissionListModel::ColumnCount; ++column) {
         lista_->header()->resizeSection(column, widths[column]);
     }
-    connect(lista_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { runCommand([this] { listaClick(); }); });
+    connectCommand(lista_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                   &Tenvio_imagenes::listaClick);
 
     imagen_->setObjectName(QStringLiteral("imagen"));
     imagen_->setAccessibleName(QStringLiteral("Vista previa"));
@@ -68,8 +69,7 @@ Tenvio_imagenes::Tenvio_imagenes(const DocumentArea& document, const ReferenceLi
     enviar_->setObjectName(QStringLiteral("enviar"));
     enviar_->setAccessibleName(QStringLiteral("Enviar"));
     enviar_->setDefault(true);
-    connect(enviar_, &QPushButton::clicked, this,
-            [this] { runCommand([this] { enviarClick(); }); });
+    connectCommand(enviar_, &QPushButton::clicked, this, &Tenvio_imagenes::enviarClick);
     BitBtn2_->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2_->setAccessibleName(kCancelar);
     BitBtn2_->setAutoDefault(false);
