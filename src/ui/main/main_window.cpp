@@ -78,8 +78,14 @@ TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& docum
     editor_ = new EditorCommands(document_, references_, customs_, this);
     configuracion_ = new ConfigurationCommand(catalogue_, document_, references_, this);
     buildTabs(eliminarEnServidor);
-    connect(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, this,
-            [this](int id) { runCommand([this, id] { editor_->modificar(id); }); });
+    connect(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, this, [this](int id) {
+        runCommand([this, id] {
+            // The list shows what was saved, on the same row.
+            if (editor_->modificar(id)) {
+                carpetas_->refreshShownList();
+            }
+        });
+    });
     buildMenu();
     buildToolBar();
     buildStatusLine();
