@@ -2,7 +2,9 @@
 #include "support/odbc_data_sources.h"
 #include "support/program_run.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -69,6 +71,47 @@ private slots:
         // Let the event loop come up and the window show before asking it to close.
         QTest::qWait(500);
         QCOMPARE(program.state(), QProcess::Running);
+        endsOnTerm(program);
+    }
+
+    // Installed under /usr, as the package is, from a build configured for /usr/local: the
+    // desktop entry names the installed launcher, and the launcher starts the programs beside it.
+    void installedLauncherStartsTheInstalledPrograms()
+    {
+        PrivateUser user;
+        const QString root = user.env.path(QStringLiteral("root"));
+        QProcess install;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DESTDIR"), root);
+        install.setProcessEnvironment(environment);
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QStringLiteral(TRAMIDOC_CMAKE),
+                      {QStringLiteral("--install"), QStringLiteral(TRAMIDOC_BUILD_DIR),
+                       QStringLiteral("--prefix"), QStringLiteral("/usr")});
+        QVERIFY(install.waitForFinished(120000));
+        QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+
+        QFile entry(root + QStringLiteral("/usr/share/applications/tramidoc.desktop"));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QStringList exec;
+        for (const QByteArray& line : entry.readAll().split('\n')) {
+            if (line.startsWith("Exec=")) {
+                exec << QString::fromUtf8(line.mid(5));
+            }
+        }
+        QCOMPARE(exec, QStringList{QStringLiteral("/usr/libexec/tramidoc/tramidoc-start")});
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(root + exec.front(), {});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(catchesTerm(program.processId()), 20000);
+        QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(program.processId())).symLinkTarget(),
+                 root + QStringLiteral("/usr/bin/tramidoc"));
+        // The companion beside it set up the embedded default first.
+        QVERIFY(!QDir(user.env.path(QStringLiteral("work")))
+                     .entryList(QDir::Files | QDir::NoDotAndDotDot)
+                     .isEmpty());
         endsOnTerm(program);
     }
 

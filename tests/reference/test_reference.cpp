@@ -8,7 +8,14 @@
 #include "support/engine_database.h"
 #include "support/fixed_clock.h"
 
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
+
+#include <utility>
 
 using namespace tramidoc;
 
@@ -58,6 +65,86 @@ private slots:
         __tipo_doc_scan scan(*db_);
         QCOMPARE(scan.doy_codigo_dna(1, false), QStringLiteral("FACT"));
         QCOMPARE(scan.doy_codigo_dna(2, true), QStringLiteral("CONC"));
+    }
+
+    void shippedCountryNames_data()
+    {
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("nombre");
+        const std::pair<int, const char*> names[] = {
+            {12, "Argelia"},          {276, "Alemania"},
+            {840, "Estados Unidos"},  {826, "Reino Unido"},
+            {528, "Países Bajos"},    {792, "Turquía"},
+            {562, "Níger"},           {788, "Túnez"},
+            {384, "Costa de Marfil"}, {238, "Islas Malvinas (Falkland)"},
+            {248, "Islas Åland"},
+        };
+        for (const auto& [codigo, nombre] : names) {
+            QTest::newRow(nombre) << codigo << QString::fromUtf8(nombre);
+        }
+    }
+
+    void shippedCountryNames()
+    {
+        QFETCH(int, codigo);
+        QFETCH(QString, nombre);
+        createReferenceDatabase(*db_);
+        TPaises paises(*db_);
+        QCOMPARE(paises.doy_nombre(codigo), nombre);
+        QCOMPARE(paises.doy_codigo(nombre), codigo);
+    }
+
+    // Every shipped name is Spanish: one that reads as iso-codes' English name, common name or
+    // official name must be one Spanish writes the same way.
+    void noCountryKeepsAnEnglishName()
+    {
+        QFile iso(QStringLiteral("/usr/share/iso-codes/json/iso_3166-1.json"));
+        if (!iso.open(QIODevice::ReadOnly)) {
+            QSKIP("iso-codes is not installed");
+        }
+        QHash<int, QStringList> english;
+        const QJsonArray countries = QJsonDocument::fromJson(iso.readAll())
+                                         .object()
+                                         .value(QStringLiteral("3166-1"))
+                                         .toArray();
+        for (const QJsonValue& entry : countries) {
+            const QJsonObject country = entry.toObject();
+            QStringList& forms =
+                english[country.value(QStringLiteral("numeric")).toString().toInt()];
+            for (const char* key : {"name", "common_name", "official_name"}) {
+                const QString form = country.value(QLatin1String(key)).toString();
+                if (!form.isEmpty()) {
+                    forms << form;
+                }
+            }
+        }
+        const QStringList sameInSpanish =
+            QStringLiteral(
+                "Albania|Andorra|Angola|Argentina|Armenia|Aruba|Australia|Austria|Bahamas|Barbados|"
+                "Bulgaria|Burkina Faso|Burundi|Cabo Verde|Chad|Chile|China|Colombia|Congo|Costa "
+                "Rica|Cuba|Dominica|"
+                "Ecuador|El Salvador|Eritrea|Estonia|Gambia|Georgia|Ghana|Gibraltar|Guam|Guatemala|"
+                "Guernsey|Guinea|Guyana|Honduras|Hong Kong|India|Indonesia|Israel|Jamaica|Jersey|"
+                "Kiribati|Kuwait|Liberia|Liechtenstein|Macao|Madagascar|Malta|Mauritania|Mayotte|"
+                "Mongolia|Montenegro|Montserrat|Mozambique|Namibia|Nauru|Nepal|Nicaragua|Nigeria|"
+                "Niue|"
+                "Paraguay|Pitcairn|Portugal|Puerto Rico|Samoa|San Marino|Senegal|Serbia|Seychelles|"
+                "Somalia|Sri Lanka|Togo|Tokelau|Tonga|Tuvalu|Uganda|Uruguay|Vanuatu|Vietnam|Yemen|"
+                "Zambia")
+                .split(QLatin1Char('|'));
+
+        createReferenceDatabase(*db_);
+        TPaises paises(*db_);
+        const std::vector<CodedName> shipped = paises.cargo_combo();
+        QCOMPARE(shipped.size(), static_cast<std::size_t>(countries.size()));
+        QStringList englishLeft;
+        for (const CodedName& country : shipped) {
+            if (english.value(country.codigo.toInt()).contains(country.nombre) &&
+                !sameInSpanish.contains(country.nombre)) {
+                englishLeft << country.nombre;
+            }
+        }
+        QVERIFY2(englishLeft.isEmpty(), qPrintable(englishLeft.join(QStringLiteral(", "))));
     }
 
     void snapshotFollowsTheStamp()

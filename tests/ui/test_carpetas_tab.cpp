@@ -111,6 +111,35 @@ class TestCarpetasTab : public QObject {
                           tree()->visualRect(index).center());
     }
 
+    // As a person opens the tree's popup: the press selects the node, the list stays.
+    void rightClickNode(int id)
+    {
+        const QModelIndex index = node(id);
+        tree()->scrollTo(index);
+        QTest::mouseClick(tree()->viewport(), Qt::RightButton, {},
+                          tree()->visualRect(index).center());
+        if (auto* menu = tree()->findChild<QMenu*>(QStringLiteral("PopupMenu1"))) {
+            menu->close();
+        }
+    }
+
+    // "Eliminar" of the list's popup, or the Delete key in the list.
+    void eliminarSelectedRows(bool byKey)
+    {
+        if (byKey) {
+            list()->setFocus();
+            QTest::keyClick(list(), Qt::Key_Delete);
+            return;
+        }
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                              list()->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(list()->viewport(), &key);
+        auto* menu = list()->findChild<QMenu*>(QStringLiteral("PopupMenu2"));
+        QVERIFY(menu->isVisible());
+        menu->findChild<QAction*>(QStringLiteral("N4"))->trigger();
+        menu->close();
+    }
+
     void clickHeader(int section)
     {
         QHeaderView* header = list()->header();
@@ -418,20 +447,115 @@ private slots:
         QVERIFY(filed(3, alfa_));
     }
 
-    void dropWithoutASelectedFolderDoesNothing()
+    void dropWithoutAShownFolderDoesNothing()
     {
         clickNode(alfa_);
         selectRows({0});
         std::unique_ptr<QMimeData> mime(
             list()->model()->mimeData(list()->selectionModel()->selectedIndexes()));
-        tree()->selectionModel()->clearSelection();
+        trigger("Actualizar1"); // empties the list: no folder is shown
+        tree()->setCurrentIndex(node(alfa_));
         QVERIFY(dropOn(node(zeta_), *mime));
-        QCOMPARE(column(*list()->model()), split("B-7 120 A-12"));
+        QCOMPARE(list()->model()->rowCount(), 0);
         QVERIFY(filed(3, alfa_));
         QVERIFY(!filed(3, zeta_));
     }
 
-    // The rows stay filed there, so they stay in the list.
+    void dropMovesOutOfTheShownFolder_data()
+    {
+        QTest::addColumn<int>("treeSelection"); // -1: none
+        QTest::newRow("tree selection cleared") << -1;
+        QTest::newRow("another user folder right-clicked") << -2;
+        QTest::newRow("a system folder right-clicked") << 1;
+    }
+
+    // The rows come from the list the user sees, whatever the tree's selection did since.
+    void dropMovesOutOfTheShownFolder()
+    {
+        QFETCH(int, treeSelection);
+        clickNode(alfa_);
+        selectRows({0});
+        std::unique_ptr<QMimeData> mime(
+            list()->model()->mimeData(list()->selectionModel()->selectedIndexes()));
+        if (treeSelection == -1) {
+            tree()->selectionModel()->clearSelection();
+        } else {
+            rightClickNode(treeSelection == -2 ? zeta_ : treeSelection);
+        }
+        tree()->expand(node(zeta_));
+        QVERIFY(dropOn(node(hija_), *mime));
+        QCOMPARE(column(*list()->model()), split("120 A-12"));
+        QVERIFY(!filed(3, alfa_));
+        QVERIFY(filed(3, hija_));
+        QVERIFY(filed(4, zeta_));
+    }
+
+    void listCommandsActOnTheShownFolder_data()
+    {
+        QTest::addColumn<QString>("move"); // how the tree's selection leaves the shown folder
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("right click on a system folder, Eliminar")
+            << QStringLiteral("right click") << false;
+        QTest::newRow("right click on a system folder, Delete key")
+            << QStringLiteral("right click") << true;
+        QTest::newRow("arrow key onto a system folder, Eliminar")
+            << QStringLiteral("arrow key") << false;
+    }
+
+    // With a user folder's list shown, the row is unfiled from it: the document stays in the
+    // catalogue, though the tree now selects a system folder.
+    void listCommandsActOnTheShownFolder()
+    {
+        QFETCH(QString, move);
+        QFETCH(bool, byKey);
+        clickNode(alfa_);
+        selectRows({0}); // "B-7", image 3
+        if (move == QStringLiteral("right click")) {
+            rightClickNode(1);
+            QCOMPARE(tree()->selectedNodo()->id, 1);
+        } else {
+            tree()->setFocus();
+            QTest::keyClick(tree(), Qt::Key_Up); // Alfa → "Resultado de la búsqueda"
+            QCOMPARE(tree()->selectedNodo()->id, 5);
+        }
+        QCOMPARE(column(*list()->model()), split("B-7 120 A-12"));
+        eliminarSelectedRows(byKey);
+
+        QCOMPARE(notifier_->messages().size(), std::size_t{0});
+        QCOMPARE(count(QStringLiteral("select count(*) from SCAN0002 where id=3")), 1);
+        QVERIFY(!filed(3, alfa_));
+        QCOMPARE(column(*list()->model()), split("120 A-12")); // Alfa's list, loaded again
+    }
+
+    void deleteKeyInASystemFolderAsks_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("No") << false;
+    }
+
+    // A system folder's list shown, then a user folder right-clicked: the key still deletes
+    // from the catalogue, after asking, and a No keeps everything.
+    void deleteKeyInASystemFolderAsks()
+    {
+        QFETCH(bool, ok);
+        addImage(5, QStringLiteral("K-5"), QStringLiteral("77"), QStringLiteral("20210302"));
+        addImage(6, QStringLiteral("K-6"), QStringLiteral("78"), QStringLiteral("20210303"));
+        clickNode(4); // numbered, in no folder
+        QCOMPARE(column(*list()->model()), split("K-6 K-5"));
+        selectRows({1});
+        rightClickNode(alfa_);
+        notifier_->answer(ok ? Notifier::Button::Ok : Notifier::Button::No);
+        eliminarSelectedRows(true);
+
+        QCOMPARE(notifier_->texts(test::RecordingNotifier::Message::Kind::Question),
+                 QStringList{QStringLiteral("¿Eliminar 1 documento del catálogo?")});
+        QCOMPARE(count(QStringLiteral("select count(*) from SCAN0002 where id=5")), ok ? 0 : 1);
+        QCOMPARE(column(*list()->model()), ok ? split("K-6") : split("K-6 K-5"));
+        QCOMPARE(list()->selectedIds(), ok ? std::vector<int>{} : std::vector<int>{5});
+        QCOMPARE(count(QStringLiteral("select count(*) from SCAN0004")), 4); // Alfa's untouched
+    }
+
     void dropOnTheFolderShownKeepsTheRows()
     {
         clickNode(alfa_);

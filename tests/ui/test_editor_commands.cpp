@@ -229,6 +229,47 @@ private slots:
         QCOMPARE(leo_ini({}, kConfiguracion, kIndiceAbrir), indice);
     }
 
+    void modificarRefreshesTheListAfterASave_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("saved") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    // A double click on a row opens the editor; once saved, the row shows the new number and
+    // date and stays selected, while a cancel leaves the list as it was.
+    void modificarRefreshesTheListAfterASave()
+    {
+        QFETCH(bool, save);
+        const QDate before = Clock::today().addDays(-10);
+        const TPaginaImagen page = test::monoPage(QSize(80, 100), QRect(5, 5, 20, 20));
+        const qint64 older = catalogue_.addImage(QStringLiteral("F-1"), {page});
+        const qint64 newer = catalogue_.addImage(QStringLiteral("F-2"), {page});
+        catalogue_.exec(QStringLiteral("update SCAN0002 set fecha='%1'")
+                            .arg(before.toString(QStringLiteral("yyyyMMdd"))));
+        start(save);
+        ImageListView* list = principal_->carpetas().list();
+        QCOMPARE(listed(), (std::vector<int>{static_cast<int>(newer), static_cast<int>(older)}));
+        const QModelIndex row = list->model()->index(1, 0);
+        const QPoint at = list->visualRect(row).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(editorRuns_, 1);
+        QCOMPARE(catalogue_.notes().errors().join(QLatin1Char('|')), QString());
+
+        const auto shown = [list](int column) {
+            return list->model()->index(1, column).data().toString();
+        };
+        QCOMPARE(shown(ImageListModel::Numero),
+                 save ? QStringLiteral("F-0001") : QStringLiteral("F-1"));
+        QCOMPARE(shown(ImageListModel::Fecha),
+                 (save ? Clock::today() : before).toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(list->selectedIds(), std::vector<int>{static_cast<int>(older)});
+        QCOMPARE(list->currentId(), static_cast<int>(older));
+        QCOMPARE(list->model()->index(0, ImageListModel::Numero).data().toString(),
+                 QStringLiteral("F-2"));
+    }
+
     // A document customs numbered and answered is only looked at; one that cannot
     // be read says which.
     void modificar_data()

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tramidoc;
@@ -259,23 +260,50 @@ private slots:
         QCOMPARE(asked.at(1).at(0).toInt(), pendingA_);
     }
 
+    // The menu item acts at once; the Delete key asks first where it would delete documents,
+    // and a No leaves the list and its selection as they were.
     void eliminarDeletesOrUnfilesByFolder_data()
     {
         QTest::addColumn<int>("folder");
+        QTest::addColumn<int>("selected"); // how many of the folder's documents
         QTest::addColumn<bool>("byKey");
-        QTest::newRow("pending folder deletes") << 1 << false;
-        QTest::newRow("Delete key in the pending folder") << 1 << true;
-        QTest::newRow("user folder unfiles") << kUser << false;
+        QTest::addColumn<QString>("question"); // empty: none is asked
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<bool>("done");
+        const int ok = static_cast<int>(Notifier::Button::Ok);
+        const int no = static_cast<int>(Notifier::Button::No);
+        const QString two = QStringLiteral("¿Eliminar 2 documentos del catálogo?");
+        QTest::newRow("pending folder deletes") << 1 << 2 << false << QString() << -1 << true;
+        QTest::newRow("Delete key in the pending folder, OK")
+            << 1 << 2 << true << two << ok << true;
+        QTest::newRow("Delete key in the pending folder, No")
+            << 1 << 2 << true << two << no << false;
+        QTest::newRow("Delete key on one document, OK")
+            << 1 << 1 << true << QStringLiteral("¿Eliminar 1 documento del catálogo?") << ok
+            << true;
+        QTest::newRow("user folder unfiles") << kUser << 1 << false << QString() << -1 << true;
+        QTest::newRow("Delete key in a user folder unfiles")
+            << kUser << 1 << true << QString() << -1 << true;
     }
 
     void eliminarDeletesOrUnfilesByFolder()
     {
         QFETCH(int, folder);
+        QFETCH(int, selected);
         QFETCH(bool, byKey);
+        QFETCH(QString, question);
+        QFETCH(int, reply);
+        QFETCH(bool, done);
         show(folder);
         const std::vector<int> chosen =
-            folder == kUser ? std::vector<int>{numbered_} : std::vector<int>{pendingA_, pendingB_};
+            folder == kUser
+                ? std::vector<int>{numbered_}
+                : std::vector<int>(selected == 1 ? std::vector<int>{pendingA_}
+                                                 : std::vector<int>{pendingA_, pendingB_});
         select(chosen);
+        if (reply >= 0) {
+            notes_->answer(static_cast<Notifier::Button>(reply));
+        }
         if (byKey) {
             list_->show();
             list_->activateWindow();
@@ -286,17 +314,25 @@ private slots:
             trigger("N4");
         }
 
-        QCOMPARE(refreshes_, 1);
-        QCOMPARE(notes_->messages().size(), size_t{0});
+        QCOMPARE(notes_->texts(Kind::Question),
+                 question.isEmpty() ? QStringList{} : QStringList{question});
+        QCOMPARE(notes_->messages().size(), size_t{question.isEmpty() ? 0U : 1U});
+        QCOMPARE(refreshes_, done ? 1 : 0);
+        const bool deleted = done && folder != kUser;
         for (const int id : chosen) {
-            QVERIFY(!listed(id));
-            const bool deleted = folder != kUser;
+            QCOMPARE(listed(id), !done);
             QCOMPARE(count(QStringLiteral("SCAN0002 where id=%1").arg(id)),
                      deleted ? QStringLiteral("0") : QStringLiteral("1"));
             QCOMPARE(QFile::exists(catalogue_.imageFile(id)), !deleted);
-            QVERIFY(!isFiled(id));
+            QCOMPARE(isFiled(id), folder == kUser && !done);
         }
-        QCOMPARE(count(QStringLiteral("SCAN0002")), QString::number(3 - (folder == kUser ? 0 : 2)));
+        if (!done) {
+            std::vector<int> still = list_->selectedIds();
+            std::sort(still.begin(), still.end());
+            QCOMPARE(still, chosen);
+        }
+        QCOMPARE(count(QStringLiteral("SCAN0002")),
+                 QString::number(3 - (deleted ? static_cast<int>(chosen.size()) : 0)));
     }
 
     void numerarManualChecksTheNumber_data()

@@ -5,6 +5,7 @@
 #include "ui/images/image_viewer.h"
 #include "ui/images/preview_panel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
@@ -106,6 +107,26 @@ private slots:
         QVERIFY(panel_->viewer()->fitted());
         QCOMPARE(notes_->messages().size(), size_t{0});
         QCOMPARE(panel_->objectName(), QStringLiteral("Panel5"));
+    }
+
+    // A screen reader reads the value itself, labelled by the caption before it.
+    void screenReaderReadsTheId()
+    {
+        catalogue_.addImage(QStringLiteral("A-1"), {test::monoPage({60, 40}, {5, 5, 10, 10})});
+        const qint64 id =
+            catalogue_.addImage(QStringLiteral("B-2"), {test::monoPage({60, 40}, {5, 5, 9, 9})});
+        panel_->muestro_imagen(static_cast<int>(id));
+
+        QAccessibleInterface* value = QAccessible::queryAccessibleInterface(
+            panel_->findChild<QLabel*>(QStringLiteral("infoIdImagen")));
+        QVERIFY(value);
+        QCOMPARE(value->text(QAccessible::Name).trimmed(), QStringLiteral("2"));
+        QCOMPARE(value->text(QAccessible::Description), QStringLiteral("Id Imagen"));
+        QStringList labels;
+        for (const auto& [other, relation] : value->relations(QAccessible::Label)) {
+            labels << other->text(QAccessible::Name);
+        }
+        QCOMPARE(labels, QStringList{QStringLiteral("Id Imagen:")});
     }
 
     void failureKeepsTheFormerPicture_data()

@@ -80,16 +80,17 @@ void EditorCommands::desdeScanner()
     showEditor();
 }
 
-void EditorCommands::modificar(qint64 id)
+bool EditorCommands::modificar(qint64 id)
 {
     TImagen& record = document_.document;
     if (!record.cargar_de_base(id)) {
         mensaje_error(QStringLiteral("No se pudo obtener imagen del servidor. Imagen=") +
                       formats::integer(id));
-        return;
+        return false;
     }
     // Numbered and answered by customs: it can be looked at, not saved.
-    showEditor(!record.numero_img.isEmpty() && !record.Recibido.isEmpty());
+    return showEditor(!record.numero_img.isEmpty() && !record.Recibido.isEmpty()) ==
+           QDialog::Accepted;
 }
 
 int EditorCommands::showEditor(bool readOnly)

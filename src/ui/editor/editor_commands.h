@@ -26,8 +26,8 @@ public:
     bool desdeArchivo();
     // "Escanear" / "Desde Scanner".
     void desdeScanner();
-    // "Modificar" and a double click on a listed image.
-    void modificar(qint64 id);
+    // "Modificar" and a double click on a listed image: true when the editor saved it.
+    bool modificar(qint64 id);
 
 private:
     // Shows the record in a new editor; `readOnly` hides "Guardar".

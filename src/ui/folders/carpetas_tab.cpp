@@ -68,8 +68,8 @@ CarpetasTab::CarpetasTab(const CatalogueArea& catalogue, const DocumentArea& doc
     layout->addWidget(splitter_);
 
     listCommands_ = new ImageListCommands(
-        imagenes_, [this] { return tree_->selectedNodo(); }, [this] { arbolClick(); }, catalogue_,
-        document_, eliminarEnServidor_);
+        imagenes_, [this] { return shown_; }, [this] { reloadShownList(); }, catalogue_, document_,
+        eliminarEnServidor_);
 
     // A click loads the folder; a keyboard move only empties the number filter.
     connectCommand(tree_, &QAbstractItemView::clicked, this, &CarpetasTab::arbolClick);
@@ -141,13 +141,30 @@ void CarpetasTab::mostrar_arbol()
     // name, as the later steps tell it.
     onDatabase(QStringLiteral("Imagenes"), catalogue_.connection, [this] { tree_->reload(); });
     imagenes_->listModel()->setRows({});
+    shown_.reset();
 }
 
 void CarpetasTab::arbolClick()
 {
     if (const std::optional<TReg_Nodo> nodo = tree_->selectedNodo()) {
         mostrar_imagenes_de_carpeta(nodo->id, imagenes_);
+        shown_ = nodo;
     }
+}
+
+void CarpetasTab::reloadShownList()
+{
+    if (shown_) {
+        mostrar_imagenes_de_carpeta(shown_->id, imagenes_);
+    }
+}
+
+void CarpetasTab::refreshShownList()
+{
+    const std::vector<int> selected = imagenes_->selectedIds();
+    const int current = imagenes_->currentId();
+    reloadShownList();
+    imagenes_->selectIds(selected, current);
 }
 
 void CarpetasTab::mostrar_imagenes_de_carpeta(int carpeta, ImageListView* list)
@@ -171,7 +188,8 @@ void CarpetasTab::showFirstFolder()
 
 void CarpetasTab::moveSelectedRowsTo(int target)
 {
-    const std::optional<TReg_Nodo> source = tree_->selectedNodo();
+    // The rows come from the shown folder, whichever node a press on the tree selected since.
+    const std::optional<TReg_Nodo>& source = shown_;
     // Onto its own folder a row would leave the list while it stays filed there.
     if (!source || source->id == target) {
         return;

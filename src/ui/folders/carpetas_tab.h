@@ -1,9 +1,12 @@
 #pragma once
 
+#include "catalogue/folders.h"
 #include "session/session_areas.h"
 
 #include <QDate>
 #include <QWidget>
+
+#include <optional>
 
 class QDateEdit;
 class QLineEdit;
@@ -31,8 +34,11 @@ public:
 
     // Rebuilds the whole tree (only the root expanded) and empties the list.
     void mostrar_arbol();
-    // Loads the selected folder's images again under the current filters.
+    // Loads the selected folder's images again under the current filters; the list then shows
+    // that folder.
     void arbolClick();
+    // Loads the shown folder's images again, keeping the selected rows that are still there.
+    void refreshShownList();
     // Selects the root's first child, if any, and shows its images.
     void showFirstFolder();
 
@@ -64,8 +70,10 @@ private:
     QWidget* buildFilterStrip();
     // Panel 0 is the tree, 2 the preview.
     void setPanelWidth(int panel, int width);
-    // Files the list's selected rows into `target`, out of the folder selected in the tree.
+    // Files the list's selected rows into `target`, out of the shown folder.
     void moveSelectedRowsTo(int target);
+    // Loads the shown folder's images again, as after a command that changed them.
+    void reloadShownList();
 
     CatalogueArea catalogue_;
     DocumentArea document_;
@@ -81,6 +89,9 @@ private:
     QSplitter* splitter_;
     FolderCommands* folderCommands_;
     ImageListCommands* listCommands_ = nullptr;
+    // The folder whose images the list shows: the list's commands act on it, whatever the tree's
+    // selection did since (a right click or the arrow keys move it without loading).
+    std::optional<TReg_Nodo> shown_;
     // The panels' widths while the splitter waits to be shown.
     int treeWidth_ = 229;
     int previewWidth_ = 411;

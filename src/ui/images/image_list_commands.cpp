@@ -28,10 +28,10 @@ constexpr int kBusqueda = 5;
 
 } // namespace
 
-ImageListCommands::ImageListCommands(ImageListView* list, FolderSelection selectedFolder,
+ImageListCommands::ImageListCommands(ImageListView* list, ShownFolder shownFolder,
                                      std::function<void()> refresh, const CatalogueArea& catalogue,
                                      const DocumentArea& document, bool eliminarEnServidor)
-    : QObject(list), list_(list), selectedFolder_(std::move(selectedFolder)),
+    : QObject(list), list_(list), shownFolder_(std::move(shownFolder)),
       refresh_(std::move(refresh)), catalogue_(catalogue), document_(document),
       eliminarEnServidor_(eliminarEnServidor), menu_(new QMenu(list))
 {
@@ -40,10 +40,14 @@ ImageListCommands::ImageListCommands(ImageListView* list, FolderSelection select
         addCommand(QStringLiteral("Modificar"), "Modificar1", &ImageListCommands::modificar);
     menu_->setDefaultAction(modificar_);
     menu_->addAction(QStringLiteral("Propiedades"))->setObjectName(QStringLiteral("Propiedades1"));
-    QAction* eliminar = addCommand(QStringLiteral("Eliminar"), "N4", &ImageListCommands::eliminar);
-    eliminar->setShortcut(QKeySequence::Delete);
-    eliminar->setShortcutContext(Qt::WidgetShortcut);
-    list_->addAction(eliminar);
+    addCommand(QStringLiteral("Eliminar"), "N4", &ImageListCommands::eliminar);
+    // The key is an action of its own: unlike the menu item, it asks before deleting.
+    auto* deleteKey = new QAction(QStringLiteral("Eliminar"), list_);
+    deleteKey->setObjectName(QStringLiteral("EliminarTecla"));
+    deleteKey->setShortcut(QKeySequence::Delete);
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    connectCommand(deleteKey, &QAction::triggered, this, &ImageListCommands::eliminarByKey);
+    list_->addAction(deleteKey);
     numerar_ =
         addCommand(QStringLiteral("Numerar DNA Manual"), "N1", &ImageListCommands::numerarManual);
     verErrores_ =
@@ -80,7 +84,7 @@ void ImageListCommands::prepareMenu()
 {
     modificar_->setEnabled(
         isSignalConnected(QMetaMethod::fromSignal(&ImageListCommands::modifyRequested)));
-    const std::optional<TReg_Nodo> folder = selectedFolder_();
+    const std::optional<TReg_Nodo> folder = shownFolder_();
     if (!folder) {
         numerar_->setVisible(false); // the other two keep what the last folder gave them
         return;
@@ -119,10 +123,29 @@ void ImageListCommands::modificar()
 
 void ImageListCommands::eliminar()
 {
-    const std::optional<TReg_Nodo> folder = selectedFolder_();
+    eliminarSelected(false);
+}
+
+void ImageListCommands::eliminarByKey()
+{
+    eliminarSelected(true);
+}
+
+void ImageListCommands::eliminarSelected(bool askBeforeDeleting)
+{
+    const std::optional<TReg_Nodo> folder = shownFolder_();
     const std::vector<int> ids = list_->selectedIds();
     if (!folder || ids.empty()) {
         return;
+    }
+    if (askBeforeDeleting && folder->sistema) {
+        const QString question = ids.size() == 1
+                                     ? QStringLiteral("¿Eliminar 1 documento del catálogo?")
+                                     : QStringLiteral("¿Eliminar %1 documentos del catálogo?")
+                                           .arg(formats::integer(static_cast<qint64>(ids.size())));
+        if (notifier().question(question, Notifier::Buttons::OkNo) != Notifier::Button::Ok) {
+            return;
+        }
     }
     thenRefresh([&] {
         const BusyCursor busy;
@@ -230,7 +253,7 @@ void ImageListCommands::marcarNoNumerada()
 
 void ImageListCommands::eliminarEnServidor()
 {
-    const std::optional<TReg_Nodo> folder = selectedFolder_();
+    const std::optional<TReg_Nodo> folder = shownFolder_();
     const std::vector<int> ids = list_->selectedIds();
     if (!folder || folder->sistema || ids.empty()) {
         return;

@@ -16,25 +16,27 @@ namespace tramidoc::ui {
 
 class ImageListView;
 
-// The folder tree's selected node, if any.
-using FolderSelection = std::function<std::optional<TReg_Nodo>()>;
+// The folder whose images the list shows, if any; the tree's selection may have moved since.
+using ShownFolder = std::function<std::optional<TReg_Nodo>()>;
 
 // The image list's popup menu and its commands on the selected rows.
 class ImageListCommands : public QObject {
     Q_OBJECT
 
 public:
-    // `refresh` loads the selected folder's list again. `eliminarEnServidor` shows the command
-    // the /ELIMINAR switch asks for. Lives as long as the list, its parent.
-    ImageListCommands(ImageListView* list, FolderSelection selectedFolder,
-                      std::function<void()> refresh, const CatalogueArea& catalogue,
-                      const DocumentArea& document, bool eliminarEnServidor);
+    // `refresh` loads the shown folder's list again. `eliminarEnServidor` shows the command the
+    // /ELIMINAR switch asks for. Lives as long as the list, its parent.
+    ImageListCommands(ImageListView* list, ShownFolder shownFolder, std::function<void()> refresh,
+                      const CatalogueArea& catalogue, const DocumentArea& document,
+                      bool eliminarEnServidor);
 
     [[nodiscard]] QMenu* menu() const { return menu_; }
 
     // The commands; each acts on the list's selected rows and reports through the notifier.
     void modificar();
     void eliminar();
+    // The Delete key: "Eliminar", asking first where it would delete the documents themselves.
+    void eliminarByKey();
     void numerarManual();
     void verErrores();
     void guardarComo();
@@ -47,18 +49,20 @@ signals:
     void modifyRequested(int id);
 
 private:
-    // Shows the items the selected folder allows.
+    // Shows the items the shown folder allows.
     void prepareMenu();
     void popup(const QPoint& pos);
     QAction* addCommand(const QString& text, const char* name,
                         void (ImageListCommands::*command)());
+    // Deletes (system folder, root) or unfiles (user folder) the selected rows' documents.
+    void eliminarSelected(bool askBeforeDeleting);
     // Runs `work`, then loads the list again, also when `work` fails.
     void thenRefresh(const std::function<void()>& work);
     // The first selected row's image, 0 when none is selected.
     [[nodiscard]] int selectedId() const;
 
     ImageListView* list_;
-    FolderSelection selectedFolder_;
+    ShownFolder shownFolder_;
     std::function<void()> refresh_;
     CatalogueArea catalogue_;
     DocumentArea document_;

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace tramidoc::ui {
 
@@ -48,6 +49,28 @@ int ImageListView::currentId() const
 {
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.siblingAtColumn(0).data(ImageListModel::IdRole).toInt() : 0;
+}
+
+void ImageListView::selectIds(const std::vector<int>& ids, int current)
+{
+    const std::unordered_set<int> wanted(ids.begin(), ids.end());
+    QItemSelection rows;
+    QModelIndex currentRow;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const int id = model_->rows()[static_cast<size_t>(row)].id;
+        const QModelIndex index = model_->index(row, 0);
+        if (wanted.contains(id)) {
+            rows.select(index, index);
+        }
+        if (id == current) {
+            currentRow = index;
+        }
+    }
+    if (currentRow.isValid()) {
+        selectionModel()->setCurrentIndex(currentRow, QItemSelectionModel::NoUpdate);
+        scrollTo(currentRow);
+    }
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ImageListView::removeIds(const std::vector<int>& ids)

@@ -23,6 +23,9 @@ public:
     // The id of the current row, 0 when there is none.
     [[nodiscard]] int currentId() const;
     void removeIds(const std::vector<int>& ids);
+    // Selects the rows of those images that are listed and makes `current`'s row the current
+    // one, as before the list was loaded again.
+    void selectIds(const std::vector<int>& ids, int current);
 
 private:
     ImageListModel* model_;

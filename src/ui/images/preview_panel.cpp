@@ -19,7 +19,9 @@ PreviewPanel::PreviewPanel(const DocumentArea& document, QWidget* parent)
     setObjectName(QStringLiteral("Panel5"));
     auto* caption = new QLabel(QStringLiteral("Id Imagen:"), this);
     infoIdImagen_->setObjectName(QStringLiteral("infoIdImagen"));
-    infoIdImagen_->setAccessibleName(QStringLiteral("Id Imagen"));
+    // A label's accessible name replaces its text: the value is its name, the caption labels it.
+    infoIdImagen_->setAccessibleDescription(QStringLiteral("Id Imagen"));
+    caption->setBuddy(infoIdImagen_);
     infoIdImagen_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     infoIdImagen_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

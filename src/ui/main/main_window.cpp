@@ -79,8 +79,13 @@ TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& docum
     editor_ = new EditorCommands(document_, references_, customs_, this);
     configuracion_ = new ConfigurationCommand(catalogue_, document_, references_, this);
     buildTabs(eliminarEnServidor);
-    connectCommand(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, editor_,
-                   &EditorCommands::modificar);
+    connectCommand(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, this,
+                   [this](int id) {
+                       // The list shows what was saved, on the same row.
+                       if (editor_->modificar(id)) {
+                           carpetas_->refreshShownList();
+                       }
+                   });
     buildMenu();
     buildToolBar();
     buildStatusLine();
