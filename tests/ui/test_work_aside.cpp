@@ -74,14 +74,13 @@ private slots:
         notes_->answer(Notifier::Button::Yes);
         QThread* worker = nullptr;
         Notifier::Button answer = Notifier::Button::Cancel;
-        const bool ran = ui::runAndWait(&window, WaitBox{.text = QStringLiteral("Trabajando")},
-                                        [&](AsideWork&) {
-                                            worker = QThread::currentThread();
-                                            holdUntil(released);
-                                            notifier().information(QStringLiteral("hecho"));
-                                            answer = notifier().question(QStringLiteral("¿Seguir?"),
-                                                                         Notifier::Buttons::YesNo);
-                                        });
+        const bool ran =
+            ui::runAndWait(&window, WaitBox{.text = QStringLiteral("Trabajando")}, [&](AsideWork&) {
+                worker = QThread::currentThread();
+                holdUntil(released);
+                notifier().information(QStringLiteral("hecho"));
+                answer = notifier().question(QStringLiteral("¿Seguir?"), Notifier::Buttons::YesNo);
+            });
         QVERIFY(ran);
         QVERIFY(worker != QThread::currentThread());
         QCOMPARE(answer, Notifier::Button::Yes);
