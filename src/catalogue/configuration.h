@@ -25,6 +25,10 @@ public:
     // Writes the settings part: import colour and resolution rules, submission channel.
     void savePreferences() const;
 
+    // The submission channel of `rade`: 1 "Via Rade", 2 "Via WS DNA"; any other value is none.
+    [[nodiscard]] bool viaRade() const { return rade == 1; }
+    [[nodiscard]] bool viaWsDna() const { return rade == 2; }
+
     QString ip;
     int port = 0;
     int ult_act = 0;

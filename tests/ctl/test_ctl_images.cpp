@@ -1,4 +1,6 @@
 // Documents through the command line: import, scan, export and delete over the embedded default.
+#include "data/db_conn.h"
+#include "data/imp_query.h"
 #include "images/tiff_codec.h"
 #include "support/ctl_program.h"
 #include "support/ftp_server.h"
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 using tramidoc::test::IsolatedEnvironment;
@@ -240,6 +243,107 @@ private slots:
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(pending(), before); // nothing stored
+    }
+
+    void proformaNumber_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QStringList>("number"); // the --numero option, if any
+        QTest::addColumn<QString>("stored");     // empty: refused
+        const QStringList own{QStringLiteral("--numero"), QStringLiteral("P-7")};
+        QTest::newRow("no channel, no number: the fixed one") << "0" << QStringList() << "PROFORMA";
+        QTest::newRow("no channel, a number of its own") << "0" << own << QString();
+        QTest::newRow("via Rade, a number of its own") << "1" << own << "P-7";
+    }
+
+    // A PROFORMA type's number is "PROFORMA" while no channel is chosen, as the editor locks it.
+    void proformaNumber()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QStringList, number);
+        QFETCH(QString, stored);
+        const auto setChannel = [](const QString& value) {
+            return ctl({QStringLiteral("config"), QStringLiteral("set"),
+                        QStringLiteral("TIPO_ENVIO/VAN"), value})
+                .code;
+        };
+        QCOMPARE(setChannel(channel), 0);
+        const auto noChannel = qScopeGuard([&setChannel] { setChannel(QStringLiteral("0")); });
+        {
+            tramidoc::DBConn reference;
+            tramidoc::TDBParameters file;
+            file.Path = env_->path(QStringLiteral("data/tramidoc/aduana.db"));
+            QVERIFY(reference.Connect(file));
+            for (const char* table : {"DUA00150", "DUA00175"}) {
+                tramidoc::TImpQuery q(reference);
+                q.SQL()
+                    << QStringLiteral("delete from %1 where codigo=20").arg(QLatin1String(table));
+                q.ExecSQL();
+                q.SQL().clear();
+                q.SQL() << QStringLiteral("insert into %1 (codigo,nombre,codigo_dna) values "
+                                          "(20,'Factura proforma','PROF')")
+                               .arg(QLatin1String(table));
+                q.ExecSQL();
+            }
+        }
+        const QString bw =
+            writePage(env_->path(QStringLiteral("proforma.bmp")), QImage::Format_Mono);
+        const Run run = ctl(QStringList{QStringLiteral("import"), bw, QStringLiteral("--tipo"),
+                                        QStringLiteral("20"), QStringLiteral("--fecha"),
+                                        QStringLiteral("15/03/2024"), QStringLiteral("--pais"),
+                                        QStringLiteral("858"), QStringLiteral("--duplicado")} +
+                            number);
+        if (stored.isEmpty()) {
+            QCOMPARE(run.code, 1);
+            QVERIFY2(run.err.contains(QStringLiteral("es \"PROFORMA\" mientras no se elija el "
+                                                     "canal de envío")),
+                     qPrintable(run.err));
+            return;
+        }
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        const QString listed = ctl({QStringLiteral("list"), QStringLiteral("--folder"),
+                                    QStringLiteral("1"), QStringLiteral("--numero"), stored})
+                                   .out;
+        QVERIFY2(
+            listed.contains(run.out.trimmed() + QLatin1Char('\t') + stored + QLatin1Char('\t')),
+            qPrintable(listed));
+    }
+
+    void manualNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("zero") << "0" << QString();
+        QTest::newRow("letters") << "4a7" << QString();
+        QTest::newRow("beyond an integer") << "99999999999" << QString();
+        QTest::newRow("blanks around") << " 47 "
+                                       << "47";
+    }
+
+    // "number" refuses what "Numerar DNA Manual" refuses, and stores what it stores.
+    void manualNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        const QString bw = writePage(env_->path(QStringLiteral("manual.bmp")), QImage::Format_Mono);
+        const Run imported =
+            ctl(QStringList{QStringLiteral("import"), bw} +
+                entry(QStringLiteral("M-") + QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY2(imported.code == 0, qPrintable(imported.err));
+        const QString id = imported.out.trimmed();
+        const Run run = ctl({QStringLiteral("number"), id, typed});
+        QCOMPARE(run.code, stored.isEmpty() ? 1 : 0);
+        QCOMPARE(run.err.contains(QStringLiteral("Número Incorrecto de DNA")), stored.isEmpty());
+        QCOMPARE(ctl({QStringLiteral("note"), id}).out,
+                 stored.isEmpty() ? QStringLiteral("\n")
+                                  : QStringLiteral("Numerada Manualmente\n"));
+        const QString numbered =
+            ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("4")}).out;
+        QCOMPARE(numbered.contains(id + QLatin1Char('\t')), !stored.isEmpty());
+        if (!stored.isEmpty()) {
+            QVERIFY2(numbered.contains(QLatin1Char('\t') + stored + QLatin1Char('\t')),
+                     qPrintable(numbered));
+        }
     }
 
     void grayPageIsRefusedUnlessTheRuleTurnsIt()
