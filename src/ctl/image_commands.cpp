@@ -1,8 +1,8 @@
+#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "common/progress.h"
-#include "common/settings_store.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
 #include "ctl/session_access.h"
@@ -135,9 +135,7 @@ int scan(QStringList arguments)
     const Arguments args(arguments, {QStringLiteral("duplicado")});
     args.allowOnly(kEntryOptions +
                    QStringList{QStringLiteral("duplicado"), QStringLiteral("scanner")});
-    const QString scanner =
-        args.value(QStringLiteral("scanner"),
-                   leo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER")));
+    const QString scanner = args.value(QStringLiteral("scanner"), setting_keys::kScanner.read());
     if (scanner.isEmpty()) {
         throw Error(QStringLiteral("Debe indicar Escaner en la configuracion"));
     }
