@@ -57,17 +57,9 @@ std::vector<Page> tiffPages(const QString& path)
     return pages;
 }
 
-// A one-page A4 PDF with a black bar, as a scanner's software or a word processor writes one.
-QByteArray onePagePdf()
+// A PDF file of these objects, numbered from 1, with its cross-reference table.
+QByteArray pdfOf(const QList<QByteArray>& objects)
 {
-    const QByteArray content = "0 0 0 rg 72 700 400 40 re f\n";
-    const QList<QByteArray> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
-            "endstream",
-    };
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
     for (qsizetype i = 0; i < objects.size(); ++i) {
@@ -82,6 +74,25 @@ QByteArray onePagePdf()
     pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
            " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// A one-page A4 PDF with a black bar, as a scanner's software or a word processor writes one.
+QByteArray onePagePdf()
+{
+    const QByteArray content = "0 0 0 rg 72 700 400 40 re f\n";
+    return pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "endstream",
+    });
+}
+
+// A well-formed PDF whose page tree is empty.
+QByteArray pagelessPdf()
+{
+    return pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
 }
 
 } // namespace
@@ -205,41 +216,48 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        const QString bw = QStringLiteral("bw.bmp");
+        QTest::addColumn<QByteArray>("pdf"); // the file imported; empty: a black-and-white page
         QTest::newRow("no type") << QStringList{QStringLiteral("--numero"), QStringLiteral("X")}
-                                 << QStringLiteral("Debe seleccionar tipo de Documento");
+                                 << QStringLiteral("Debe seleccionar tipo de Documento")
+                                 << QByteArray();
         QTest::newRow("unknown type")
             << QStringList{QStringLiteral("--tipo"), QStringLiteral("777"),
                            QStringLiteral("--numero"), QStringLiteral("X")}
-            << QStringLiteral("No existe el tipo de documento 777");
+            << QStringLiteral("No existe el tipo de documento 777") << QByteArray();
         QTest::newRow("blank number")
             << QStringList{QStringLiteral("--tipo"), QStringLiteral("1"),
                            QStringLiteral("--numero"), QStringLiteral("  ")}
-            << QStringLiteral("Debe indicar número del Documento");
+            << QStringLiteral("Debe indicar número del Documento") << QByteArray();
         QTest::newRow("impossible date")
             << QStringList{QStringLiteral("--tipo"),   QStringLiteral("1"),
                            QStringLiteral("--numero"), QStringLiteral("X"),
                            QStringLiteral("--fecha"),  QStringLiteral("31/02/2024")}
-            << QStringLiteral("Fecha del Documento invalida");
+            << QStringLiteral("Fecha del Documento invalida") << QByteArray();
         QTest::newRow("no country")
             << QStringList{QStringLiteral("--tipo"),   QStringLiteral("1"),
                            QStringLiteral("--numero"), QStringLiteral("X"),
                            QStringLiteral("--fecha"),  QStringLiteral("01/02/2024")}
-            << QStringLiteral("Debe seleccionar Pais del emisor del Documento");
+            << QStringLiteral("Debe seleccionar Pais del emisor del Documento") << QByteArray();
+        // A document keeps at least one page.
+        QTest::newRow("a file with no page")
+            << entry(QStringLiteral("V-1")) << QStringLiteral("no tiene páginas") << pagelessPdf();
     }
 
     void refusals()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
-        const QString bw = writePage(env_->path(QStringLiteral("bw.bmp")), QImage::Format_Mono);
+        QFETCH(QByteArray, pdf);
+        const QString file =
+            pdf.isEmpty() ? writePage(env_->path(QStringLiteral("bw.bmp")), QImage::Format_Mono)
+                          : env_->writeFile(QStringLiteral("vacio.pdf"), pdf);
         const auto pending = [] {
             return ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("1"),
                         QStringLiteral("--desde"), QStringLiteral("01/01/2000")})
                 .out;
         };
         const QString before = pending();
-        const Run run = ctl(QStringList{QStringLiteral("import"), bw} + arguments);
+        const Run run = ctl(QStringList{QStringLiteral("import"), file} + arguments);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(pending(), before); // nothing stored
