@@ -1,5 +1,6 @@
 #include "catalogue/configuration.h"
 
+#include "catalogue/configuration_settings.h"
 #include "common/formats.h"
 #include "common/settings_store.h"
 #include "data/query_reading.h"
@@ -67,10 +68,10 @@ void __config::cargar()
                          cons_.StrQuoted(ip) + QStringLiteral(",8090,0)")});
     } else {
         verifico_columnas(columns);
-        rade = readIniInteger(QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"));
+        rade = setting_keys::kChannel.readInteger();
     }
-    tratamiento_color = readIniInteger(QStringLiteral("IMPORTACION"), QStringLiteral("COLOR"));
-    resolucion = readIniInteger(QStringLiteral("IMPORTACION"), QStringLiteral("RESOLUCION"));
+    tratamiento_color = setting_keys::kImportColour.readInteger();
+    resolucion = setting_keys::kImportResolution.readInteger();
 }
 
 void __config::verifico_columnas(const QStringList& columns)
@@ -112,15 +113,6 @@ void __config::salvo()
                               : QStringLiteral("no_valida_res=0,"),
          no_valida_BN ? QStringLiteral("no_valida_color=1,") : QStringLiteral("no_valida_color=0,"),
          QStringLiteral("tipo_doc=") + formats::integer(tipo_doc)});
-}
-
-void __config::savePreferences() const
-{
-    salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("COLOR"),
-              formats::integer(tratamiento_color));
-    salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("RESOLUCION"),
-              formats::integer(resolucion));
-    salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"), formats::integer(rade));
 }
 
 } // namespace tramidoc

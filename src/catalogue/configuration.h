@@ -20,10 +20,12 @@ public:
     // Loads the row (inserting it in an empty table) and the settings; adds the columns an
     // older catalogue lacks.
     void cargar();
-    // Writes the catalogue part to the single row.
+    // Writes the catalogue part to the single row; `saveConfiguration` writes the whole.
     void salvo();
-    // Writes the settings part: import colour and resolution rules, submission channel.
-    void savePreferences() const;
+
+    // The submission channel of `rade`: 1 "Via Rade", 2 "Via WS DNA"; any other value is none.
+    [[nodiscard]] bool viaRade() const { return rade == 1; }
+    [[nodiscard]] bool viaWsDna() const { return rade == 2; }
 
     QString ip;
     int port = 0;

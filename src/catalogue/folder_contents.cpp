@@ -1,5 +1,6 @@
 #include "catalogue/folder_contents.h"
 
+#include "catalogue/system_folders.h"
 #include "common/formats.h"
 #include "common/text_routines.h"
 #include "data/query_reading.h"
@@ -57,21 +58,21 @@ QStringList __arbol::folderStatement(int carpeta) const
     // read, converted and kept for every image of the folder.
     const QString listed = QStringLiteral("select id, numero, numero_img, fecha, pais");
     switch (carpeta) {
-    case 1:
+    case folderId(SystemFolder::Pendientes):
         return {listed + QStringLiteral(" from SCAN0002 where (numero_img=") + empty +
                 QStringLiteral(") and (enviado<=") + never + QLatin1Char(')')};
-    case 2:
+    case folderId(SystemFolder::Enviadas):
         return {listed + QStringLiteral(" from SCAN0002 where (numero_img=") + empty +
                 QStringLiteral(") and (enviado>") + never + QStringLiteral(") and (recibido<=") +
                 never + QLatin1Char(')')};
-    case 3:
+    case folderId(SystemFolder::Rechazadas):
         return {listed + QStringLiteral(" from SCAN0002 where (numero_img=") + empty +
                 QStringLiteral(") and (recibido>") + never + QLatin1Char(')')};
-    case 4:
+    case folderId(SystemFolder::Numeradas):
         return {listed + QStringLiteral(" from SCAN0002 where (numero_img<>") + empty +
                 QStringLiteral(") and not exists (select id_imagen from SCAN0004 where "
                                "id_imagen=SCAN0002.id)")};
-    case 5: {
+    case folderId(SystemFolder::Busqueda): {
         QStringList ids;
         for (const int id : Imagenes_busqueda.ids()) {
             ids.append(formats::integer(id));
@@ -93,7 +94,7 @@ std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const 
                                                              const CountryName& countryName)
 {
     QStringList sql = folderStatement(carpeta);
-    if (carpeta != 5) {
+    if (carpeta != folderId(SystemFolder::Busqueda)) {
         sql.append(QStringLiteral("and fecha>=") + cons_.StrQuoted(formats::yyyymmdd(desde)));
     }
     if (!numero.isEmpty()) {

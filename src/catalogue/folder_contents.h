@@ -55,7 +55,7 @@ public:
     std::vector<ImageListRow> cargo_imagenes_de_carpeta(int carpeta, const QDate& desde,
                                                         const QString& numero,
                                                         const CountryName& countryName);
-    // Fills the search results (system folder 5); 0 and empty texts take no part.
+    // Fills the search results (`SystemFolder::Busqueda`); 0 and empty texts take no part.
     void realizar_busqueda(int tipo, const QString& numero, int pais, const QDate& fecha = {});
 
     TImagenesCarpeta Imagenes_busqueda;

@@ -56,17 +56,20 @@ const QStringList& schemaStatements()
 }
 
 struct SystemFolderRow {
-    int id;
+    SystemFolder id;
     const char16_t* nombre;
     const char16_t* hint;
 };
 
 constexpr SystemFolderRow kSystemFolders[] = {
-    {1, u"Pendientes de envío", u"Imágenes que todavía no se enviaron a la DNA"},
-    {2, u"Enviadas", u"Imágenes enviadas a la DNA que esperan respuesta"},
-    {3, u"Rechazadas", u"Imágenes que la DNA rechazó"},
-    {4, u"Numeradas sin carpeta", u"Imágenes numeradas por la DNA que no están en ninguna carpeta"},
-    {5, u"Resultado de la búsqueda", u"Imágenes halladas por la última búsqueda"},
+    {SystemFolder::Pendientes, u"Pendientes de envío",
+     u"Imágenes que todavía no se enviaron a la DNA"},
+    {SystemFolder::Enviadas, u"Enviadas", u"Imágenes enviadas a la DNA que esperan respuesta"},
+    {SystemFolder::Rechazadas, u"Rechazadas", u"Imágenes que la DNA rechazó"},
+    {SystemFolder::Numeradas, u"Numeradas sin carpeta",
+     u"Imágenes numeradas por la DNA que no están en ninguna carpeta"},
+    {SystemFolder::Busqueda, u"Resultado de la búsqueda",
+     u"Imágenes halladas por la última búsqueda"},
 };
 
 void exec(TImpQuery& cons, const QString& statement)
@@ -94,11 +97,11 @@ void createCatalogue(DBConn& db, const QString& imageDirectory)
             exec(cons,
                  QStringLiteral("insert into SCAN0003 (id,padre,nombre,sistema,icono,orden,hint) "
                                 "values (") +
-                     formats::integer(folder.id) + QStringLiteral(",0,") +
+                     formats::integer(folderId(folder.id)) + QStringLiteral(",0,") +
                      cons.StrQuoted(QString::fromUtf16(folder.nombre)) + QStringLiteral(",1,") +
-                     formats::integer(folder.id) + QLatin1Char(',') + formats::integer(folder.id) +
-                     QLatin1Char(',') + cons.StrQuoted(QString::fromUtf16(folder.hint)) +
-                     QLatin1Char(')'));
+                     formats::integer(folderId(folder.id)) + QLatin1Char(',') +
+                     formats::integer(folderId(folder.id)) + QLatin1Char(',') +
+                     cons.StrQuoted(QString::fromUtf16(folder.hint)) + QLatin1Char(')'));
         }
         exec(cons,
              QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act,RUC,Casilla,tipo_doc,"

@@ -1,19 +1,12 @@
 #pragma once
 
+#include "catalogue/system_folders.h"
+
 #include <QString>
 
 namespace tramidoc {
 
 class DBConn;
-
-// The five system folders every catalogue holds, by their fixed ids.
-enum class SystemFolder {
-    Pendientes = 1,
-    Enviadas = 2,
-    Rechazadas = 3,
-    Numeradas = 4,
-    Busqueda = 5
-};
 
 // Whether the database already holds a catalogue (its SCAN0001 table answers).
 bool catalogueExists(DBConn& db);

@@ -1,4 +1,5 @@
 #include "catalogue/folder_contents.h"
+#include "catalogue/system_folders.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "ctl/command_registry.h"
@@ -77,7 +78,8 @@ int search(QStringList arguments)
         args.integer(QStringLiteral("pais")).value_or(0));
     TPaises& countries = session->references().countries;
     printRows(session->catalogue().folderContents.cargo_imagenes_de_carpeta(
-        5, {}, {}, [&countries](int code) { return countries.doy_nombre(code); }));
+        folderId(SystemFolder::Busqueda), {}, {},
+        [&countries](int code) { return countries.doy_nombre(code); }));
     return 0;
 }
 

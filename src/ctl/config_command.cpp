@@ -1,3 +1,4 @@
+#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
@@ -18,18 +19,18 @@ namespace tramidoc::ctl {
 
 namespace {
 
-// Settings the system reads, shown by "config"; passwords are never shown.
+// Settings the system reads, shown by "config": the configuration dialog's, then the others;
+// passwords are never shown.
 const QStringList& shownSettings()
 {
-    static const QStringList settings{
-        QStringLiteral("CONFIGURACION/USERFTP"), QStringLiteral("CONFIGURACION/TIPO"),
-        QStringLiteral("CONFIGURACION/ICONOS"),  QStringLiteral("CONFIG/ESCANER"),
-        QStringLiteral("IMPORTACION/COLOR"),     QStringLiteral("IMPORTACION/RESOLUCION"),
-        QStringLiteral("TIPO_ENVIO/VAN"),        QStringLiteral("DIRECTORIOS/TEMP"),
-        QStringLiteral("DIRECTORIOS/IN"),        QStringLiteral("DIRECTORIOS/OUT"),
-        QStringLiteral("WEBSERVICES/RADE_URL"),  QStringLiteral("WEBSERVICES/RELAY_URL"),
-        QStringLiteral("WEBSERVICES/CA_FILE"),   QStringLiteral("BASEDATOS/TIMEOUT_CONSULTA"),
-    };
+    static const QStringList settings =
+        configurationSettingKeys() +
+        QStringList{
+            QStringLiteral("CONFIGURACION/TIPO"),   QStringLiteral("DIRECTORIOS/TEMP"),
+            QStringLiteral("DIRECTORIOS/IN"),       QStringLiteral("DIRECTORIOS/OUT"),
+            QStringLiteral("WEBSERVICES/RADE_URL"), QStringLiteral("WEBSERVICES/RELAY_URL"),
+            QStringLiteral("WEBSERVICES/CA_FILE"),  QStringLiteral("BASEDATOS/TIMEOUT_CONSULTA"),
+        };
     return settings;
 }
 
@@ -171,7 +172,10 @@ int run(QStringList arguments)
         if (section.isEmpty() || name.isEmpty()) {
             throw Error(QStringLiteral("Una preferencia se escribe SECCION/CLAVE: ") + key);
         }
-        salvo_ini({}, section, name, value);
+        // The configuration dialog's settings are checked and stored as the dialog stores them.
+        if (!setConfigurationSetting(key, value)) {
+            salvo_ini({}, section, name, value);
+        }
         return 0;
     }
     auto session = openSession(switches);
@@ -184,7 +188,8 @@ const CommandRegistrar registrar{{
     QStringLiteral("config | config set CLAVE VALOR | config secret PASSFTP|DBPASS|PROXYPASS"),
     QStringLiteral("muestra el registro de configuración y las preferencias; cambia un campo del "
                    "registro (ipserver, port, RUC, tipo_doc, tipo_store, directorio, "
-                   "no_valida_res, no_valida_color) o una preferencia escrita SECCION/CLAVE; "
+                   "no_valida_res, no_valida_color) o una preferencia escrita SECCION/CLAVE "
+                   "(las de la ventana de configuración con sus valores posibles); "
                    "guarda en el almacén de contraseñas una leída de la entrada estándar"),
     run,
 }};

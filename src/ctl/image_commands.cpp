@@ -1,11 +1,12 @@
+#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "common/progress.h"
-#include "common/settings_store.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
 #include "ctl/session_access.h"
+#include "images/document_rules.h"
 #include "images/document_save.h"
 #include "images/image_store.h"
 
@@ -37,25 +38,30 @@ private:
     int last_ = 0;
 };
 
-DocumentEntry entryFrom(const Arguments& args)
+// The name of a type in the editor's list, that of the channel in use; empty when not listed.
+QString listedTypeName(ProgramSession& session, int tipo)
+{
+    const std::vector<CodedName> types =
+        session.references().scanTypes.codedNames(session.catalogue().configuration.viaRade());
+    const auto found = std::find_if(types.begin(), types.end(), [tipo](const CodedName& type) {
+        return type.codigo.toInt() == tipo;
+    });
+    return found == types.end() ? QString() : found->nombre;
+}
+
+DocumentEntry entryFrom(ProgramSession& session, const Arguments& args)
 {
     DocumentEntry entry;
     entry.tipo = args.integer(QStringLiteral("tipo")).value_or(0);
-    entry.numero = args.value(QStringLiteral("numero"), QString());
+    // A number the type fixes needs no --numero, as the editor fills it in.
+    const std::optional<QString> fixed =
+        fixedNumber(listedTypeName(session, entry.tipo), session.catalogue().configuration);
+    entry.numero = args.value(QStringLiteral("numero"), fixed.value_or(QString()));
     entry.fecha = args.value(QStringLiteral("fecha"), QString());
     entry.pais = args.integer(QStringLiteral("pais")).value_or(0);
     entry.declarante = args.integer(QStringLiteral("declarante")).value_or(0);
     entry.observaciones = args.value(QStringLiteral("obs"), QString());
     return entry;
-}
-
-// Whether the editor's type list, that of the channel in use, holds the type.
-bool listedType(ProgramSession& session, int tipo)
-{
-    const std::vector<CodedName> types =
-        session.references().scanTypes.codedNames(session.customs().viaRade());
-    return std::any_of(types.begin(), types.end(),
-                       [tipo](const CodedName& type) { return type.codigo.toInt() == tipo; });
 }
 
 // Refuses a type the editor would not offer before a long read or a scan is spent on it.
@@ -65,7 +71,7 @@ void requireListedType(ProgramSession& session, const Arguments& args)
     if (tipo == 0) {
         throw Error(QStringLiteral("Debe seleccionar tipo de Documento"));
     }
-    if (!listedType(session, tipo)) {
+    if (listedTypeName(session, tipo).isEmpty()) {
         throw Error(QStringLiteral("No existe el tipo de documento %1 (tramidocctl types muestra "
                                    "los tipos)")
                         .arg(formats::integer(tipo)));
@@ -77,8 +83,8 @@ int save(ProgramSession& session, const Arguments& args)
 {
     const bool duplicates = args.flag(QStringLiteral("duplicado"));
     const auto refusal = saveDocument(
-        session.document().document, session.catalogue().configuration, entryFrom(args),
-        [&](int tipo) { return listedType(session, tipo); },
+        session.document().document, session.catalogue().configuration, entryFrom(session, args),
+        [&](int tipo) { return listedTypeName(session, tipo); },
         [&](int pais) { return !session.references().countries.doy_nombre(pais).isEmpty(); },
         [&](const QString& question) {
             if (!duplicates) {
@@ -129,9 +135,7 @@ int scan(QStringList arguments)
     const Arguments args(arguments, {QStringLiteral("duplicado")});
     args.allowOnly(kEntryOptions +
                    QStringList{QStringLiteral("duplicado"), QStringLiteral("escaner")});
-    const QString scanner =
-        args.value(QStringLiteral("escaner"),
-                   leo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER")));
+    const QString scanner = args.value(QStringLiteral("escaner"), setting_keys::kScanner.read());
     if (scanner.isEmpty()) {
         throw Error(QStringLiteral("Debe indicar Escaner en la configuracion"));
     }

@@ -1,5 +1,5 @@
+#include "catalogue/configuration_settings.h"
 #include "common/error.h"
-#include "common/settings_store.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
 #include "session/embedded_default.h"
@@ -15,19 +15,19 @@ namespace {
 void setImportRules(EmbeddedDefaultReport& report)
 {
     struct Rule {
-        QString key;
+        SettingKey key;
         QString value;
         QString line;
     };
     const Rule rules[] = {
-        {QStringLiteral("COLOR"), QStringLiteral("2"),
+        {setting_keys::kImportColour, QStringLiteral("2"),
          QStringLiteral("Importación: páginas en blanco y negro")},
-        {QStringLiteral("RESOLUCION"), QStringLiteral("1"),
+        {setting_keys::kImportResolution, QStringLiteral("1"),
          QStringLiteral("Importación: páginas a 200 dpi")},
     };
     for (const Rule& rule : rules) {
-        if (leo_ini({}, QStringLiteral("IMPORTACION"), rule.key).isEmpty()) {
-            salvo_ini({}, QStringLiteral("IMPORTACION"), rule.key, rule.value);
+        if (rule.key.read().isEmpty()) {
+            rule.key.write(rule.value);
             report.lines.append(rule.line);
         }
     }

@@ -13,7 +13,7 @@ int types(QStringList arguments)
     const QStringList switches = takeStartSwitches(arguments);
     Arguments(arguments).allowOnly({});
     auto session = openSession(switches);
-    const bool rade = session->customs().viaRade();
+    const bool rade = session->catalogue().configuration.viaRade();
     __tipo_doc_scan& documentTypes = session->references().scanTypes;
     QTextStream out(stdout);
     for (const CodedName& type : documentTypes.codedNames(rade)) {

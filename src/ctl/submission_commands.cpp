@@ -4,6 +4,7 @@
 #include "ctl/ctl_arguments.h"
 #include "ctl/session_access.h"
 #include "customs/customs_documents.h"
+#include "customs/dna_numbering.h"
 
 #include <QTextStream>
 
@@ -139,9 +140,9 @@ int number(QStringList arguments)
     }
     const qint64 id = imageId(args.positional().first());
     auto session = openSession(switches);
-    customsDocuments(*session).NumerarDNA(id, args.positional().at(1).trimmed(),
-                                          QStringLiteral("Numerada Manualmente"), QString());
-    return 0;
+    return DnaNumbering(session->catalogue().connection).numerarManual(id, args.positional().at(1))
+               ? 0
+               : 1;
 }
 
 int unnumber(QStringList arguments)

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/formats.h"
+#include "common/notifier.h"
 #include "data/query_reading.h"
 
 namespace tramidoc {
@@ -23,6 +24,18 @@ qint64 DnaNumbering::NumerarDNA(qint64 idImagen, const QString& NumDNA, const QS
     };
     cons_.ExecSQL();
     return idImagen;
+}
+
+bool DnaNumbering::numerarManual(qint64 idImagen, const QString& typed)
+{
+    const QString number = typed.trimmed();
+    bool ok = false;
+    if (number.toInt(&ok) == 0 || !ok) {
+        mensaje_error(QStringLiteral("Número Incorrecto de DNA"));
+        return false;
+    }
+    NumerarDNA(idImagen, number, QStringLiteral("Numerada Manualmente"), QString());
+    return true;
 }
 
 void DnaNumbering::DesnumerarDNA(qint64 ID_IMG)

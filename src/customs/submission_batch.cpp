@@ -259,7 +259,7 @@ SubmissionBatch::~SubmissionBatch() = default;
 void SubmissionBatch::cargo_form()
 {
     TImpQuery cons(o_.image.database());
-    const bool rade = o_.config.rade == 1;
+    const bool rade = o_.config.viaRade();
     struct Pending {
         qint64 id;
         int type;
@@ -291,9 +291,9 @@ void SubmissionBatch::cargo_form()
         row.country = o_.countries.doy_nombre(p.country);
         lista.push_back(row);
     }
-    if (o_.config.rade == 1) {
+    if (o_.config.viaRade()) {
         Caption += QStringLiteral(" - Via RADE");
-    } else if (o_.config.rade == 2) {
+    } else if (o_.config.viaWsDna()) {
         Caption += QStringLiteral(" - Via WS DNA");
     }
 }
@@ -307,7 +307,7 @@ SubmissionBatch::Outcome SubmissionBatch::enviarClick(const Progress& progress,
         mensaje_error(QStringLiteral("No se han seleccionado Imagenes a Enviar"));
         return Outcome::NothingTicked;
     }
-    if (o_.config.rade != 1 && o_.config.rade != 2) {
+    if (!o_.config.viaRade() && !o_.config.viaWsDna()) {
         return Outcome::UnknownChannel;
     }
     diagnosticFolder_.clear();
@@ -317,7 +317,7 @@ SubmissionBatch::Outcome SubmissionBatch::enviarClick(const Progress& progress,
         diagnosticFolder_ = temp;
     }
     sendEnabled = false;
-    if (o_.config.rade == 1) {
+    if (o_.config.viaRade()) {
         envio_via_rade(progress, rowDone);
     } else {
         envio_via_ws_dna(progress, rowDone);

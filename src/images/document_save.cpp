@@ -4,6 +4,7 @@
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "images/document_record.h"
+#include "images/document_rules.h"
 #include "images/transforms.h"
 
 namespace tramidoc {
@@ -22,16 +23,23 @@ bool askNotifier(const QString& question)
 } // namespace
 
 std::optional<SaveRefusal> checkDocument(TImagen& imagen, const __config& config,
-                                         const DocumentEntry& entry,
-                                         const std::function<bool(int)>& isKnownType,
+                                         const DocumentEntry& entry, const TypeName& typeName,
                                          const std::function<bool(int)>& isKnownCountry,
                                          const ConfirmDuplicate& confirm)
 {
     using Field = SaveRefusal::Field;
-    if (entry.tipo == 0 || !isKnownType(entry.tipo)) {
+    const QString name = entry.tipo == 0 ? QString() : typeName(entry.tipo);
+    if (name.isEmpty()) {
         return SaveRefusal{QStringLiteral("Debe seleccionar tipo de Documento"), Field::Tipo};
     }
     const QString number = entry.numero.trimmed();
+    // The editor fills and locks the field; only a typed entry can differ.
+    if (const std::optional<QString> fixed = fixedNumber(name, config); fixed && number != *fixed) {
+        return SaveRefusal{QStringLiteral("El número de un documento de tipo %1 es \"%2\" mientras "
+                                          "no se elija el canal de envío")
+                               .arg(name, *fixed),
+                           Field::Numero};
+    }
     if (number.isEmpty()) {
         return SaveRefusal{QStringLiteral("Debe indicar número del Documento"), Field::Numero};
     }
@@ -49,6 +57,9 @@ std::optional<SaveRefusal> checkDocument(TImagen& imagen, const __config& config
             return SaveRefusal{QString(), Field::Numero};
         }
     }
+    if (auto refusal = checkPageCount(imagen.Paginas.count())) {
+        return SaveRefusal{*refusal, Field::Paginas};
+    }
     if (auto refusal =
             checkPages(imagen.Paginas, config.no_valida_BN, config.no_valida_resolucion)) {
         return SaveRefusal{*refusal, Field::Paginas};
@@ -64,18 +75,17 @@ void copyEntry(TImagen& imagen, const DocumentEntry& entry)
     imagen.fecha = formats::parseShortDate(entry.fecha);
     imagen.Enviado.clear();
     imagen.Recibido.clear();
-    imagen.observaciones = entry.observaciones;
+    imagen.observaciones = storedRemarks(entry.observaciones);
     imagen.Importe = 0;
     imagen.declarante = entry.declarante;
 }
 
 std::optional<SaveRefusal> saveDocument(TImagen& imagen, const __config& config,
-                                        const DocumentEntry& entry,
-                                        const std::function<bool(int)>& isKnownType,
+                                        const DocumentEntry& entry, const TypeName& typeName,
                                         const std::function<bool(int)>& isKnownCountry,
                                         const ConfirmDuplicate& confirm)
 {
-    if (auto refusal = checkDocument(imagen, config, entry, isKnownType, isKnownCountry, confirm)) {
+    if (auto refusal = checkDocument(imagen, config, entry, typeName, isKnownCountry, confirm)) {
         return refusal;
     }
     copyEntry(imagen, entry);

@@ -14,9 +14,9 @@ class __config;
 struct DocumentEntry {
     int tipo = 0; // 0: no type chosen
     QString numero;
-    QString fecha; // dd/MM/yyyy as typed
-    int pais = 0;  // 0: no country chosen
-    QString observaciones;
+    QString fecha;         // dd/MM/yyyy as typed
+    int pais = 0;          // 0: no country chosen
+    QString observaciones; // as typed; stored by `storedRemarks`
     int declarante = 0;
 };
 
@@ -29,13 +29,14 @@ struct SaveRefusal {
 
 // Asked when another document has the same country, date, number and type; true to go on.
 using ConfirmDuplicate = std::function<bool(const QString& question)>;
+// The name of a type code in the editor's list; empty when the list does not hold it.
+using TypeName = std::function<QString(int tipo)>;
 
-// The editor's save checks in their order (type, number, date, country, duplicate question, the
-// pages' black-and-white and resolution checks); nothing when the entry may be saved. The record
-// is not changed.
+// The editor's save checks in their order (type, the number a type fixes, number, date, country,
+// duplicate question, at least one page, the pages' black-and-white and resolution checks);
+// nothing when the entry may be saved. The record is not changed.
 std::optional<SaveRefusal> checkDocument(TImagen& imagen, const __config& config,
-                                         const DocumentEntry& entry,
-                                         const std::function<bool(int)>& isKnownType,
+                                         const DocumentEntry& entry, const TypeName& typeName,
                                          const std::function<bool(int)>& isKnownCountry,
                                          const ConfirmDuplicate& confirm = {});
 // Copies an entry that passed the checks into the record, ready for `salvar`.
@@ -44,11 +45,10 @@ void copyEntry(TImagen& imagen, const DocumentEntry& entry);
 // The editor's save: the checks in their order (type, number, date, country, duplicate question,
 // the pages' black-and-white and resolution checks), then the entry copied into the record and
 // saved. A refusal leaves the record untouched; a save that cannot store the image raises Error
-// and leaves the catalogue and the store as they were. `isKnownType` and `isKnownCountry` say
-// whether a code is one of the lists' entries. The default confirmation asks through the notifier.
+// and leaves the catalogue and the store as they were. `isKnownCountry` says whether a code is
+// one of the list's entries. The default confirmation asks through the notifier.
 std::optional<SaveRefusal> saveDocument(TImagen& imagen, const __config& config,
-                                        const DocumentEntry& entry,
-                                        const std::function<bool(int)>& isKnownType,
+                                        const DocumentEntry& entry, const TypeName& typeName,
                                         const std::function<bool(int)>& isKnownCountry,
                                         const ConfirmDuplicate& confirm = {});
 

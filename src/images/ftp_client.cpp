@@ -1,5 +1,6 @@
 #include "images/ftp_client.h"
 
+#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "common/secret_store.h"
 #include "common/settings_store.h"
@@ -118,7 +119,7 @@ FtpSettings readFtpSettings(const QString& ip, int port)
     FtpSettings c;
     c.host = ip;
     c.port = port;
-    const QString user = leo_ini({}, kSettingsSection, QStringLiteral("USERFTP"));
+    const QString user = setting_keys::kFtpUser.read();
     // The password lives in the secret store, never in the plain settings.
     const QString password =
         secret_store::lookup(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"))

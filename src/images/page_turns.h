@@ -10,5 +10,7 @@ namespace tramidoc {
 QImage quarterTurn(const QImage& page, bool clockwise);
 // The page resampled without smoothing to `height` pixels, its width in proportion.
 QImage stretchedToHeight(const QImage& page, int height);
+// "Ajustar el ancho" brings a page to the height of an A4 sheet at 282 dpi.
+constexpr int kStretchHeight = 2339;
 
 } // namespace tramidoc

@@ -155,11 +155,11 @@ void ProgramSession::bringUpToDate(const Status& status, SessionNeeds needs,
     });
     onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this, needs] {
         if (needs.searchLists) {
-            searchTypes_ = ObjTipoDocScan->cargo_combo(customs().viaRade());
+            searchTypes_ = ObjTipoDocScan->cargo_combo(ObjConfig->viaRade());
             searchCountries_ = ObjPaises->cargo_combo();
         } else {
             // One read still tells, by name, a reference database that cannot serve the run.
-            ObjTipoDocScan->doy_nombre(0, customs().viaRade());
+            ObjTipoDocScan->doy_nombre(0, ObjConfig->viaRade());
         }
     });
     if (beforeImageServer) {

@@ -4,11 +4,6 @@
 
 namespace tramidoc {
 
-bool CustomsArea::viaRade() const
-{
-    return configuration.rade == 1;
-}
-
 SubmissionObjects submissionObjects(const DocumentArea& document, const ReferenceLists& references,
                                     const CustomsArea& customs)
 {

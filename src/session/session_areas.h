@@ -58,9 +58,6 @@ struct CustomsArea {
     // Built on the first call: it connects to "WS" and reads the proxy's password.
     std::function<TSoapDNA&()> soap;
     const __config& configuration;
-
-    // Whether the submission channel is RADE, which picks the document-type table.
-    [[nodiscard]] bool viaRade() const;
 };
 
 // The objects a submission batch works with, out of the areas a submission window receives.

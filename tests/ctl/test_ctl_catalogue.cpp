@@ -103,6 +103,82 @@ private slots:
         QVERIFY(shown.out.contains(QStringLiteral("tipo_store\t1\n")));
     }
 
+    void configSetTakesTheDialogsSettings_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>(
+            "stored"); // under the key as the dialog writes it; empty: refused
+        // The keys of the configuration dialog's suite, each with what its control can give.
+        QTest::newRow("colour") << "IMPORTACION/COLOR"
+                                << "2"
+                                << "IMPORTACION/COLOR\t2";
+        QTest::newRow("colour beyond the list") << "IMPORTACION/COLOR"
+                                                << "3" << QString();
+        QTest::newRow("resolution") << "IMPORTACION/RESOLUCION"
+                                    << "1"
+                                    << "IMPORTACION/RESOLUCION\t1";
+        QTest::newRow("resolution, no number") << "IMPORTACION/RESOLUCION"
+                                               << "x" << QString();
+        QTest::newRow("no channel") << "TIPO_ENVIO/VAN"
+                                    << "0"
+                                    << "TIPO_ENVIO/VAN\t0";
+        QTest::newRow("channel beyond the list") << "TIPO_ENVIO/VAN"
+                                                 << "3" << QString();
+        QTest::newRow("negative channel") << "TIPO_ENVIO/VAN"
+                                          << "-1" << QString();
+        QTest::newRow("scanner") << "CONFIG/ESCANER"
+                                 << "test:1"
+                                 << "CONFIG/ESCANER\ttest:1";
+        QTest::newRow("FTP user") << "CONFIGURACION/USERFTP"
+                                  << "scan"
+                                  << "CONFIGURACION/USERFTP\tscan";
+        QTest::newRow("small icons") << "CONFIGURACION/ICONOS"
+                                     << "1"
+                                     << "CONFIGURACION/ICONOS\t1";
+        QTest::newRow("icons beyond the list") << "CONFIGURACION/ICONOS"
+                                               << "2" << QString();
+        QTest::newRow("Norvalia's host") << "CONFIGURACION/WEB_NORVALIA"
+                                         << "norvalia.example"
+                                         << "CONFIGURACION/WEB_NORVALIA\tnorvalia.example";
+        QTest::newRow("Web DNA's host, any case") << "configuracion/web_dna"
+                                                  << "aduana.example"
+                                                  << "CONFIGURACION/WEB_DNA\taduana.example";
+    }
+
+    // "config set" stores the configuration dialog's settings under its keys and refuses what
+    // its lists could not give, leaving the value as it was.
+    void configSetTakesTheDialogsSettings()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        const QString before = ctlOk({QStringLiteral("config")}).out;
+        const Run run = ctl({QStringLiteral("config"), QStringLiteral("set"), key, value});
+        const QString after = ctlOk({QStringLiteral("config")}).out;
+        if (stored.isEmpty()) {
+            QCOMPARE(run.code, 1);
+            QVERIFY2(run.err.contains(QStringLiteral("espera un número de 0 a")),
+                     qPrintable(run.err));
+            QCOMPARE(after, before);
+            return;
+        }
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY2(after.contains(QLatin1Char('\n') + stored + QLatin1Char('\n')), qPrintable(after));
+        // The later cases (the desktop program among them) start from the value as it was.
+        const QString canonical = stored.section(QLatin1Char('\t'), 0, 0);
+        const qsizetype at = before.indexOf(QLatin1Char('\n') + canonical + QLatin1Char('\t'));
+        QVERIFY(at >= 0);
+        QString former = before.mid(at + canonical.size() + 2);
+        former.truncate(former.indexOf(QLatin1Char('\n')));
+        bool number = false;
+        value.toInt(&number); // a choice: an empty setting reads as its first item
+        QCOMPARE(ctlOk({QStringLiteral("config"), QStringLiteral("set"), canonical,
+                        former.isEmpty() && number ? QStringLiteral("0") : former})
+                     .code,
+                 0);
+    }
+
     // A password on a command line would stay in the shell's history and the process list.
     void configSetRefusesPasswords_data()
     {

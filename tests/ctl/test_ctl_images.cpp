@@ -1,4 +1,6 @@
 // Documents through the command line: import, scan, export and delete over the embedded default.
+#include "data/db_conn.h"
+#include "data/imp_query.h"
 #include "images/tiff_codec.h"
 #include "support/ctl_program.h"
 #include "support/ftp_server.h"
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 using tramidoc::test::IsolatedEnvironment;
@@ -54,17 +57,9 @@ std::vector<Page> tiffPages(const QString& path)
     return pages;
 }
 
-// A one-page A4 PDF with a black bar, as a scanner's software or a word processor writes one.
-QByteArray onePagePdf()
+// A PDF file of these objects, numbered from 1, with its cross-reference table.
+QByteArray pdfOf(const QList<QByteArray>& objects)
 {
-    const QByteArray content = "0 0 0 rg 72 700 400 40 re f\n";
-    const QList<QByteArray> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
-            "endstream",
-    };
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
     for (qsizetype i = 0; i < objects.size(); ++i) {
@@ -79,6 +74,25 @@ QByteArray onePagePdf()
     pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
            " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// A one-page A4 PDF with a black bar, as a scanner's software or a word processor writes one.
+QByteArray onePagePdf()
+{
+    const QByteArray content = "0 0 0 rg 72 700 400 40 re f\n";
+    return pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "endstream",
+    });
+}
+
+// A well-formed PDF whose page tree is empty.
+QByteArray pagelessPdf()
+{
+    return pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
 }
 
 } // namespace
@@ -202,44 +216,152 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        const QString bw = QStringLiteral("bw.bmp");
+        QTest::addColumn<QByteArray>("pdf"); // the file imported; empty: a black-and-white page
         QTest::newRow("no type") << QStringList{QStringLiteral("--numero"), QStringLiteral("X")}
-                                 << QStringLiteral("Debe seleccionar tipo de Documento");
+                                 << QStringLiteral("Debe seleccionar tipo de Documento")
+                                 << QByteArray();
         QTest::newRow("unknown type")
             << QStringList{QStringLiteral("--tipo"), QStringLiteral("777"),
                            QStringLiteral("--numero"), QStringLiteral("X")}
-            << QStringLiteral("No existe el tipo de documento 777");
+            << QStringLiteral("No existe el tipo de documento 777") << QByteArray();
         QTest::newRow("blank number")
             << QStringList{QStringLiteral("--tipo"), QStringLiteral("1"),
                            QStringLiteral("--numero"), QStringLiteral("  ")}
-            << QStringLiteral("Debe indicar número del Documento");
+            << QStringLiteral("Debe indicar número del Documento") << QByteArray();
         QTest::newRow("impossible date")
             << QStringList{QStringLiteral("--tipo"),   QStringLiteral("1"),
                            QStringLiteral("--numero"), QStringLiteral("X"),
                            QStringLiteral("--fecha"),  QStringLiteral("31/02/2024")}
-            << QStringLiteral("Fecha del Documento invalida");
+            << QStringLiteral("Fecha del Documento invalida") << QByteArray();
         QTest::newRow("no country")
             << QStringList{QStringLiteral("--tipo"),   QStringLiteral("1"),
                            QStringLiteral("--numero"), QStringLiteral("X"),
                            QStringLiteral("--fecha"),  QStringLiteral("01/02/2024")}
-            << QStringLiteral("Debe seleccionar Pais del emisor del Documento");
+            << QStringLiteral("Debe seleccionar Pais del emisor del Documento") << QByteArray();
+        // A document keeps at least one page.
+        QTest::newRow("a file with no page")
+            << entry(QStringLiteral("V-1")) << QStringLiteral("no tiene páginas") << pagelessPdf();
     }
 
     void refusals()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
-        const QString bw = writePage(env_->path(QStringLiteral("bw.bmp")), QImage::Format_Mono);
+        QFETCH(QByteArray, pdf);
+        const QString file =
+            pdf.isEmpty() ? writePage(env_->path(QStringLiteral("bw.bmp")), QImage::Format_Mono)
+                          : env_->writeFile(QStringLiteral("vacio.pdf"), pdf);
         const auto pending = [] {
             return ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
                         QStringLiteral("--desde"), QStringLiteral("01/01/2000")})
                 .out;
         };
         const QString before = pending();
-        const Run run = ctl(QStringList{QStringLiteral("import"), bw} + arguments);
+        const Run run = ctl(QStringList{QStringLiteral("import"), file} + arguments);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(pending(), before); // nothing stored
+    }
+
+    void proformaNumber_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QStringList>("number"); // the --numero option, if any
+        QTest::addColumn<QString>("stored");     // empty: refused
+        const QStringList own{QStringLiteral("--numero"), QStringLiteral("P-7")};
+        QTest::newRow("no channel, no number: the fixed one") << "0" << QStringList() << "PROFORMA";
+        QTest::newRow("no channel, a number of its own") << "0" << own << QString();
+        QTest::newRow("via Rade, a number of its own") << "1" << own << "P-7";
+    }
+
+    // A PROFORMA type's number is "PROFORMA" while no channel is chosen, as the editor locks it.
+    void proformaNumber()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QStringList, number);
+        QFETCH(QString, stored);
+        const auto setChannel = [](const QString& value) {
+            return ctl({QStringLiteral("config"), QStringLiteral("set"),
+                        QStringLiteral("TIPO_ENVIO/VAN"), value})
+                .code;
+        };
+        QCOMPARE(setChannel(channel), 0);
+        const auto noChannel = qScopeGuard([&setChannel] { setChannel(QStringLiteral("0")); });
+        {
+            tramidoc::DBConn reference;
+            tramidoc::TDBParameters file;
+            file.Path = env_->path(QStringLiteral("data/tramidoc/aduana.db"));
+            QVERIFY(reference.Connect(file));
+            for (const char* table : {"DUA00150", "DUA00175"}) {
+                tramidoc::TImpQuery q(reference);
+                q.SQL()
+                    << QStringLiteral("delete from %1 where codigo=20").arg(QLatin1String(table));
+                q.ExecSQL();
+                q.SQL().clear();
+                q.SQL() << QStringLiteral("insert into %1 (codigo,nombre,codigo_dna) values "
+                                          "(20,'Factura proforma','PROF')")
+                               .arg(QLatin1String(table));
+                q.ExecSQL();
+            }
+        }
+        const QString bw =
+            writePage(env_->path(QStringLiteral("proforma.bmp")), QImage::Format_Mono);
+        const Run run = ctl(QStringList{QStringLiteral("import"), bw, QStringLiteral("--tipo"),
+                                        QStringLiteral("20"), QStringLiteral("--fecha"),
+                                        QStringLiteral("15/03/2024"), QStringLiteral("--pais"),
+                                        QStringLiteral("858"), QStringLiteral("--duplicado")} +
+                            number);
+        if (stored.isEmpty()) {
+            QCOMPARE(run.code, 1);
+            QVERIFY2(run.err.contains(QStringLiteral("es \"PROFORMA\" mientras no se elija el "
+                                                     "canal de envío")),
+                     qPrintable(run.err));
+            return;
+        }
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        const QString listed = ctl({QStringLiteral("list"), QStringLiteral("--folder"),
+                                    QStringLiteral("1"), QStringLiteral("--numero"), stored})
+                                   .out;
+        QVERIFY2(
+            listed.contains(run.out.trimmed() + QLatin1Char('\t') + stored + QLatin1Char('\t')),
+            qPrintable(listed));
+    }
+
+    void manualNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("zero") << "0" << QString();
+        QTest::newRow("letters") << "4a7" << QString();
+        QTest::newRow("beyond an integer") << "99999999999" << QString();
+        QTest::newRow("blanks around") << " 47 "
+                                       << "47";
+    }
+
+    // "number" refuses what "Numerar DNA Manual" refuses, and stores what it stores.
+    void manualNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        const QString bw = writePage(env_->path(QStringLiteral("manual.bmp")), QImage::Format_Mono);
+        const Run imported =
+            ctl(QStringList{QStringLiteral("import"), bw} +
+                entry(QStringLiteral("M-") + QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY2(imported.code == 0, qPrintable(imported.err));
+        const QString id = imported.out.trimmed();
+        const Run run = ctl({QStringLiteral("number"), id, typed});
+        QCOMPARE(run.code, stored.isEmpty() ? 1 : 0);
+        QCOMPARE(run.err.contains(QStringLiteral("Número Incorrecto de DNA")), stored.isEmpty());
+        QCOMPARE(ctl({QStringLiteral("note"), id}).out,
+                 stored.isEmpty() ? QStringLiteral("\n")
+                                  : QStringLiteral("Numerada Manualmente\n"));
+        const QString numbered =
+            ctl({QStringLiteral("list"), QStringLiteral("--folder"), QStringLiteral("4")}).out;
+        QCOMPARE(numbered.contains(id + QLatin1Char('\t')), !stored.isEmpty());
+        if (!stored.isEmpty()) {
+            QVERIFY2(numbered.contains(QLatin1Char('\t') + stored + QLatin1Char('\t')),
+                     qPrintable(numbered));
+        }
     }
 
     void grayPageIsRefusedUnlessTheRuleTurnsIt()

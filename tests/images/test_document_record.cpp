@@ -9,6 +9,7 @@
 #include "images/database_store.h"
 #include "images/directory_store.h"
 #include "images/document_record.h"
+#include "images/document_save.h"
 #include "images/ftp_client.h"
 #include "images/image_store.h"
 #include "support/engine_database.h"
@@ -373,6 +374,67 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::exception,
                                  database_store::salvo_imagen_a_BD(cons, 9, QByteArray("new")));
         QCOMPARE(database_store::storedBytes(cons, 9), QByteArray("former"));
+    }
+
+    void entryRules_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QString>("typeName");
+        QTest::addColumn<int>("rade");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("refusal"); // empty: saved
+        const QString proforma = QStringLiteral("Factura PROFORMA");
+        const QString factura = QStringLiteral("Factura comercial");
+        QTest::newRow("no page") << 0 << factura << 1 << "F-1"
+                                 << "El documento debe tener al menos una pagina";
+        QTest::newRow("proforma with no channel takes only its fixed number")
+            << 1 << proforma << 0 << "P-7"
+            << "El número de un documento de tipo Factura PROFORMA es \"PROFORMA\" mientras no "
+               "se elija el canal de envío";
+        QTest::newRow("proforma with no channel, its fixed number")
+            << 1 << QStringLiteral("factura proforma") << 0 << " PROFORMA " << QString();
+        QTest::newRow("proforma via WS DNA, a number of its own")
+            << 1 << proforma << 2 << "P-7" << QString();
+        QTest::newRow("another type with no channel") << 1 << factura << 0 << "F-1" << QString();
+    }
+
+    // The editor's rules, as the command line meets them too: a typed entry, not the editor's
+    // locked field, and a record whose pages came from elsewhere.
+    void entryRules()
+    {
+        QFETCH(int, pages);
+        QFETCH(QString, typeName);
+        QFETCH(int, rade);
+        QFETCH(QString, numero);
+        QFETCH(QString, refusal);
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Database);
+        config_->rade = rade;
+        TImagen imagen(*db_, *config_);
+        fill(imagen, QString(), pages);
+        DocumentEntry entry;
+        entry.tipo = 2;
+        entry.numero = numero;
+        entry.fecha = QStringLiteral("15/03/2024");
+        entry.pais = 858;
+        entry.observaciones = QStringLiteral("primera\nsegunda");
+        const auto named = [&typeName](int tipo) { return tipo == 2 ? typeName : QString(); };
+        const auto known = [](int pais) { return pais == 858; };
+        const std::optional<SaveRefusal> refused = saveDocument(
+            imagen, *config_, entry, named, known, [](const QString&) { return true; });
+        QCOMPARE(refused ? refused->message : QString(), refusal);
+        const QString stored = scalar(QStringLiteral("select count(*) from SCAN0002"));
+        QCOMPARE(stored, refusal.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
+        if (refusal.isEmpty()) {
+            TImagen loaded(*db_, *config_);
+            QVERIFY(loaded.cargar_de_base(imagen.id));
+            QCOMPARE(loaded.numero, numero.trimmed());
+            // Every line ended by a break, as the editor stores what its field shows.
+            QCOMPARE(loaded.observaciones, QStringLiteral("primera\nsegunda\n"));
+        } else if (pages == 0) {
+            QCOMPARE(refused->field, SaveRefusal::Field::Paginas);
+        } else {
+            QCOMPARE(refused->field, SaveRefusal::Field::Numero);
+        }
     }
 
     void unreadableDateAndDuplicates()

@@ -1,6 +1,7 @@
 // The configuration dialog and its command over a real catalogue, the user's settings and secret
 // store, SANE's test scanner and an FTP server on loopback.
 #include "catalogue/configuration.h"
+#include "catalogue/configuration_settings.h"
 #include "common/secret_store.h"
 #include "common/settings_store.h"
 #include "common/user_registry.h"
@@ -21,6 +22,7 @@
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
+#include "ui/main/web_commands.h"
 #include "ui/shared/cross_thread_notifier.h"
 #include "window_controls.h"
 
@@ -87,18 +89,29 @@ QStringList items(const QWidget& form, const QString& name)
     return test::items(*control<QComboBox>(form, name));
 }
 
-// Every setting the dialog shows, as the settings keep it; the password as the secret store does.
+// The keys of every setting the dialog shows, spelt out: `tramidocctl config set` takes the same
+// ones (its suite tries each).
+const QStringList kSettingKeys{
+    QStringLiteral("IMPORTACION/COLOR"),
+    QStringLiteral("IMPORTACION/RESOLUCION"),
+    QStringLiteral("TIPO_ENVIO/VAN"),
+    QStringLiteral("CONFIG/ESCANER"),
+    QStringLiteral("CONFIGURACION/USERFTP"),
+    QStringLiteral("CONFIGURACION/ICONOS"),
+    QStringLiteral("CONFIGURACION/WEB_NORVALIA"),
+    QStringLiteral("CONFIGURACION/WEB_DNA"),
+};
+
+// Every setting the dialog shows, as the settings keep it; the password as the plain settings
+// (never) and the secret store do.
 QStringList storedSettings()
 {
-    const std::pair<const char*, const char*> keys[] = {
-        {"IMPORTACION", "COLOR"},    {"IMPORTACION", "RESOLUCION"}, {"TIPO_ENVIO", "VAN"},
-        {"CONFIG", "ESCANER"},       {"CONFIGURACION", "USERFTP"},  {"CONFIGURACION", "PASSFTP"},
-        {"CONFIGURACION", "ICONOS"},
-    };
     QStringList values;
-    for (const auto& [section, key] : keys) {
-        values << leo_ini({}, QString::fromLatin1(section), QString::fromLatin1(key));
+    for (const QString& key : kSettingKeys) {
+        values << leo_ini({}, key.section(QLatin1Char('/'), 0, 0),
+                          key.section(QLatin1Char('/'), 1));
     }
+    values << leo_ini({}, kConfiguracion, QStringLiteral("PASSFTP"));
     values << secret_store::lookup(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"))
                   .value_or(QStringLiteral("<none>"));
     return values;
@@ -255,6 +268,7 @@ private slots:
         salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("COLOR"), color);
         salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("RESOLUCION"), resolucion);
         salvo_ini({}, kConfiguracion, QStringLiteral("USERFTP"), user);
+        salvo_ini({}, kConfiguracion, QStringLiteral("WEB_DNA"), QStringLiteral("aduana.example"));
         if (!password.isEmpty()) {
             QVERIFY(secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"),
                                         password));
@@ -278,6 +292,8 @@ private slots:
                      QLineEdit::Password);
             QVERIFY(!control<QCheckBox>(form, QStringLiteral("validar_res"))->isChecked());
             QVERIFY(control<QCheckBox>(form, QStringLiteral("validar_color"))->isChecked());
+            QCOMPARE(text(form, QStringLiteral("web_norvalia")), QString());
+            QCOMPARE(text(form, QStringLiteral("web_dna")), QStringLiteral("aduana.example"));
         });
     }
 
@@ -345,19 +361,27 @@ private slots:
             choose(form, QStringLiteral("accion_color"), 2);
             choose(form, QStringLiteral("resolucion"), 1);
             choose(form, QStringLiteral("escaner"), 1);
+            setText(form, QStringLiteral("web_norvalia"), QStringLiteral(" norvalia.example "));
+            setText(form, QStringLiteral("web_dna"), QStringLiteral("aduana.example:8443"));
             click(form, QStringLiteral("BitBtn1"));
             QVERIFY(!form.isVisible());
         });
         QVERIFY(accepted);
+        QCOMPARE(configurationSettingKeys(), kSettingKeys);
         QCOMPARE(storedRow(),
                  (QStringList{QStringLiteral("10.0.0.5"), QString::number(port),
                               QStringLiteral("21345678901"), QStringLiteral("/srv/imagenes"),
                               QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0"),
                               firmType(2).codigo.toString()}));
         QCOMPARE(config().rade, van.toInt());
-        QCOMPARE(storedSettings(), (QStringList{QStringLiteral("2"), QStringLiteral("1"), van,
-                                                QStringLiteral("test:1"), QStringLiteral("scan"),
-                                                QString(), QStringLiteral("1"), kPassword}));
+        QCOMPARE(storedSettings(),
+                 (QStringList{QStringLiteral("2"), QStringLiteral("1"), van,
+                              QStringLiteral("test:1"), QStringLiteral("scan"), QStringLiteral("1"),
+                              QStringLiteral("norvalia.example"),
+                              QStringLiteral("aduana.example:8443"), QString(), kPassword}));
+        // The tool bar's two pages open on the hosts set here.
+        QCOMPARE(webAddress(norvaliaPage()), QUrl(QStringLiteral("https://norvalia.example")));
+        QCOMPARE(webAddress(webDnaPage()).authority(), QStringLiteral("aduana.example:8443"));
         QFile registry(UserRegistry::defaultFilePath());
         QVERIFY(registry.open(QIODevice::ReadOnly));
         QVERIFY(!registry.readAll().contains(kPassword.toUtf8()));
@@ -409,7 +433,8 @@ private slots:
                                      "resolucion", "escaner"}) {
                 choose(form, QString::fromLatin1(name), 1);
             }
-            for (const char* name : {"ip", "puerto", "user", "pass", "directorio", "edtRUC"}) {
+            for (const char* name : {"ip", "puerto", "user", "pass", "directorio", "edtRUC",
+                                     "web_norvalia", "web_dna"}) {
                 setText(form, QString::fromLatin1(name), QStringLiteral("9"));
             }
             control<QCheckBox>(form, QStringLiteral("validar_res"))->setChecked(true);
@@ -650,6 +675,8 @@ private slots:
                 {"rade", "Envio:"},
                 {"validar_res", "NO Validar Resolucion"},
                 {"validar_color", "NO Validar Blanco y Negro"},
+                {"web_norvalia", "Servidor Norvalia:"},
+                {"web_dna", "Servidor Web DNA:"},
                 {"accion_color", "Color:"},
                 {"resolucion", "Resolucion:"},
                 {"escaner", "Escaner:"},

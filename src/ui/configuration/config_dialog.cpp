@@ -83,6 +83,7 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
       validar_res_(check(QStringLiteral("NO Validar Resolucion "), QStringLiteral("validar_res"))),
       validar_color_(
           check(QStringLiteral("NO Validar Blanco y Negro"), QStringLiteral("validar_color"))),
+      web_norvalia_(new QLineEdit), web_dna_(new QLineEdit),
       accion_color_(list({QStringLiteral("Mantener Color Original"),
                           QStringLiteral("Transformar a escala de Grises"),
                           QStringLiteral("Transformar a Blanco y Negro")})),
@@ -137,6 +138,14 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
     addRow(declaracion, QStringLiteral("Envio:"), rade_, QStringLiteral("rade"));
     declaracion->addRow(validar_res_);
     declaracion->addRow(validar_color_);
+    // A new installation has neither host: without them "Norvalia" and "Web DNA" cannot open.
+    addRow(declaracion, QStringLiteral("Servidor Norvalia:"), web_norvalia_,
+           QStringLiteral("web_norvalia"));
+    addRow(declaracion, QStringLiteral("Servidor Web DNA:"), web_dna_, QStringLiteral("web_dna"));
+    for (QLineEdit* host : {web_norvalia_, web_dna_}) {
+        host->setPlaceholderText(QStringLiteral("nombre del servidor, sin https://"));
+        host->setAccessibleDescription(host->placeholderText());
+    }
 
     auto* importacion = new QFormLayout;
     addRow(importacion, QStringLiteral("Color:"), accion_color_, QStringLiteral("accion_color"));
@@ -189,6 +198,8 @@ void Tconfig::setValues(const ConfigForm& values)
     validar_color_->setChecked(values.validar_color);
     accion_color_->setCurrentIndex(values.accion_color);
     resolucion_->setCurrentIndex(values.resolucion);
+    web_norvalia_->setText(values.web_norvalia);
+    web_dna_->setText(values.web_dna);
     tipo_serverChange();
 }
 
@@ -210,6 +221,8 @@ ConfigForm Tconfig::values() const
     v.accion_color = accion_color_->currentIndex();
     v.resolucion = resolucion_->currentIndex();
     v.escaner = escaner_->currentIndex() < 0 ? QString() : escaner_->currentText();
+    v.web_norvalia = web_norvalia_->text().trimmed();
+    v.web_dna = web_dna_->text().trimmed();
     return v;
 }
 

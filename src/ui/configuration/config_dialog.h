@@ -30,11 +30,13 @@ struct ConfigForm {
     int accion_color = 0;
     int resolucion = 0;
     QString escaner;
+    QString web_norvalia; // hosts of the "Norvalia" and "Web DNA" pages
+    QString web_dna;
 };
 
 // The configuration form: the image server with its connection test, the firm's document, the
-// icons, the channel, the checks and the import rules. The controller fills it and acts on
-// "Probar Conexion" and "&Aceptar".
+// icons, the channel, the checks, the hosts of the two web pages and the import rules. The
+// controller fills it and acts on "Probar Conexion" and "&Aceptar".
 class Tconfig : public QDialog {
     Q_OBJECT
 
@@ -77,6 +79,8 @@ private:
     QComboBox* rade_;
     QCheckBox* validar_res_;
     QCheckBox* validar_color_;
+    QLineEdit* web_norvalia_;
+    QLineEdit* web_dna_;
     QComboBox* accion_color_;
     QComboBox* resolucion_;
     QComboBox* escaner_;

@@ -1,11 +1,11 @@
 #include "ui/configuration/configuration_command.h"
 
 #include "catalogue/configuration.h"
+#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/ftp_password.h"
 #include "common/notifier.h"
-#include "common/settings_store.h"
 #include "images/document_record.h"
 #include "images/ftp_client.h"
 #include "images/scanner.h"
@@ -26,8 +26,6 @@ namespace tramidoc::ui {
 
 namespace {
 
-const QString kConfiguracion = QStringLiteral("CONFIGURACION");
-const QString kUserFtp = QStringLiteral("USERFTP");
 const QString kAnonymous = QStringLiteral("anonymous");
 const int kRevealAfterMs = 300;
 
@@ -111,23 +109,26 @@ void ConfigurationCommand::FormCreate(Tconfig& form)
 {
     __config& config = catalogue_.configuration;
     config.cargar();
+    const ConfigurationSettings settings = ConfigurationSettings::read();
     ConfigForm values;
     values.ip = config.ip;
     values.puerto = formats::integer(config.port);
     values.nro_doc = config.nro_doc;
     values.tipo_server = config.tipo_store;
     values.directorio = config.directorio;
-    values.iconos = readIniInteger(kConfiguracion, QStringLiteral("ICONOS"));
+    values.iconos = settings.iconos;
     values.rade = config.rade - 1;
     values.accion_color = config.tratamiento_color;
     values.resolucion = config.resolucion;
     values.tipo_doc = references_.identityTypes.doy_nombre(config.tipo_doc);
-    values.user = orAnonymous(leo_ini({}, kConfiguracion, kUserFtp));
+    values.user = orAnonymous(settings.usuarioFtp);
     values.pass = orAnonymous(ftp_password::current());
     values.validar_res = config.no_valida_resolucion;
     values.validar_color = config.no_valida_BN;
+    values.web_norvalia = settings.webNorvalia;
+    values.web_dna = settings.webDna;
     form.setValues(values);
-    form.waitForScanners(leo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER")));
+    form.waitForScanners(settings.escaner);
     listScanners(form);
 }
 
@@ -169,16 +170,18 @@ void ConfigurationCommand::BitBtn1Click(Tconfig& form)
     config.tipo_doc = references_.identityTypes.doy_codigo(values.tipo_doc);
     config.tipo_store = values.tipo_server;
     config.directorio = values.directorio;
-    config.rade = values.rade + 1;
     config.no_valida_resolucion = values.validar_res;
     config.no_valida_BN = values.validar_color;
-    config.salvo();
-    config.tratamiento_color = values.accion_color;
-    config.resolucion = values.resolucion;
-    config.savePreferences();
-    salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"), values.escaner);
-    salvo_ini({}, kConfiguracion, kUserFtp, values.user);
-    salvo_ini({}, kConfiguracion, QStringLiteral("ICONOS"), formats::integer(values.iconos));
+    ConfigurationSettings settings;
+    settings.tratamiento_color = values.accion_color;
+    settings.resolucion = values.resolucion;
+    settings.rade = values.rade + 1;
+    settings.escaner = values.escaner;
+    settings.usuarioFtp = values.user;
+    settings.iconos = values.iconos;
+    settings.webNorvalia = values.web_norvalia;
+    settings.webDna = values.web_dna;
+    saveConfiguration(config, settings);
     form.accept();
 }
 

@@ -6,6 +6,7 @@
 #include "common/notifier.h"
 #include "customs/declarants.h"
 #include "images/document_record.h"
+#include "images/document_rules.h"
 #include "images/document_save.h"
 #include "images/image_limits.h"
 #include "images/page_turns.h"
@@ -44,8 +45,6 @@ namespace tramidoc::ui {
 namespace {
 
 constexpr int kMaxText = 100;
-// "Ajustar el ancho" brings a page to the height of an A4 sheet at 282 dpi.
-constexpr int kStretchHeight = 2339;
 // Day 10 counted from 30 December 1899: earlier dates are the empty date of old rows.
 const QDate kFirstShownDate(1900, 1, 9);
 
@@ -94,23 +93,6 @@ QLabel* buddyLabel(const QString& caption, QWidget* field)
 void selectText(QComboBox* combo, const QString& text)
 {
     combo->setCurrentIndex(combo->findText(text));
-}
-
-// The stored remarks end every line with a break; the field shows them without the last one.
-QString shownRemarks(QString text)
-{
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {
-        text.chop(1);
-    }
-    return text;
-}
-
-QString storedRemarks(const QString& text)
-{
-    if (text.isEmpty()) {
-        return text;
-    }
-    return text + QLatin1Char('\n');
 }
 
 } // namespace
@@ -302,7 +284,7 @@ void Timageform::buildWindow()
 
 bool Timageform::rade() const
 {
-    return document_.configuration.rade == 1;
+    return document_.configuration.viaRade();
 }
 
 void Timageform::fillLists()
@@ -473,8 +455,9 @@ void Timageform::eliminarPaginas()
     if (selected.isEmpty()) {
         return;
     }
-    if (selected.size() >= strip_->rowCount()) {
-        notifier().error(QStringLiteral("No se puede Eliminar. Debe tener al menos una pagina"));
+    if (const auto refusal =
+            checkPageRemoval(strip_->rowCount(), static_cast<int>(selected.size()))) {
+        notifier().error(*refusal);
         return;
     }
     std::sort(selected.begin(), selected.end(),
@@ -494,8 +477,8 @@ void Timageform::tipo_docChange()
 {
     numero_->setEnabled(true);
     const QString name = tipoDoc_->currentText();
-    if (name.toUpper().contains(QStringLiteral("PROFORMA")) && document_.configuration.rade == 0) {
-        numero_->setText(QStringLiteral("PROFORMA"));
+    if (const std::optional<QString> fixed = fixedNumber(name, document_.configuration)) {
+        numero_->setText(*fixed);
         numero_->setEnabled(false);
     }
     __tipo_doc_scan& types = references_.scanTypes;
@@ -532,7 +515,7 @@ DocumentEntry Timageform::entry() const
     if (paises_->currentIndex() >= 0) {
         entry.pais = references_.countries.doy_codigo(paises_->currentText());
     }
-    entry.observaciones = storedRemarks(obs_->toPlainText());
+    entry.observaciones = obs_->toPlainText();
     if (declarantes_->currentIndex() >= 0) {
         entry.declarante = customs_.declarants.doy_codigo(declarantes_->currentText());
     }
@@ -542,9 +525,12 @@ DocumentEntry Timageform::entry() const
 void Timageform::guardar()
 {
     const DocumentEntry typed = entry();
+    const auto typeName = [this](int code) {
+        return references_.scanTypes.doy_nombre(code, rade());
+    };
     const auto known = [](int code) { return code != 0; };
     const std::optional<SaveRefusal> refusal =
-        checkDocument(document_.document, document_.configuration, typed, known, known);
+        checkDocument(document_.document, document_.configuration, typed, typeName, known);
     if (refusal) {
         if (!refusal->message.isEmpty()) {
             notifier().error(refusal->message);

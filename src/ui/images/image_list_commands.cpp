@@ -1,6 +1,7 @@
 #include "ui/images/image_list_commands.h"
 
 #include "catalogue/folder_contents.h"
+#include "catalogue/system_folders.h"
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "customs/dna_numbering.h"
@@ -17,16 +18,6 @@
 #include <utility>
 
 namespace tramidoc::ui {
-
-namespace {
-
-// The system folders by their fixed ids.
-constexpr int kPendientes = 1;
-constexpr int kRechazadas = 3;
-constexpr int kNumeradas = 4;
-constexpr int kBusqueda = 5;
-
-} // namespace
 
 ImageListCommands::ImageListCommands(ImageListView* list, ShownFolder shownFolder,
                                      std::function<void()> refresh, const CatalogueArea& catalogue,
@@ -90,9 +81,11 @@ void ImageListCommands::prepareMenu()
         return;
     }
     const bool system = folder->sistema;
-    numerar_->setVisible(system && folder->id >= kPendientes && folder->id <= kRechazadas);
-    verErrores_->setVisible(system && folder->id == kRechazadas);
-    marcar_->setVisible(!system || folder->id == kNumeradas || folder->id == kBusqueda);
+    const auto is = [&folder](SystemFolder kind) { return folder->id == folderId(kind); };
+    numerar_->setVisible(system && (is(SystemFolder::Pendientes) || is(SystemFolder::Enviadas) ||
+                                    is(SystemFolder::Rechazadas)));
+    verErrores_->setVisible(system && is(SystemFolder::Rechazadas));
+    marcar_->setVisible(!system || is(SystemFolder::Numeradas) || is(SystemFolder::Busqueda));
 }
 
 int ImageListCommands::selectedId() const
@@ -174,14 +167,7 @@ void ImageListCommands::numerarManual()
         if (!answer || answer->isEmpty()) {
             return;
         }
-        bool ok = false;
-        const QString number = answer->trimmed();
-        if (number.toInt(&ok) == 0 || !ok) {
-            mensaje_error(QStringLiteral("Número Incorrecto de DNA"));
-            return;
-        }
-        DnaNumbering(catalogue_.connection)
-            .NumerarDNA(id, number, QStringLiteral("Numerada Manualmente"), QString());
+        DnaNumbering(catalogue_.connection).numerarManual(id, *answer);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/main/main_window.h"
 
+#include "catalogue/configuration_settings.h"
 #include "common/clock.h"
 #include "common/formats.h"
 #include "common/notifier.h"
@@ -350,8 +351,7 @@ void TPrincipal::configuracion()
     if (!configuracion_->configuracion()) {
         return;
     }
-    seteo_iconos(
-        leo_ini({}, QStringLiteral("CONFIGURACION"), QStringLiteral("ICONOS")).trimmed().toInt());
+    seteo_iconos(setting_keys::kIcons.readInteger());
     ProgramSession::cargo_directorios();
     setEstado(configuracion_->estado());
 }

@@ -1,6 +1,6 @@
 #include "ui/main/main_window_startup.h"
 
-#include "common/settings_store.h"
+#include "catalogue/configuration_settings.h"
 #include "session/program_session.h"
 #include "ui/main/main_window.h"
 #include "ui/main/splash_window.h"
@@ -27,10 +27,7 @@ std::unique_ptr<TPrincipal> abrirPrincipal(ProgramSession& session, bool elimina
         session.bringUpToDate(status, {}, [&] {
             principal->fillSearchLists();
             ProgramSession::cargo_directorios();
-            principal->seteo_iconos(
-                leo_ini({}, QStringLiteral("CONFIGURACION"), QStringLiteral("ICONOS"))
-                    .trimmed()
-                    .toInt());
+            principal->seteo_iconos(setting_keys::kIcons.readInteger());
         });
         principal->setEstado(session.estado());
         principal->showCarpetas();

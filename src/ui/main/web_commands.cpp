@@ -1,34 +1,26 @@
 #include "ui/main/web_commands.h"
 
 #include "common/error.h"
-#include "common/settings_store.h"
 
 #include <QDesktopServices>
 
 namespace tramidoc::ui {
 
-namespace {
-
-const QString kSection = QStringLiteral("CONFIGURACION");
-
-} // namespace
-
 WebPage norvaliaPage()
 {
-    return {QStringLiteral("WEB_NORVALIA"), {}, QStringLiteral("del sitio de Norvalia")};
+    return {setting_keys::kWebNorvalia, {}, QStringLiteral("del sitio de Norvalia")};
 }
 
 WebPage webDnaPage()
 {
-    return {QStringLiteral("WEB_DNA"),
-            QStringLiteral("/luciaxmenunuevo/globales.menues.inicio.aspx"),
+    return {setting_keys::kWebDna, QStringLiteral("/luciaxmenunuevo/globales.menues.inicio.aspx"),
             QStringLiteral("de la Web DNA")};
 }
 
 QUrl webAddress(const WebPage& page)
 {
-    const QString host = leo_ini({}, kSection, page.key).trimmed();
-    const QString setting = kSection + QLatin1Char('/') + page.key;
+    const QString host = page.key.read().trimmed();
+    const QString setting = page.key.path();
     if (host.isEmpty()) {
         throw Error(QStringLiteral("No se configuró la dirección %1: indique su servidor en el "
                                    "valor %2 de la configuración")

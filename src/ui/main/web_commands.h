@@ -1,15 +1,17 @@
 #pragma once
 
+#include "catalogue/configuration_settings.h"
+
 #include <QString>
 #include <QUrl>
 
 namespace tramidoc::ui {
 
-// The two web pages of the tool bar, whose hosts are settings of section CONFIGURACION.
+// The two web pages of the tool bar, whose hosts are settings that the configuration sets.
 struct WebPage {
-    QString key;  // the setting holding the host
-    QString path; // fixed part of the address after the host
-    QString what; // how a message names the page
+    SettingKey key; // the setting holding the host
+    QString path;   // fixed part of the address after the host
+    QString what;   // how a message names the page
 };
 
 // The maker's web site ("Norvalia").

@@ -2,6 +2,7 @@
 
 #include "catalogue/configuration.h"
 #include "catalogue/folder_contents.h"
+#include "catalogue/system_folders.h"
 #include "common/formats.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
@@ -112,7 +113,7 @@ void SearchTab::buscar()
         // The "all" items have no code: 0 searches every type or country.
         const int tipo = tipo_doc_->currentIndex() > 0
                              ? references_.scanTypes.doy_codigo(tipo_doc_->currentText(),
-                                                                catalogue_.configuration.rade == 1)
+                                                                catalogue_.configuration.viaRade())
                              : 0;
         const int pais = paises_->currentIndex() > 0
                              ? references_.countries.doy_codigo(paises_->currentText())
@@ -120,9 +121,9 @@ void SearchTab::buscar()
         __arbol& contents = catalogue_.folderContents;
         contents.realizar_busqueda(tipo, numero_->text(), pais, searchDate());
         TPaises& countries = references_.countries;
-        // Folder 5 holds the search results and ignores the date.
+        // The search results' folder ignores the date.
         imagenes_busqueda_->listModel()->setRows(contents.cargo_imagenes_de_carpeta(
-            5, {}, numberFilter_ ? numberFilter_() : QString(),
+            folderId(SystemFolder::Busqueda), {}, numberFilter_ ? numberFilter_() : QString(),
             [&countries](int code) { return countries.doy_nombre(code); }));
     });
 }

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tramidoc {
+
+class __config;
+
+// A value of the user's settings store, by its section and name.
+struct SettingKey {
+    const char* section;
+    const char* name;
+
+    [[nodiscard]] QString read() const;
+    // Empty or not a number gives 0.
+    [[nodiscard]] int readInteger() const;
+    void write(const QString& value) const;
+    // "SECCION/CLAVE", as `tramidocctl config` names it.
+    [[nodiscard]] QString path() const;
+};
+
+// The settings the configuration dialog shows, each under its one key.
+namespace setting_keys {
+constexpr SettingKey kImportColour{"IMPORTACION", "COLOR"};
+constexpr SettingKey kImportResolution{"IMPORTACION", "RESOLUCION"};
+constexpr SettingKey kChannel{"TIPO_ENVIO", "VAN"};
+constexpr SettingKey kScanner{"CONFIG", "ESCANER"};
+constexpr SettingKey kFtpUser{"CONFIGURACION", "USERFTP"};
+constexpr SettingKey kIcons{"CONFIGURACION", "ICONOS"};
+constexpr SettingKey kWebNorvalia{"CONFIGURACION", "WEB_NORVALIA"};
+constexpr SettingKey kWebDna{"CONFIGURACION", "WEB_DNA"};
+} // namespace setting_keys
+
+// The per-user part of the configuration as the dialog edits it: the record's import rules and
+// channel, and the settings beside the record. Choices are item numbers, texts as typed.
+struct ConfigurationSettings {
+    int tratamiento_color = 0; // 0 keep, 1 grey scale, 2 black and white
+    int resolucion = 0;        // 0 keep, 1 200 dpi
+    int rade = 0;              // 0 none, 1 "Via Rade", 2 "Via WS DNA"
+    QString escaner;
+    QString usuarioFtp;
+    int iconos = 0; // 0 "Medianos", 1 "Pequeños"
+    QString webNorvalia;
+    QString webDna;
+
+    [[nodiscard]] static ConfigurationSettings read();
+    // Every value under its key, numbers in plain decimal.
+    void save() const;
+};
+
+// The keys of `ConfigurationSettings`, in its order.
+[[nodiscard]] QStringList configurationSettingKeys();
+
+// `tramidocctl config set` of one of those keys (any case): the text checked as the dialog's
+// control would give it, then stored alone. False, storing nothing, for any other key; raises
+// Error for a value that the dialog could not give.
+bool setConfigurationSetting(const QString& key, const QString& value);
+
+// The dialog's "&Aceptar": the import rules and channel into the record, the record's catalogue
+// part (`salvo`), then every setting.
+void saveConfiguration(__config& record, const ConfigurationSettings& settings);
+
+} // namespace tramidoc

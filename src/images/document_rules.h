@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tramidoc {
+
+class __config;
+
+// The editor's rules on a document's data and pages, kept in the core so that the editor and
+// the command line cannot disagree on them.
+
+// The number a type fixes: "PROFORMA" for a type whose name, in upper case, holds "PROFORMA"
+// while no submission channel is chosen; nothing when the number is the person's to type.
+[[nodiscard]] std::optional<QString> fixedNumber(const QString& typeName, const __config& config);
+
+// Why `removed` of a document's `count` pages may not be deleted (a document keeps at least one
+// page); nothing when they may.
+[[nodiscard]] std::optional<QString> checkPageRemoval(int count, int removed);
+// Why a record with that many pages may not be saved; nothing when it may.
+[[nodiscard]] std::optional<QString> checkPageCount(int count);
+
+// The remarks as the record keeps them: the text with its last line ended by a line break.
+[[nodiscard]] QString storedRemarks(const QString& typed);
+// The stored remarks without the breaks that end them, as the remarks field shows them.
+[[nodiscard]] QString shownRemarks(QString stored);
+
+} // namespace tramidoc
