@@ -1,4 +1,3 @@
-#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
@@ -9,6 +8,7 @@
 #include "images/document_rules.h"
 #include "images/document_save.h"
 #include "images/image_store.h"
+#include "images/scanner.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -135,10 +135,8 @@ int scan(QStringList arguments)
     const Arguments args(arguments, {QStringLiteral("duplicado")});
     args.allowOnly(kEntryOptions +
                    QStringList{QStringLiteral("duplicado"), QStringLiteral("escaner")});
-    const QString scanner = args.value(QStringLiteral("escaner"), setting_keys::kScanner.read());
-    if (scanner.isEmpty()) {
-        throw Error(QStringLiteral("Debe indicar Escaner en la configuracion"));
-    }
+    const QString scanner =
+        configuredScanner(args.value(QStringLiteral("escaner")).value_or(QString()));
     auto session = openSession(switches);
     requireListedType(*session, args);
     TImagen& record = session->document().document;

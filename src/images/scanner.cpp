@@ -1,5 +1,6 @@
 #include "images/scanner.h"
 
+#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
@@ -443,6 +444,15 @@ bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImage
         notifier().warning(stopReason);
     }
     return true;
+}
+
+QString configuredScanner(const QString& chosen)
+{
+    const QString scanner = chosen.isEmpty() ? setting_keys::kScanner.read() : chosen;
+    if (scanner.isEmpty()) {
+        throw Error(QStringLiteral("Debe indicar Escaner en la configuracion"));
+    }
+    return scanner;
 }
 
 } // namespace tramidoc

@@ -18,6 +18,10 @@ using ScanProgress = std::function<void(int scanned)>;
 // CONFIG/ESCANER keeps and what `escanear` takes.
 QStringList cargo_combo_escaners();
 
+// The scanner to use: `chosen` when given, else the one the configuration names; raises
+// "Debe indicar Escaner en la configuracion" when there is none.
+QString configuredScanner(const QString& chosen = {});
+
 // Fills `pages`, emptied first, with the pages the named scanner delivers: every page of its
 // feeder when it has one, else one page. It asks for 200 dpi, black and white and an A4 area; a
 // value the scanner refuses keeps the scanner's own, and pages that come in gray or colour are

@@ -1,8 +1,8 @@
 #include "ui/editor/add_page_dialog.h"
 
 #include "common/notifier.h"
-#include "common/settings_store.h"
 #include "images/document_record.h"
+#include "images/scanner.h"
 #include "ui/editor/capture_progress.h"
 #include "ui/editor/open_filter_index.h"
 #include "ui/images/image_viewer.h"
@@ -98,11 +98,7 @@ void TfrmAgregarPagina::desdeArchivo()
 
 void TfrmAgregarPagina::desdeScanner()
 {
-    const QString scanner = leo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"));
-    if (scanner.isEmpty()) {
-        mensaje_error(QStringLiteral("Debe indicar Escaner en la configuracion"));
-        return;
-    }
+    const QString scanner = configuredScanner();
     TPaginasImagen& container = document_.document.MultiImage;
     imagen_->setPage({});
     if (scanWithProgress(this, container, scanner, document_.document.Paginas) ==

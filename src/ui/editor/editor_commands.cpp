@@ -3,8 +3,8 @@
 #include "catalogue/configuration.h"
 #include "common/formats.h"
 #include "common/notifier.h"
-#include "common/settings_store.h"
 #include "images/document_record.h"
+#include "images/scanner.h"
 #include "images/transforms.h"
 #include "ui/editor/capture_progress.h"
 #include "ui/editor/image_form.h"
@@ -60,11 +60,7 @@ void EditorCommands::desdeScanner()
 {
     TImagen& record = document_.document;
     record.inicializo();
-    const QString scanner = leo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"));
-    if (scanner.isEmpty()) {
-        mensaje_error(QStringLiteral("Debe indicar Escaner en la configuracion"));
-        return;
-    }
+    const QString scanner = configuredScanner();
     TPaginasImagen scanned;
     if (scanWithProgress(window_, scanned, scanner, record.Paginas) != CaptureResult::Done) {
         return;
