@@ -397,7 +397,7 @@ private slots:
             steps << QStringLiteral("shown %1").arg(dialog.rows().rowCount());
             dialog.open();
             tick(dialog, 0);
-            dialog.enviarClick();
+            dialog.enviar();
             waitForBatch(dialog);
             dialog.reject();
             return dialog.result();

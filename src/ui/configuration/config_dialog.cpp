@@ -171,7 +171,7 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(tipo_server_, &QComboBox::currentIndexChanged, this, &Tconfig::tipo_serverChange);
-    connect(browse, &QPushButton::clicked, this, &Tconfig::SpeedButton2Click);
+    connect(browse, &QPushButton::clicked, this, &Tconfig::seleccionarDirectorio);
     connect(SpeedButton1_, &QPushButton::clicked, this, [this] {
         if (tipo_server_->currentIndex() == 0) {
             emit probarConexion();
@@ -264,7 +264,7 @@ void Tconfig::tipo_serverChange()
     SpeedButton1_->setEnabled(kind == 0);
 }
 
-void Tconfig::SpeedButton2Click()
+void Tconfig::seleccionarDirectorio()
 {
     if (const auto chosen = fileChooser().directory(
             this, QStringLiteral("Seleccione Directorio de Envios"), directorio_->text())) {

@@ -62,7 +62,7 @@ signals:
 
 private:
     void tipo_serverChange();
-    void SpeedButton2Click();
+    void seleccionarDirectorio();
 
     QComboBox* tipo_server_;
     QWidget* config_ftp_;

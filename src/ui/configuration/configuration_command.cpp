@@ -11,7 +11,7 @@
 #include "images/scanner.h"
 #include "reference/document_types.h"
 #include "ui/configuration/config_dialog.h"
-#include "ui/shared/command_guard.h"
+#include "ui/shared/connect_command.h"
 #include "ui/shared/work_aside.h"
 
 #include <QDialog>
@@ -91,10 +91,8 @@ bool ConfigurationCommand::configuracion()
     }
     Tconfig form(tipos, window_);
     FormCreate(form);
-    connect(&form, &Tconfig::probarConexion, this,
-            [this, &form] { runCommand([this, &form] { SpeedButton1Click(form); }); });
-    connect(&form, &Tconfig::aceptar, this,
-            [this, &form] { runCommand([this, &form] { BitBtn1Click(form); }); });
+    connectCommand(&form, &Tconfig::probarConexion, this, [this, &form] { probarConexion(form); });
+    connectCommand(&form, &Tconfig::aceptar, this, [this, &form] { aceptar(form); });
     return run_(form) == QDialog::Accepted;
 }
 
@@ -132,7 +130,7 @@ void ConfigurationCommand::FormCreate(Tconfig& form)
     listScanners(form);
 }
 
-void ConfigurationCommand::SpeedButton1Click(Tconfig& form)
+void ConfigurationCommand::probarConexion(Tconfig& form)
 {
     const ConfigForm values = form.values();
     TImagen& document = document_.document;
@@ -158,7 +156,7 @@ void ConfigurationCommand::SpeedButton1Click(Tconfig& form)
                                      : QStringLiteral("Conexion Fallida"));
 }
 
-void ConfigurationCommand::BitBtn1Click(Tconfig& form)
+void ConfigurationCommand::aceptar(Tconfig& form)
 {
     const ConfigForm values = form.values();
     // First, so that a store that refuses it leaves everything else as it was.

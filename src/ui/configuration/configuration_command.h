@@ -37,8 +37,8 @@ public:
 
 private:
     void FormCreate(Tconfig& form);
-    void SpeedButton1Click(Tconfig& form);
-    void BitBtn1Click(Tconfig& form);
+    void probarConexion(Tconfig& form);
+    void aceptar(Tconfig& form);
 
     CatalogueArea catalogue_;
     DocumentArea document_;

@@ -6,7 +6,7 @@
 #include "ui/editor/capture_progress.h"
 #include "ui/editor/open_filter_index.h"
 #include "ui/images/image_viewer.h"
-#include "ui/shared/command_guard.h"
+#include "ui/shared/connect_command.h"
 #include "ui/shared/file_chooser.h"
 
 #include <QDialogButtonBox>
@@ -46,10 +46,8 @@ TfrmAgregarPagina::TfrmAgregarPagina(const DocumentArea& document, QWidget* pare
         button(QStringLiteral("Agregar imagen desde &archivo"), "btnDesdeArchivo", this);
     QPushButton* scanner =
         button(QStringLiteral("Agregar imagen desde &scanner"), "btnDesdeScanner", this);
-    connect(archivo, &QPushButton::clicked, this,
-            [this] { runCommand([this] { desdeArchivo(); }); });
-    connect(scanner, &QPushButton::clicked, this,
-            [this] { runCommand([this] { desdeScanner(); }); });
+    connectCommand(archivo, &QPushButton::clicked, this, &TfrmAgregarPagina::desdeArchivo);
+    connectCommand(scanner, &QPushButton::clicked, this, &TfrmAgregarPagina::desdeScanner);
     imagen_->setObjectName(QStringLiteral("imagen"));
     imagen_->setAccessibleName(QStringLiteral("Vista previa"));
     imagen_->setMinimumSize(360, 420);

@@ -69,7 +69,7 @@ Tenvio_imagenes::Tenvio_imagenes(const DocumentArea& document, const ReferenceLi
     enviar_->setObjectName(QStringLiteral("enviar"));
     enviar_->setAccessibleName(QStringLiteral("Enviar"));
     enviar_->setDefault(true);
-    connectCommand(enviar_, &QPushButton::clicked, this, &Tenvio_imagenes::enviarClick);
+    connectCommand(enviar_, &QPushButton::clicked, this, &Tenvio_imagenes::enviar);
     BitBtn2_->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2_->setAccessibleName(kCancelar);
     BitBtn2_->setAutoDefault(false);
@@ -139,7 +139,7 @@ void Tenvio_imagenes::listaClick()
     }
 }
 
-void Tenvio_imagenes::enviarClick()
+void Tenvio_imagenes::enviar()
 {
     if (sending()) {
         return;

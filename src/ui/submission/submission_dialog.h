@@ -35,7 +35,7 @@ public:
     // The first page of the selected row; nothing without a selection.
     void listaClick();
     // Starts the batch over the ticked rows; the dialog stays open.
-    void enviarClick();
+    void enviar();
     [[nodiscard]] bool sending() const;
     [[nodiscard]] SubmissionListModel& rows() const { return *model_; }
 
