@@ -1,25 +1,10 @@
 #include "ui/editor/image_form.h"
 
-#include "catalogue/configuration.h"
-#include "common/error.h"
-#include "common/formats.h"
-#include "common/notifier.h"
-#include "customs/declarants.h"
 #include "images/document_record.h"
-#include "images/document_rules.h"
-#include "images/document_save.h"
-#include "images/image_limits.h"
-#include "images/page_turns.h"
-#include "images/transforms.h"
-#include "reference/countries.h"
-#include "reference/document_types.h"
-#include "ui/editor/add_page_dialog.h"
+#include "ui/editor/image_form_controller.h"
 #include "ui/editor/page_strip_model.h"
 #include "ui/images/image_viewer.h"
-#include "ui/shared/busy_cursor.h"
-#include "ui/shared/command_guard.h"
 #include "ui/shared/connect_command.h"
-#include "ui/shared/work_aside.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -45,8 +30,6 @@ namespace tramidoc::ui {
 namespace {
 
 constexpr int kMaxText = 100;
-// Day 10 counted from 30 December 1899: earlier dates are the empty date of old rows.
-const QDate kFirstShownDate(1900, 1, 9);
 
 QToolButton* toolButton(QWidget* parent, const QString& name, const QString& text,
                         const QString& hint)
@@ -99,8 +82,8 @@ void selectText(QComboBox* combo, const QString& text)
 
 Timageform::Timageform(const DocumentArea& document, const ReferenceLists& references,
                        CustomsArea customs, QWidget* parent)
-    : QDialog(parent), document_(document), references_(references), customs_(std::move(customs)),
-      strip_(new PageStripModel(document_.document.Paginas, this)), imagen_(new ImageViewer(this)),
+    : QDialog(parent), pages_(document.document.Paginas),
+      strip_(new PageStripModel(document.document.Paginas, this)), imagen_(new ImageViewer(this)),
       paginas_(namedField<QListView>(this, QStringLiteral("paginas"), QStringLiteral("Paginas"))),
       popupPaginas_(new QMenu(this)), resolucion_(new QLabel(this)),
       tipoDoc_(namedField<QComboBox>(this, QStringLiteral("tipo_doc"), QStringLiteral("Tipo"))),
@@ -113,12 +96,13 @@ Timageform::Timageform(const DocumentArea& document, const ReferenceLists& refer
       declarantes_(namedField<QComboBox>(this, QStringLiteral("declarantes"),
                                          QStringLiteral("Declarante:"))),
       md5_(namedField<QLineEdit>(this, QStringLiteral("md5"), QStringLiteral("MD5:"))),
-      btnGuardar_(pushButton(this, QStringLiteral("btnGuardar"), QStringLiteral("&Guardar")))
+      btnGuardar_(pushButton(this, QStringLiteral("btnGuardar"), QStringLiteral("&Guardar"))),
+      controller_(new ImageFormController(*this, document, references, std::move(customs)))
 {
     setObjectName(QStringLiteral("imageform"));
     setWindowTitle(QStringLiteral("Imagen"));
     buildWindow();
-    fillLists();
+    controller_->fillLists();
 }
 
 Timageform::~Timageform() = default;
@@ -139,7 +123,7 @@ void Timageform::buildWindow()
     connect(paginas_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid()) {
-                    mostrarPagina(current.row());
+                    showPage(current.row());
                 }
             });
 
@@ -151,8 +135,9 @@ void Timageform::buildWindow()
     deleteMarked->setShortcut(QKeySequence::Delete);
     deleteMarked->setShortcutContext(Qt::WidgetShortcut);
     paginas_->addAction(deleteMarked);
-    connect(selectAll, &QAction::triggered, this, [this] { seleccionarTodo(); });
-    connectCommand(deleteMarked, &QAction::triggered, this, &Timageform::eliminarPaginas);
+    connect(selectAll, &QAction::triggered, paginas_, &QListView::selectAll);
+    connectCommand(deleteMarked, &QAction::triggered, controller_,
+                   &ImageFormController::eliminarPaginas);
     paginas_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(paginas_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         popupPaginas_->popup(paginas_->viewport()->mapToGlobal(at));
@@ -171,27 +156,30 @@ void Timageform::buildWindow()
                    QStringLiteral("Eliminar Pagina"));
     connect(fitHeight, &QToolButton::clicked, imagen_, &ImageViewer::fitHeight);
     connect(fitWidth, &QToolButton::clicked, imagen_, &ImageViewer::fitWidth);
-    connectCommand(otraPag, &QPushButton::clicked, this, &Timageform::agregarPagina);
-    connectCommand(eliminar, &QPushButton::clicked, this, &Timageform::eliminarPaginas);
+    connectCommand(otraPag, &QPushButton::clicked, controller_,
+                   &ImageFormController::agregarPagina);
+    connectCommand(eliminar, &QPushButton::clicked, controller_,
+                   &ImageFormController::eliminarPaginas);
 
     auto* herramientas = new QGroupBox(QStringLiteral("Herramientas"), this);
     auto* tools = new QHBoxLayout(herramientas);
-    const auto addTool = [this, herramientas, tools](const char* name, const QString& text,
-                                                     const QString& hint, auto action) {
+    ImageFormController* controller = controller_;
+    const auto addTool = [controller, herramientas, tools](const char* name, const QString& text,
+                                                           const QString& hint, auto action) {
         auto* button = toolButton(herramientas, QString::fromLatin1(name), text, hint);
-        connectCommand(button, &QToolButton::clicked, this, action);
+        connectCommand(button, &QToolButton::clicked, controller, action);
         tools->addWidget(button);
     };
     addTool("SpeedButton2", QStringLiteral("↺"), QStringLiteral("Girar 90 a la Izquierda"),
-            [this] { girar(false); });
+            [controller] { controller->girar(false); });
     addTool("SpeedButton3", QStringLiteral("↻"), QStringLiteral("Girar 90 a la Derecha"),
-            [this] { girar(true); });
+            [controller] { controller->girar(true); });
     addTool("SpeedButton1", QStringLiteral("⇔"), QStringLiteral("Ajustar el ancho"),
-            [this] { ajustarAncho(); });
+            &ImageFormController::ajustarAncho);
     addTool("SpeedButton6", QStringLiteral("Gris"), QStringLiteral("Colores a Escala de Grises"),
-            [this] { aGrises(); });
+            &ImageFormController::aGrises);
     addTool("SpeedButton8", QStringLiteral("B/N"), QStringLiteral("Colores a Blanco y Negro"),
-            [this] { aBlancoYNegro(); });
+            &ImageFormController::aBlancoYNegro);
     tools->addStretch();
 
     auto* propiedades = new QGroupBox(QStringLiteral("Propiedades de Imagen"), this);
@@ -199,7 +187,8 @@ void Timageform::buildWindow()
     resolucion_->setObjectName(QStringLiteral("resolucion"));
     auto* ajustarRes = toolButton(propiedades, QStringLiteral("ajustar_res"), QStringLiteral("..."),
                                   QStringLiteral("Ajustar a 200 dpi"));
-    connectCommand(ajustarRes, &QToolButton::clicked, this, &Timageform::ajustarResolucion);
+    connectCommand(ajustarRes, &QToolButton::clicked, controller_,
+                   &ImageFormController::ajustarResolucion);
     properties->addWidget(new QLabel(QStringLiteral("Resol.:"), propiedades));
     properties->addWidget(resolucion_);
     properties->addWidget(new QLabel(QStringLiteral("dpi"), propiedades));
@@ -232,13 +221,16 @@ void Timageform::buildWindow()
     form->addRow(buddyLabel(QStringLiteral("&Obs."), obs_), obs_);
     form->addRow(buddyLabel(QStringLiteral("&Declarante:"), declarantes_), declarantes_);
     form->addRow(buddyLabel(QStringLiteral("&MD5:"), md5_), md5_);
-    connect(tipoDoc_, &QComboBox::currentIndexChanged, this, [this] { tipo_docChange(); });
-    connect(declarantes_, &QComboBox::currentIndexChanged, this, [this] { tipo_docChange(); });
-    connect(codDoc_, &QComboBox::currentIndexChanged, this, [this] { cod_docChange(); });
+    connectCommand(tipoDoc_, &QComboBox::currentIndexChanged, controller_,
+                   &ImageFormController::tipo_docChange);
+    connectCommand(declarantes_, &QComboBox::currentIndexChanged, controller_,
+                   &ImageFormController::tipo_docChange);
+    connectCommand(codDoc_, &QComboBox::currentIndexChanged, controller_,
+                   &ImageFormController::cod_docChange);
 
     btnGuardar_->setDefault(true);
     auto* cancelar = pushButton(this, QStringLiteral("BitBtn2"), QStringLiteral("&Cancelar"));
-    connectCommand(btnGuardar_, &QPushButton::clicked, this, &Timageform::guardar);
+    connectCommand(btnGuardar_, &QPushButton::clicked, controller_, &ImageFormController::guardar);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* viewTools = new QHBoxLayout;
@@ -282,54 +274,122 @@ void Timageform::buildWindow()
     }
 }
 
-bool Timageform::rade() const
+void Timageform::seteo_imagen()
 {
-    return document_.configuration.viaRade();
+    controller_->seteo_imagen();
 }
 
-void Timageform::fillLists()
+void Timageform::setLists(const QStringList& types, const QStringList& customsCodes,
+                          const std::vector<CodedName>& countries, const QStringList& declarants)
 {
     const QSignalBlocker typeBlock(tipoDoc_);
     const QSignalBlocker codeBlock(codDoc_);
     const QSignalBlocker declarantBlock(declarantes_);
-    tipoDoc_->addItems(references_.scanTypes.cargo_combo(rade()));
-    codDoc_->addItems(references_.scanTypes.cargo_combo_cod(rade()));
+    tipoDoc_->addItems(types);
+    codDoc_->addItems(customsCodes);
     tipoDoc_->setCurrentIndex(tipoDoc_->count() == 1 ? 0 : -1);
     codDoc_->setCurrentIndex(-1);
-    for (const CodedName& country : references_.countries.cargo_combo()) {
+    for (const CodedName& country : countries) {
         paises_->addItem(country.nombre, country.codigo);
     }
     paises_->model()->sort(0);
     paises_->setCurrentIndex(-1);
-    declarantes_->addItems(customs_.declarants.cargo_combo());
+    declarantes_->addItems(declarants);
     declarantes_->setCurrentIndex(-1);
 }
 
-void Timageform::seteo_imagen()
+void Timageform::showData(const Shown& shown)
 {
-    const TImagen& record = document_.document;
-    rebuildStrip(0);
-    {
-        const QSignalBlocker typeBlock(tipoDoc_);
-        selectText(tipoDoc_, references_.scanTypes.doy_nombre(record.tipo, rade()));
-    }
-    numero_->setText(record.numero);
-    if (record.fecha.isValid() && record.fecha > kFirstShownDate) {
-        fecha_->setText(formats::shortDate(record.fecha));
-    } else {
-        fecha_->clear();
-    }
-    selectText(paises_, references_.countries.doy_nombre(record.pais));
-    obs_->setPlainText(shownRemarks(record.observaciones));
-    tipo_docChange();
+    showType(shown.tipo);
+    numero_->setText(shown.numero);
+    fecha_->setText(shown.fecha);
+    selectText(paises_, shown.pais);
+    obs_->setPlainText(shown.observaciones);
     {
         const QSignalBlocker declarantBlock(declarantes_);
-        selectText(declarantes_, customs_.declarants.doy_nombre(record.declarante));
+        selectText(declarantes_, shown.declarante);
     }
-    md5_->setText(record.md5);
+    md5_->setText(shown.md5);
 }
 
-void Timageform::rebuildStrip(int shownRow)
+Timageform::Typed Timageform::typed() const
+{
+    const auto chosen = [](const QComboBox* combo) -> std::optional<QString> {
+        if (combo->currentIndex() < 0) {
+            return std::nullopt;
+        }
+        return combo->currentText();
+    };
+    return {.tipo = chosen(tipoDoc_),
+            .numero = numero_->text(),
+            .fecha = fecha_->text(),
+            .pais = chosen(paises_),
+            .observaciones = obs_->toPlainText(),
+            .declarante = chosen(declarantes_)};
+}
+
+std::optional<QString> Timageform::typeName() const
+{
+    if (tipoDoc_->currentIndex() < 0) {
+        return std::nullopt;
+    }
+    return tipoDoc_->currentText();
+}
+
+QString Timageform::customsCode() const
+{
+    return codDoc_->currentText();
+}
+
+void Timageform::showType(const QString& name)
+{
+    const QSignalBlocker typeBlock(tipoDoc_);
+    selectText(tipoDoc_, name);
+}
+
+void Timageform::showTypeConsequences(const std::optional<QString>& fixedNumber,
+                                      const QString& customsCode)
+{
+    numero_->setEnabled(!fixedNumber);
+    if (fixedNumber) {
+        numero_->setText(*fixedNumber);
+    }
+    {
+        const QSignalBlocker codeBlock(codDoc_);
+        codDoc_->setCurrentIndex(customsCode.trimmed().isEmpty() ? -1
+                                                                 : codDoc_->findText(customsCode));
+    }
+    tipoDoc_->setToolTip(tipoDoc_->currentText());
+}
+
+void Timageform::focusOn(SaveRefusal::Field field)
+{
+    using Field = SaveRefusal::Field;
+    switch (field) {
+    case Field::Tipo: tipoDoc_->setFocus(); break;
+    case Field::Numero: numero_->setFocus(); break;
+    case Field::Fecha: fecha_->setFocus(); break;
+    case Field::Pais: paises_->setFocus(); break;
+    case Field::Paginas: paginas_->setFocus(); break;
+    }
+}
+
+int Timageform::currentPage() const
+{
+    const QModelIndex current = paginas_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+QList<int> Timageform::selectedPages() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : paginas_->selectionModel()->selectedIndexes()) {
+        rows << index.row();
+    }
+    return rows;
+}
+
+void Timageform::showPages(int shownRow)
 {
     strip_->rebuild();
     if (strip_->rowCount() == 0) {
@@ -346,225 +406,16 @@ void Timageform::selectPage(int row)
     paginas_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     paginas_->scrollTo(index);
     // Shown again even when the row was already current: its image may have changed.
-    mostrarPagina(row);
+    showPage(row);
 }
 
-int Timageform::currentPage() const
-{
-    const QModelIndex current = paginas_->currentIndex();
-    return current.isValid() ? current.row() : -1;
-}
-
-void Timageform::mostrarPagina(int row)
+void Timageform::showPage(int row)
 {
     if (row < 0 || row >= strip_->rowCount()) {
         return;
     }
     imagen_->setPage(strip_->image(row));
-    resolucion_->setText(QString::number(document_.document.Paginas.get_item(row).Params.DpiX));
-}
-
-void Timageform::girar(bool clockwise)
-{
-    const int row = currentPage();
-    if (row < 0) {
-        return;
-    }
-    document_.document.Paginas.get_item(row).Img = quarterTurn(strip_->image(row), clockwise);
-    strip_->pageChanged(row);
-    mostrarPagina(row);
-}
-
-void Timageform::ajustarAncho()
-{
-    const int row = currentPage();
-    if (row < 0 || strip_->image(row).isNull()) {
-        return;
-    }
-    strip_->setStripCopy(row, stretchedToHeight(strip_->image(row), kStretchHeight));
-    mostrarPagina(row);
-}
-
-void Timageform::aGrises()
-{
-    convertPages(false);
-}
-
-void Timageform::aBlancoYNegro()
-{
-    convertPages(true);
-}
-
-void Timageform::convertPages(bool blackAndWhite)
-{
-    TPaginasImagen& pages = document_.document.Paginas;
-    checkDocumentLimits(pages);
-    const int shown = currentPage();
-    // Aside, so the window keeps painting, on a copy: the strip reads the pages as it paints. A
-    // half-converted document cannot be undone, so there is nothing to cancel.
-    TPaginasImagen converted = pages;
-    runAndWait(this,
-               WaitBox{.text = blackAndWhite ? QStringLiteral("Pasando a blanco y negro...")
-                                             : QStringLiteral("Pasando a escala de grises..."),
-                       .showAfterMs = 500,
-                       .objectName = QStringLiteral("progresoConversion")},
-               [&converted, blackAndWhite](AsideWork& aside) {
-                   aside.setMaximum(converted.count());
-                   for (int i = 0; i < converted.count(); ++i) {
-                       if (blackAndWhite) {
-                           transformar_a_bw(converted.get_item(i));
-                       } else {
-                           transformar_a_grises(converted.get_item(i));
-                       }
-                       aside.setValue(i + 1);
-                   }
-               });
-    pages = std::move(converted);
-    rebuildStrip(shown);
-}
-
-void Timageform::ajustarResolucion()
-{
-    markAs200Dpi(document_.document.Paginas);
-    mostrarPagina(currentPage());
-}
-
-void Timageform::agregarPagina()
-{
-    TfrmAgregarPagina dialog(document_, this);
-    if (dialog.exec() == QDialog::Accepted) {
-        agregarPaginasRecibidas();
-    }
-}
-
-void Timageform::agregarPaginasRecibidas()
-{
-    const BusyCursor busy;
-    TImagen& record = document_.document;
-    for (const TPaginaImagen& page : record.MultiImage) {
-        record.Paginas.add(page);
-    }
-    record.MultiImage.clear();
-    applyImportRules(record.Paginas, importRulesOf(document_.configuration));
-    rebuildStrip(record.Paginas.count() - 1);
-}
-
-void Timageform::eliminarPaginas()
-{
-    QModelIndexList selected = paginas_->selectionModel()->selectedIndexes();
-    if (selected.isEmpty()) {
-        return;
-    }
-    if (const auto refusal =
-            checkPageRemoval(strip_->rowCount(), static_cast<int>(selected.size()))) {
-        notifier().error(*refusal);
-        return;
-    }
-    std::sort(selected.begin(), selected.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() > b.row(); });
-    for (const QModelIndex& index : selected) {
-        document_.document.Paginas.remove(index.row());
-    }
-    rebuildStrip(0);
-}
-
-void Timageform::seleccionarTodo()
-{
-    paginas_->selectAll();
-}
-
-void Timageform::tipo_docChange()
-{
-    numero_->setEnabled(true);
-    const QString name = tipoDoc_->currentText();
-    if (const std::optional<QString> fixed = fixedNumber(name, document_.configuration)) {
-        numero_->setText(*fixed);
-        numero_->setEnabled(false);
-    }
-    __tipo_doc_scan& types = references_.scanTypes;
-    const QString customsCode = tipoDoc_->currentIndex() < 0
-                                    ? QString()
-                                    : types.doy_codigo_dna(types.doy_codigo(name, rade()), rade());
-    {
-        const QSignalBlocker codeBlock(codDoc_);
-        codDoc_->setCurrentIndex(customsCode.trimmed().isEmpty() ? -1
-                                                                 : codDoc_->findText(customsCode));
-    }
-    tipoDoc_->setToolTip(name);
-}
-
-void Timageform::cod_docChange()
-{
-    __tipo_doc_scan& types = references_.scanTypes;
-    const int code = types.doy_codigo_por_Doc_DNA(codDoc_->currentText(), rade());
-    {
-        const QSignalBlocker typeBlock(tipoDoc_);
-        selectText(tipoDoc_, types.doy_nombre(code, rade()));
-    }
-    tipo_docChange();
-}
-
-DocumentEntry Timageform::entry() const
-{
-    DocumentEntry entry;
-    if (tipoDoc_->currentIndex() >= 0) {
-        entry.tipo = references_.scanTypes.doy_codigo(tipoDoc_->currentText(), rade());
-    }
-    entry.numero = numero_->text();
-    entry.fecha = fecha_->text();
-    if (paises_->currentIndex() >= 0) {
-        entry.pais = references_.countries.doy_codigo(paises_->currentText());
-    }
-    entry.observaciones = obs_->toPlainText();
-    if (declarantes_->currentIndex() >= 0) {
-        entry.declarante = customs_.declarants.doy_codigo(declarantes_->currentText());
-    }
-    return entry;
-}
-
-void Timageform::guardar()
-{
-    const DocumentEntry typed = entry();
-    const auto typeName = [this](int code) {
-        return references_.scanTypes.doy_nombre(code, rade());
-    };
-    const auto known = [](int code) { return code != 0; };
-    const std::optional<SaveRefusal> refusal =
-        checkDocument(document_.document, document_.configuration, typed, typeName, known);
-    if (refusal) {
-        if (!refusal->message.isEmpty()) {
-            notifier().error(refusal->message);
-        }
-        using Field = SaveRefusal::Field;
-        switch (refusal->field) {
-        case Field::Tipo: tipoDoc_->setFocus(); break;
-        case Field::Numero: numero_->setFocus(); break;
-        case Field::Fecha: fecha_->setFocus(); break;
-        case Field::Pais: paises_->setFocus(); break;
-        case Field::Paginas: paginas_->setFocus(); break;
-        }
-        return;
-    }
-    copyEntry(document_.document, typed);
-    try {
-        storeRecord();
-    } catch (const Error& e) {
-        // Nothing was stored: the window stays open with everything entered, to try again.
-        notifier().error(QStringLiteral("Error: ") + e.message());
-        return;
-    }
-    accept();
-}
-
-void Timageform::storeRecord()
-{
-    // Written aside so the window keeps painting; the box keeps the person from changing the
-    // record meanwhile.
-    TImagen& record = document_.document;
-    runAndWait(this,
-               WaitBox{.text = QStringLiteral("Guardando el documento..."),
-                       .objectName = QStringLiteral("progresoGuardado")},
-               [&record](AsideWork&) { record.salvar(); });
+    resolucion_->setText(QString::number(pages_.get_item(row).Params.DpiX));
 }
 
 } // namespace tramidoc::ui

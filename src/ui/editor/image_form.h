@@ -1,8 +1,16 @@
 #pragma once
 
+#include "images/document_pages.h"
+#include "images/document_save.h"
+#include "reference/table_snapshot.h"
 #include "session/session_areas.h"
 
 #include <QDialog>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -12,21 +20,39 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace tramidoc {
-struct DocumentEntry;
-}
-
 namespace tramidoc::ui {
 
+class ImageFormController;
 class ImageViewer;
 class PageStripModel;
 
-// The editor of one document: its pages and its data, over the one document record. The page
-// tools change the record at once; "Guardar" checks the data and saves the record.
+// The editor of one document: its pages and its data, over the one document record. It shows
+// and takes what is typed; its controller acts on the record (the page tools change it at once,
+// "Guardar" checks the data and saves it).
 class Timageform : public QDialog {
     Q_OBJECT
 
 public:
+    // The data as the person chose it: names as the lists show them, none when nothing chosen.
+    struct Typed {
+        std::optional<QString> tipo;
+        QString numero;
+        QString fecha;
+        std::optional<QString> pais;
+        QString observaciones;
+        std::optional<QString> declarante;
+    };
+    // The data as the form shows it.
+    struct Shown {
+        QString tipo;
+        QString numero;
+        QString fecha;
+        QString pais;
+        QString observaciones;
+        QString declarante;
+        QString md5;
+    };
+
     Timageform(const DocumentArea& document, const ReferenceLists& references, CustomsArea customs,
                QWidget* parent = nullptr);
     ~Timageform() override;
@@ -36,38 +62,33 @@ public:
     void seteo_imagen();
     // Hidden for a document customs numbered and answered: it can be looked at, not saved.
     [[nodiscard]] QPushButton* btnGuardar() const { return btnGuardar_; }
-    [[nodiscard]] const PageStripModel& strip() const { return *strip_; }
+    [[nodiscard]] PageStripModel& strip() const { return *strip_; }
 
-    // The page tools and the save, as their buttons run them.
-    void girar(bool clockwise);
-    void ajustarAncho();
-    void aGrises();
-    void aBlancoYNegro();
-    void ajustarResolucion();
-    void agregarPagina();
-    void eliminarPaginas();
-    void seleccionarTodo();
-    void guardar();
+    // What the controller reads and shows.
+    void setLists(const QStringList& types, const QStringList& customsCodes,
+                  const std::vector<CodedName>& countries, const QStringList& declarants);
+    void showData(const Shown& shown);
+    [[nodiscard]] Typed typed() const;
+    [[nodiscard]] std::optional<QString> typeName() const;
+    [[nodiscard]] QString customsCode() const;
+    // Shows the type chosen without reacting to it as to a choice of the person.
+    void showType(const QString& name);
+    // What the type brings with it: a number it fixes, its customs code.
+    void showTypeConsequences(const std::optional<QString>& fixedNumber,
+                              const QString& customsCode);
+    void focusOn(SaveRefusal::Field field);
+    // The shown page (-1 without pages) and the rows marked in the strip.
+    [[nodiscard]] int currentPage() const;
+    [[nodiscard]] QList<int> selectedPages() const;
+    // The strip rebuilt from the record, `shownRow` shown (clamped to the pages there are).
+    void showPages(int shownRow);
+    void showPage(int row);
 
 private:
-    // Appends the pages the add-page dialog left in the record's working container.
-    void agregarPaginasRecibidas();
     void buildWindow();
-    void fillLists();
-    void mostrarPagina(int row);
     void selectPage(int row);
-    [[nodiscard]] int currentPage() const;
-    void rebuildStrip(int shownRow);
-    void convertPages(bool blackAndWhite);
-    void tipo_docChange();
-    void cod_docChange();
-    [[nodiscard]] DocumentEntry entry() const;
-    void storeRecord();
-    [[nodiscard]] bool rade() const;
 
-    DocumentArea document_;
-    ReferenceLists references_;
-    CustomsArea customs_;
+    const TPaginasImagen& pages_;
     PageStripModel* strip_;
     ImageViewer* imagen_;
     QListView* paginas_;
@@ -82,6 +103,7 @@ private:
     QComboBox* declarantes_;
     QLineEdit* md5_;
     QPushButton* btnGuardar_;
+    ImageFormController* controller_;
 };
 
 } // namespace tramidoc::ui

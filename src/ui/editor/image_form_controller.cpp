@@ -1,0 +1,250 @@
+#include "ui/editor/image_form_controller.h"
+
+#include "catalogue/configuration.h"
+#include "common/error.h"
+#include "common/formats.h"
+#include "common/notifier.h"
+#include "customs/declarants.h"
+#include "images/document_record.h"
+#include "images/document_rules.h"
+#include "images/document_save.h"
+#include "images/image_limits.h"
+#include "images/page_turns.h"
+#include "images/transforms.h"
+#include "reference/countries.h"
+#include "reference/document_types.h"
+#include "ui/editor/add_page_dialog.h"
+#include "ui/editor/image_form.h"
+#include "ui/editor/page_strip_model.h"
+#include "ui/shared/busy_cursor.h"
+#include "ui/shared/work_aside.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace tramidoc::ui {
+
+namespace {
+
+// Day 10 counted from 30 December 1899: earlier dates are the empty date of old rows.
+const QDate kFirstShownDate(1900, 1, 9);
+
+} // namespace
+
+ImageFormController::ImageFormController(Timageform& form, const DocumentArea& document,
+                                         const ReferenceLists& references, CustomsArea customs)
+    : QObject(&form), form_(form), document_(document), references_(references),
+      customs_(std::move(customs))
+{
+}
+
+bool ImageFormController::rade() const
+{
+    return document_.configuration.viaRade();
+}
+
+void ImageFormController::fillLists()
+{
+    form_.setLists(references_.scanTypes.cargo_combo(rade()),
+                   references_.scanTypes.cargo_combo_cod(rade()),
+                   references_.countries.cargo_combo(), customs_.declarants.cargo_combo());
+}
+
+void ImageFormController::seteo_imagen()
+{
+    const TImagen& record = document_.document;
+    form_.showPages(0);
+    form_.showData({.tipo = references_.scanTypes.doy_nombre(record.tipo, rade()),
+                    .numero = record.numero,
+                    .fecha = record.fecha.isValid() && record.fecha > kFirstShownDate
+                                 ? formats::shortDate(record.fecha)
+                                 : QString(),
+                    .pais = references_.countries.doy_nombre(record.pais),
+                    .observaciones = shownRemarks(record.observaciones),
+                    .declarante = customs_.declarants.doy_nombre(record.declarante),
+                    .md5 = record.md5});
+    tipo_docChange();
+}
+
+void ImageFormController::girar(bool clockwise)
+{
+    const int row = form_.currentPage();
+    if (row < 0) {
+        return;
+    }
+    PageStripModel& strip = form_.strip();
+    document_.document.Paginas.get_item(row).Img = quarterTurn(strip.image(row), clockwise);
+    strip.pageChanged(row);
+    form_.showPage(row);
+}
+
+void ImageFormController::ajustarAncho()
+{
+    const int row = form_.currentPage();
+    PageStripModel& strip = form_.strip();
+    if (row < 0 || strip.image(row).isNull()) {
+        return;
+    }
+    strip.setStripCopy(row, stretchedToHeight(strip.image(row), kStretchHeight));
+    form_.showPage(row);
+}
+
+void ImageFormController::aGrises()
+{
+    convertPages(false);
+}
+
+void ImageFormController::aBlancoYNegro()
+{
+    convertPages(true);
+}
+
+void ImageFormController::convertPages(bool blackAndWhite)
+{
+    TPaginasImagen& pages = document_.document.Paginas;
+    checkDocumentLimits(pages);
+    const int shown = form_.currentPage();
+    // Aside, so the window keeps painting, on a copy: the strip reads the pages as it paints. A
+    // half-converted document cannot be undone, so there is nothing to cancel.
+    TPaginasImagen converted = pages;
+    runAndWait(&form_,
+               WaitBox{.text = blackAndWhite ? QStringLiteral("Pasando a blanco y negro...")
+                                             : QStringLiteral("Pasando a escala de grises..."),
+                       .showAfterMs = 500,
+                       .objectName = QStringLiteral("progresoConversion")},
+               [&converted, blackAndWhite](AsideWork& aside) {
+                   aside.setMaximum(converted.count());
+                   for (int i = 0; i < converted.count(); ++i) {
+                       if (blackAndWhite) {
+                           transformar_a_bw(converted.get_item(i));
+                       } else {
+                           transformar_a_grises(converted.get_item(i));
+                       }
+                       aside.setValue(i + 1);
+                   }
+               });
+    pages = std::move(converted);
+    form_.showPages(shown);
+}
+
+void ImageFormController::ajustarResolucion()
+{
+    markAs200Dpi(document_.document.Paginas);
+    form_.showPage(form_.currentPage());
+}
+
+void ImageFormController::agregarPagina()
+{
+    TfrmAgregarPagina dialog(document_, &form_);
+    if (dialog.exec() == QDialog::Accepted) {
+        agregarPaginasRecibidas();
+    }
+}
+
+void ImageFormController::agregarPaginasRecibidas()
+{
+    const BusyCursor busy;
+    TImagen& record = document_.document;
+    for (const TPaginaImagen& page : record.MultiImage) {
+        record.Paginas.add(page);
+    }
+    record.MultiImage.clear();
+    applyImportRules(record.Paginas, importRulesOf(document_.configuration));
+    form_.showPages(record.Paginas.count() - 1);
+}
+
+void ImageFormController::eliminarPaginas()
+{
+    QList<int> selected = form_.selectedPages();
+    if (selected.isEmpty()) {
+        return;
+    }
+    if (const auto refusal =
+            checkPageRemoval(form_.strip().rowCount(), static_cast<int>(selected.size()))) {
+        notifier().error(*refusal);
+        return;
+    }
+    std::sort(selected.begin(), selected.end(), std::greater<>());
+    for (const int row : selected) {
+        document_.document.Paginas.remove(row);
+    }
+    form_.showPages(0);
+}
+
+void ImageFormController::tipo_docChange()
+{
+    const std::optional<QString> name = form_.typeName();
+    __tipo_doc_scan& types = references_.scanTypes;
+    const QString customsCode =
+        name ? types.doy_codigo_dna(types.doy_codigo(*name, rade()), rade()) : QString();
+    form_.showTypeConsequences(fixedNumber(name.value_or(QString()), document_.configuration),
+                               customsCode);
+}
+
+void ImageFormController::cod_docChange()
+{
+    __tipo_doc_scan& types = references_.scanTypes;
+    const int code = types.doy_codigo_por_Doc_DNA(form_.customsCode(), rade());
+    form_.showType(types.doy_nombre(code, rade()));
+    tipo_docChange();
+}
+
+DocumentEntry ImageFormController::entry() const
+{
+    const Timageform::Typed typed = form_.typed();
+    DocumentEntry entry;
+    if (typed.tipo) {
+        entry.tipo = references_.scanTypes.doy_codigo(*typed.tipo, rade());
+    }
+    entry.numero = typed.numero;
+    entry.fecha = typed.fecha;
+    if (typed.pais) {
+        entry.pais = references_.countries.doy_codigo(*typed.pais);
+    }
+    entry.observaciones = typed.observaciones;
+    if (typed.declarante) {
+        entry.declarante = customs_.declarants.doy_codigo(*typed.declarante);
+    }
+    return entry;
+}
+
+void ImageFormController::guardar()
+{
+    const DocumentEntry typed = entry();
+    const auto typeName = [this](int code) {
+        return references_.scanTypes.doy_nombre(code, rade());
+    };
+    const auto known = [](int code) { return code != 0; };
+    const std::optional<SaveRefusal> refusal =
+        checkDocument(document_.document, document_.configuration, typed, typeName, known);
+    if (refusal) {
+        if (!refusal->message.isEmpty()) {
+            notifier().error(refusal->message);
+        }
+        form_.focusOn(refusal->field);
+        return;
+    }
+    copyEntry(document_.document, typed);
+    try {
+        storeRecord();
+    } catch (const Error& e) {
+        // Nothing was stored: the window stays open with everything entered, to try again.
+        notifier().error(QStringLiteral("Error: ") + e.message());
+        return;
+    }
+    form_.accept();
+}
+
+void ImageFormController::storeRecord()
+{
+    // Written aside so the window keeps painting; the box keeps the person from changing the
+    // record meanwhile.
+    TImagen& record = document_.document;
+    runAndWait(&form_,
+               WaitBox{.text = QStringLiteral("Guardando el documento..."),
+                       .objectName = QStringLiteral("progresoGuardado")},
+               [&record](AsideWork&) { record.salvar(); });
+}
+
+} // namespace tramidoc::ui

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "session/session_areas.h"
+
+#include <QObject>
+
+namespace tramidoc {
+struct DocumentEntry;
+}
+
+namespace tramidoc::ui {
+
+class Timageform;
+
+// What the editor's commands do to the one document record: the page tools, the type and its
+// customs code kept in step, and "Guardar" with its checks. The form shows; this acts.
+class ImageFormController : public QObject {
+    Q_OBJECT
+
+public:
+    // `form` owns this controller.
+    ImageFormController(Timageform& form, const DocumentArea& document,
+                        const ReferenceLists& references, CustomsArea customs);
+
+    // The form's lists: types and their customs codes for the channel, countries, declarants.
+    void fillLists();
+    // Shows the record: its pages and its data.
+    void seteo_imagen();
+
+    void girar(bool clockwise);
+    void ajustarAncho();
+    void aGrises();
+    void aBlancoYNegro();
+    void ajustarResolucion();
+    void agregarPagina();
+    void eliminarPaginas();
+    void guardar();
+    void tipo_docChange();
+    void cod_docChange();
+
+private:
+    // Appends the pages the add-page dialog left in the record's working container.
+    void agregarPaginasRecibidas();
+    void convertPages(bool blackAndWhite);
+    [[nodiscard]] DocumentEntry entry() const;
+    void storeRecord();
+    [[nodiscard]] bool rade() const;
+
+    Timageform& form_;
+    DocumentArea document_;
+    ReferenceLists references_;
+    CustomsArea customs_;
+};
+
+} // namespace tramidoc::ui
