@@ -5,9 +5,8 @@
 #include "customs/declarants.h"
 #include "customs/submission_batch.h"
 #include "customs_fixture.h"
-#include "document_session.h"
 #include "images/document_record.h"
-#include "support/recording_notifier.h"
+#include "support/window_fixture.h"
 #include "ui/images/image_viewer.h"
 #include "ui/submission/submission_command.h"
 #include "ui/submission/submission_dialog.h"
@@ -69,9 +68,9 @@ QStringList statuses(const ui::Tenvio_imagenes& dialog)
 class TestSubmissionDialog : public QObject {
     Q_OBJECT
 
-    test::DocumentSession catalogue_;
+    test::WindowFixture catalogue_;
     test::CustomsPeers peers_;
-    std::unique_ptr<test::RecordingNotifier> notifier_;
+    test::RecordingNotifier* notifier_ = nullptr; // the fixture's, made anew for each case
     int signed_ = 0;
     int unsigned_ = 0;
 
@@ -129,13 +128,12 @@ private slots:
                                        QStringLiteral("87654321"), kMissingCertificate);
         QFile::remove(peers_.radeLog());
         QFile::remove(peers_.relayLog());
-        notifier_ = std::make_unique<test::RecordingNotifier>();
+        notifier_ = &catalogue_.notes();
     }
 
     void cleanup()
     {
         QCOMPARE(notifier_->unanswered(), 0);
-        notifier_.reset();
         catalogue_.close();
     }
 
