@@ -15,6 +15,7 @@
 
 namespace tramidoc::test {
 
+// What a WindowFixture adds to its suite and to each case.
 struct WindowFixtureOptions {
     // SANE's test scanner is a device; set before any case's environment, since SANE keeps the
     // first configuration it sees.
