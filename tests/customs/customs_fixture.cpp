@@ -3,8 +3,8 @@
 #include "common/settings_store.h"
 #include "customs/declarants.h"
 #include "data/db_conn.h"
-#include "data/imp_query.h"
 #include "support/isolated_environment.h"
+#include "support/statements.h"
 #include "support/test_certificates.h"
 
 #include <QDir>
@@ -125,10 +125,9 @@ int addDeclarant(__declarantes_imagen& declarants, const QString& name, const QS
 
 void renameWsDnaInvoice(DBConn& reference)
 {
-    TImpQuery rename(reference);
-    rename.SQL() << QStringLiteral(
-        "update DUA00150 set codigo_dna='FDNA', nombre='Factura DNA' where codigo=1");
-    rename.ExecSQL();
+    exec(reference,
+         QStringLiteral(
+             "update DUA00150 set codigo_dna='FDNA', nombre='Factura DNA' where codigo=1"));
 }
 
 void captionPerChannel()

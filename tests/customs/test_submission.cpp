@@ -20,6 +20,7 @@
 #include "support/fixed_clock.h"
 #include "support/recording_notifier.h"
 #include "support/session_factory.h"
+#include "support/statements.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include <memory>
 
 using namespace tramidoc;
+using tramidoc::test::exec;
 
 namespace {
 
@@ -60,20 +62,7 @@ class TestSubmission : public QObject {
         return {image(), declarants(), session_->references().scanTypes};
     }
 
-    QString scalar(const QString& statement)
-    {
-        TImpQuery q(db());
-        q.SQL() << statement;
-        q.Open();
-        return q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString().trimmed();
-    }
-
-    void exec(DBConn& db, const QString& statement)
-    {
-        TImpQuery q(db);
-        q.SQL() << statement;
-        q.ExecSQL();
-    }
+    QString scalar(const QString& statement) { return test::scalar(db(), statement); }
 
     qint64 addImage(const QString& number, int declarantCode, int type = 1, int country = 858)
     {

@@ -1,20 +1,18 @@
-// Two connections on one database, as two workstations share a catalogue; built once per server
-// engine (TRAMIDOC_TEST_MARIADB, TRAMIDOC_TEST_POSTGRESQL).
+// Two connections on one database, as two workstations share a catalogue; run once per server
+// engine (support/test_engine.h).
 #include "common/error.h"
 #include "common/settings_store.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
-#include "support/isolated_environment.h"
-#include "support/mariadb_server.h"
-#include "support/odbc_data_sources.h"
-#include "support/postgres_server.h"
+#include "support/engine_database.h"
+#include "support/statements.h"
 
 #include <QTest>
 
 #include <memory>
-#include <type_traits>
 
 using namespace tramidoc;
+using tramidoc::test::exec;
 
 namespace {
 
@@ -32,58 +30,35 @@ QStringList column(DBConn& db, const QString& statement)
     return values;
 }
 
-void exec(DBConn& db, const QString& statement)
-{
-    TImpQuery q(db);
-    q.SQL() << statement;
-    q.ExecSQL();
-}
-
 } // namespace
 
 class TestConcurrentAccess : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::IsolatedEnvironment> env_;
-    std::unique_ptr<test::OdbcDataSources> sources_;
-#if defined(TRAMIDOC_TEST_POSTGRESQL)
-    std::unique_ptr<test::PostgresServer> server_;
-    const QString driver_ = QStringLiteral("PostgreSQL Unicode");
-    const QString product_ = QStringLiteral("POSTGRESQL");
-#else
-    std::unique_ptr<test::MariaDbServer> server_;
-    const QString driver_ = QStringLiteral("MariaDB Unicode");
-    const QString product_ = QStringLiteral("MYSQL");
-#endif
+    std::unique_ptr<test::EngineDatabases> engine_;
+    QString shared_; // the data source of the one database
 
     // Both connections on the server's database, as the same user.
     bool connectBoth(DBConn& first, DBConn& second)
     {
         TDBParameters parameters;
-        parameters.Alias = QStringLiteral("COMPARTIDA");
+        parameters.Alias = shared_;
         parameters.Username = QStringLiteral("sysdba");
-        parameters.Password = QStringLiteral("quillwort");
+        parameters.Password = test::EngineDatabases::password();
         return first.Connect(parameters) && second.Connect(parameters) &&
-               first.TipoMotor() == product_;
+               first.TipoMotor() == test::EngineDatabases::product();
     }
 
 private slots:
     void initTestCase()
     {
-        env_ = std::make_unique<test::IsolatedEnvironment>();
-        sources_ = std::make_unique<test::OdbcDataSources>(*env_);
-        server_ = std::make_unique<std::remove_reference_t<decltype(*server_)>>(
-            QStringLiteral("quillwort"));
-        QVERIFY2(server_->start(), qPrintable(server_->error()));
-        sources_->addUser(QStringLiteral("COMPARTIDA"), driver_, server_->dataSourceAttributes());
+        engine_ = std::make_unique<test::EngineDatabases>();
+        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
+        shared_ = engine_->freshDataSource();
+        QVERIFY(!shared_.isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        server_.reset();
-        sources_.reset();
-        env_.reset();
-    }
+    void cleanupTestCase() { engine_.reset(); }
 
     // The database image store rewrites an image's chunks in one transaction: a reader on another
     // connection meanwhile sees the former chunks, whole, never the half-written new ones.
@@ -115,9 +90,9 @@ private slots:
     // instead of holding the program (and its locks) without end.
     void longStatementEndsAtTheQueryTimeout()
     {
-#if !defined(TRAMIDOC_TEST_POSTGRESQL)
-        QSKIP("MariaDB's ODBC driver takes the query timeout and applies no limit");
-#endif
+        if (test::testEngine() != test::Engine::PostgreSql) {
+            QSKIP("Only PostgreSQL's driver applies it; MariaDB's takes the timeout and sets none");
+        }
         salvo_ini({}, QStringLiteral("BASEDATOS"), QStringLiteral("TIMEOUT_CONSULTA"),
                   QStringLiteral("1"));
         DBConn db;

@@ -1,5 +1,5 @@
-// One table of data-layer cases, built once per engine: TRAMIDOC_TEST_POSTGRESQL and
-// TRAMIDOC_TEST_MARIADB pick a throwaway server, otherwise an SQLite file.
+// One table of data-layer cases, run once per engine (support/test_engine.h): a throwaway
+// PostgreSQL or MariaDB server, or an SQLite file.
 #include "common/error.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
@@ -8,6 +8,8 @@
 #include "support/mariadb_server.h"
 #include "support/odbc_data_sources.h"
 #include "support/postgres_server.h"
+#include "support/statements.h"
+#include "support/test_engine.h"
 
 #include <QTest>
 
@@ -29,23 +31,15 @@ class TestImpQuery : public QObject {
 
     std::unique_ptr<tramidoc::test::IsolatedEnvironment> env_;
     std::unique_ptr<tramidoc::test::OdbcDataSources> sources_;
-#if defined(TRAMIDOC_TEST_POSTGRESQL)
-    std::unique_ptr<tramidoc::test::PostgresServer> server_;
-    const QString timestamp_ = QStringLiteral("timestamp");
-#elif defined(TRAMIDOC_TEST_MARIADB)
-    std::unique_ptr<tramidoc::test::MariaDbServer> server_;
-    const QString timestamp_ = QStringLiteral("datetime");
-#else
-    const QString timestamp_ = QStringLiteral("timestamp");
-#endif
+    const tramidoc::test::Engine engine_ = tramidoc::test::testEngine();
+    std::unique_ptr<tramidoc::test::PostgresServer> postgres_;
+    std::unique_ptr<tramidoc::test::MariaDbServer> mariadb_;
+    const QString timestamp_ = engine_ == tramidoc::test::Engine::MariaDb
+                                   ? QStringLiteral("datetime")
+                                   : QStringLiteral("timestamp");
     std::unique_ptr<DBConn> db_;
 
-    void exec(const QString& statement)
-    {
-        TImpQuery q(*db_);
-        q.SQL() << statement;
-        q.ExecSQL();
-    }
+    void exec(const QString& statement) { tramidoc::test::exec(*db_, statement); }
     void execQuietly(const QString& statement)
     {
         try {
@@ -66,53 +60,48 @@ class TestImpQuery : public QObject {
             exec(QStringLiteral("insert into filas values ") + values.join(QLatin1Char(',')));
         }
     }
-    QString scalar(const QString& statement)
-    {
-        TImpQuery q(*db_);
-        q.SQL() << statement;
-        q.setActive(true);
-        return q.Fields(0).AsString();
-    }
+    QString scalar(const QString& statement) { return tramidoc::test::scalar(*db_, statement); }
 
 private slots:
     void initTestCase()
     {
         env_ = std::make_unique<tramidoc::test::IsolatedEnvironment>();
         sources_ = std::make_unique<tramidoc::test::OdbcDataSources>(*env_);
-#if defined(TRAMIDOC_TEST_POSTGRESQL)
-        server_ = std::make_unique<tramidoc::test::PostgresServer>(kPassword);
-        QVERIFY2(server_->start(), qPrintable(server_->error()));
-        // The driver's own per-statement rollback off: the layer must not lean on it.
-        auto attributes = server_->dataSourceAttributes();
-        attributes.emplace_back(QStringLiteral("Protocol"), QStringLiteral("7.4-0"));
-        sources_->addUser(QStringLiteral("PRUEBA"), QStringLiteral("PostgreSQL Unicode"),
-                          attributes);
-        const QString product = QStringLiteral("POSTGRESQL");
-#elif defined(TRAMIDOC_TEST_MARIADB)
-        server_ = std::make_unique<tramidoc::test::MariaDbServer>(kPassword);
-        QVERIFY2(server_->start(), qPrintable(server_->error()));
-        sources_->addUser(QStringLiteral("PRUEBA"), QStringLiteral("MariaDB Unicode"),
-                          server_->dataSourceAttributes());
-        const QString product = QStringLiteral("MYSQL");
-#else
-        sources_->addSqlite(QStringLiteral("PRUEBA"), env_->path(QStringLiteral("prueba.db")));
-        const QString product = QStringLiteral("SQLITE");
-#endif
+        switch (engine_) {
+        case tramidoc::test::Engine::PostgreSql: {
+            postgres_ = std::make_unique<tramidoc::test::PostgresServer>(kPassword);
+            QVERIFY2(postgres_->start(), qPrintable(postgres_->error()));
+            // The driver's own per-statement rollback off: the layer must not lean on it.
+            auto attributes = postgres_->dataSourceAttributes();
+            attributes.emplace_back(QStringLiteral("Protocol"), QStringLiteral("7.4-0"));
+            sources_->addUser(QStringLiteral("PRUEBA"), QStringLiteral("PostgreSQL Unicode"),
+                              attributes);
+            break;
+        }
+        case tramidoc::test::Engine::MariaDb:
+            mariadb_ = std::make_unique<tramidoc::test::MariaDbServer>(kPassword);
+            QVERIFY2(mariadb_->start(), qPrintable(mariadb_->error()));
+            sources_->addUser(QStringLiteral("PRUEBA"), QStringLiteral("MariaDB Unicode"),
+                              mariadb_->dataSourceAttributes());
+            break;
+        case tramidoc::test::Engine::Sqlite:
+            sources_->addSqlite(QStringLiteral("PRUEBA"), env_->path(QStringLiteral("prueba.db")));
+            break;
+        }
         db_ = std::make_unique<DBConn>();
         TDBParameters params;
         params.Alias = QStringLiteral("prueba");
         params.Username = QStringLiteral("sysdba");
         params.Password = kPassword;
         QVERIFY(db_->Connect(params));
-        QCOMPARE(db_->TipoMotor(), product);
+        QCOMPARE(db_->TipoMotor(), tramidoc::test::productOf(engine_));
     }
 
     void cleanupTestCase()
     {
         db_.reset();
-#if defined(TRAMIDOC_TEST_POSTGRESQL) || defined(TRAMIDOC_TEST_MARIADB)
-        server_.reset();
-#endif
+        postgres_.reset();
+        mariadb_.reset();
         sources_.reset();
         env_.reset();
     }

@@ -2,12 +2,12 @@
 // status, the search lists of the channel, and the working folders.
 #include "catalogue/configuration.h"
 #include "common/settings_store.h"
-#include "data/imp_query.h"
 #include "reference/reference_database.h"
 #include "support/engine_database.h"
 #include "support/ftp_server.h"
 #include "support/recording_notifier.h"
 #include "support/session_factory.h"
+#include "support/statements.h"
 
 #include <QDir>
 #include <QTest>
@@ -35,9 +35,7 @@ class TestProgramSession : public QObject {
         for (const QString& statement :
              {QStringLiteral("update DUA00150 set nombre='Factura WS DNA' where codigo=1"),
               QStringLiteral("update DUA00175 set nombre='Factura RADE' where codigo=1")}) {
-            TImpQuery cons(*reference);
-            cons.SQL() << statement;
-            cons.ExecSQL();
+            test::exec(*reference, statement);
         }
         const QString images = QStringLiteral("imagenes%1").arg(++sessions_);
         return test::sessionOn(std::move(db), std::move(reference),

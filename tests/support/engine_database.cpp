@@ -2,8 +2,7 @@
 
 #include "data/db_conn.h"
 #include "data/imp_query.h"
-
-#include <exception>
+#include "support/statements.h"
 
 namespace tramidoc::test {
 
@@ -15,43 +14,35 @@ EngineDatabases::EngineDatabases()
 
 EngineDatabases::~EngineDatabases() = default;
 
-QString EngineDatabases::product()
-{
-#if defined(TRAMIDOC_TEST_POSTGRESQL)
-    return QStringLiteral("POSTGRESQL");
-#elif defined(TRAMIDOC_TEST_MARIADB)
-    return QStringLiteral("MYSQL");
-#else
-    return QStringLiteral("SQLITE");
-#endif
-}
-
 bool EngineDatabases::start()
 {
-#ifdef TRAMIDOC_TEST_POSTGRESQL
-    server_ = std::make_unique<PostgresServer>(password());
-    if (!server_->start()) {
-        error_ = server_->error();
-        return false;
+    if (engine_ == Engine::PostgreSql) {
+        server_ = std::make_unique<PostgresServer>(password());
+        if (!server_->start()) {
+            error_ = server_->error();
+            return false;
+        }
+        sources_->addUser(QStringLiteral("DBADMIN"), QStringLiteral("PostgreSQL Unicode"),
+                          server_->dataSourceAttributes());
+    } else if (engine_ == Engine::MariaDb) {
+        mariadb_ = std::make_unique<MariaDbServer>(password());
+        if (!mariadb_->start()) {
+            error_ = mariadb_->error();
+            return false;
+        }
+        sources_->addUser(QStringLiteral("DBADMIN"), QStringLiteral("MariaDB Unicode"),
+                          mariadb_->dataSourceAttributes());
     }
-    sources_->addUser(QStringLiteral("DBADMIN"), QStringLiteral("PostgreSQL Unicode"),
-                      server_->dataSourceAttributes());
-#elif defined(TRAMIDOC_TEST_MARIADB)
-    mariadb_ = std::make_unique<MariaDbServer>(password());
-    if (!mariadb_->start()) {
-        error_ = mariadb_->error();
-        return false;
-    }
-    sources_->addUser(QStringLiteral("DBADMIN"), QStringLiteral("MariaDB Unicode"),
-                      mariadb_->dataSourceAttributes());
-#endif
     return true;
 }
 
 QString EngineDatabases::freshDataSource()
 {
     const QString name = QStringLiteral("PRUEBA%1").arg(++count_);
-#if defined(TRAMIDOC_TEST_POSTGRESQL) || defined(TRAMIDOC_TEST_MARIADB)
+    if (engine_ == Engine::Sqlite) {
+        sources_->addSqlite(name, env_->path(name.toLower() + QStringLiteral(".db")));
+        return name;
+    }
     {
         DBConn admin;
         TDBParameters parameters;
@@ -65,22 +56,16 @@ QString EngineDatabases::freshDataSource()
         create.SQL() << QStringLiteral("create database ") + name.toLower();
         create.ExecSQL();
     }
-#if defined(TRAMIDOC_TEST_POSTGRESQL)
-    auto attributes = server_->dataSourceAttributes();
-    const QString driver = QStringLiteral("PostgreSQL Unicode");
-#else
-    auto attributes = mariadb_->dataSourceAttributes();
-    const QString driver = QStringLiteral("MariaDB Unicode");
-#endif
+    const bool postgres = engine_ == Engine::PostgreSql;
+    auto attributes = postgres ? server_->dataSourceAttributes() : mariadb_->dataSourceAttributes();
     for (auto& [key, value] : attributes) {
         if (key.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0) {
             value = name.toLower();
         }
     }
-    sources_->addUser(name, driver, attributes);
-#else
-    sources_->addSqlite(name, env_->path(name.toLower() + QStringLiteral(".db")));
-#endif
+    sources_->addUser(
+        name, postgres ? QStringLiteral("PostgreSQL Unicode") : QStringLiteral("MariaDB Unicode"),
+        attributes);
     return name;
 }
 
@@ -95,30 +80,17 @@ bool EngineDatabases::connectFresh(DBConn& db)
 
 void StatementHelpers::exec(const QString& statement, bool stamped) const
 {
-    TImpQuery q(*db_);
-    q.setValidarUpdate(stamped);
-    q.SQL() << statement;
-    q.ExecSQL();
+    test::exec(*db_, statement, stamped);
 }
 
 QString StatementHelpers::scalar(const QString& statement) const
 {
-    TImpQuery q(*db_);
-    q.SQL() << statement;
-    q.Open();
-    return q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString();
+    return test::scalar(*db_, statement);
 }
 
 bool StatementHelpers::opens(const QString& statement) const
 {
-    TImpQuery q(*db_);
-    q.SQL() << statement;
-    try {
-        q.Open();
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    return test::opens(*db_, statement);
 }
 
 bool EngineSuite::startEngine()

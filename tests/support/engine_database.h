@@ -4,6 +4,7 @@
 #include "support/mariadb_server.h"
 #include "support/odbc_data_sources.h"
 #include "support/postgres_server.h"
+#include "support/test_engine.h"
 
 #include <QString>
 
@@ -15,10 +16,9 @@ class DBConn;
 
 namespace tramidoc::test {
 
-// Fresh empty databases on the engine a test executable is built for: PostgreSQL when
-// TRAMIDOC_TEST_POSTGRESQL is defined, MariaDB when TRAMIDOC_TEST_MARIADB is (one throwaway
-// server for the process), SQLite files otherwise. Each database gets a data source of its own, so
-// the driver manager's cache of data-source entries never hands out a stale one.
+// Fresh empty databases on the engine the suite runs on (testEngine()): one throwaway PostgreSQL
+// or MariaDB server for the process, or SQLite files. Each database gets a data source of its
+// own, so the driver manager's cache of data-source entries never hands out a stale one.
 class EngineDatabases {
 public:
     EngineDatabases();
@@ -35,7 +35,7 @@ public:
     bool connectFresh(DBConn& db);
 
     // "POSTGRESQL", "MYSQL" or "SQLITE": the product the connection reports.
-    [[nodiscard]] static QString product();
+    [[nodiscard]] static QString product() { return productOf(testEngine()); }
     [[nodiscard]] static QString password() { return QStringLiteral("quillwort"); }
 
     [[nodiscard]] IsolatedEnvironment& environment() { return *env_; }
@@ -46,22 +46,22 @@ private:
     std::unique_ptr<OdbcDataSources> sources_;
     std::unique_ptr<PostgresServer> server_;
     std::unique_ptr<MariaDbServer> mariadb_;
+    Engine engine_ = testEngine();
     int count_ = 0;
     QString error_;
 };
 
-// Statements a test runs on its own connection `db`.
+// The statements of support/statements.h on a test's own connection `db_`.
 class StatementHelpers {
 protected:
     std::unique_ptr<DBConn> db_;
 
     void exec(const QString& statement, bool stamped = false) const;
-    // The first column of the first row as text; "<none>" without a row.
     [[nodiscard]] QString scalar(const QString& statement) const;
     [[nodiscard]] bool opens(const QString& statement) const;
 };
 
-// A suite built once per engine: one engine for the process, a fresh database per case.
+// A suite run once per engine: one engine for the process, a fresh database per case.
 class EngineSuite : public StatementHelpers {
 protected:
     std::unique_ptr<EngineDatabases> engine_;

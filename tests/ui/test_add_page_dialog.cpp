@@ -1,8 +1,8 @@
 // The add-page dialog on the real document record: files made here, SANE's test scanner, the
 // file dialog and the messages answered beforehand.
 #include "common/settings_store.h"
-#include "editor_session.h"
 #include "images/tiff_codec.h"
+#include "support/window_fixture.h"
 #include "ui/editor/add_page_dialog.h"
 #include "ui/images/image_viewer.h"
 #include "window_controls.h"
@@ -53,7 +53,7 @@ QString fixture(const QString& name)
 class TestAddPageDialog : public QObject {
     Q_OBJECT
 
-    test::EditorSession catalogue_;
+    test::WindowFixture catalogue_{{.testScanner = true}};
     std::unique_ptr<TfrmAgregarPagina> dialog_;
 
     [[nodiscard]] TPaginasImagen& container() const { return catalogue_.image().MultiImage; }
@@ -79,7 +79,10 @@ private slots:
 
     void init()
     {
-        QVERIFY(catalogue_.open(QStringLiteral(" 3")));
+        QVERIFY(catalogue_.open());
+        salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"),
+                  QStringLiteral("test:0"));
+        salvo_ini({}, kConfiguracion, kIndiceAbrir, QStringLiteral(" 3"));
         // What an earlier dialog left behind is not offered again.
         container().add(test::monoPage(QSize(10, 10), QRect(0, 0, 5, 5)));
         catalogue_.image().Paginas.add(test::monoPage(QSize(40, 40), QRect(0, 0, 5, 5)));

@@ -2,12 +2,8 @@
 // drag and drop, and the tree's folder commands.
 #include "catalogue/folder_contents.h"
 #include "catalogue/folders.h"
-#include "data/db_conn.h"
-#include "data/imp_query.h"
-#include "support/engine_database.h"
-#include "support/recording_notifier.h"
-#include "support/session_factory.h"
 #include "support/tree_outline.h"
+#include "support/window_fixture.h"
 #include "ui/folders/carpetas_tab.h"
 #include "ui/folders/folder_commands.h"
 #include "ui/folders/folder_name_dialog.h"
@@ -55,9 +51,10 @@ QStringList split(const char* items)
 class TestCarpetasTab : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::EngineDatabases> engine_;
-    std::unique_ptr<ProgramSession> session_;
-    std::unique_ptr<test::RecordingNotifier> notifier_;
+    // One session for the suite; each case starts from the rows init() leaves.
+    test::WindowFixture fixture_;
+    ProgramSession* session_ = nullptr;           // the fixture's
+    test::RecordingNotifier* notifier_ = nullptr; // the fixture's, made anew for each case
     std::unique_ptr<CarpetasTab> tab_;
     std::unique_ptr<QAbstractItemModelTester> tester_;
     int zeta_ = 0;
@@ -65,19 +62,11 @@ class TestCarpetasTab : public QObject {
     int hija_ = 0;
     int nieta_ = 0;
 
-    void exec(const QString& statement) const
-    {
-        TImpQuery q(session_->catalogue().connection);
-        q.SQL() << statement;
-        q.ExecSQL();
-    }
+    void exec(const QString& statement) const { fixture_.exec(statement); }
 
     [[nodiscard]] int count(const QString& statement) const
     {
-        TImpQuery q(session_->catalogue().connection);
-        q.SQL() << statement;
-        q.Open();
-        return static_cast<int>(q.Fields(0).AsInteger());
+        return fixture_.scalar(statement).toInt();
     }
 
     void addImage(int id, const QString& numero, const QString& numeroImg, const QString& fecha)
@@ -222,14 +211,12 @@ class TestCarpetasTab : public QObject {
 private slots:
     void initTestCase()
     {
-        engine_ = std::make_unique<test::EngineDatabases>();
-        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
-        auto db = std::make_unique<DBConn>();
-        auto reference = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*db) && engine_->connectFresh(*reference));
-        session_ = test::sessionOn(std::move(db), std::move(reference),
-                                   engine_->environment().path(QStringLiteral("imagenes")));
+        QVERIFY2(fixture_.start(), qPrintable(fixture_.error()));
+        QVERIFY(fixture_.openSession());
+        session_ = &fixture_.session();
     }
+
+    void cleanupTestCase() { fixture_.closeSession(); }
 
     void init()
     {
@@ -255,7 +242,8 @@ private slots:
         }
         session_->catalogue().folderContents.fileInFolder(4, zeta_);
 
-        notifier_ = std::make_unique<test::RecordingNotifier>();
+        fixture_.beginCase();
+        notifier_ = &fixture_.notes();
         tab_ = std::make_unique<CarpetasTab>(session_->catalogue(), session_->document(),
                                              session_->references(), false);
         tester_ = std::make_unique<QAbstractItemModelTester>(
@@ -272,7 +260,7 @@ private slots:
         tester_.reset();
         tab_.reset();
         QCOMPARE(notifier_->unanswered(), 0);
-        notifier_.reset();
+        fixture_.endCase();
     }
 
     void treeOrderAndDepth()

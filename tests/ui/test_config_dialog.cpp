@@ -5,25 +5,18 @@
 #include "common/secret_store.h"
 #include "common/settings_store.h"
 #include "common/user_registry.h"
-#include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "images/document_record.h"
 #include "images/ftp_client.h"
 #include "reference/document_types.h"
-#include "support/engine_database.h"
 #include "support/ftp_server.h"
-#include "support/isolated_environment.h"
-#include "support/recording_file_chooser.h"
-#include "support/recording_notifier.h"
-#include "support/sane_test_scanner.h"
-#include "support/session_factory.h"
+#include "support/window_fixture.h"
 #include "ui/configuration/config_dialog.h"
 #include "ui/configuration/configuration_command.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
 #include "ui/main/web_commands.h"
-#include "ui/shared/cross_thread_notifier.h"
 #include "window_controls.h"
 
 #include <QAction>
@@ -122,15 +115,13 @@ QStringList storedSettings()
 class TestConfigDialog : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::EngineDatabases> engine_;
-    std::unique_ptr<test::IsolatedEnvironment> home_;
-    std::unique_ptr<test::RecordingNotifier> notes_;
-    // Work aside tells the recorder on the test's thread, as the program's boxes are.
-    std::unique_ptr<ui::CrossThreadNotifier> crossing_;
-    std::unique_ptr<ProgramSession> session_;
+    test::WindowFixture fixture_{{.testScanner = true, .homePerCase = true}};
+    // The fixture's, for each case.
+    test::IsolatedEnvironment* home_ = nullptr;
+    test::RecordingNotifier* notes_ = nullptr;
+    ProgramSession* session_ = nullptr;
     std::unique_ptr<QWidget> window_;
     std::unique_ptr<ConfigurationCommand> command_;
-    int sessions_ = 0;
 
     __config& config() const { return session_->catalogue().configuration; }
 
@@ -178,29 +169,19 @@ class TestConfigDialog : public QObject {
     bool configure(const std::function<void(Tconfig&)>& step) { return configure(step, *command_); }
 
 private slots:
-    void initTestCase()
-    {
-        // Before any environment of one case: SANE keeps the first configuration it sees.
-        test::useSaneTestScanner();
-        engine_ = std::make_unique<test::EngineDatabases>();
-        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
-    }
+    void initTestCase() { QVERIFY2(fixture_.start(), qPrintable(fixture_.error())); }
 
     void init()
     {
-        home_ = std::make_unique<test::IsolatedEnvironment>();
+        fixture_.beginCase();
+        home_ = &fixture_.home();
         // The secret store's own file, never a keyring of the machine.
         home_->setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
         home_->setVariable("XDG_RUNTIME_DIR",
                            QFile::encodeName(home_->path(QStringLiteral("tmp"))));
-        notes_ = std::make_unique<test::RecordingNotifier>();
-        crossing_ = std::make_unique<ui::CrossThreadNotifier>();
-        auto db = std::make_unique<DBConn>();
-        auto reference = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*db) && engine_->connectFresh(*reference));
-        session_ = test::sessionOn(
-            std::move(db), std::move(reference),
-            engine_->environment().path(QStringLiteral("imagenes%1").arg(++sessions_)));
+        notes_ = &fixture_.notes();
+        QVERIFY(fixture_.openSession());
+        session_ = &fixture_.session();
         window_ = std::make_unique<QWidget>();
         command_ = std::make_unique<ConfigurationCommand>(
             session_->catalogue(), session_->document(), session_->references(), window_.get());
@@ -211,10 +192,7 @@ private slots:
         QCOMPARE(notes_->errors(), QStringList());
         command_.reset();
         window_.reset();
-        session_.reset();
-        crossing_.reset();
-        notes_.reset();
-        home_.reset();
+        fixture_.close();
     }
 
     void formShowsTheConfiguration_data()

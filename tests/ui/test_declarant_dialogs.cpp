@@ -2,12 +2,8 @@
 // and a private certificate store.
 #include "common/settings_store.h"
 #include "customs/declarants.h"
-#include "data/db_conn.h"
-#include "data/imp_query.h"
-#include "support/engine_database.h"
-#include "support/recording_notifier.h"
-#include "support/session_factory.h"
 #include "support/test_certificates.h"
+#include "support/window_fixture.h"
 #include "ui/declarants/declarant_choice_dialog.h"
 #include "ui/declarants/declarant_commands.h"
 #include "ui/declarants/declarant_dialog.h"
@@ -72,16 +68,14 @@ void clickAceptar(const QDialog& dialog)
 class TestDeclarantDialogs : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::EngineDatabases> engine_;
-    std::unique_ptr<ProgramSession> session_;
-    std::unique_ptr<test::RecordingNotifier> notifier_;
+    test::WindowFixture fixture_;
     std::unique_ptr<DeclarantCommands> commands_;
     // What the test does in each dialog the commands show, in order.
     std::deque<std::function<void(QDialog&)>> steps_;
     QStringList shown_;
     int unexpected_ = 0;
 
-    __declarantes_imagen& declarants() { return session_->customs().declarants; }
+    __declarantes_imagen& declarants() { return fixture_.session().customs().declarants; }
 
     int addDeclarant(const QString& nombre, int tipo, const QString& nro, const QString& cert)
     {
@@ -97,7 +91,7 @@ class TestDeclarantDialogs : public QObject {
     // Each stored declarant's name, read afresh from the catalogue.
     QStringList storedNames()
     {
-        __declarantes_imagen reader(session_->catalogue().connection);
+        __declarantes_imagen reader(fixture_.catalogue());
         return reader.cargo_combo();
     }
 
@@ -120,8 +114,8 @@ class TestDeclarantDialogs : public QObject {
 
     std::unique_ptr<Tfrmdeclarante> openForm()
     {
-        auto form = std::make_unique<Tfrmdeclarante>(session_->references().identityTypes,
-                                                     session_->customs().certificate);
+        auto form = std::make_unique<Tfrmdeclarante>(fixture_.session().references().identityTypes,
+                                                     fixture_.session().customs().certificate);
         form->open();
         return form;
     }
@@ -129,13 +123,12 @@ class TestDeclarantDialogs : public QObject {
 private slots:
     void initTestCase()
     {
-        engine_ = std::make_unique<test::EngineDatabases>();
-        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
+        QVERIFY2(fixture_.start(), qPrintable(fixture_.error()));
         const QDateTime now = QDateTime::currentDateTime();
         X509Ptr expired = test::TestCertificates::make(
             {QStringLiteral("/CN=") + kExpired, {}, {}, now.addYears(-2), now.addDays(-1)});
         const QString store = QStringLiteral("data/Norvalia/certificados/");
-        test::IsolatedEnvironment& env = engine_->environment();
+        test::IsolatedEnvironment& env = fixture_.environment();
         env.writeFile(store + QStringLiteral("a.p12"),
                       test::TestCertificates::signingIdentity(kValid));
         env.writeFile(store + QStringLiteral("b.p12"),
@@ -147,15 +140,9 @@ private slots:
 
     void init()
     {
-        auto catalogue = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*catalogue));
-        auto reference = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*reference));
-        session_ = test::sessionOn(std::move(catalogue), std::move(reference),
-                                   engine_->environment().path(QStringLiteral("imagenes")));
-        notifier_ = std::make_unique<test::RecordingNotifier>();
-        commands_ = std::make_unique<DeclarantCommands>(session_->customs(), session_->references(),
-                                                        nullptr);
+        QVERIFY(fixture_.open());
+        commands_ = std::make_unique<DeclarantCommands>(fixture_.session().customs(),
+                                                        fixture_.session().references(), nullptr);
         commands_->setDialogRunner([this](QDialog& dialog) { return runDialog(dialog); });
         steps_.clear();
         shown_.clear();
@@ -166,10 +153,9 @@ private slots:
     {
         QVERIFY2(steps_.empty(), "a dialog the test expected was not shown");
         QCOMPARE(unexpected_, 0);
-        QCOMPARE(notifier_->unanswered(), 0);
+        QCOMPARE(fixture_.notes().unanswered(), 0);
         commands_.reset();
-        notifier_.reset();
-        session_.reset();
+        fixture_.close();
     }
 
     void formListsAndTitle()
@@ -249,7 +235,7 @@ private slots:
         const auto form = openForm();
         fill(*form, nombre, tipo, nro, kValid);
         clickAceptar(*form);
-        QCOMPARE(notifier_->errors(), QStringList{message});
+        QCOMPARE(fixture_.notes().errors(), QStringList{message});
         QVERIFY(form->isVisible());
         QCOMPARE(form->focusWidget(), control<QWidget>(*form, field));
         QCOMPARE(storedNames(), QStringList());
@@ -270,9 +256,9 @@ private slots:
             clickAceptar(form);
         });
         commands_->nuevo();
-        QCOMPARE(notifier_->messages().size(), size_t{0});
+        QCOMPARE(fixture_.notes().messages().size(), size_t{0});
 
-        __declarantes_imagen stored(session_->catalogue().connection);
+        __declarantes_imagen stored(fixture_.catalogue());
         QVERIFY(stored.cargo(1));
         QCOMPARE(stored.nombre, QStringLiteral("IMPORTADORA SUR"));
         QCOMPARE(stored.tipo_doc, 4);
@@ -293,9 +279,7 @@ private slots:
     // The form closes before the store; a store that fails must not lose what was typed.
     void failedStoreShowsTheFormAgain()
     {
-        TImpQuery drop(session_->catalogue().connection);
-        drop.SQL() << QStringLiteral("drop table SCAN0007");
-        drop.ExecSQL();
+        fixture_.exec(QStringLiteral("drop table SCAN0007"));
         steps_.push_back([](QDialog& form) {
             fill(form, QStringLiteral("importadora sur"), QStringLiteral("RUT"),
                  QStringLiteral("211234560018"), kValid);
@@ -310,7 +294,7 @@ private slots:
         commands_->nuevo();
         QCOMPARE(shown_,
                  (QStringList{QStringLiteral("frmdeclarante"), QStringLiteral("frmdeclarante")}));
-        QCOMPARE(notifier_->errors().size(), 1);
+        QCOMPARE(fixture_.notes().errors().size(), 1);
     }
 
     void modifyShowsAndStores_data()
@@ -349,9 +333,9 @@ private slots:
         commands_->modificar();
         QCOMPARE(shown_, (QStringList{QStringLiteral("frmseldeclarante"),
                                       QStringLiteral("frmdeclarante")}));
-        QCOMPARE(notifier_->messages().size(), size_t{0});
+        QCOMPARE(fixture_.notes().messages().size(), size_t{0});
 
-        __declarantes_imagen stored(session_->catalogue().connection);
+        __declarantes_imagen stored(fixture_.catalogue());
         QVERIFY(stored.cargo(code));
         QCOMPARE(stored.nombre, QStringLiteral("AGENCIA"));
         QCOMPARE(stored.nro_doc, QStringLiteral("222"));
@@ -366,7 +350,8 @@ private slots:
         QCOMPARE(choice.windowTitle(), QStringLiteral("Seleccionar Declarante"));
         choice.open();
         clickAceptar(choice);
-        QCOMPARE(notifier_->errors(), QStringList{QStringLiteral("Debe seleccionar Declarante")});
+        QCOMPARE(fixture_.notes().errors(),
+                 QStringList{QStringLiteral("Debe seleccionar Declarante")});
         QVERIFY(choice.isVisible());
         QCOMPARE(choice.focusWidget(), control<QWidget>(choice, QStringLiteral("nombre")));
     }
@@ -397,10 +382,10 @@ private slots:
             }
         });
         if (chosen) {
-            notifier_->answer(answer);
+            fixture_.notes().answer(answer);
         }
         commands_->eliminar();
-        QCOMPARE(notifier_->texts(test::RecordingNotifier::Message::Kind::Question),
+        QCOMPARE(fixture_.notes().texts(test::RecordingNotifier::Message::Kind::Question),
                  chosen ? QStringList{QStringLiteral("¿Seguro que desea eliminar el declarante "
                                                      "AGENCIA?")}
                         : QStringList());

@@ -3,9 +3,9 @@
 #include "catalogue/configuration.h"
 #include "common/clock.h"
 #include "common/settings_store.h"
-#include "editor_session.h"
 #include "images/tiff_codec.h"
 #include "support/pdf_pages.h"
+#include "support/window_fixture.h"
 #include "ui/editor/editor_commands.h"
 #include "ui/editor/image_form.h"
 #include "ui/folders/carpetas_tab.h"
@@ -40,7 +40,7 @@ const QString kIndiceAbrir = QStringLiteral("INDICE_ABRIR");
 class TestEditorCommands : public QObject {
     Q_OBJECT
 
-    test::EditorSession catalogue_;
+    test::WindowFixture catalogue_{{.testScanner = true}};
     std::unique_ptr<TPrincipal> principal_;
     // What each editor run saw: the record's pages and whether "Guardar" was offered.
     int editorRuns_ = 0;
@@ -124,7 +124,9 @@ private slots:
 
     void init()
     {
-        QVERIFY(catalogue_.open(QStringLiteral(" 2")));
+        QVERIFY(catalogue_.open());
+        salvo_ini({}, kConfig, kEscaner, QStringLiteral("test:0"));
+        salvo_ini({}, kConfiguracion, kIndiceAbrir, QStringLiteral(" 2"));
         editorRuns_ = 0;
         editorPages_ = -1;
         guardarOffered_ = false;

@@ -2,9 +2,9 @@
 // checks in their order and the save itself, questions answered beforehand.
 #include "catalogue/configuration.h"
 #include "common/formats.h"
-#include "document_session.h"
 #include "images/image_store.h"
-#include "support/recording_notifier.h"
+#include "support/statements.h"
+#include "support/window_fixture.h"
 #include "ui/editor/add_page_dialog.h"
 #include "ui/editor/image_form.h"
 #include "ui/editor/page_strip_model.h"
@@ -12,6 +12,7 @@
 #include "window_controls.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -59,8 +60,8 @@ QImage asGray(const QImage& image)
 class TestImageForm : public QObject {
     Q_OBJECT
 
-    test::DocumentSession catalogue_;
-    std::unique_ptr<test::RecordingNotifier> notes_;
+    test::WindowFixture catalogue_;
+    test::RecordingNotifier* notes_ = nullptr; // the fixture's, made anew for each case
     std::unique_ptr<Timageform> form_;
 
     [[nodiscard]] TImagen& record() const { return catalogue_.image(); }
@@ -84,6 +85,10 @@ class TestImageForm : public QObject {
         ProgramSession& session = catalogue_.session();
         form_ = std::make_unique<Timageform>(session.document(), session.references(),
                                              session.customs());
+        // Checks the page strip's model through every change a case makes; it goes with it.
+        new QAbstractItemModelTester(strip()->model(),
+                                     QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     strip()->model());
         form_->seteo_imagen();
     }
 
@@ -142,12 +147,11 @@ class TestImageForm : public QObject {
 
     void addScanType(const QString& table, int code, const QString& name, const QString& dna)
     {
-        TImpQuery q(catalogue_.reference());
-        q.SQL() << QStringLiteral("insert into %1 (codigo,nombre,codigo_dna) values (%2,'%3','%4')")
+        test::exec(catalogue_.reference(),
+                   QStringLiteral("insert into %1 (codigo,nombre,codigo_dna) values (%2,'%3','%4')")
                        .arg(table)
                        .arg(code)
-                       .arg(name, dna);
-        q.ExecSQL();
+                       .arg(name, dna));
     }
 
 private slots:
@@ -156,14 +160,13 @@ private slots:
     void init()
     {
         QVERIFY(catalogue_.open());
-        notes_ = std::make_unique<test::RecordingNotifier>();
+        notes_ = &catalogue_.notes();
     }
 
     void cleanup()
     {
         QCOMPARE(notes_->unanswered(), 0);
         form_.reset();
-        notes_.reset();
         catalogue_.close();
     }
 

@@ -3,10 +3,8 @@
 #include "catalogue/folder_contents.h"
 #include "catalogue/folders.h"
 #include "customs/dna_numbering.h"
-#include "document_session.h"
 #include "images/tiff_codec.h"
-#include "support/recording_file_chooser.h"
-#include "support/recording_notifier.h"
+#include "support/window_fixture.h"
 #include "ui/images/image_list_commands.h"
 #include "ui/images/image_list_view.h"
 
@@ -45,9 +43,10 @@ QImage gray(const QImage& image)
 class TestImageListCommands : public QObject {
     Q_OBJECT
 
-    test::DocumentSession catalogue_;
-    std::unique_ptr<test::RecordingNotifier> notes_;
-    std::unique_ptr<test::RecordingFileChooser> chooser_;
+    test::WindowFixture catalogue_;
+    // The fixture's, made anew for each case.
+    test::RecordingNotifier* notes_ = nullptr;
+    test::RecordingFileChooser* chooser_ = nullptr;
     std::unique_ptr<ImageListView> list_;
     ImageListCommands* commands_ = nullptr;
     std::optional<TReg_Nodo> folder_;
@@ -151,8 +150,8 @@ private slots:
     void init()
     {
         QVERIFY(catalogue_.open());
-        notes_ = std::make_unique<test::RecordingNotifier>();
-        chooser_ = std::make_unique<test::RecordingFileChooser>();
+        notes_ = &catalogue_.notes();
+        chooser_ = &catalogue_.chooser();
         CatalogueArea catalogue = catalogue_.session().catalogue();
         clientes_ = catalogue.folders.agregar_carpeta(0, QStringLiteral("Clientes"));
         firstPage_ = test::monoPage({120, 90}, {0, 0, 30, 20});
@@ -174,8 +173,6 @@ private slots:
         QCOMPARE(notes_->unanswered(), 0);
         QCOMPARE(chooser_->unanswered(), 0);
         list_.reset();
-        chooser_.reset();
-        notes_.reset();
         catalogue_.close();
     }
 

@@ -4,11 +4,8 @@
 #include "common/program_identity.h"
 #include "common/settings_store.h"
 #include "common/text_routines.h"
-#include "data/imp_query.h"
-#include "support/engine_database.h"
-#include "support/isolated_environment.h"
-#include "support/recording_notifier.h"
-#include "support/session_factory.h"
+#include "support/statements.h"
+#include "support/window_fixture.h"
 #include "ui/folders/carpetas_tab.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
@@ -61,42 +58,30 @@ public slots:
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::EngineDatabases> engine_;
-    std::unique_ptr<test::IsolatedEnvironment> home_;
-    std::unique_ptr<test::RecordingNotifier> notes_;
-    std::unique_ptr<ProgramSession> session_;
+    // Settings and working folders of their own: every case is a first start.
+    test::WindowFixture fixture_{{.homePerCase = true}};
     std::unique_ptr<TPrincipal> principal_;
-    int sessions_ = 0;
 
     // A new catalogue and reference database, each after its statements.
     bool newSession(const QStringList& catalogueStatements = {},
                     const QStringList& referenceStatements = {})
     {
-        const auto run = [](DBConn& on, const QStringList& statements) {
-            for (const QString& statement : statements) {
-                TImpQuery cons(on);
-                cons.SQL() << statement;
-                cons.ExecSQL();
-            }
-        };
-        auto db = std::make_unique<DBConn>();
-        auto reference = std::make_unique<DBConn>();
-        if (!engine_->connectFresh(*db) || !engine_->connectFresh(*reference)) {
+        if (!fixture_.openSession()) {
             return false;
         }
-        DBConn& customs = *reference;
-        session_ = test::sessionOn(
-            std::move(db), std::move(reference),
-            engine_->environment().path(QStringLiteral("imagenes%1").arg(++sessions_)));
         // After the session's own start-up, as the window's start-up comes next.
-        run(session_->catalogue().connection, catalogueStatements);
-        run(customs, referenceStatements);
+        for (const QString& statement : catalogueStatements) {
+            fixture_.exec(statement);
+        }
+        for (const QString& statement : referenceStatements) {
+            test::exec(fixture_.reference(), statement);
+        }
         return true;
     }
 
     void start(std::unique_ptr<Tinicio> splash = {})
     {
-        principal_ = abrirPrincipal(*session_, false, std::move(splash));
+        principal_ = abrirPrincipal(fixture_.session(), false, std::move(splash));
     }
 
     template <typename T = QWidget> T* control(const QString& name) const
@@ -107,23 +92,17 @@ class TestMainWindow : public QObject {
     // A pending image dated today, filed in `folder` when one is given.
     void addImage(int id, int folder = 0) const
     {
-        DBConn& db = session_->catalogue().connection;
-        TImpQuery cons(db);
-        cons.SQL() << QStringLiteral(
-                          "insert into SCAN0002 (id,DNA,tipo,numero,numero_img,fecha,pais,"
-                          "declarante,observaciones,Enviado,Recibido,MsgError,Importe,md5,"
-                          "NomImgDNA) values (%1,0,1,'F-%1','','%2',858,0,'','19000101',"
-                          "'19000101','',0,'','')")
+        fixture_.exec(QStringLiteral("insert into SCAN0002 (id,DNA,tipo,numero,numero_img,fecha,"
+                                     "pais,declarante,observaciones,Enviado,Recibido,MsgError,"
+                                     "Importe,md5,NomImgDNA) values (%1,0,1,'F-%1','','%2',858,0,"
+                                     "'','19000101','19000101','',0,'','')")
                           .arg(id)
-                          .arg(Clock::today().toString(QStringLiteral("yyyyMMdd")));
-        cons.ExecSQL();
+                          .arg(Clock::today().toString(QStringLiteral("yyyyMMdd"))));
         if (folder != 0) {
-            TImpQuery file(db);
-            file.SQL() << QStringLiteral(
-                              "insert into SCAN0004 (id_imagen,id_carpeta) values (%1,%2)")
-                              .arg(id)
-                              .arg(folder);
-            file.ExecSQL();
+            fixture_.exec(
+                QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values (%1,%2)")
+                    .arg(id)
+                    .arg(folder));
         }
     }
 
@@ -137,25 +116,14 @@ class TestMainWindow : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        engine_ = std::make_unique<test::EngineDatabases>();
-        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
-    }
+    void initTestCase() { QVERIFY2(fixture_.start(), qPrintable(fixture_.error())); }
 
-    void init()
-    {
-        // Settings and working folders of their own: every case is a first start.
-        home_ = std::make_unique<test::IsolatedEnvironment>();
-        notes_ = std::make_unique<test::RecordingNotifier>();
-    }
+    void init() { fixture_.beginCase(); }
 
     void cleanup()
     {
         principal_.reset();
-        session_.reset();
-        notes_.reset();
-        home_.reset();
+        fixture_.close();
         Clock::restore();
     }
 
@@ -164,14 +132,14 @@ private slots:
     {
         QVERIFY(newSession());
         start();
-        const QStringList first = notes_->errors();
+        const QStringList first = fixture_.notes().errors();
         QCOMPARE(first, (QStringList{QStringLiteral("No se configuro directorio temporal en INI"),
                                      QStringLiteral("No se configuró directorio IN en INI"),
                                      QStringLiteral("No se configuro directorio Out en INI")}));
-        notes_->clear();
+        fixture_.notes().clear();
         principal_.reset();
         start();
-        QCOMPARE(notes_->messages().size(), std::size_t{0});
+        QCOMPARE(fixture_.notes().messages().size(), std::size_t{0});
         for (const QString& key :
              {QStringLiteral("TEMP"), QStringLiteral("IN"), QStringLiteral("OUT")}) {
             QCOMPARE(leo_ini({}, QStringLiteral("DIRECTORIOS"), key),
@@ -251,8 +219,10 @@ private slots:
     void folderClickAndChangeOfTab()
     {
         QVERIFY(newSession());
-        const int clientes =
-            session_->catalogue().folders.agregar_carpeta(0, QStringLiteral("Clientes")).id;
+        const int clientes = fixture_.session()
+                                 .catalogue()
+                                 .folders.agregar_carpeta(0, QStringLiteral("Clientes"))
+                                 .id;
         addImage(1, clientes);
         addImage(2);
         start();
@@ -283,10 +253,10 @@ private slots:
     {
         QVERIFY(newSession({}, {QStringLiteral("drop table DUA00150")}));
         start();
-        QCOMPARE(notes_->errors().size(), 1);
-        QVERIFY2(notes_->errors().constFirst().startsWith(
+        QCOMPARE(fixture_.notes().errors().size(), 1);
+        QVERIFY2(fixture_.notes().errors().constFirst().startsWith(
                      QStringLiteral("No se pudo abrir la base de datos de Aduana")),
-                 qPrintable(notes_->errors().constFirst()));
+                 qPrintable(fixture_.notes().errors().constFirst()));
         QVERIFY(principal_);
         principal_->show();
         QVERIFY(principal_->isVisible());
@@ -365,19 +335,19 @@ private slots:
         salvo_ini({}, kConfiguracion, key, host);
         QVERIFY(newSession());
         start();
-        notes_->clear();
+        fixture_.notes().clear();
         BrowserStandIn browser;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
         control<QAction>(action)->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         if (opened.isEmpty()) {
             QVERIFY(browser.opened.isEmpty());
-            QCOMPARE(notes_->errors().size(), 1);
-            QVERIFY2(
-                notes_->errors().constFirst().contains(kConfiguracion + QLatin1Char('/') + key),
-                qPrintable(notes_->errors().constFirst()));
+            QCOMPARE(fixture_.notes().errors().size(), 1);
+            QVERIFY2(fixture_.notes().errors().constFirst().contains(kConfiguracion +
+                                                                     QLatin1Char('/') + key),
+                     qPrintable(fixture_.notes().errors().constFirst()));
         } else {
-            QCOMPARE(notes_->messages().size(), std::size_t{0});
+            QCOMPARE(fixture_.notes().messages().size(), std::size_t{0});
             QCOMPARE(browser.opened, QList<QUrl>{QUrl(opened)});
         }
     }
@@ -394,7 +364,7 @@ private slots:
         QFETCH(bool, byKeyboard);
         QVERIFY(newSession());
         start();
-        notes_->clear();
+        fixture_.notes().clear();
         const QString text =
             QStringLiteral("Sin conexion al Servidor: ") + QString(200, QLatin1Char('x'));
         principal_->setEstado(text);
@@ -407,7 +377,7 @@ private slots:
         } else {
             QTest::mouseClick(estado, Qt::LeftButton);
         }
-        QCOMPARE(notes_->texts(test::RecordingNotifier::Message::Kind::Information),
+        QCOMPARE(fixture_.notes().texts(test::RecordingNotifier::Message::Kind::Information),
                  QStringList{text});
     }
 
@@ -449,41 +419,38 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QKeySequence>("shortcut");
-        QTest::addColumn<bool>("enabled");
         QTest::newRow("Desde Archivo")
             << QStringLiteral("DesdeArchivo1") << QStringLiteral("Desde Archivo")
-            << QKeySequence(Qt::Key_F3) << true;
+            << QKeySequence(Qt::Key_F3);
         QTest::newRow("Desde Scanner")
             << QStringLiteral("DesdeScanner1") << QStringLiteral("Desde Scanner")
-            << QKeySequence(Qt::CTRL | Qt::Key_F3) << true;
+            << QKeySequence(Qt::CTRL | Qt::Key_F3);
         QTest::newRow("Configuracion")
             << QStringLiteral("Configuracion1") << QStringLiteral("Configuracion")
-            << QKeySequence(Qt::Key_F4) << true;
+            << QKeySequence(Qt::Key_F4);
         QTest::newRow("Nuevo") << QStringLiteral("Nuevo1") << QStringLiteral("Nuevo")
-                               << QKeySequence() << true;
-        QTest::newRow("Modificar") << QStringLiteral("Modificar3") << QStringLiteral("Modificar")
-                                   << QKeySequence() << true;
+                               << QKeySequence();
+        QTest::newRow("Modificar")
+            << QStringLiteral("Modificar3") << QStringLiteral("Modificar") << QKeySequence();
         QTest::newRow("Eliminar") << QStringLiteral("Eliminar2") << QStringLiteral("Eliminar")
-                                  << QKeySequence() << true;
-        QTest::newRow("Enviar Imagenes")
-            << QStringLiteral("ToolButton10") << QStringLiteral("Enviar Imagenes") << QKeySequence()
-            << true;
+                                  << QKeySequence();
+        QTest::newRow("Enviar Imagenes") << QStringLiteral("ToolButton10")
+                                         << QStringLiteral("Enviar Imagenes") << QKeySequence();
     }
 
-    // Captions, keys, and the entries whose windows come later shown but inactive.
+    // Captions and keys; every entry is shown and active.
     void menuCommands()
     {
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(QKeySequence, shortcut);
-        QFETCH(bool, enabled);
         QVERIFY(newSession());
         start();
         const auto* action = control<QAction>(name);
         QVERIFY(action);
         QCOMPARE(action->text().remove(QLatin1Char('&')), caption);
         QCOMPARE(action->shortcut(), shortcut);
-        QCOMPARE(action->isEnabled(), enabled);
+        QVERIFY(action->isEnabled());
         QVERIFY(action->isVisible());
     }
 

@@ -1,7 +1,6 @@
 // The preview of the folder tab: the first page of a stored document and the viewer's zoom,
 // fit and scrolling.
-#include "document_session.h"
-#include "support/recording_notifier.h"
+#include "support/window_fixture.h"
 #include "ui/images/image_viewer.h"
 #include "ui/images/preview_panel.h"
 
@@ -44,8 +43,7 @@ void sendWheel(QWidget* target, QPoint pos, int notches)
 class TestPreviewPanel : public QObject {
     Q_OBJECT
 
-    test::DocumentSession catalogue_;
-    std::unique_ptr<test::RecordingNotifier> notes_;
+    test::WindowFixture catalogue_;
     std::unique_ptr<PreviewPanel> panel_;
 
     [[nodiscard]] QString infoIdImagen() const
@@ -81,7 +79,6 @@ private slots:
     void init()
     {
         QVERIFY(catalogue_.open());
-        notes_ = std::make_unique<test::RecordingNotifier>();
         panel_ = std::make_unique<PreviewPanel>(catalogue_.session().document());
         panel_->resize(411, 500);
     }
@@ -89,7 +86,6 @@ private slots:
     void cleanup()
     {
         panel_.reset();
-        notes_.reset();
         catalogue_.close();
     }
 
@@ -105,7 +101,7 @@ private slots:
         QCOMPARE(gray(panel_->viewer()->page()), gray(first.Img));
         QCOMPARE(infoIdImagen(), QStringLiteral("         2"));
         QVERIFY(panel_->viewer()->fitted());
-        QCOMPARE(notes_->messages().size(), size_t{0});
+        QCOMPARE(catalogue_.notes().messages().size(), size_t{0});
         QCOMPARE(panel_->objectName(), QStringLiteral("Panel5"));
     }
 
@@ -155,8 +151,8 @@ private slots:
 
         panel_->muestro_imagen(static_cast<int>(fault == QLatin1String("row") ? bad + 10 : bad));
 
-        QVERIFY(!notes_->errors().isEmpty());
-        QCOMPARE(notes_->errors().last(), QStringLiteral("No de pudo obtener imagen"));
+        QVERIFY(!catalogue_.notes().errors().isEmpty());
+        QCOMPARE(catalogue_.notes().errors().last(), QStringLiteral("No de pudo obtener imagen"));
         QCOMPARE(gray(panel_->viewer()->page()), gray(shown.Img));
         QCOMPARE(infoIdImagen(), QStringLiteral("         1"));
     }

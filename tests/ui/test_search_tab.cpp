@@ -1,11 +1,7 @@
 // The "Busqueda" tab over a real catalogue and the shipped reference lists, once per engine.
 #include "catalogue/configuration.h"
-#include "data/db_conn.h"
-#include "data/imp_query.h"
-#include "reference/reference_database.h"
-#include "support/engine_database.h"
-#include "support/recording_notifier.h"
-#include "support/session_factory.h"
+#include "support/statements.h"
+#include "support/window_fixture.h"
 #include "ui/images/image_list_view.h"
 #include "ui/search/search_tab.h"
 #include "window_controls.h"
@@ -55,22 +51,13 @@ QStringList shownNumbers(const ImageListView& list)
 class TestSearchTab : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::EngineDatabases> engine_;
-    std::unique_ptr<ProgramSession> session_;
+    test::WindowFixture fixture_;
     std::unique_ptr<SearchTab> tab_;
     QString folderNumberFilter_;
-    test::RecordingNotifier notifier_;
 
     template <typename T> T* child(const char* name)
     {
         return test::control<T>(*tab_, QString::fromLatin1(name));
-    }
-
-    static void exec(DBConn& db, const QString& statement)
-    {
-        TImpQuery q(db);
-        q.SQL() << statement;
-        q.ExecSQL();
     }
 
     void choose(const char* combo, const QString& text)
@@ -82,35 +69,26 @@ class TestSearchTab : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        engine_ = std::make_unique<test::EngineDatabases>();
-        QVERIFY2(engine_->start(), qPrintable(engine_->error()));
-    }
+    void initTestCase() { QVERIFY2(fixture_.start(), qPrintable(fixture_.error())); }
 
     void init()
     {
-        auto catalogue = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*catalogue));
-        auto reference = std::make_unique<DBConn>();
-        QVERIFY(engine_->connectFresh(*reference));
-        createReferenceDatabase(*reference);
-        // The RADE channel gives the bill of lading another code.
-        exec(*reference, QStringLiteral("update DUA00175 set codigo=20 where codigo=2"));
-        session_ = test::sessionOn(std::move(catalogue), std::move(reference),
-                                   engine_->environment().path(QStringLiteral("imagenes")));
+        QVERIFY(fixture_.open([](DBConn& reference) {
+            // The RADE channel gives the bill of lading another code.
+            test::exec(reference, QStringLiteral("update DUA00175 set codigo=20 where codigo=2"));
+        }));
         for (const auto& image : kImages) {
-            exec(session_->catalogue().connection,
-                 QStringLiteral("insert into SCAN0002 (id,DNA,tipo,numero,numero_img,fecha,pais) "
-                                "values (%1,0,%2,'%3','','%4',%5)")
-                     .arg(image.id)
-                     .arg(image.tipo)
-                     .arg(QString::fromLatin1(image.numero), QString::fromLatin1(image.fecha))
-                     .arg(image.pais));
+            fixture_.exec(
+                QStringLiteral("insert into SCAN0002 (id,DNA,tipo,numero,numero_img,fecha,pais) "
+                               "values (%1,0,%2,'%3','','%4',%5)")
+                    .arg(image.id)
+                    .arg(image.tipo)
+                    .arg(QString::fromLatin1(image.numero), QString::fromLatin1(image.fecha))
+                    .arg(image.pais));
         }
         folderNumberFilter_.clear();
-        notifier_.clear();
-        tab_ = std::make_unique<SearchTab>(session_->catalogue(), session_->references(),
+        tab_ = std::make_unique<SearchTab>(fixture_.session().catalogue(),
+                                           fixture_.session().references(),
                                            [this] { return folderNumberFilter_; });
         tab_->fillLists();
     }
@@ -118,7 +96,7 @@ private slots:
     void cleanup()
     {
         tab_.reset();
-        session_.reset();
+        fixture_.close();
     }
 
     void listsStartWithTheirAllItem_data()
@@ -145,9 +123,10 @@ private slots:
         QVERIFY(box->findText(listed) > 0);
         QCOMPARE(box->findText(first), 0); // once, even when filled again
         tab_->fillLists();
-        QCOMPARE(box->count(), combo == QLatin1String("tipo_doc")
-                                   ? session_->references().searchTypes.size() + 1
-                                   : qsizetype(session_->references().searchCountries.size()) + 1);
+        QCOMPARE(box->count(),
+                 combo == QLatin1String("tipo_doc")
+                     ? fixture_.session().references().searchTypes.size() + 1
+                     : qsizetype(fixture_.session().references().searchCountries.size()) + 1);
     }
 
     void search_data()
@@ -191,7 +170,7 @@ private slots:
         QFETCH(QString, folderFilter);
         QFETCH(int, rade);
         QFETCH(QStringList, found);
-        session_->catalogue().configuration.rade = rade;
+        fixture_.session().catalogue().configuration.rade = rade;
         folderNumberFilter_ = folderFilter;
         choose("tipo_doc", tipo);
         choose("paises", pais);
@@ -199,7 +178,7 @@ private slots:
         QTest::keyClicks(child<QLineEdit>("fecha"), fecha);
         QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
         QCOMPARE(shownNumbers(*tab_->results()), found);
-        QCOMPARE(notifier_.errors(), QStringList());
+        QCOMPARE(fixture_.notes().errors(), QStringList());
     }
 
     void enterSearchesAndShowsCountryNames()

@@ -5,11 +5,9 @@
 #include "customs/declarants.h"
 #include "customs/submission_batch.h"
 #include "customs_fixture.h"
-#include "document_session.h"
 #include "images/document_record.h"
-#include "support/recording_notifier.h"
+#include "support/window_fixture.h"
 #include "ui/images/image_viewer.h"
-#include "ui/shared/cross_thread_notifier.h"
 #include "ui/submission/submission_command.h"
 #include "ui/submission/submission_dialog.h"
 #include "ui/submission/submission_list_model.h"
@@ -70,11 +68,9 @@ QStringList statuses(const ui::Tenvio_imagenes& dialog)
 class TestSubmissionDialog : public QObject {
     Q_OBJECT
 
-    test::DocumentSession catalogue_;
+    test::WindowFixture catalogue_;
     test::CustomsPeers peers_;
-    std::unique_ptr<test::RecordingNotifier> notifier_;
-    // The batch tells the recorder on the test's thread, as the program's boxes are.
-    std::unique_ptr<ui::CrossThreadNotifier> crossing_;
+    test::RecordingNotifier* notifier_ = nullptr; // the fixture's, made anew for each case
     int signed_ = 0;
     int unsigned_ = 0;
 
@@ -132,15 +128,12 @@ private slots:
                                        QStringLiteral("87654321"), kMissingCertificate);
         QFile::remove(peers_.radeLog());
         QFile::remove(peers_.relayLog());
-        notifier_ = std::make_unique<test::RecordingNotifier>();
-        crossing_ = std::make_unique<ui::CrossThreadNotifier>();
+        notifier_ = &catalogue_.notes();
     }
 
     void cleanup()
     {
         QCOMPARE(notifier_->unanswered(), 0);
-        crossing_.reset();
-        notifier_.reset();
         catalogue_.close();
     }
 
