@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QLockFile>
 
 #include <fcntl.h>
@@ -30,6 +31,31 @@ QString systemError(int number)
 QString notWritten(const QString& path, const QString& why)
 {
     return QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path, why);
+}
+
+// Qt's texts for these are English.
+QString parseProblem(QJsonParseError::ParseError error)
+{
+    switch (error) {
+    case QJsonParseError::UnterminatedObject: return QStringLiteral("objeto sin cerrar");
+    case QJsonParseError::MissingNameSeparator:
+        return QStringLiteral("falta un signo de dos puntos");
+    case QJsonParseError::UnterminatedArray: return QStringLiteral("lista sin cerrar");
+    case QJsonParseError::MissingValueSeparator: return QStringLiteral("falta una coma");
+    case QJsonParseError::IllegalValue: return QStringLiteral("valor no válido");
+    case QJsonParseError::TerminationByNumber: return QStringLiteral("termina dentro de un número");
+    case QJsonParseError::IllegalNumber: return QStringLiteral("número no válido");
+    case QJsonParseError::IllegalEscapeSequence:
+        return QStringLiteral("secuencia de escape no válida");
+    case QJsonParseError::IllegalUTF8String: return QStringLiteral("texto UTF-8 no válido");
+    case QJsonParseError::UnterminatedString: return QStringLiteral("texto sin cerrar");
+    case QJsonParseError::MissingObject: return QStringLiteral("falta un objeto");
+    case QJsonParseError::DeepNesting: return QStringLiteral("anidamiento demasiado profundo");
+    case QJsonParseError::DocumentTooLarge: return QStringLiteral("documento demasiado grande");
+    case QJsonParseError::GarbageAtEnd: return QStringLiteral("datos sobrantes al final");
+    case QJsonParseError::NoError: break;
+    }
+    return QStringLiteral("error de sintaxis");
 }
 
 bool writeAtomically(const QString& path, const QByteArray& data, QString& why)
@@ -100,7 +126,7 @@ PrivateJsonFile::Content PrivateJsonFile::read() const
     if (parse.error != QJsonParseError::NoError) {
         content.problem =
             QStringLiteral("El archivo %1 está dañado (%2 en el carácter %3). Se deja sin cambios.")
-                .arg(path_, parse.errorString())
+                .arg(path_, parseProblem(parse.error))
                 .arg(parse.offset);
         return content;
     }

@@ -4,13 +4,13 @@
 #include "common/progress.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
+#include "ctl/local_file.h"
 #include "ctl/session_access.h"
 #include "images/document_rules.h"
 #include "images/document_save.h"
 #include "images/image_store.h"
 #include "images/scanner.h"
 
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -111,17 +111,16 @@ int importFile(QStringList arguments)
         throw Error(QStringLiteral("Uso: import ARCHIVO --tipo N --numero TEXTO --fecha dd/MM/yyyy "
                                    "--pais N"));
     }
-    const QString file = args.positional().first();
-    if (!QFileInfo(file).isFile()) {
-        throw Error(QStringLiteral("No se encuentra el archivo ") + file);
-    }
+    const LocalFile file = existingFile(args.positional().first());
     auto session = openSession(switches);
     requireListedType(*session, args);
     TImagen& record = session->document().document;
     record.inicializo();
     record.es_alta = true;
     record.setProgressBar(std::make_unique<TerminalProgress>());
-    const bool read = record.cargar_de_archivo(file);
+    const bool read = file.reachableByText()
+                          ? record.cargar_de_archivo(file.shown)
+                          : record.cargar_de_contenido(readWhole(file), file.shown);
     record.setProgressBar(nullptr);
     if (!read) {
         return 1; // the reader has said why

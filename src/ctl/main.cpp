@@ -2,6 +2,7 @@
 #include "common/notifier.h"
 #include "common/program_identity.h"
 #include "ctl/command_registry.h"
+#include "ctl/local_file.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -35,6 +36,7 @@ void printHelp(QTextStream& out)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    tramidoc::ctl::keepArgumentBytes(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tramidoc"));
     QCoreApplication::setOrganizationName(QStringLiteral("Norvalia"));
     // Shares the desktop program's settings.

@@ -221,6 +221,13 @@ bool TImagen::cargar_de_archivo(const QString& archivo)
                                        es_alta ? barra_.get() : nullptr);
 }
 
+bool TImagen::cargar_de_contenido(const QByteArray& contenido, const QString& archivo)
+{
+    const ImportRules rules = importRulesOf(config_);
+    return tramidoc::cargar_de_contenido(Paginas, contenido, archivo, es_alta, rules,
+                                         es_alta ? barra_.get() : nullptr);
+}
+
 bool TImagen::escanear(const QString& Escaner)
 {
     // The scan fills a container of its own and the document only gains its pages once it has

@@ -60,6 +60,9 @@ public:
     // Replaces the pages with a file's images; a new document gets the import rules of the
     // configuration and moves the progress bar.
     bool cargar_de_archivo(const QString& archivo);
+    // The same for a file's bytes that the caller read (a name the file system holds but text
+    // cannot), `archivo` naming them in messages.
+    bool cargar_de_contenido(const QByteArray& contenido, const QString& archivo);
     // Adds what the named scanner delivers after the pages, only once the scan succeeds; the new
     // pages of a new document get the import rules of the configuration.
     bool escanear(const QString& Escaner);

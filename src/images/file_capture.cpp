@@ -24,13 +24,14 @@ bool loadPages(TPaginasImagen& pages, const std::function<void(const PageReceive
     return !pages.empty();
 }
 
-} // namespace
+// `read` hands every page, `prepare` applied, to its receiver.
+using Read = std::function<void(const PageReceiver&, const PagePreparer&)>;
 
-bool cargar_de_archivo(TPaginasImagen& pages, const QString& file, bool alta,
-                       const ImportRules& rules, ProgressBar* barra)
+bool loadNewOrNot(TPaginasImagen& pages, const QString& name, bool alta, const ImportRules& rules,
+                  ProgressBar* barra, const Read& read)
 {
     if (!alta) {
-        return loadPages(pages, [&](const PageReceiver& receiver) { readImages(file, receiver); });
+        return loadPages(pages, [&](const PageReceiver& receiver) { read(receiver, {}); });
     }
     avanzo_barra(0, 1, barra);
     // The reader charges the pages as the file gives them; a page the rules enlarge (a believable
@@ -38,16 +39,35 @@ bool cargar_de_archivo(TPaginasImagen& pages, const QString& file, bool alta,
     PixelBudget budget;
     const bool gotPages = loadPages(pages, [&](const PageReceiver& receiver) {
         // Rules as each page is decoded: a colour page shrinks before the next ones are.
-        readImages(
-            file,
+        read(
             [&](TPaginaImagen page, int number, int total) {
-                budget.charge(page.Img.width(), page.Img.height(), file, number);
+                budget.charge(page.Img.width(), page.Img.height(), name, number);
                 receiver(std::move(page), number, total);
                 avanzo_barra(number, total, barra);
             },
             [&rules](TPaginaImagen& page) { applyImportRules(page, rules); });
     });
     return gotPages;
+}
+
+} // namespace
+
+bool cargar_de_archivo(TPaginasImagen& pages, const QString& file, bool alta,
+                       const ImportRules& rules, ProgressBar* barra)
+{
+    return loadNewOrNot(pages, file, alta, rules, barra,
+                        [&](const PageReceiver& receiver, const PagePreparer& prepare) {
+                            readImages(file, receiver, prepare);
+                        });
+}
+
+bool cargar_de_contenido(TPaginasImagen& pages, const QByteArray& data, const QString& name,
+                         bool alta, const ImportRules& rules, ProgressBar* barra)
+{
+    return loadNewOrNot(pages, name, alta, rules, barra,
+                        [&](const PageReceiver& receiver, const PagePreparer& prepare) {
+                            readImages(data, name, receiver, prepare);
+                        });
 }
 
 bool loadFromBytes(TPaginasImagen& pages, const QByteArray& data, const QString& name)

@@ -17,6 +17,10 @@ class ProgressBar;
 bool cargar_de_archivo(TPaginasImagen& pages, const QString& file, bool alta,
                        const ImportRules& rules, ProgressBar* barra);
 
+// The same for a file's bytes, read by the caller; `name` names them in messages.
+bool cargar_de_contenido(TPaginasImagen& pages, const QByteArray& data, const QString& name,
+                         bool alta, const ImportRules& rules, ProgressBar* barra);
+
 // The same for a stored document's bytes (never a new document: no rules, no progress).
 bool loadFromBytes(TPaginasImagen& pages, const QByteArray& data, const QString& name);
 

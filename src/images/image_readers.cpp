@@ -3,13 +3,16 @@
 #include "common/error.h"
 #include "images/binarization.h"
 #include "images/bmp_reader.h"
+#include "images/gif_layout.h"
 #include "images/image_limits.h"
+#include "images/jpeg_check.h"
 #include "images/pdf_reader.h"
 #include "images/reader_errors.h"
 #include "images/tiff_codec.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <poppler-qt6.h>
@@ -49,58 +52,75 @@ TPaginaImagen pageOf(QImage image, const QString& name, int sourceCompression)
     return page;
 }
 
-// Charged from the header before decoding; after it when the reader cannot tell the size.
-bool readCharged(QImageReader& reader, QImage& image, PixelBudget& budget, const QString& name,
-                 int number)
+// Every frame of a GIF, each charged from the blocks before any is decoded: a few kilobytes can
+// claim hundreds of frames on a huge canvas.
+void readGif(QIODevice& device, const QString& name, const PageReceiver& receiver)
 {
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        budget.charge(size.width(), size.height(), name, number);
-    }
-    if (!reader.read(&image) || image.isNull()) {
-        return false;
-    }
-    if (!size.isValid()) {
-        budget.charge(image.width(), image.height(), name, number);
-    }
-    return true;
-}
-
-// JPEG, BMP and GIF through Qt's readers (BMP checked first); a GIF gives one page per frame.
-void readWithQt(QIODevice& device, ImageFormat format, const QString& name,
-                const PageReceiver& receiver)
-{
-    PixelBudget budget;
-    if (format == ImageFormat::Bmp) {
-        receiver(pageOf(readBmp(device, name, budget), name, compression::kNone), 1, 1);
-        return;
-    }
-    QImageReader reader(&device, format == ImageFormat::Jpeg ? "jpeg" : "gif");
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(true);
-    if (format == ImageFormat::Jpeg) {
-        QImage image;
-        if (!readCharged(reader, image, budget, name, 1)) {
-            throw damagedImage(name, reader.errorString());
-        }
-        receiver(pageOf(std::move(image), name, compression::kJpeg), 1, 1);
-        return;
-    }
-    const int total = std::max(1, reader.imageCount());
+    const QByteArray data = device.readAll();
+    const GifLayout layout = gifLayout(data);
+    const int total = layout.frames + (layout.cutInFrame ? 1 : 0);
     if (total > kMaxPages) {
         throw tooManyPages(name, total);
     }
-    int number = 0;
-    while (number < total) {
+    PixelBudget budget;
+    for (int number = 1; number <= total; ++number) {
+        budget.charge(layout.width, layout.height, name, number);
+    }
+    if (layout.cutInFrame) {
+        throw damagedPage(name, total);
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "gif");
+    reader.setDecideFormatFromContent(false);
+    for (int number = 1; number <= std::max(1, layout.frames); ++number) {
         QImage image;
-        if (!readCharged(reader, image, budget, name, number + 1)) {
-            if (number == 0) {
-                throw damagedImage(name, reader.errorString());
-            }
-            break; // a truncated animation keeps the frames that were whole
+        if (!reader.read(&image) || image.isNull()) {
+            throw number == 1 ? damagedImage(name, reader.errorString())
+                              : damagedPage(name, number);
         }
-        ++number;
-        receiver(pageOf(std::move(image), name, compression::kNone), number, total);
+        receiver(pageOf(std::move(image), name, compression::kNone), number, std::max(1, total));
+    }
+}
+
+// A JPEG's one page; its coded data is checked whole before Qt decodes it.
+void readJpeg(QIODevice& device, const QString& name, const PageReceiver& receiver)
+{
+    const QByteArray data = device.readAll();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(true);
+    PixelBudget budget;
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        throw damagedImage(name, reader.errorString());
+    }
+    budget.charge(size.width(), size.height(), name, 1);
+    if (!jpegDataIsWhole(data)) {
+        throw damagedPage(name, 1);
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        throw damagedImage(name, reader.errorString());
+    }
+    receiver(pageOf(std::move(image), name, compression::kJpeg), 1, 1);
+}
+
+// JPEG, BMP and GIF, each through its reader.
+void readOneFormat(QIODevice& device, ImageFormat format, const QString& name,
+                   const PageReceiver& receiver)
+{
+    if (format == ImageFormat::Bmp) {
+        PixelBudget budget;
+        receiver(pageOf(readBmp(device, name, budget), name, compression::kNone), 1, 1);
+    } else if (format == ImageFormat::Jpeg) {
+        readJpeg(device, name, receiver);
+    } else {
+        readGif(device, name, receiver);
     }
 }
 
@@ -161,6 +181,11 @@ void readImages(const QString& file, const PageReceiver& receiver, const PagePre
 {
     prepareReaders();
     const PageReceiver preparedReceiver = prepared(receiver, prepare);
+    const QFileInfo info(file);
+    // Opening a FIFO would wait for a writer; a directory or a device holds no image.
+    if (info.exists() && !info.isFile()) {
+        throw notARegularFile(file);
+    }
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly)) {
         throw Error(QStringLiteral("No se pudo abrir archivo \"") + file + QStringLiteral("\": ") +
@@ -178,7 +203,7 @@ void readImages(const QString& file, const PageReceiver& receiver, const PagePre
         return;
     case ImageFormat::Jpeg:
     case ImageFormat::Bmp:
-    case ImageFormat::Gif: readWithQt(input, format, file, preparedReceiver); return;
+    case ImageFormat::Gif: readOneFormat(input, format, file, preparedReceiver); return;
     case ImageFormat::Unknown: break;
     }
     throw unrecognized(file);
@@ -201,7 +226,7 @@ void readImages(const QByteArray& data, const QString& name, const PageReceiver&
         QBuffer buffer;
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);
-        readWithQt(buffer, format, name, preparedReceiver);
+        readOneFormat(buffer, format, name, preparedReceiver);
         return;
     }
     case ImageFormat::Unknown: break;

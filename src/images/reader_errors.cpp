@@ -14,11 +14,21 @@ Error damagedImage(const QString& name, const QString& detail)
     return Error(text);
 }
 
+Error damagedPage(const QString& name, int number)
+{
+    return damagedImage(name, QStringLiteral("página ") + QString::number(number));
+}
+
 Error tooManyPages(const QString& name, int total)
 {
     return Error(QStringLiteral("El archivo \"") + name + QStringLiteral("\" tiene ") +
                  QString::number(total) + QStringLiteral(" páginas; el máximo por documento es ") +
                  QString::number(kMaxPages));
+}
+
+Error notARegularFile(const QString& name)
+{
+    return Error(QStringLiteral("El archivo %1 no es un archivo común").arg(name));
 }
 
 } // namespace tramidoc

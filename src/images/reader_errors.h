@@ -8,6 +8,10 @@ namespace tramidoc {
 
 // The errors the image readers share, each naming the file as the person knows it.
 Error damagedImage(const QString& name, const QString& detail = {});
+// A page whose data ends early or does not decode: the file is refused, never kept half.
+Error damagedPage(const QString& name, int number);
 Error tooManyPages(const QString& name, int total);
+// A directory, a FIFO, a device: a name that exists but holds no file to read.
+Error notARegularFile(const QString& name);
 
 } // namespace tramidoc

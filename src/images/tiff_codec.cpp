@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "images/binarization.h"
 #include "images/image_limits.h"
+#include "images/reader_errors.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -107,28 +108,47 @@ void unmapStream(thandle_t, void*, toff_t)
 {
 }
 
-// Keeps libtiff's last error for the message; warnings (unknown tags and the like) are dropped
-// instead of going to standard error.
+// Keeps libtiff's last error for the message, and whether the page being read lacks data;
+// other warnings (unknown tags and the like) are dropped instead of going to standard error.
 struct Diagnostic {
     QString lastError;
+    bool decoding = false;
+    // libtiff fills what a strip lacks and goes on, saying so only here.
+    bool pageDamaged = false;
 };
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-int recordError(TIFF*, void* userData, const char* module, const char* format, va_list args)
+QString formatted(const char* format, va_list args)
 {
     std::array<char, 512> text{};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::vsnprintf(text.data(), text.size(), format, args);
+#pragma GCC diagnostic pop
+    return QString::fromUtf8(text.data());
+}
+
+int recordError(TIFF*, void* userData, const char* module, const char* format, va_list args)
+{
+    const QString text = formatted(format, args);
     auto* diagnostic = static_cast<Diagnostic*>(userData);
-    diagnostic->lastError =
-        module ? QString::fromUtf8(module) + QStringLiteral(": ") + QString::fromUtf8(text.data())
-               : QString::fromUtf8(text.data());
+    diagnostic->lastError = module ? QString::fromUtf8(module) + QStringLiteral(": ") + text : text;
+    // The decoders report a bad code and fill the rest of the page.
+    if (diagnostic->decoding) {
+        diagnostic->pageDamaged = true;
+    }
     return 1;
 }
-#pragma GCC diagnostic pop
 
-int ignoreWarning(TIFF*, void*, const char*, const char*, va_list)
+int recordWarning(TIFF*, void* userData, const char*, const char* format, va_list args)
 {
+    const QString text = formatted(format, args);
+    auto* diagnostic = static_cast<Diagnostic*>(userData);
+    // An uncompressed strip shorter than its rows is read on into whatever bytes follow it; a
+    // Group 3 or 4 strip that ends early is finished in white.
+    if (text.startsWith(QStringLiteral("Bogus \"StripByteCounts\"")) ||
+        (diagnostic->decoding && text.startsWith(QStringLiteral("Premature EO")))) {
+        diagnostic->pageDamaged = true;
+    }
     return 1;
 }
 
@@ -141,7 +161,7 @@ struct OpenOptions {
     explicit OpenOptions(Diagnostic& diagnostic) : options(TIFFOpenOptionsAlloc())
     {
         TIFFOpenOptionsSetErrorHandlerExtR(options, recordError, &diagnostic);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, recordWarning, &diagnostic);
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxRasterBytes));
     }
     ~OpenOptions() { TIFFOpenOptionsFree(options); }
@@ -362,7 +382,16 @@ int toDpi(float value, uint16_t unit, const QString& name)
     return checkedResolution(perInch, name);
 }
 
-QImage readRaster(TIFF* t, uint32_t width, uint32_t height, const QString& name,
+[[noreturn]] void unsupported(const QString& name, int number, uint16_t bits, uint16_t samples)
+{
+    throw Error(QStringLiteral("El archivo \"") + name +
+                QStringLiteral("\" tiene un formato de imagen no admitido (página ") +
+                QString::number(number) + QStringLiteral(": ") + QString::number(bits) +
+                QStringLiteral(" bits por muestra, ") + QString::number(samples) +
+                QStringLiteral(" muestras por punto)"));
+}
+
+QImage readRaster(TIFF* t, uint32_t width, uint32_t height, const QString& name, int number,
                   const Diagnostic& diagnostic)
 {
     uint16_t bits = 1;
@@ -397,7 +426,7 @@ QImage readRaster(TIFF* t, uint32_t width, uint32_t height, const QString& name,
         }
         for (uint32_t y = 0; y < height; ++y) {
             if (TIFFReadScanline(t, img.scanLine(static_cast<int>(y)), y, 0) < 0) {
-                damaged(name, diagnostic);
+                throw damagedPage(name, number);
             }
         }
         if (bits == 8 && photometric == PHOTOMETRIC_MINISWHITE) {
@@ -406,6 +435,10 @@ QImage readRaster(TIFF* t, uint32_t width, uint32_t height, const QString& name,
         return normalizeRaster(std::move(img));
     }
 
+    std::array<char, 1024> refusal{};
+    if (TIFFRGBAImageOK(t, refusal.data()) == 0) {
+        unsupported(name, number, bits, samples);
+    }
     QImage rgba(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
     if (rgba.isNull()) {
         damaged(name, diagnostic);
@@ -413,7 +446,7 @@ QImage readRaster(TIFF* t, uint32_t width, uint32_t height, const QString& name,
     // libtiff's packed ABGR words are the bytes R, G, B, A in memory: Qt's RGBA8888.
     if (!TIFFReadRGBAImageOriented(t, width, height, reinterpret_cast<uint32_t*>(rgba.bits()),
                                    ORIENTATION_TOPLEFT, 1)) {
-        damaged(name, diagnostic);
+        throw damagedPage(name, number);
     }
     uint16_t extras = 0;
     uint16_t* extraTypes = nullptr;
@@ -447,6 +480,7 @@ void readEveryPage(TIFF* t, const QString& name, Diagnostic& diagnostic,
         uint32_t subfileType = 0;
         TIFFGetFieldDefaulted(t, TIFFTAG_SUBFILETYPE, &subfileType);
         if ((subfileType & FILETYPE_REDUCEDIMAGE) != 0) {
+            diagnostic.pageDamaged = false;
             continue; // a thumbnail, not a page
         }
         uint32_t width = 0;
@@ -477,12 +511,22 @@ void readEveryPage(TIFF* t, const QString& name, Diagnostic& diagnostic,
         page.Params.BitsPerSample = bits;
         page.Params.SamplesPerPixel = samples;
         page.Params.Compression = tiffCompression;
-        page.Img = readRaster(t, width, height, name, diagnostic);
+        diagnostic.decoding = true;
+        page.Img = readRaster(t, width, height, name, number + 1, diagnostic);
+        diagnostic.decoding = false;
+        if (diagnostic.pageDamaged) {
+            throw damagedPage(name, number + 1);
+        }
         ++number;
         receiver(std::move(page), number, static_cast<int>(total));
+        diagnostic.pageDamaged = false;
     } while (TIFFReadDirectory(t));
     if (number == 0) {
         damaged(name, diagnostic);
+    }
+    // The directory chain names a next page that could not be read: the file was cut.
+    if (TIFFLastDirectory(t) == 0) {
+        throw damagedPage(name, number + 1);
     }
 }
 

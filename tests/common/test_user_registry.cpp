@@ -1,6 +1,8 @@
 #include "common/user_registry.h"
 #include "support/isolated_environment.h"
+#include "support/recording_notifier.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -31,6 +33,44 @@ private slots:
         QCOMPARE(registry.readInteger(key, QStringLiteral("HOST")), std::nullopt);
         QCOMPARE(registry.readString(key, QStringLiteral("PORT")), std::nullopt);
         QCOMPARE(registry.readString(key, QStringLiteral("USER")), std::nullopt);
+    }
+
+    // A damaged file is told in Spanish, the place of the damage included, and left as it is.
+    void damagedFileIsToldInSpanish_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("cut in a number") << QByteArray("{\"Software\": {\"a\": 1")
+                                         << "termina dentro de un número en el carácter 20";
+        QTest::newRow("no comma") << QByteArray("{\"a\": 1 \"b\": 2}") << "objeto sin cerrar";
+        QTest::newRow("garbage after") << QByteArray("{} x") << "datos sobrantes al final";
+        QTest::newRow("a list") << QByteArray("[1, 2]") << "no contiene un objeto JSON";
+    }
+
+    void damagedFileIsToldInSpanish()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, problem);
+        test::IsolatedEnvironment env;
+        UserRegistry registry;
+        const QString file =
+            env.writeFile(QDir(env.path({})).relativeFilePath(registry.filePath()), content);
+        test::RecordingNotifier notifier;
+        QCOMPARE(registry.readString(QStringLiteral("Software"), QStringLiteral("a")),
+                 std::nullopt);
+        QVERIFY(!registry.writeString(QStringLiteral("Software"), QStringLiteral("a"),
+                                      QStringLiteral("b")));
+        QCOMPARE(notifier.errors().size(), 1);
+        const QString message = notifier.errors().first();
+        QCOMPARE(registry.lastError(), message);
+        QVERIFY2(message.startsWith(QStringLiteral("El archivo ") + file +
+                                    QStringLiteral(" está dañado (")) &&
+                     message.contains(problem) &&
+                     message.endsWith(QStringLiteral("Se deja sin cambios.")),
+                 qPrintable(message));
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
     }
 
     void fileIsPrivate()

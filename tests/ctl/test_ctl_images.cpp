@@ -3,6 +3,7 @@
 #include "data/imp_query.h"
 #include "images/tiff_codec.h"
 #include "support/ctl_program.h"
+#include "support/damaged_images.h"
 #include "support/ftp_server.h"
 #include "support/sane_test_scanner.h"
 
@@ -12,6 +13,10 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
+
+#include <cstdio>
 
 using tramidoc::test::IsolatedEnvironment;
 using Run = tramidoc::test::ProgramRun;
@@ -388,6 +393,136 @@ private slots:
                       QStringLiteral("IMPORTACION/COLOR"), QStringLiteral("0")})
                      .code,
                  0);
+    }
+
+    // What is stored: the pending documents' list and the image files.
+    [[nodiscard]] QString storedState() const
+    {
+        const QString listed =
+            ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
+                 QStringLiteral("--desde"), QStringLiteral("01/01/2000")})
+                .out;
+        return listed + QDir(env_->path(QStringLiteral("data/tramidoc/imagenes")))
+                            .entryList(QDir::Files)
+                            .join(QLatin1Char(' '));
+    }
+
+    // A file cut inside a page's data is refused with its page named, and nothing is stored.
+    void damagedFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("page");
+        const IsolatedEnvironment scratch;
+        for (const tramidoc::test::DamagedImage& cut :
+             tramidoc::test::damagedImages(scratch.path({}))) {
+            QTest::newRow(qPrintable(cut.label)) << cut.data << cut.page;
+        }
+    }
+
+    void damagedFilesAreRefused()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, page);
+        const QString file = env_->writeFile(QStringLiteral("cortado.img"), data);
+        const QString before = storedState();
+        const Run run =
+            ctl(QStringList{QStringLiteral("import"), file, QStringLiteral("--duplicado")} +
+                entry(QStringLiteral("D-1")));
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("No se pudo leer la imagen \"") + file +
+                                  QStringLiteral("\": el archivo está dañado o incompleto "
+                                                 "(página %1)")
+                                      .arg(page)),
+                 qPrintable(run.err));
+        QCOMPARE(storedState(), before);
+    }
+
+    // A stored image damaged after it was saved is named when read back, never shown half.
+    void damagedStoredImageIsNamed()
+    {
+        const QString bw = writePage(env_->path(QStringLiteral("entera.bmp")), QImage::Format_Mono);
+        const Run imported =
+            ctl(QStringList{QStringLiteral("import"), bw, QStringLiteral("--duplicado")} +
+                entry(QStringLiteral("E-1")));
+        QVERIFY2(imported.code == 0, qPrintable(imported.err));
+        const QString stored =
+            env_->path(QStringLiteral("data/tramidoc/imagenes/%1.img")
+                           .arg(imported.out.trimmed().toInt(), 8, 10, QLatin1Char('0')));
+        const IsolatedEnvironment scratch;
+        const tramidoc::test::DamagedImage cut = tramidoc::test::tiffCutInStrip(
+            scratch.path({}), QImage::Format_Mono, COMPRESSION_CCITTFAX4, 0.5);
+        QFile file(stored);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(cut.data), cut.data.size());
+        file.close();
+
+        const QString copy = env_->path(QStringLiteral("copia-danada.tif"));
+        const Run exported = ctl({QStringLiteral("export"), imported.out.trimmed(), copy});
+        QCOMPARE(exported.code, 1);
+        QVERIFY2(exported.err.contains(stored) &&
+                     exported.err.contains(QStringLiteral("está dañado o incompleto (página 1)")),
+                 qPrintable(exported.err));
+        QVERIFY(!QFile::exists(copy));
+    }
+
+    // A name that is not valid text is opened by its bytes; what is not a regular file is said.
+    void fileNames_data()
+    {
+        QTest::addColumn<QByteArray>("name"); // inside the environment; empty: /dev/null
+        QTest::addColumn<QString>("kind");    // "file", "folder", "fifo", "device", "none"
+        QTest::addColumn<QString>("message"); // empty: imported
+        QTest::newRow("latin-1 name") << QByteArray("factura-\xE9.bmp") << "file" << QString();
+        QTest::newRow("bytes no text has")
+            << QByteArray("scan-\xFF\xFE.bmp") << "file" << QString();
+        QTest::newRow("missing latin-1 name") << QByteArray("otra-\xE9.bmp") << "none"
+                                              << QStringLiteral("No se encuentra el archivo ");
+        QTest::newRow("folder") << QByteArray("carpeta") << "folder"
+                                << QStringLiteral("no es un archivo común");
+        QTest::newRow("fifo") << QByteArray("tuberia") << "fifo"
+                              << QStringLiteral("no es un archivo común");
+        QTest::newRow("device") << QByteArray() << "device"
+                                << QStringLiteral("El archivo /dev/null no es un archivo común");
+    }
+
+    void fileNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QByteArray path = name.isEmpty() ? QByteArray("/dev/null")
+                                               : QFile::encodeName(env_->path({})) + '/' + name;
+        if (kind == QStringLiteral("file")) {
+            const QString page =
+                writePage(env_->path(QStringLiteral("pagina.bmp")), QImage::Format_Mono);
+            QCOMPARE(::rename(QFile::encodeName(page).constData(), path.constData()), 0);
+        } else if (kind == QStringLiteral("folder")) {
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
+        } else if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        }
+        QString escaped;
+        for (const char byte : path) {
+            escaped +=
+                QStringLiteral("\\0%1").arg(static_cast<uchar>(byte), 3, 8, QLatin1Char('0'));
+        }
+        const QString before = storedState();
+        // Through the shell: QProcess would turn the name into text first.
+        const Run run = tramidoc::test::runProgram(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec \"$0\" import \"$(printf '%b' '") + escaped +
+                 QStringLiteral("')\" --duplicado --tipo 1 --numero N-1 --fecha 15/03/2024 "
+                                "--pais 858"),
+             QStringLiteral(TRAMIDOCCTL_EXE)});
+        if (message.isEmpty()) {
+            QVERIFY2(run.code == 0, qPrintable(run.err));
+            QVERIFY(run.out.trimmed().toInt() > 0);
+            QVERIFY(storedState() != before);
+        } else {
+            QCOMPARE(run.code, 1);
+            QVERIFY2(run.err.contains(message), qPrintable(run.err));
+            QCOMPARE(storedState(), before);
+        }
     }
 
     void scanFromTheTestScanner()

@@ -2,20 +2,25 @@
 #include "common/progress.h"
 #include "image_fixtures.h"
 #include "images/file_capture.h"
+#include "images/image_limits.h"
 #include "images/image_readers.h"
 #include "images/image_store.h"
 #include "images/tiff_codec.h"
+#include "support/damaged_images.h"
 #include "support/isolated_environment.h"
 #include "support/pdf_pages.h"
 #include "support/recording_notifier.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTest>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -378,6 +383,89 @@ private slots:
         QCOMPARE(bitsPerPixel(pages.get_item(0)), 24);
     }
 
+    // Every format cut inside a page's data: refused with the page named, from a file being
+    // imported and from a stored document's bytes alike; the uncut file reads.
+    void damagedFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QByteArray>("whole");
+        const test::IsolatedEnvironment scratch;
+        for (const test::DamagedImage& cut : test::damagedImages(scratch.path({}))) {
+            QTest::newRow(qPrintable(cut.label)) << cut.data << cut.page << cut.whole;
+        }
+    }
+
+    void damagedFilesAreRefused()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, page);
+        QFETCH(QByteArray, whole);
+        QVERIFY(!data.isEmpty() && data.size() < whole.size());
+        const QString expected = QStringLiteral("está dañado o incompleto (página %1)").arg(page);
+
+        TPaginasImagen pages;
+        {
+            test::RecordingNotifier notifier;
+            QVERIFY2(loadFromBytes(pages, whole, QStringLiteral("entero")),
+                     qPrintable(notifier.errors().join(u'\n')));
+            QVERIFY(pages.count() >= page);
+        }
+
+        const QString file = env_->writeFile(QStringLiteral("cortado.img"), data);
+        for (const bool fromFile : {true, false}) {
+            test::RecordingNotifier notifier;
+            pages.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
+            const bool read = fromFile ? cargar_de_archivo(pages, file, true, {}, nullptr)
+                                       : loadFromBytes(pages, data, file);
+            QVERIFY(!read);
+            QCOMPARE(pages.count(), 0);
+            QCOMPARE(notifier.errors().size(), 1);
+            QVERIFY2(notifier.errors().first().contains(expected) &&
+                         notifier.errors().first().contains(file),
+                     qPrintable(notifier.errors().first()));
+        }
+    }
+
+    // A GIF's frames are charged from its blocks before any is decoded: a few kilobytes that
+    // claim hundreds of screens are refused at once, and a huge screen by the page limit.
+    void gifFramesAreChargedBeforeDecoding_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("300 frames of 4000 x 4000")
+            << 300 << 4000
+            << QStringLiteral("supera en la página 251 el máximo de 4000 megapíxeles");
+        QTest::newRow("one screen of 65535 x 65535")
+            << 1 << 65535 << QStringLiteral("La página 1 de \"%1\" es demasiado grande");
+    }
+
+    void gifFramesAreChargedBeforeDecoding()
+    {
+        QFETCH(int, frames);
+        QFETCH(int, side);
+        QFETCH(QString, message);
+        // Each frame: one pixel drawn, the rest of the screen left as it was.
+        QByteArray gif = QByteArrayLiteral("GIF89a");
+        gif += bytes({side & 0xFF, side >> 8, side & 0xFF, side >> 8, 0x80, 0, 0});
+        gif += bytes({0, 0, 0, 255, 255, 255});
+        for (int i = 0; i < frames; ++i) {
+            gif += bytes({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00});
+        }
+        gif += ';';
+        const QString file = env_->writeFile(QStringLiteral("pantallas.gif"), gif);
+
+        int decoded = 0;
+        try {
+            readImages(file, [&](TPaginaImagen, int, int) { ++decoded; });
+            QFAIL("read");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(message.arg(file)), qPrintable(e.message()));
+        }
+        QCOMPARE(decoded, 0);
+    }
+
     void badInputGivesAMessageAndNoPages_data()
     {
         QTest::addColumn<QString>("kind");
@@ -403,6 +491,15 @@ private slots:
                                        << "incompleto";
         QTest::newRow("truncated run-length bmp") << "truncated-rle-bmp"
                                                   << "incompleto";
+        QTest::newRow("directory") << "directory"
+                                   << "no es un archivo común";
+        QTest::newRow("fifo") << "fifo"
+                              << "no es un archivo común";
+        QTest::newRow("device") << "device"
+                                << "no es un archivo común";
+        QTest::newRow("32-bit samples") << "deep-tiff"
+                                        << "tiene un formato de imagen no admitido (página 1: 32 "
+                                           "bits por muestra";
     }
 
     void badInputGivesAMessageAndNoPages()
@@ -464,6 +561,17 @@ private slots:
             env_->writeFile(
                 QStringLiteral("bad.bin"),
                 bmpRle(8, 4, 2, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, bytes({4, 0, 0, 0, 4})));
+        } else if (kind == QStringLiteral("directory")) {
+            QVERIFY(QDir().mkpath(file));
+        } else if (kind == QStringLiteral("fifo")) {
+            // Opened, it would wait for a writer forever.
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (kind == QStringLiteral("device")) {
+            file = QStringLiteral("/dev/zero");
+        } else if (kind == QStringLiteral("deep-tiff")) {
+            test::RawPage deep;
+            deep.bits = 32;
+            QVERIFY(test::writeRawTiff(file, {deep}));
         } else {
             file = env_->path(QStringLiteral("does-not-exist.tif"));
         }
