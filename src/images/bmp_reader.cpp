@@ -1,6 +1,7 @@
 #include "images/bmp_reader.h"
 
 #include "common/error.h"
+#include "images/reader_errors.h"
 
 #include <QImageReader>
 #include <QtEndian>
@@ -237,6 +238,12 @@ QImage readBmp(QIODevice& device, const QString& name, PixelBudget& budget)
     const std::optional<BmpHeader> c = readHeader(device.peek(kFileHeaderSize + 40));
     if (c) {
         budget.charge(std::abs(c->width), std::abs(c->height), name, 1);
+        // The depths Qt's reader takes; another is a form it does not read, not damage.
+        if (c->bits != 1 && c->bits != 4 && c->bits != 8 && c->bits != 16 && c->bits != 24 &&
+            c->bits != 32) {
+            throw unsupportedImage(name, 1,
+                                   QString::number(c->bits) + QStringLiteral(" bits por punto"));
+        }
         if (c->compression == kRle8 || c->compression == kRle4) {
             return readRle(device, source, *c, name);
         }

@@ -94,13 +94,18 @@ void readJpeg(QIODevice& device, const QString& name, const PageReceiver& receiv
     QImageReader reader(&buffer, "jpeg");
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(true);
-    PixelBudget budget;
     const QSize size = reader.size();
     if (!size.isValid()) {
+        const JpegCheck check = checkJpeg(data);
+        if (check.result == JpegCheck::Result::Unsupported) {
+            throw unsupportedImage(
+                name, 1, QString::number(check.precision) + QStringLiteral(" bits por muestra"));
+        }
         throw damagedImage(name, reader.errorString());
     }
+    PixelBudget budget;
     budget.charge(size.width(), size.height(), name, 1);
-    if (!jpegDataIsWhole(data)) {
+    if (checkJpeg(data).result != JpegCheck::Result::Whole) {
         throw damagedPage(name, 1);
     }
     QImage image;

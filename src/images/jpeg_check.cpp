@@ -15,11 +15,14 @@ struct ErrorManager {
     jpeg_error_mgr base{};
     std::jmp_buf failed{};
     bool dataMissing = false;
+    int failure = 0; // the message code of the error that stopped the decoding
 };
 
 [[noreturn]] void leave(j_common_ptr info)
 {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->failed, 1);
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    manager->failure = info->err->msg_code;
+    std::longjmp(manager->failed, 1);
 }
 
 void noteMessage(j_common_ptr info, int level)
@@ -36,15 +39,16 @@ void noteMessage(j_common_ptr info, int level)
 }
 
 // Plain C data only between setjmp and longjmp: nothing here has a destructor to skip.
-bool decodesWhole(jpeg_decompress_struct& info, ErrorManager& manager, const QByteArray& data)
+JpegCheck::Result decode(jpeg_decompress_struct& info, ErrorManager& manager,
+                         const QByteArray& data)
 {
     if (setjmp(manager.failed) != 0) {
-        return false;
+        return manager.failure == JERR_BAD_PRECISION ? JpegCheck::Result::Unsupported
+                                                     : JpegCheck::Result::Broken;
     }
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
-    // Every coded bit is read either way; an eighth of the pixels is enough to reach them.
     info.scale_num = 1;
     info.scale_denom = 8;
     info.dct_method = JDCT_IFAST;
@@ -56,12 +60,12 @@ bool decodesWhole(jpeg_decompress_struct& info, ErrorManager& manager, const QBy
         jpeg_read_scanlines(&info, row, 1);
     }
     jpeg_finish_decompress(&info);
-    return !manager.dataMissing;
+    return manager.dataMissing ? JpegCheck::Result::Cut : JpegCheck::Result::Whole;
 }
 
 } // namespace
 
-bool jpegDataIsWhole(const QByteArray& data)
+JpegCheck checkJpeg(const QByteArray& data)
 {
     ErrorManager manager;
     jpeg_decompress_struct info{};
@@ -69,9 +73,11 @@ bool jpegDataIsWhole(const QByteArray& data)
     manager.base.error_exit = leave;
     manager.base.emit_message = noteMessage;
     jpeg_create_decompress(&info);
-    const bool whole = decodesWhole(info, manager, data);
+    JpegCheck check;
+    check.result = decode(info, manager, data);
+    check.precision = info.data_precision;
     jpeg_destroy_decompress(&info);
-    return whole;
+    return check;
 }
 
 } // namespace tramidoc

@@ -4,8 +4,16 @@
 
 namespace tramidoc {
 
-// Whether a JPEG's coded data is all there. Qt's reader fills what a cut file lacks with gray and
-// only logs it; libjpeg's own warnings tell.
-bool jpegDataIsWhole(const QByteArray& data);
+// What libjpeg finds in a JPEG's coded data. Qt's reader fills what a cut file lacks with gray
+// and only logs it, and names a depth it cannot take in English as any other failure.
+struct JpegCheck {
+    enum class Result { Whole, Cut, Unsupported, Broken };
+    Result result = Result::Broken;
+    int precision = 0; // bits per sample, as the frame header states them
+};
+
+// Decodes `data` (at an eighth of its size: every coded bit is still read) to see whether it is
+// all there.
+JpegCheck checkJpeg(const QByteArray& data);
 
 } // namespace tramidoc

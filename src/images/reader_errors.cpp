@@ -26,6 +26,13 @@ Error tooManyPages(const QString& name, int total)
                  QString::number(kMaxPages));
 }
 
+Error unsupportedImage(const QString& name, int number, const QString& detail)
+{
+    return Error(QStringLiteral("El archivo \"") + name +
+                 QStringLiteral("\" tiene un formato de imagen no admitido (página ") +
+                 QString::number(number) + QStringLiteral(": ") + detail + QLatin1Char(')'));
+}
+
 Error notARegularFile(const QString& name)
 {
     return Error(QStringLiteral("El archivo %1 no es un archivo común").arg(name));

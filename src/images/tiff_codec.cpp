@@ -384,11 +384,9 @@ int toDpi(float value, uint16_t unit, const QString& name)
 
 [[noreturn]] void unsupported(const QString& name, int number, uint16_t bits, uint16_t samples)
 {
-    throw Error(QStringLiteral("El archivo \"") + name +
-                QStringLiteral("\" tiene un formato de imagen no admitido (página ") +
-                QString::number(number) + QStringLiteral(": ") + QString::number(bits) +
-                QStringLiteral(" bits por muestra, ") + QString::number(samples) +
-                QStringLiteral(" muestras por punto)"));
+    throw unsupportedImage(name, number,
+                           QString::number(bits) + QStringLiteral(" bits por muestra, ") +
+                               QString::number(samples) + QStringLiteral(" muestras por punto"));
 }
 
 QImage readRaster(TIFF* t, uint32_t width, uint32_t height, const QString& name, int number,

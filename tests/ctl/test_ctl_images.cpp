@@ -429,11 +429,7 @@ private slots:
             ctl(QStringList{QStringLiteral("import"), file, QStringLiteral("--duplicado")} +
                 entry(QStringLiteral("D-1")));
         QCOMPARE(run.code, 1);
-        QVERIFY2(run.err.contains(QStringLiteral("No se pudo leer la imagen \"") + file +
-                                  QStringLiteral("\": el archivo está dañado o incompleto "
-                                                 "(página %1)")
-                                      .arg(page)),
-                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(tramidoc::test::damagedMessage(file, page)), qPrintable(run.err));
         QCOMPARE(storedState(), before);
     }
 

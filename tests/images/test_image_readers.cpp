@@ -402,8 +402,6 @@ private slots:
         QFETCH(int, page);
         QFETCH(QByteArray, whole);
         QVERIFY(!data.isEmpty() && data.size() < whole.size());
-        const QString expected = QStringLiteral("está dañado o incompleto (página %1)").arg(page);
-
         TPaginasImagen pages;
         {
             test::RecordingNotifier notifier;
@@ -413,6 +411,7 @@ private slots:
         }
 
         const QString file = env_->writeFile(QStringLiteral("cortado.img"), data);
+        const QString expected = test::damagedMessage(file, page);
         for (const bool fromFile : {true, false}) {
             test::RecordingNotifier notifier;
             pages.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
@@ -421,8 +420,7 @@ private slots:
             QVERIFY(!read);
             QCOMPARE(pages.count(), 0);
             QCOMPARE(notifier.errors().size(), 1);
-            QVERIFY2(notifier.errors().first().contains(expected) &&
-                         notifier.errors().first().contains(file),
+            QVERIFY2(notifier.errors().first().startsWith(expected),
                      qPrintable(notifier.errors().first()));
         }
     }
@@ -497,6 +495,12 @@ private slots:
                               << "no es un archivo común";
         QTest::newRow("device") << "device"
                                 << "no es un archivo común";
+        QTest::newRow("12-bit jpeg") << "deep-jpeg"
+                                     << "tiene un formato de imagen no admitido (página 1: 12 "
+                                        "bits por muestra)";
+        QTest::newRow("2-bit bmp") << "two-bit-bmp"
+                                   << "tiene un formato de imagen no admitido (página 1: 2 bits "
+                                      "por punto)";
         QTest::newRow("32-bit samples") << "deep-tiff"
                                         << "tiene un formato de imagen no admitido (página 1: 32 "
                                            "bits por muestra";
@@ -568,6 +572,20 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
         } else if (kind == QStringLiteral("device")) {
             file = QStringLiteral("/dev/zero");
+        } else if (kind == QStringLiteral("deep-jpeg")) {
+            // The frame header's precision byte says 12 bits: this libjpeg decodes 8 only.
+            QByteArray jpeg = test::jpegOf(test::busyPage(64, 48, QImage::Format_RGB32), false);
+            const qsizetype frame = jpeg.indexOf(QByteArrayLiteral("\xFF\xC0"));
+            QVERIFY(frame > 0);
+            jpeg[frame + 4] = 12;
+            env_->writeFile(QStringLiteral("bad.bin"), jpeg);
+        } else if (kind == QStringLiteral("two-bit-bmp")) {
+            QByteArray bmp;
+            QBuffer buffer(&bmp);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(test::busyPage(64, 48, QImage::Format_Indexed8).save(&buffer, "BMP"));
+            qToLittleEndian<quint16>(2, bmp.data() + 28);
+            env_->writeFile(QStringLiteral("bad.bin"), bmp);
         } else if (kind == QStringLiteral("deep-tiff")) {
             test::RawPage deep;
             deep.bits = 32;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -16,7 +18,7 @@
 
 namespace tramidoc::test {
 
-// A file cut inside the data of page `page`.
+// A file cut inside the data of page `page` (0: the reader cannot tell which page).
 struct DamagedImage {
     QString label;
     QByteArray data;
@@ -205,6 +207,24 @@ inline std::vector<DamagedImage> damagedImages(const QString& folder)
     cases.push_back({QStringLiteral("gif of 3 frames cut in the second"),
                      frames.left(frames.size() / 2), 2, frames});
 
+    {
+        // A scanned page in a PDF: the image's stream is most of the file. Cut, the file loses
+        // its cross-reference table, so Poppler refuses it whole.
+        const QString path = folder + QStringLiteral("/scan.pdf");
+        {
+            QPdfWriter pdf(path);
+            pdf.setResolution(100);
+            QPainter painter(&pdf);
+            painter.drawImage(QPoint(0, 0), busyPage(600, 800, QImage::Format_Grayscale8));
+        }
+        const QByteArray whole = fileBytes(path);
+        for (const double fraction : {0.3, 0.6, 0.9}) {
+            cases.push_back({QStringLiteral("pdf cut at %1").arg(fraction),
+                             whole.left(static_cast<qsizetype>(whole.size() * fraction)), 0,
+                             whole});
+        }
+    }
+
     struct Strip {
         const char* name;
         QImage::Format format;
@@ -228,6 +248,14 @@ inline std::vector<DamagedImage> damagedImages(const QString& folder)
         cases.push_back(second);
     }
     return cases;
+}
+
+// What the message says of a cut file.
+inline QString damagedMessage(const QString& file, int page)
+{
+    const QString text = QStringLiteral("No se pudo leer la imagen \"") + file +
+                         QStringLiteral("\": el archivo está dañado o incompleto");
+    return page > 0 ? text + QStringLiteral(" (página %1)").arg(page) : text;
 }
 
 } // namespace tramidoc::test
