@@ -10,7 +10,7 @@ struct GifLayout {
     qint64 width = 0; // the logical screen, grown to hold every frame
     qint64 height = 0;
     int frames = 0;          // frames whose data is whole
-    bool cutInFrame = false; // the data ends inside frame `frames` + 1
+    bool cutInFrame = false; // the file or the coded pixels end inside frame `frames` + 1
 };
 
 // Walks the blocks of `data` (a GIF) without decoding them.

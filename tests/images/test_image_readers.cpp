@@ -498,6 +498,8 @@ private slots:
         QTest::newRow("12-bit jpeg") << "deep-jpeg"
                                      << "tiene un formato de imagen no admitido (página 1: 12 "
                                         "bits por muestra)";
+        QTest::newRow("gif frame short of pixels") << "short-gif"
+                                                   << "está dañado o incompleto (página 2)";
         QTest::newRow("2-bit bmp") << "two-bit-bmp"
                                    << "tiene un formato de imagen no admitido (página 1: 2 bits "
                                       "por punto)";
@@ -579,6 +581,16 @@ private slots:
             QVERIFY(frame > 0);
             jpeg[frame + 4] = 12;
             env_->writeFile(QStringLiteral("bad.bin"), jpeg);
+        } else if (kind == QStringLiteral("short-gif")) {
+            // Two 4 x 4 frames: the first whole, the second's blocks end properly after one pixel.
+            QByteArray gif = QByteArrayLiteral("GIF89a");
+            gif += bytes({4, 0, 4, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+            const QByteArray frame = bytes({0x2C, 0, 0, 0, 0, 4, 0, 4, 0, 0, 0x02});
+            // Clear, then 16 times colour 0 (entries of 1 to 5 pixels), end.
+            gif += frame + bytes({0x04, 0x84, 0x8F, 0x09, 0x05, 0x00});
+            gif += frame + bytes({0x02, 0x44, 0x01, 0x00});
+            gif += ';';
+            env_->writeFile(QStringLiteral("bad.bin"), gif);
         } else if (kind == QStringLiteral("two-bit-bmp")) {
             QByteArray bmp;
             QBuffer buffer(&bmp);
