@@ -144,9 +144,10 @@ int recordWarning(TIFF*, void* userData, const char*, const char* format, va_lis
     const QString text = formatted(format, args);
     auto* diagnostic = static_cast<Diagnostic*>(userData);
     // An uncompressed strip shorter than its rows is read on into whatever bytes follow it; a
-    // Group 3 or 4 strip that ends early is finished in white.
+    // Group 3 or 4 strip that ends early is finished in white, a JPEG one in gray.
     if (text.startsWith(QStringLiteral("Bogus \"StripByteCounts\"")) ||
-        (diagnostic->decoding && text.startsWith(QStringLiteral("Premature EO")))) {
+        (diagnostic->decoding && (text.startsWith(QStringLiteral("Premature ")) ||
+                                  text.contains(QStringLiteral("premature end"))))) {
         diagnostic->pageDamaged = true;
     }
     return 1;

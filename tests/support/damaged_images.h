@@ -115,6 +115,10 @@ inline bool writeTiffPages(const QString& path, const std::vector<TiffPage>& pag
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, mono ? 1 : 8);
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
         TIFFSetField(t, TIFFTAG_COMPRESSION, p.compression);
+        if (p.compression == COMPRESSION_JPEG) {
+            // Tables in the strip itself: a strip copied as it is then decodes on its own.
+            TIFFSetField(t, TIFFTAG_JPEGTABLESMODE, 0);
+        }
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
                      mono ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(p.image.height()));
@@ -236,7 +240,9 @@ inline std::vector<DamagedImage> damagedImages(const QString& folder)
           Strip{"uncompressed 1-bit", QImage::Format_Mono, COMPRESSION_NONE},
           Strip{"uncompressed gray", QImage::Format_Grayscale8, COMPRESSION_NONE},
           Strip{"lzw gray", QImage::Format_Grayscale8, COMPRESSION_LZW},
-          Strip{"deflate gray", QImage::Format_Grayscale8, COMPRESSION_ADOBE_DEFLATE}}) {
+          Strip{"deflate gray", QImage::Format_Grayscale8, COMPRESSION_ADOBE_DEFLATE},
+          Strip{"packbits gray", QImage::Format_Grayscale8, COMPRESSION_PACKBITS},
+          Strip{"jpeg gray", QImage::Format_Grayscale8, COMPRESSION_JPEG}}) {
         for (const double fraction : {0.1, 0.5, 0.95}) {
             DamagedImage cut = tiffCutInStrip(folder, s.format, s.compression, fraction);
             cut.label =
