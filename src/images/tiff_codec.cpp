@@ -463,6 +463,19 @@ QImage readRaster(TIFF* t, uint32_t width, uint32_t height, const QString& name,
     return normalizeRaster(std::move(rgba));
 }
 
+// Moves to the next directory; false after the last. A chain that names a next directory that
+// cannot be read is a file cut short, not its end.
+bool nextDirectory(TIFF* t, const QString& name, int pagesRead)
+{
+    if (TIFFLastDirectory(t) != 0) {
+        return false;
+    }
+    if (TIFFReadDirectory(t) == 0) {
+        throw damagedPage(name, pagesRead + 1);
+    }
+    return true;
+}
+
 void readEveryPage(TIFF* t, const QString& name, Diagnostic& diagnostic,
                    const PageReceiver& receiver)
 {
@@ -519,13 +532,9 @@ void readEveryPage(TIFF* t, const QString& name, Diagnostic& diagnostic,
         ++number;
         receiver(std::move(page), number, static_cast<int>(total));
         diagnostic.pageDamaged = false;
-    } while (TIFFReadDirectory(t));
+    } while (nextDirectory(t, name, number));
     if (number == 0) {
         damaged(name, diagnostic);
-    }
-    // The directory chain names a next page that could not be read: the file was cut.
-    if (TIFFLastDirectory(t) == 0) {
-        throw damagedPage(name, number + 1);
     }
 }
 

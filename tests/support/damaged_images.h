@@ -229,6 +229,20 @@ inline std::vector<DamagedImage> damagedImages(const QString& folder)
         }
     }
 
+    {
+        // Three Group 4 pages as the store writes a document: each strip, then its directory.
+        const QString path = folder + QStringLiteral("/document.tif");
+        const TiffPage page{busyPage(400, 300, QImage::Format_Mono), COMPRESSION_CCITTFAX4, {}};
+        if (writeTiffPages(path, {page, page, page})) {
+            const QByteArray whole = fileBytes(path);
+            for (const double fraction : {0.4, 0.7, 0.99}) {
+                cases.push_back({QStringLiteral("document of 3 pages cut at %1").arg(fraction),
+                                 whole.left(static_cast<qsizetype>(whole.size() * fraction)), 0,
+                                 whole});
+            }
+        }
+    }
+
     struct Strip {
         const char* name;
         QImage::Format format;
