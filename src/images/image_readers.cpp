@@ -101,6 +101,9 @@ void readJpeg(QIODevice& device, const QString& name, const PageReceiver& receiv
             throw unsupportedImage(
                 name, 1, QString::number(check.precision) + QStringLiteral(" bits por muestra"));
         }
+        if (check.result == JpegCheck::Result::UnsupportedProcess) {
+            throw unsupportedImage(name, 1, QStringLiteral("JPEG sin pérdida o jerárquico"));
+        }
         throw damagedImage(name, reader.errorString());
     }
     PixelBudget budget;

@@ -43,8 +43,11 @@ JpegCheck::Result decode(jpeg_decompress_struct& info, ErrorManager& manager,
                          const QByteArray& data)
 {
     if (setjmp(manager.failed) != 0) {
-        return manager.failure == JERR_BAD_PRECISION ? JpegCheck::Result::Unsupported
-                                                     : JpegCheck::Result::Broken;
+        if (manager.failure == JERR_BAD_PRECISION) {
+            return JpegCheck::Result::Unsupported;
+        }
+        return manager.failure == JERR_SOF_UNSUPPORTED ? JpegCheck::Result::UnsupportedProcess
+                                                       : JpegCheck::Result::Broken;
     }
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));

@@ -498,6 +498,9 @@ private slots:
         QTest::newRow("12-bit jpeg") << "deep-jpeg"
                                      << "tiene un formato de imagen no admitido (página 1: 12 "
                                         "bits por muestra)";
+        QTest::newRow("lossless jpeg") << "lossless-jpeg"
+                                       << "tiene un formato de imagen no admitido (página 1: "
+                                          "JPEG sin pérdida o jerárquico)";
         QTest::newRow("gif frame short of pixels") << "short-gif"
                                                    << "está dañado o incompleto (página 2)";
         QTest::newRow("2-bit bmp") << "two-bit-bmp"
@@ -580,6 +583,12 @@ private slots:
             const qsizetype frame = jpeg.indexOf(QByteArrayLiteral("\xFF\xC0"));
             QVERIFY(frame > 0);
             jpeg[frame + 4] = 12;
+            env_->writeFile(QStringLiteral("bad.bin"), jpeg);
+        } else if (kind == QStringLiteral("lossless-jpeg")) {
+            QByteArray jpeg = test::jpegOf(test::busyPage(64, 48, QImage::Format_RGB32), false);
+            const qsizetype frame = jpeg.indexOf(QByteArrayLiteral("\xFF\xC0"));
+            QVERIFY(frame > 0);
+            jpeg[frame + 1] = '\xC3';
             env_->writeFile(QStringLiteral("bad.bin"), jpeg);
         } else if (kind == QStringLiteral("short-gif")) {
             // Two 4 x 4 frames: the first whole, the second's blocks end properly after one pixel.
