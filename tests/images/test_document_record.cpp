@@ -256,6 +256,42 @@ private slots:
         }
     }
 
+    // The catalogue refuses the commit itself, after the image went to the directory: the new
+    // document leaves neither its row nor its image.
+    void refusedCommitLeavesNoImage()
+    {
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);
+        config_->directorio = engine_->environment().path(QStringLiteral("rechazo"));
+        QVERIFY(QDir().mkpath(config_->directorio));
+        // A check the engine makes only at commit: a deferred key to a row that never exists.
+        exec(QStringLiteral("create table PADRE (id integer primary key)"));
+        exec(QStringLiteral("create table HIJO (id integer references PADRE (id) "
+                            "deferrable initially deferred)"));
+        if (test::testEngine() == test::Engine::Sqlite) {
+            exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+            exec(QStringLiteral("create trigger RECHAZO after update on SCAN0002 "
+                                "when new.numero = 'F-rechazado' "
+                                "begin insert into HIJO (id) values (new.id); end"));
+        } else {
+            exec(QStringLiteral("create function rechazo() returns trigger language plpgsql as "
+                                "$$ begin insert into HIJO (id) values (new.id); return new; "
+                                "end $$"));
+            exec(QStringLiteral("create trigger RECHAZO after update on SCAN0002 for each row "
+                                "when (new.numero = 'F-rechazado') execute function rechazo()"));
+        }
+        TImagen imagen(*db_, *config_);
+        fill(imagen, QStringLiteral("F-rechazado"), 1);
+        QVERIFY_THROWS_EXCEPTION(Error, imagen.salvar());
+        QCOMPARE(imagen.id, 0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("0"));
+        QCOMPARE(QDir(config_->directorio).entryList(QDir::Files), QStringList());
+
+        fill(imagen, QStringLiteral("F-aceptado"), 1);
+        imagen.salvar();
+        QCOMPARE(QDir(config_->directorio).entryList(QDir::Files),
+                 QStringList{nombre_archivo_imagen(imagen.id)});
+    }
+
     void deletionRemovesTheImageBeforeTheRows()
     {
         const QString ftpRoot = useFtp();
