@@ -573,6 +573,36 @@ private slots:
         QVERIFY(!loaded.fecha.isValid());
     }
 
+    // The catalogue holds the last id the lists and windows can carry: the next save is refused
+    // and leaves neither a row nor an image, on every engine.
+    void idAtTheThirtyTwoBitEdge()
+    {
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);
+        config_->directorio = engine_->environment().path(QStringLiteral("borde"));
+        QVERIFY(QDir().mkpath(config_->directorio));
+        exec(QStringLiteral("insert into SCAN0002 (id) values (2147483646)"));
+        TImagen imagen(*db_, *config_);
+        fill(imagen, QStringLiteral("ultimo"), 1);
+        imagen.salvar();
+        QCOMPARE(imagen.id, qint64{2147483647});
+        QCOMPARE(scalar(QStringLiteral("select numero from SCAN0002 where id=2147483647")),
+                 QStringLiteral("ultimo"));
+
+        TImagen next(*db_, *config_);
+        fill(next, QStringLiteral("siguiente"), 1);
+        try {
+            next.salvar();
+            QFAIL("an id past the edge was given");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("No quedan códigos libres en SCAN0002: la "
+                                                 "columna id admite hasta 2147483647"));
+        }
+        QCOMPARE(next.id, 0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("2"));
+        QCOMPARE(QDir(config_->directorio).entryList(QDir::Files),
+                 QStringList{nombre_archivo_imagen(2147483647)});
+    }
+
     void competingWorkstationTakesTheNextId()
     {
         config_->tipo_store = static_cast<int>(ImageStoreKind::Database);
