@@ -15,7 +15,6 @@
 #include "images/tiff_codec.h"
 
 #include <functional>
-#include <limits>
 
 namespace tramidoc {
 
@@ -139,9 +138,7 @@ QString TImagen::salvar()
             // Two workstations may save at once: the unique key refuses the second insert of an id
             // (once the first commits) and the reservation moves on, so neither overwrites the
             // other's image file.
-            // The folder lists and the windows hold a document's id in 32 bits.
-            id = cons_.ProximoCodigo(QStringLiteral("SCAN0002"), 0, QStringLiteral("id"),
-                                     std::numeric_limits<qint32>::max());
+            id = cons_.ProximoCodigo(QStringLiteral("SCAN0002"), 0, QStringLiteral("id"));
             sql::run(cons_, {QStringLiteral("update SCAN0002 set DNA=0"),
                              QStringLiteral("where id=") + formats::integer(id)});
         }

@@ -158,6 +158,44 @@ private slots:
             QCOMPARE(QSet<QString>(files.begin(), files.end()), expectedFiles);
         }
     }
+
+    // With the 32-bit edge taken, the next import takes the id after it where the column holds
+    // it (SQLite) and is refused, storing nothing, where it does not.
+    void importPastTheThirtyTwoBitEdge()
+    {
+        test::exec(*db_, QStringLiteral("insert into SCAN0002 (id, numero) values "
+                                        "(2147483647, 'borde')"));
+        const QStringList files = QDir(images_).entryList(QDir::Files);
+        const test::ProgramRun run = test::ctl(
+            QStringList{QStringLiteral("import"), page_, QStringLiteral("--tipo"),
+                        QStringLiteral("1"), QStringLiteral("--numero"), QStringLiteral("B-1"),
+                        QStringLiteral("--fecha"), QStringLiteral("15/03/2024"),
+                        QStringLiteral("--pais"), QStringLiteral("858")} +
+            switches_);
+        const QString stored =
+            test::scalar(*db_, QStringLiteral("select id from SCAN0002 where numero='B-1'"));
+        if (test::testEngine() == test::Engine::Sqlite) {
+            QVERIFY2(run.code == 0, qPrintable(run.err));
+            QCOMPARE(run.out, QStringLiteral("2147483648\n"));
+            QCOMPARE(stored, QStringLiteral("2147483648"));
+            QVERIFY(
+                QFileInfo::exists(images_ + QLatin1Char('/') + nombre_archivo_imagen(2147483648)));
+            const test::ProgramRun listed =
+                test::ctl(QStringList{QStringLiteral("list"), QStringLiteral("--carpeta"),
+                                      QStringLiteral("1"), QStringLiteral("--desde"),
+                                      QStringLiteral("01/01/2024")} +
+                          switches_);
+            QVERIFY2(listed.out.contains(QStringLiteral("2147483648\tB-1\t")),
+                     qPrintable(listed.out));
+            return;
+        }
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("No quedan códigos libres en SCAN0002: la columna "
+                                                 "id admite hasta 2147483647")),
+                 qPrintable(run.err));
+        QCOMPARE(stored, QStringLiteral("<none>"));
+        QCOMPARE(QDir(images_).entryList(QDir::Files), files);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCtlConcurrentImports)

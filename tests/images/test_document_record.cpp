@@ -573,8 +573,8 @@ private slots:
         QVERIFY(!loaded.fecha.isValid());
     }
 
-    // The catalogue holds the last id the lists and windows can carry: the next save is refused
-    // and leaves neither a row nor an image, on every engine.
+    // Past the 32-bit edge a new document takes the next id where the column holds it (SQLite)
+    // and is refused where it does not, leaving neither a row nor an image: never wrapped.
     void idAtTheThirtyTwoBitEdge()
     {
         config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);
@@ -585,22 +585,32 @@ private slots:
         fill(imagen, QStringLiteral("ultimo"), 1);
         imagen.salvar();
         QCOMPARE(imagen.id, qint64{2147483647});
-        QCOMPARE(scalar(QStringLiteral("select numero from SCAN0002 where id=2147483647")),
-                 QStringLiteral("ultimo"));
 
         TImagen next(*db_, *config_);
         fill(next, QStringLiteral("siguiente"), 1);
-        try {
+        QStringList files{nombre_archivo_imagen(2147483647)};
+        if (test::testEngine() == test::Engine::Sqlite) {
             next.salvar();
-            QFAIL("an id past the edge was given");
-        } catch (const Error& e) {
-            QCOMPARE(e.message(), QStringLiteral("No quedan códigos libres en SCAN0002: la "
-                                                 "columna id admite hasta 2147483647"));
+            QCOMPARE(next.id, qint64{2147483648});
+            QCOMPARE(scalar(QStringLiteral("select numero from SCAN0002 where id=2147483648")),
+                     QStringLiteral("siguiente"));
+            TImagen loaded(*db_, *config_);
+            QVERIFY(loaded.cargar_de_base(2147483648));
+            QCOMPARE(loaded.id, qint64{2147483648});
+            QCOMPARE(loaded.numero, QStringLiteral("siguiente"));
+            files.append(nombre_archivo_imagen(2147483648));
+        } else {
+            try {
+                next.salvar();
+                QFAIL("an id past the column was given");
+            } catch (const Error& e) {
+                QCOMPARE(e.message(), QStringLiteral("No quedan códigos libres en SCAN0002: la "
+                                                     "columna id admite hasta 2147483647"));
+            }
+            QCOMPARE(next.id, 0);
+            QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("2"));
         }
-        QCOMPARE(next.id, 0);
-        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("2"));
-        QCOMPARE(QDir(config_->directorio).entryList(QDir::Files),
-                 QStringList{nombre_archivo_imagen(2147483647)});
+        QCOMPARE(QDir(config_->directorio).entryList(QDir::Files), files);
     }
 
     void competingWorkstationTakesTheNextId()
