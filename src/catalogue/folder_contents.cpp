@@ -15,7 +15,7 @@ __arbol::__arbol(DBConn& db) : cons_(db)
 {
 }
 
-bool __arbol::isFiled(int imagen, int carpeta)
+bool __arbol::isFiled(qint64 imagen, int carpeta)
 {
     return sql::oneValue(cons_, {QStringLiteral("select * from SCAN0004"),
                                  QStringLiteral("where id_imagen=") + formats::integer(imagen),
@@ -23,7 +23,7 @@ bool __arbol::isFiled(int imagen, int carpeta)
         .has_value();
 }
 
-void __arbol::mover_a_carpeta(int imagen, int destino, int origen)
+void __arbol::mover_a_carpeta(qint64 imagen, int destino, int origen)
 {
     if (isFiled(imagen, destino)) {
         return;
@@ -34,14 +34,14 @@ void __arbol::mover_a_carpeta(int imagen, int destino, int origen)
     desasociar_imagen_de_carpeta(imagen, origen);
 }
 
-void __arbol::desasociar_imagen_de_carpeta(int imagen, int carpeta)
+void __arbol::desasociar_imagen_de_carpeta(qint64 imagen, int carpeta)
 {
     sql::run(cons_, {QStringLiteral("delete from SCAN0004"),
                      QStringLiteral("where id_imagen=") + formats::integer(imagen),
                      QStringLiteral("and id_Carpeta=") + formats::integer(carpeta)});
 }
 
-void __arbol::fileInFolder(int imagen, int carpeta)
+void __arbol::fileInFolder(qint64 imagen, int carpeta)
 {
     if (!isFiled(imagen, carpeta)) {
         sql::run(cons_, {QStringLiteral("insert into SCAN0004 (id_imagen,id_carpeta) values ("),
@@ -74,7 +74,7 @@ QStringList __arbol::folderStatement(int carpeta) const
                                "id_imagen=SCAN0002.id)")};
     case folderId(SystemFolder::Busqueda): {
         QStringList ids;
-        for (const int id : Imagenes_busqueda.ids()) {
+        for (const qint64 id : Imagenes_busqueda.ids()) {
             ids.append(formats::integer(id));
         }
         return {listed + QStringLiteral(" from SCAN0002 where id in (") +
@@ -125,7 +125,7 @@ std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const 
             rows.reserve(static_cast<size_t>(std::max(found.RecordCount(), 0)));
         }
         ImageListRow row;
-        row.id = static_cast<int>(field(Id).AsInteger());
+        row.id = field(Id).AsInteger();
         row.numero = field(Numero).AsString();
         row.numero_img = field(NumeroImg).AsString();
         row.fecha = fecha_de_aaaammdd(field(Fecha).AsString(), QStringLiteral("dd/mm/yyyy"));
@@ -152,7 +152,7 @@ void __arbol::realizar_busqueda(int tipo, const QString& numero, int pais, const
         sql.append(QStringLiteral("and pais=") + formats::integer(pais));
     }
     sql::eachRow(cons_, sql, [this](const TImpQuery& row) {
-        Imagenes_busqueda.add(static_cast<int>(row.Fields(0).AsInteger()));
+        Imagenes_busqueda.add(row.Fields(0).AsInteger());
     });
 }
 

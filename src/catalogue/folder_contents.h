@@ -15,19 +15,19 @@ class DBConn;
 // The ids of images a search found.
 class TImagenesCarpeta {
 public:
-    void add(int id) { ids_.push_back(id); }
-    [[nodiscard]] int getitem(int index) const { return ids_.at(static_cast<size_t>(index)); }
+    void add(qint64 id) { ids_.push_back(id); }
+    [[nodiscard]] qint64 getitem(int index) const { return ids_.at(static_cast<size_t>(index)); }
     [[nodiscard]] int count() const { return static_cast<int>(ids_.size()); }
     void clear() { ids_.clear(); }
-    [[nodiscard]] const std::vector<int>& ids() const { return ids_; }
+    [[nodiscard]] const std::vector<qint64>& ids() const { return ids_; }
 
 private:
-    std::vector<int> ids_;
+    std::vector<qint64> ids_;
 };
 
 // One row of a folder's image list.
 struct ImageListRow {
-    int id = 0;
+    qint64 id = 0;
     QString numero;
     QString numero_img;
     QString fecha; // dd/MM/yyyy, empty when the stored date is not one
@@ -43,12 +43,12 @@ public:
 
     // Files the image in `destino` and takes it out of `origen`, unless it is in `destino`
     // already, in which case nothing changes.
-    void mover_a_carpeta(int imagen, int destino, int origen);
-    void desasociar_imagen_de_carpeta(int imagen, int carpeta);
+    void mover_a_carpeta(qint64 imagen, int destino, int origen);
+    void desasociar_imagen_de_carpeta(qint64 imagen, int carpeta);
     // Whether the image is filed in that folder.
-    bool isFiled(int imagen, int carpeta);
+    bool isFiled(qint64 imagen, int carpeta);
     // Files the image in a folder, once.
-    void fileInFolder(int imagen, int carpeta);
+    void fileInFolder(qint64 imagen, int carpeta);
 
     // The folder's images, newest first: from `desde` on (but for the search results), and whose
     // number contains `numero` when it is not empty.

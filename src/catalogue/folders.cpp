@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <unordered_set>
 
 namespace tramidoc {
@@ -24,7 +25,8 @@ TReg_Nodo TCarpetasScann::agregar_carpeta(int padre, const QString& nombre)
         1;
     // Another workstation may take the same id between the read and the insert: the key refuses
     // the second insert, and the next number is tried.
-    const int id = cons_.ProximoCodigo(QStringLiteral("SCAN0003"), 0, QStringLiteral("id"));
+    const auto id = static_cast<int>(cons_.ProximoCodigo(
+        QStringLiteral("SCAN0003"), 0, QStringLiteral("id"), std::numeric_limits<int>::max()));
     sql::run(cons_, {QStringLiteral("update SCAN0003 set "),
                      QStringLiteral("nombre=") + cons_.StrQuoted(nombre) + QLatin1Char(','),
                      QStringLiteral("padre=") + formats::integer(padre) + QLatin1Char(','),

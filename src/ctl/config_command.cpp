@@ -24,13 +24,17 @@ namespace {
 const QStringList& shownSettings()
 {
     static const QStringList settings =
-        configurationSettingKeys() +
-        QStringList{
-            QStringLiteral("CONFIGURACION/TIPO"),   QStringLiteral("DIRECTORIOS/TEMP"),
-            QStringLiteral("DIRECTORIOS/IN"),       QStringLiteral("DIRECTORIOS/OUT"),
-            QStringLiteral("WEBSERVICES/RADE_URL"), QStringLiteral("WEBSERVICES/RELAY_URL"),
-            QStringLiteral("WEBSERVICES/CA_FILE"),  QStringLiteral("BASEDATOS/TIMEOUT_CONSULTA"),
-        };
+        configurationSettingKeys() + QStringList{
+                                         QStringLiteral("CONFIGURACION/TIPO"),
+                                         QStringLiteral("DIRECTORIOS/TEMP"),
+                                         QStringLiteral("DIRECTORIOS/IN"),
+                                         QStringLiteral("DIRECTORIOS/OUT"),
+                                         QStringLiteral("WEBSERVICES/RADE_URL"),
+                                         QStringLiteral("WEBSERVICES/RELAY_URL"),
+                                         QStringLiteral("WEBSERVICES/CA_FILE"),
+                                         QStringLiteral("BASEDATOS/TIMEOUT_CONSULTA"),
+                                         QStringLiteral("BASEDATOS/ESPERA_BLOQUEO"),
+                                     };
     return settings;
 }
 

@@ -10,7 +10,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <limits>
 
 namespace tramidoc::ctl {
 
@@ -60,7 +59,7 @@ QString checkedName(const QString& name)
     return name; // stored as typed, blanks included
 }
 
-void requireImage(ProgramSession& session, int image)
+void requireImage(ProgramSession& session, qint64 image)
 {
     TImpQuery cons(session.catalogue().connection);
     if (!sql::oneValue(cons, {QStringLiteral("select id from SCAN0002"),
@@ -139,20 +138,15 @@ int folder(QStringList arguments)
 }
 
 // IMAGE FOLDER..., as the positional arguments of the filing commands.
-std::vector<int> filingArguments(const QStringList& arguments, qsizetype count,
-                                 const QString& usage)
+std::vector<qint64> filingArguments(const QStringList& arguments, qsizetype count,
+                                    const QString& usage)
 {
     const Arguments args(arguments);
     args.allowOnly({});
     if (args.positional().size() != count) {
         throw Error(QStringLiteral("Uso: ") + usage);
     }
-    // The filing tables keep image ids as integers.
-    const qint64 image = imageId(args.positional().first());
-    if (image > std::numeric_limits<int>::max()) {
-        throw Error(QStringLiteral("No existe la imagen ") + formats::integer(image));
-    }
-    std::vector<int> ids{static_cast<int>(image)};
+    std::vector<qint64> ids{imageId(args.positional().first())};
     for (qsizetype i = 1; i < count; ++i) {
         ids.push_back(folderId(args.positional().at(i)));
     }
@@ -164,9 +158,10 @@ int file(QStringList arguments)
     const QStringList switches = takeStartSwitches(arguments);
     const auto ids = filingArguments(arguments, 2, QStringLiteral("file ID CARPETA"));
     auto session = openSession(switches);
-    requireUserFolder(folderRow(*session, ids[1]), kSystemHoldsNoFiling);
+    const auto folder = static_cast<int>(ids[1]);
+    requireUserFolder(folderRow(*session, folder), kSystemHoldsNoFiling);
     requireImage(*session, ids[0]);
-    session->catalogue().folderContents.fileInFolder(ids[0], ids[1]);
+    session->catalogue().folderContents.fileInFolder(ids[0], folder);
     return 0;
 }
 
@@ -175,15 +170,17 @@ int move(QStringList arguments)
     const QStringList switches = takeStartSwitches(arguments);
     const auto ids = filingArguments(arguments, 3, QStringLiteral("move ID ORIGEN DESTINO"));
     auto session = openSession(switches);
-    const FolderTreeRow source = folderRow(*session, ids[1]);
-    requireUserFolder(folderRow(*session, ids[2]), kSystemHoldsNoFiling);
+    const auto from = static_cast<int>(ids[1]);
+    const auto to = static_cast<int>(ids[2]);
+    const FolderTreeRow source = folderRow(*session, from);
+    requireUserFolder(folderRow(*session, to), kSystemHoldsNoFiling);
     requireImage(*session, ids[0]);
     // A system folder's images are not filed in it: moving out of one only files the image.
-    if (!source.nodo.sistema && !session->catalogue().folderContents.isFiled(ids[0], ids[1])) {
+    if (!source.nodo.sistema && !session->catalogue().folderContents.isFiled(ids[0], from)) {
         throw Error(QStringLiteral("La imagen %1 no está en la carpeta %2")
                         .arg(formats::integer(ids[0]), formats::integer(ids[1])));
     }
-    session->catalogue().folderContents.mover_a_carpeta(ids[0], ids[2], ids[1]);
+    session->catalogue().folderContents.mover_a_carpeta(ids[0], to, from);
     return 0;
 }
 
@@ -192,12 +189,13 @@ int unfile(QStringList arguments)
     const QStringList switches = takeStartSwitches(arguments);
     const auto ids = filingArguments(arguments, 2, QStringLiteral("unfile ID CARPETA"));
     auto session = openSession(switches);
-    requireUserFolder(folderRow(*session, ids[1]), kSystemHoldsNoFiling);
-    if (!session->catalogue().folderContents.isFiled(ids[0], ids[1])) {
+    const auto folder = static_cast<int>(ids[1]);
+    requireUserFolder(folderRow(*session, folder), kSystemHoldsNoFiling);
+    if (!session->catalogue().folderContents.isFiled(ids[0], folder)) {
         throw Error(QStringLiteral("La imagen %1 no está en la carpeta %2")
-                        .arg(formats::integer(ids[0]), formats::integer(ids[1])));
+                        .arg(formats::integer(ids[0]), formats::integer(folder)));
     }
-    session->catalogue().folderContents.desasociar_imagen_de_carpeta(ids[0], ids[1]);
+    session->catalogue().folderContents.desasociar_imagen_de_carpeta(ids[0], folder);
     return 0;
 }
 

@@ -4,6 +4,8 @@
 #include "common/settings_store.h"
 #include "data/query_reading.h"
 
+#include <limits>
+
 namespace tramidoc {
 
 __declarantes_imagen::__declarantes_imagen(DBConn& db) : cons(db)
@@ -22,7 +24,9 @@ void __declarantes_imagen::inicializo()
 void __declarantes_imagen::salvo()
 {
     if (codigo == 0) {
-        codigo = cons.ProximoCodigo(QStringLiteral("SCAN0007"), 0, QStringLiteral("CODIGO"));
+        codigo = static_cast<int>(cons.ProximoCodigo(QStringLiteral("SCAN0007"), 0,
+                                                     QStringLiteral("CODIGO"),
+                                                     std::numeric_limits<int>::max()));
     }
     cons.Close();
     cons.SQL() = QStringList{

@@ -1,6 +1,7 @@
 #include "data/db_conn.h"
 
 #include "data/data_sources.h"
+#include "data/lock_wait.h"
 #include "data/odbc_connection.h"
 #include "data/query_timeout.h"
 
@@ -69,6 +70,7 @@ bool DBConn::Connect(const TDBParameters& parameters, const QString& dbName)
         return false;
     }
     adodb_->setQueryTimeout(query_timeout::seconds());
+    adodb_->setLockWait(lock_wait::seconds());
     const bool opened = adodb_->open(connection);
     connection.fill(QChar());
     return opened;
@@ -106,7 +108,7 @@ void DBConn::GetTableNames(QStringList& list) const
 void DBConn::BeginTransaction()
 {
     if (IsConnected()) {
-        adodb_->setAutoCommit(false);
+        adodb_->begin();
         inTransaction_ = true;
     }
 }

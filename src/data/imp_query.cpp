@@ -5,7 +5,13 @@
 #include "common/formats.h"
 #include "common/text_routines.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace tramidoc {
@@ -17,6 +23,33 @@ const QString kStampTable = QStringLiteral("TABLESUPDATE");
 QString now17()
 {
     return formats::yyyymmddhhnnsszzz(Clock::now());
+}
+
+constexpr qint64 kInt64Max = std::numeric_limits<qint64>::max();
+
+// The largest key a column of this description holds; SQLite keeps any integer in 64 bits
+// whatever the declared type.
+qint64 largestKey(const FieldDef& column, bool sqlite)
+{
+    if (sqlite) {
+        return kInt64Max;
+    }
+    switch (column.SqlType) {
+    case SQL_TINYINT: return std::numeric_limits<std::int8_t>::max();
+    case SQL_SMALLINT: return std::numeric_limits<std::int16_t>::max();
+    case SQL_INTEGER: return std::numeric_limits<std::int32_t>::max();
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        if (column.Size > 0 && column.Size < 19) {
+            qint64 largest = 1;
+            for (qint64 digit = 0; digit < column.Size - column.Decimals; ++digit) {
+                largest *= 10;
+            }
+            return largest - 1;
+        }
+        return kInt64Max;
+    default: return kInt64Max;
+    }
 }
 
 } // namespace
@@ -244,14 +277,15 @@ QDate TImpQuery::strYYYYMMDDtodate(const QString& s)
     return date.isValid() ? date : zeroDate();
 }
 
-int TImpQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString& nombre_clave)
+qint64 TImpQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString& nombre_clave,
+                                qint64 highest)
 {
     Close();
     sql_.clear();
     sql_ << QStringLiteral("SELECT MAX(") + nombre_clave + QStringLiteral(") AS MaxCodigo From ") +
                 Tabla;
     setActive(true);
-    qint64 candidate = FieldByName(QStringLiteral("MaxCodigo")).AsInteger() + 1;
+    const qint64 largest = FieldByName(QStringLiteral("MaxCodigo")).AsInteger();
 
     const QString insert = QStringLiteral("INSERT INTO ") + Tabla + QStringLiteral(" (") +
                            nombre_clave + QStringLiteral(") Values (");
@@ -269,15 +303,38 @@ int TImpQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString& n
         sql_.clear();
         return ValorID;
     }
+    // A key past what the column holds would be refused (or, kept by SQLite, read back wrapped by
+    // a caller's narrower value): no key is reserved beyond it.
+    Close();
+    sql_.clear();
+    sql_ << QStringLiteral("select ") + nombre_clave + QStringLiteral(" from ") + Tabla
+         << QStringLiteral("where 1=0");
+    setActive(true);
+    const bool sqlite =
+        database_->dbmsName().contains(QLatin1String("SQLITE"), Qt::CaseInsensitive);
+    const qint64 limit = std::min(highest, largestKey(FieldDefs().at(0), sqlite));
+    const auto refuse = [&] {
+        return Error(QStringLiteral("No quedan códigos libres en %1: la columna %2 admite hasta %3")
+                         .arg(Tabla, nombre_clave, formats::integer(limit)));
+    };
+    if (largest >= limit) {
+        Close();
+        sql_.clear();
+        throw refuse();
+    }
+    qint64 candidate = largest + 1;
     // A taken key moves to the next number; any other refusal would repeat for ever, so the
     // attempts are bounded and the last refusal is raised.
     std::optional<Error> last;
     for (int attempt = 0; attempt < kMaxReserveAttempts; ++attempt) {
+        if (candidate > limit) {
+            throw refuse();
+        }
         Close();
         sql_.clear();
         sql_ << insert << formats::integer(candidate) + QLatin1Char(')');
         if (tolerating([this] { ExecSQL(); }, &last)) {
-            return static_cast<int>(candidate);
+            return candidate;
         }
         ++candidate;
     }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -71,8 +72,10 @@ public:
     static QDate zeroDate() { return {1899, 12, 30}; }
 
     // Reserves a key of `Tabla` by inserting a row that holds only it (ValorID when not 0,
-    // else the largest key plus one, moving up while another row has taken it).
-    int ProximoCodigo(const QString& Tabla, int ValorID, const QString& nombre_clave);
+    // else the largest key plus one, moving up while another row has taken it). A key past
+    // `highest` or past what the column holds is refused with Error, never wrapped.
+    qint64 ProximoCodigo(const QString& Tabla, int ValorID, const QString& nombre_clave,
+                         qint64 highest = std::numeric_limits<qint64>::max());
     // How many failed inserts ProximoCodigo tolerates before raising the last error.
     static constexpr int kMaxReserveAttempts = 100;
 

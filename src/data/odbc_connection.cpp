@@ -1,6 +1,7 @@
 #include "data/odbc_connection.h"
 
 #include "common/error.h"
+#include "common/formats.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -382,6 +383,16 @@ bool Connection::open(const QString& connectionString)
                    engine.contains(QLatin1String("MARIADB"))) {
             execute(QStringLiteral("SET SESSION sql_mode = CONCAT_WS(',', "
                                    "NULLIF(@@SESSION.sql_mode, ''), 'NO_BACKSLASH_ESCAPES')"));
+        } else if (engine.contains(QLatin1String("SQLITE"))) {
+            sqlite_ = true;
+            execute(QStringLiteral("PRAGMA busy_timeout = ") +
+                    formats::integer(qint64{lockWait_} * 1000));
+            // Write-ahead logging: readers never hold up the writer nor wait for it. A file that
+            // cannot switch (read only, or opened by an engine without it) keeps its journal.
+            try {
+                execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+            } catch (const Error&) {
+            }
         }
     } catch (const Error& e) {
         lastError_ = e.message();
@@ -399,6 +410,7 @@ void Connection::close()
     }
     dbmsName_.clear();
     getDataExtensions_ = 0;
+    sqlite_ = false;
 }
 
 Result Connection::execute(const QString& statement)
@@ -486,8 +498,23 @@ void Connection::setAutoCommit(bool on)
     }
 }
 
+void Connection::begin()
+{
+    if (sqlite_) {
+        // The driver's own transactions start deferred; with its autocommit left on, the
+        // statement is the engine's.
+        execute(QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
+    setAutoCommit(false);
+}
+
 void Connection::commit()
 {
+    if (sqlite_) {
+        execute(QStringLiteral("COMMIT"));
+        return;
+    }
     if (open_ && !SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT))) {
         throw Error(diagnostics(SQL_HANDLE_DBC, dbc_));
     }
@@ -495,6 +522,10 @@ void Connection::commit()
 
 void Connection::rollback()
 {
+    if (sqlite_) {
+        execute(QStringLiteral("ROLLBACK"));
+        return;
+    }
     if (open_ && !SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK))) {
         throw Error(diagnostics(SQL_HANDLE_DBC, dbc_));
     }

@@ -74,8 +74,13 @@ public:
     // has no such limit runs its statements without one.
     void setQueryTimeout(int seconds) { queryTimeout_ = seconds; }
     [[nodiscard]] int queryTimeout() const { return queryTimeout_; }
+    // Seconds a statement on SQLite waits for another connection's write lock, set at open.
+    void setLockWait(int seconds) { lockWait_ = seconds; }
 
     void setAutoCommit(bool on);
+    // Starts a transaction; on SQLite it takes the write lock at once, so that two writers wait
+    // their turn instead of each holding a read snapshot the other's commit makes stale.
+    void begin();
     void commit();
     void rollback();
 
@@ -86,6 +91,8 @@ private:
     QString dbmsName_;
     unsigned getDataExtensions_ = 0; // SQL_GETDATA_EXTENSIONS, read at open
     int queryTimeout_ = 0;
+    int lockWait_ = 0;
+    bool sqlite_ = false;
 };
 
 } // namespace tramidoc::odbc

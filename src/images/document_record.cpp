@@ -130,38 +130,54 @@ QString TImagen::salvar()
     // The row and the image in one transaction, the image written before the commit: others see
     // the row only once its image is in place, and a failed image write leaves the former row (or,
     // for a new document, none) beside the former image.
+    DBConn& db = cons_.Database();
+    ImageStore* images = nullptr;
+    db.BeginTransaction();
     try {
-        inTransaction(cons_.Database(), [this, isNew] {
-            if (isNew) {
-                // Two workstations may save at once: the unique key refuses the second insert of
-                // an id (once the first commits) and the reservation moves on, so neither
-                // overwrites the other's image file.
-                id = cons_.ProximoCodigo(QStringLiteral("SCAN0002"), 0, QStringLiteral("id"));
-                sql::run(cons_, {QStringLiteral("update SCAN0002 set DNA=0"),
-                                 QStringLiteral("where id=") + formats::integer(id)});
-            }
-            sql::run(
-                cons_,
-                {QStringLiteral("update SCAN0002 set "),
-                 QStringLiteral("tipo=") + formats::integer(tipo) + QLatin1Char(','),
-                 QStringLiteral("pais=") + formats::integer(pais) + QLatin1Char(','),
-                 QStringLiteral("numero_img=") + cons_.StrQuoted(numero_img) + QLatin1Char(','),
-                 QStringLiteral("declarante=") + formats::integer(declarante) + QLatin1Char(','),
-                 QStringLiteral("fecha=") + cons_.StrQuoted(formats::yyyymmdd(fecha)) +
-                     QLatin1Char(','),
-                 QStringLiteral("observaciones=") + cons_.StrQuoted(observaciones) +
-                     QLatin1Char(','),
-                 QStringLiteral("Enviado=") + cons_.StrQuoted(Enviado) + QLatin1Char(','),
-                 QStringLiteral("Recibido=") + cons_.StrQuoted(Recibido) + QLatin1Char(','),
-                 QStringLiteral("MsgError=") + cons_.StrQuoted(MsgError) + QLatin1Char(','),
-                 QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
-                 QStringLiteral("numero=") + cons_.StrQuoted(numero),
-                 QStringLiteral("where id=") + formats::integer(id)});
-            if (ImageStore* images = store()) {
-                images->write(id, msImagen_);
-            }
-        });
+        if (isNew) {
+            // Two workstations may save at once: the unique key refuses the second insert of an id
+            // (once the first commits) and the reservation moves on, so neither overwrites the
+            // other's image file.
+            id = cons_.ProximoCodigo(QStringLiteral("SCAN0002"), 0, QStringLiteral("id"));
+            sql::run(cons_, {QStringLiteral("update SCAN0002 set DNA=0"),
+                             QStringLiteral("where id=") + formats::integer(id)});
+        }
+        sql::run(
+            cons_,
+            {QStringLiteral("update SCAN0002 set "),
+             QStringLiteral("tipo=") + formats::integer(tipo) + QLatin1Char(','),
+             QStringLiteral("pais=") + formats::integer(pais) + QLatin1Char(','),
+             QStringLiteral("numero_img=") + cons_.StrQuoted(numero_img) + QLatin1Char(','),
+             QStringLiteral("declarante=") + formats::integer(declarante) + QLatin1Char(','),
+             QStringLiteral("fecha=") + cons_.StrQuoted(formats::yyyymmdd(fecha)) +
+                 QLatin1Char(','),
+             QStringLiteral("observaciones=") + cons_.StrQuoted(observaciones) + QLatin1Char(','),
+             QStringLiteral("Enviado=") + cons_.StrQuoted(Enviado) + QLatin1Char(','),
+             QStringLiteral("Recibido=") + cons_.StrQuoted(Recibido) + QLatin1Char(','),
+             QStringLiteral("MsgError=") + cons_.StrQuoted(MsgError) + QLatin1Char(','),
+             QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
+             QStringLiteral("numero=") + cons_.StrQuoted(numero),
+             QStringLiteral("where id=") + formats::integer(id)});
+        images = store();
+        if (images != nullptr) {
+            images->write(id, msImagen_);
+        }
+        db.EndTransaction();
     } catch (...) {
+        // A new document's image goes while its id is still reserved: once the rollback frees
+        // the id, another workstation may take it and write an image of its own under that name.
+        if (isNew && images != nullptr && !images->inCatalogue()) {
+            try {
+                images->remove(id);
+            } catch (const std::exception&) {
+                // The failure of the save is the one to report.
+            }
+        }
+        try {
+            db.RollbackTransaction();
+        } catch (const std::exception&) {
+            // Likewise.
+        }
         if (isNew) {
             id = 0; // the reserved id went with the rollback
         }

@@ -21,6 +21,16 @@ class __config;
 // Why a record with that many pages may not be saved; nothing when it may.
 [[nodiscard]] std::optional<QString> checkPageCount(int count);
 
+// Characters the number column holds.
+inline constexpr int kNumeroLength = 50;
+// Why a typed number may not be stored: a control character (a tab or a line break splits the
+// rows of a listing, an escape reaches a terminal raw) or more characters than its column holds,
+// which one engine would store whole and another cut or refuse; nothing when it may.
+[[nodiscard]] std::optional<QString> checkNumero(const QString& numero);
+// Why typed remarks may not be stored: a control character other than a line break or a tab;
+// nothing when they may.
+[[nodiscard]] std::optional<QString> checkObservaciones(const QString& observaciones);
+
 // The remarks as the record keeps them: the text with its last line ended by a line break.
 [[nodiscard]] QString storedRemarks(const QString& typed);
 // The stored remarks without the breaks that end them, as the remarks field shows them.

@@ -43,13 +43,20 @@ std::optional<SaveRefusal> checkDocument(TImagen& imagen, const __config& config
     if (number.isEmpty()) {
         return SaveRefusal{QStringLiteral("Debe indicar número del Documento"), Field::Numero};
     }
+    if (auto refusal = checkNumero(entry.numero)) {
+        return SaveRefusal{*refusal, Field::Numero};
+    }
     const QDate date = formats::parseShortDate(entry.fecha);
-    if (!date.isValid() || date == QDate(1899, 12, 30)) {
+    // The catalogue's empty date is 19000101: an earlier one would read back as none.
+    if (!date.isValid() || date.year() < 1900) {
         return SaveRefusal{QStringLiteral("Fecha del Documento invalida"), Field::Fecha};
     }
     if (entry.pais == 0 || !isKnownCountry(entry.pais)) {
         return SaveRefusal{QStringLiteral("Debe seleccionar Pais del emisor del Documento"),
                            Field::Pais};
+    }
+    if (auto refusal = checkObservaciones(entry.observaciones)) {
+        return SaveRefusal{*refusal, Field::Observaciones};
     }
     if (imagen.ExisteClave(imagen.id, entry.pais, date, number, entry.tipo)) {
         const bool goOn = confirm ? confirm(kDuplicate) : askNotifier(kDuplicate);

@@ -22,7 +22,7 @@ struct DocumentEntry {
 
 // Why a save was refused, and the field the cursor goes to.
 struct SaveRefusal {
-    enum class Field { Tipo, Numero, Fecha, Pais, Paginas };
+    enum class Field { Tipo, Numero, Fecha, Pais, Observaciones, Paginas };
     QString message;
     Field field;
 };
@@ -33,8 +33,8 @@ using ConfirmDuplicate = std::function<bool(const QString& question)>;
 using TypeName = std::function<QString(int tipo)>;
 
 // The editor's save checks in their order (type, the number a type fixes, number, date, country,
-// duplicate question, at least one page, the pages' black-and-white and resolution checks);
-// nothing when the entry may be saved. The record is not changed.
+// remarks, duplicate question, at least one page, the pages' black-and-white and resolution
+// checks); nothing when the entry may be saved. The record is not changed.
 std::optional<SaveRefusal> checkDocument(TImagen& imagen, const __config& config,
                                          const DocumentEntry& entry, const TypeName& typeName,
                                          const std::function<bool(int)>& isKnownCountry,

@@ -243,6 +243,23 @@ private slots:
                            QStringLiteral("--numero"), QStringLiteral("X"),
                            QStringLiteral("--fecha"),  QStringLiteral("01/02/2024")}
             << QStringLiteral("Debe seleccionar Pais del emisor del Documento") << QByteArray();
+        // What would split the listing's rows or reach a terminal raw.
+        QTest::newRow("tab in the number")
+            << entry(QStringLiteral("A\tB"))
+            << QStringLiteral("El campo Numero no admite caracteres de control") << QByteArray();
+        QTest::newRow("escape in the number")
+            << entry(QStringLiteral("A\x1b[2JB"))
+            << QStringLiteral("El campo Numero no admite caracteres de control") << QByteArray();
+        QTest::newRow("escape in the remarks")
+            << entry(QStringLiteral("V-2")) +
+                   QStringList{QStringLiteral("--obs"), QStringLiteral("linea\x1b]0;x\x07")}
+            << QStringLiteral("El campo Obs. no admite caracteres de control") << QByteArray();
+        QTest::newRow("date before 1900")
+            << QStringList{QStringLiteral("--tipo"),   QStringLiteral("1"),
+                           QStringLiteral("--numero"), QStringLiteral("X"),
+                           QStringLiteral("--fecha"),  QStringLiteral("31/12/1899"),
+                           QStringLiteral("--pais"),   QStringLiteral("858")}
+            << QStringLiteral("Fecha del Documento invalida") << QByteArray();
         // A document keeps at least one page.
         QTest::newRow("a file with no page")
             << entry(QStringLiteral("V-1")) << QStringLiteral("no tiene páginas") << pagelessPdf();

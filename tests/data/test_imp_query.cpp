@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using tramidoc::DBConn;
@@ -109,7 +110,7 @@ private slots:
     void init()
     {
         for (const char* table : {"valores", "victima", "articulos", "claves", "claves_texto",
-                                  "obligatoria", "TABLESUPDATE"}) {
+                                  "obligatoria", "claves_borde", "TABLESUPDATE"}) {
             execQuietly(QStringLiteral("drop table ") + QLatin1String(table));
         }
         exec(QStringLiteral("create table valores (id integer, texto text, numero float, "
@@ -300,6 +301,48 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(tramidoc::Error, q.ProximoCodigo(QStringLiteral("obligatoria"), 0,
                                                                   QStringLiteral("id")));
         QCOMPARE(scalar(QStringLiteral("select count(*) from obligatoria")), QStringLiteral("0"));
+    }
+
+    void keysAtTheColumnsEdge_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<qint64>("highest");
+        QTest::addColumn<bool>("refused"); // the key after 2147483647
+        const qint64 any = std::numeric_limits<qint64>::max();
+        // SQLite keeps every integer in 64 bits; the servers' integer holds 32.
+        const bool narrow = tramidoc::test::testEngine() != tramidoc::test::Engine::Sqlite;
+        QTest::newRow("integer column") << "integer" << any << narrow;
+        QTest::newRow("bigint column") << "bigint" << any << false;
+        QTest::newRow("bigint column, 32-bit values") << "bigint" << qint64{2147483647} << true;
+    }
+
+    // The key after the 32-bit edge is reserved whole where the column holds it, and refused,
+    // with no row left, where it does not: never wrapped.
+    void keysAtTheColumnsEdge()
+    {
+        QFETCH(QString, type);
+        QFETCH(qint64, highest);
+        QFETCH(bool, refused);
+        exec(QStringLiteral("create table claves_borde (id %1 not null primary key)").arg(type));
+        exec(QStringLiteral("insert into claves_borde (id) values (2147483646)"));
+        TImpQuery q(*db_);
+        const QString table = QStringLiteral("claves_borde");
+        const QString key = QStringLiteral("id");
+        QCOMPARE(q.ProximoCodigo(table, 0, key, highest), qint64{2147483647});
+        if (!refused) {
+            QCOMPARE(q.ProximoCodigo(table, 0, key, highest), qint64{2147483648});
+            QCOMPARE(scalar(QStringLiteral("select max(id) from claves_borde")),
+                     QStringLiteral("2147483648"));
+            return;
+        }
+        try {
+            q.ProximoCodigo(table, 0, key, highest);
+            QFAIL("a key past the edge was reserved");
+        } catch (const tramidoc::Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("No quedan códigos libres en claves_borde: la "
+                                                 "columna id admite hasta 2147483647"));
+        }
+        QCOMPARE(scalar(QStringLiteral("select count(*) from claves_borde")), QStringLiteral("2"));
     }
 
     void stampsChangedTables_data()

@@ -256,6 +256,45 @@ private slots:
         }
     }
 
+    // The catalogue refuses the commit itself, after the image went to the directory: the new
+    // document leaves neither its row nor its image.
+    void refusedCommitLeavesNoImage()
+    {
+        if (test::testEngine() == test::Engine::MariaDb) {
+            QSKIP("MariaDB checks no constraint at commit");
+        }
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);
+        config_->directorio = engine_->environment().path(QStringLiteral("rechazo"));
+        QVERIFY(QDir().mkpath(config_->directorio));
+        // A check the engine makes only at commit: a deferred key to a row that never exists.
+        exec(QStringLiteral("create table PADRE (id integer primary key)"));
+        exec(QStringLiteral("create table HIJO (id integer references PADRE (id) "
+                            "deferrable initially deferred)"));
+        if (test::testEngine() == test::Engine::Sqlite) {
+            exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+            exec(QStringLiteral("create trigger RECHAZO after update on SCAN0002 "
+                                "when new.numero = 'F-rechazado' "
+                                "begin insert into HIJO (id) values (new.id); end"));
+        } else {
+            exec(QStringLiteral("create function rechazo() returns trigger language plpgsql as "
+                                "$$ begin insert into HIJO (id) values (new.id); return new; "
+                                "end $$"));
+            exec(QStringLiteral("create trigger RECHAZO after update on SCAN0002 for each row "
+                                "when (new.numero = 'F-rechazado') execute function rechazo()"));
+        }
+        TImagen imagen(*db_, *config_);
+        fill(imagen, QStringLiteral("F-rechazado"), 1);
+        QVERIFY_THROWS_EXCEPTION(Error, imagen.salvar());
+        QCOMPARE(imagen.id, 0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("0"));
+        QCOMPARE(QDir(config_->directorio).entryList(QDir::Files), QStringList());
+
+        fill(imagen, QStringLiteral("F-aceptado"), 1);
+        imagen.salvar();
+        QCOMPARE(QDir(config_->directorio).entryList(QDir::Files),
+                 QStringList{nombre_archivo_imagen(imagen.id)});
+    }
+
     void deletionRemovesTheImageBeforeTheRows()
     {
         const QString ftpRoot = useFtp();
@@ -437,6 +476,83 @@ private slots:
         }
     }
 
+    void fieldValues_data()
+    {
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("observaciones");
+        QTest::addColumn<QString>("refusal"); // its start; empty: saved
+        QTest::addColumn<int>("field");
+        const QString control = QStringLiteral("El campo Numero no admite caracteres de control");
+        const auto numero = static_cast<int>(SaveRefusal::Field::Numero);
+        const QString ok = QStringLiteral("15/03/2024");
+        QTest::newRow("tab") << "A\tB" << ok << QString() << control << numero;
+        QTest::newRow("line break") << "A\nB" << ok << QString() << control << numero;
+        QTest::newRow("escape") << "A\x1b[31mB" << ok << QString() << control << numero;
+        QTest::newRow("NUL") << QStringLiteral("A") + QChar(0) + QStringLiteral("B") << ok
+                             << QString() << control << numero;
+        QTest::newRow("C1 control")
+            << QStringLiteral("A\u009bB") << ok << QString() << control << numero;
+        QTest::newRow("50 characters, accented")
+            << QString(50, QChar(0xe9)) << ok << QString() << QString() << 0;
+        QTest::newRow("51 characters")
+            << QString(51, QLatin1Char('7')) << ok << QString()
+            << QStringLiteral("El campo Numero admite hasta 50 caracteres") << numero;
+        QTest::newRow("51 characters outside the basic plane")
+            << QString::fromUcs4(std::u32string(51, U'\U0001F600').c_str(), 51) << ok << QString()
+            << QStringLiteral("El campo Numero admite hasta 50 caracteres") << numero;
+        QTest::newRow("year 1899")
+            << "F-1"
+            << "31/12/1899" << QString() << QStringLiteral("Fecha del Documento invalida")
+            << static_cast<int>(SaveRefusal::Field::Fecha);
+        QTest::newRow("year 0850")
+            << "F-1"
+            << "01/01/0850" << QString() << QStringLiteral("Fecha del Documento invalida")
+            << static_cast<int>(SaveRefusal::Field::Fecha);
+        QTest::newRow("first day of 1900") << "F-1"
+                                           << "01/01/1900" << QString() << QString() << 0;
+        QTest::newRow("remarks with breaks and tabs")
+            << "F-1" << ok << "uno\tdos\r\ntres" << QString() << 0;
+        QTest::newRow("remarks with an escape")
+            << "F-1" << ok << "uno\x1b[2J"
+            << QStringLiteral("El campo Obs. no admite caracteres de control")
+            << static_cast<int>(SaveRefusal::Field::Observaciones);
+    }
+
+    // The values the editor and the command line may store, on every engine alike.
+    void fieldValues()
+    {
+        QFETCH(QString, numero);
+        QFETCH(QString, fecha);
+        QFETCH(QString, observaciones);
+        QFETCH(QString, refusal);
+        QFETCH(int, field);
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Database);
+        TImagen imagen(*db_, *config_);
+        fill(imagen, QString(), 1);
+        DocumentEntry entry;
+        entry.tipo = 2;
+        entry.numero = numero;
+        entry.fecha = fecha;
+        entry.pais = 858;
+        entry.observaciones = observaciones;
+        const std::optional<SaveRefusal> refused = saveDocument(
+            imagen, *config_, entry, [](int) { return QStringLiteral("Factura comercial"); },
+            [](int pais) { return pais == 858; }, [](const QString&) { return true; });
+        if (refusal.isEmpty()) {
+            QVERIFY2(!refused, qPrintable(refused ? refused->message : QString()));
+            TImagen loaded(*db_, *config_);
+            QVERIFY(loaded.cargar_de_base(imagen.id));
+            QCOMPARE(loaded.numero, numero);
+            QCOMPARE(loaded.fecha, formats::parseShortDate(fecha));
+            return;
+        }
+        QVERIFY(refused.has_value());
+        QVERIFY2(refused->message.startsWith(refusal), qPrintable(refused->message));
+        QCOMPARE(static_cast<int>(refused->field), field);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("0"));
+    }
+
     void unreadableDateAndDuplicates()
     {
         config_->tipo_store = static_cast<int>(ImageStoreKind::Database);
@@ -455,6 +571,46 @@ private slots:
         TImagen loaded(*db_, *config_);
         QVERIFY(loaded.cargar_de_base(first));
         QVERIFY(!loaded.fecha.isValid());
+    }
+
+    // Past the 32-bit edge a new document takes the next id where the column holds it (SQLite)
+    // and is refused where it does not, leaving neither a row nor an image: never wrapped.
+    void idAtTheThirtyTwoBitEdge()
+    {
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);
+        config_->directorio = engine_->environment().path(QStringLiteral("borde"));
+        QVERIFY(QDir().mkpath(config_->directorio));
+        exec(QStringLiteral("insert into SCAN0002 (id) values (2147483646)"));
+        TImagen imagen(*db_, *config_);
+        fill(imagen, QStringLiteral("ultimo"), 1);
+        imagen.salvar();
+        QCOMPARE(imagen.id, qint64{2147483647});
+
+        TImagen next(*db_, *config_);
+        fill(next, QStringLiteral("siguiente"), 1);
+        QStringList files{nombre_archivo_imagen(2147483647)};
+        if (test::testEngine() == test::Engine::Sqlite) {
+            next.salvar();
+            QCOMPARE(next.id, qint64{2147483648});
+            QCOMPARE(scalar(QStringLiteral("select numero from SCAN0002 where id=2147483648")),
+                     QStringLiteral("siguiente"));
+            TImagen loaded(*db_, *config_);
+            QVERIFY(loaded.cargar_de_base(2147483648));
+            QCOMPARE(loaded.id, qint64{2147483648});
+            QCOMPARE(loaded.numero, QStringLiteral("siguiente"));
+            files.append(nombre_archivo_imagen(2147483648));
+        } else {
+            try {
+                next.salvar();
+                QFAIL("an id past the column was given");
+            } catch (const Error& e) {
+                QCOMPARE(e.message(), QStringLiteral("No quedan códigos libres en SCAN0002: la "
+                                                     "columna id admite hasta 2147483647"));
+            }
+            QCOMPARE(next.id, 0);
+            QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("2"));
+        }
+        QCOMPARE(QDir(config_->directorio).entryList(QDir::Files), files);
     }
 
     void competingWorkstationTakesTheNextId()

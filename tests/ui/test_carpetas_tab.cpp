@@ -383,7 +383,7 @@ private slots:
         QCOMPARE(notifier_->errors(), QStringList());
         const QRect row = list()->visualRect(list()->model()->index(1, 0));
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(list()->selectedIds(), std::vector<int>{2});
+        QCOMPARE(list()->selectedIds(), std::vector<qint64>{2});
         QCOMPARE(notifier_->errors(), QStringList{QStringLiteral("No de pudo obtener imagen")});
     }
 
@@ -540,7 +540,7 @@ private slots:
                  QStringList{QStringLiteral("¿Eliminar 1 documento del catálogo?")});
         QCOMPARE(count(QStringLiteral("select count(*) from SCAN0002 where id=5")), ok ? 0 : 1);
         QCOMPARE(column(*list()->model()), ok ? split("K-6") : split("K-6 K-5"));
-        QCOMPARE(list()->selectedIds(), ok ? std::vector<int>{} : std::vector<int>{5});
+        QCOMPARE(list()->selectedIds(), ok ? std::vector<qint64>{} : std::vector<qint64>{5});
         QCOMPARE(count(QStringLiteral("select count(*) from SCAN0004")), 4); // Alfa's untouched
     }
 

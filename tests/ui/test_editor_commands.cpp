@@ -87,9 +87,9 @@ class TestEditorCommands : public QObject {
         principal_->findChild<QAction*>(QString::fromLatin1(name))->trigger();
     }
 
-    [[nodiscard]] std::vector<int> listed() const
+    [[nodiscard]] std::vector<qint64> listed() const
     {
-        std::vector<int> ids;
+        std::vector<qint64> ids;
         for (const ImageListRow& row : principal_->carpetas().list()->listModel()->rows()) {
             ids.push_back(row.id);
         }
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(id > 0);
         QVERIFY(listed().empty());
         principal_->carpetas().arbolClick();
-        QCOMPARE(listed(), std::vector<int>{static_cast<int>(id)});
+        QCOMPARE(listed(), std::vector<qint64>{static_cast<int>(id)});
         checkStoredForCustoms(id, editorPages_);
         // The list's "Modificar", as a double click, opens it again.
         ImageListView* list = principal_->carpetas().list();
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(editorPages_, 2);
         QCOMPARE(catalogue_.notes().errors().join(QLatin1Char('|')), QString());
         const qint64 id = catalogue_.image().id;
-        QCOMPARE(listed(), std::vector<int>{static_cast<int>(id)});
+        QCOMPARE(listed(), std::vector<qint64>{static_cast<int>(id)});
         checkStoredForCustoms(id, 2);
         QCOMPARE(leo_ini({}, kConfiguracion, kIndiceAbrir), QStringLiteral(" 5"));
     }
@@ -251,7 +251,7 @@ private slots:
                             .arg(before.toString(QStringLiteral("yyyyMMdd"))));
         start(save);
         ImageListView* list = principal_->carpetas().list();
-        QCOMPARE(listed(), (std::vector<int>{static_cast<int>(newer), static_cast<int>(older)}));
+        QCOMPARE(listed(), (std::vector<qint64>{static_cast<int>(newer), static_cast<int>(older)}));
         const QModelIndex row = list->model()->index(1, 0);
         const QPoint at = list->visualRect(row).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -266,7 +266,7 @@ private slots:
                  save ? QStringLiteral("F-0001") : QStringLiteral("F-1"));
         QCOMPARE(shown(ImageListModel::Fecha),
                  (save ? Clock::today() : before).toString(QStringLiteral("dd/MM/yyyy")));
-        QCOMPARE(list->selectedIds(), std::vector<int>{static_cast<int>(older)});
+        QCOMPARE(list->selectedIds(), std::vector<qint64>{static_cast<int>(older)});
         QCOMPARE(list->currentId(), static_cast<int>(older));
         QCOMPARE(list->model()->index(0, ImageListModel::Numero).data().toString(),
                  QStringLiteral("F-2"));

@@ -90,7 +90,7 @@ class TestImageListCommands : public QObject {
         loadRows();
     }
 
-    void select(const std::vector<int>& ids)
+    void select(const std::vector<qint64>& ids)
     {
         QItemSelectionModel* selection = list_->selectionModel();
         selection->clearSelection();
@@ -119,9 +119,9 @@ class TestImageListCommands : public QObject {
         QApplication::sendEvent(list_.get(), &event);
     }
 
-    [[nodiscard]] std::vector<int> listed() const
+    [[nodiscard]] std::vector<qint64> listed() const
     {
-        std::vector<int> ids;
+        std::vector<qint64> ids;
         for (const ImageListRow& row : list_->listModel()->rows()) {
             ids.push_back(row.id);
         }
@@ -130,7 +130,7 @@ class TestImageListCommands : public QObject {
 
     [[nodiscard]] bool listed(int id) const
     {
-        const std::vector<int> ids = listed();
+        const std::vector<qint64> ids = listed();
         return std::find(ids.begin(), ids.end(), id) != ids.end();
     }
 
@@ -292,11 +292,11 @@ private slots:
         QFETCH(int, reply);
         QFETCH(bool, done);
         show(folder);
-        const std::vector<int> chosen =
+        const std::vector<qint64> chosen =
             folder == kUser
-                ? std::vector<int>{numbered_}
-                : std::vector<int>(selected == 1 ? std::vector<int>{pendingA_}
-                                                 : std::vector<int>{pendingA_, pendingB_});
+                ? std::vector<qint64>{numbered_}
+                : std::vector<qint64>(selected == 1 ? std::vector<qint64>{pendingA_}
+                                                    : std::vector<qint64>{pendingA_, pendingB_});
         select(chosen);
         if (reply >= 0) {
             notes_->answer(static_cast<Notifier::Button>(reply));
@@ -324,7 +324,7 @@ private slots:
             QCOMPARE(isFiled(id), folder == kUser && !done);
         }
         if (!done) {
-            std::vector<int> still = list_->selectedIds();
+            std::vector<qint64> still = list_->selectedIds();
             std::sort(still.begin(), still.end());
             QCOMPARE(still, chosen);
         }

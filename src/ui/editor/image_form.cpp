@@ -370,6 +370,7 @@ void Timageform::focusOn(SaveRefusal::Field field)
     case Field::Numero: numero_->setFocus(); break;
     case Field::Fecha: fecha_->setFocus(); break;
     case Field::Pais: paises_->setFocus(); break;
+    case Field::Observaciones: obs_->setFocus(); break;
     case Field::Paginas: paginas_->setFocus(); break;
     }
 }

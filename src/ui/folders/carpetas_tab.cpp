@@ -77,7 +77,7 @@ CarpetasTab::CarpetasTab(const CatalogueArea& catalogue, const DocumentArea& doc
             &QLineEdit::clear);
     connectCommand(tree_, &FolderTreeView::droppedOn, this, &CarpetasTab::moveSelectedRowsTo);
     connectCommand(imagenes_, &QAbstractItemView::clicked, this, [this] {
-        const std::vector<int> selected = imagenes_->selectedIds();
+        const std::vector<qint64> selected = imagenes_->selectedIds();
         if (!selected.empty()) {
             preview_->muestro_imagen(selected.front());
         }
@@ -161,8 +161,8 @@ void CarpetasTab::reloadShownList()
 
 void CarpetasTab::refreshShownList()
 {
-    const std::vector<int> selected = imagenes_->selectedIds();
-    const int current = imagenes_->currentId();
+    const std::vector<qint64> selected = imagenes_->selectedIds();
+    const qint64 current = imagenes_->currentId();
     reloadShownList();
     imagenes_->selectIds(selected, current);
 }
@@ -195,11 +195,11 @@ void CarpetasTab::moveSelectedRowsTo(int target)
         return;
     }
     const BusyCursor busy; // three statements per row
-    const std::vector<int> ids = imagenes_->selectedIds();
-    std::vector<int> moved;
+    const std::vector<qint64> ids = imagenes_->selectedIds();
+    std::vector<qint64> moved;
     moved.reserve(ids.size());
     try {
-        for (const int id : ids) {
+        for (const qint64 id : ids) {
             catalogue_.folderContents.mover_a_carpeta(id, target, source->id);
             moved.push_back(id);
         }

@@ -88,9 +88,9 @@ void ImageListCommands::prepareMenu()
     marcar_->setVisible(!system || is(SystemFolder::Numeradas) || is(SystemFolder::Busqueda));
 }
 
-int ImageListCommands::selectedId() const
+qint64 ImageListCommands::selectedId() const
 {
-    const std::vector<int> ids = list_->selectedIds();
+    const std::vector<qint64> ids = list_->selectedIds();
     return ids.empty() ? 0 : ids.front();
 }
 
@@ -108,7 +108,7 @@ void ImageListCommands::thenRefresh(const std::function<void()>& work)
 
 void ImageListCommands::modificar()
 {
-    const int id = selectedId();
+    const qint64 id = selectedId();
     if (id != 0) {
         emit modifyRequested(id);
     }
@@ -127,7 +127,7 @@ void ImageListCommands::eliminarByKey()
 void ImageListCommands::eliminarSelected(bool askBeforeDeleting)
 {
     const std::optional<TReg_Nodo> folder = shownFolder_();
-    const std::vector<int> ids = list_->selectedIds();
+    const std::vector<qint64> ids = list_->selectedIds();
     if (!folder || ids.empty()) {
         return;
     }
@@ -142,7 +142,7 @@ void ImageListCommands::eliminarSelected(bool askBeforeDeleting)
     }
     thenRefresh([&] {
         const BusyCursor busy;
-        for (const int id : ids) {
+        for (const qint64 id : ids) {
             // A system folder (or the root) shows the images themselves; a user folder only
             // files them.
             if (folder->sistema) {
@@ -156,7 +156,7 @@ void ImageListCommands::eliminarSelected(bool askBeforeDeleting)
 
 void ImageListCommands::numerarManual()
 {
-    const int id = selectedId();
+    const qint64 id = selectedId();
     if (id == 0) {
         return;
     }
@@ -173,7 +173,7 @@ void ImageListCommands::numerarManual()
 
 void ImageListCommands::verErrores()
 {
-    const int id = selectedId();
+    const qint64 id = selectedId();
     if (id != 0) {
         notifier().warning(QStringLiteral("Errores DNA"),
                            DnaNumbering(catalogue_.connection).texto_del_error(id));
@@ -182,7 +182,7 @@ void ImageListCommands::verErrores()
 
 void ImageListCommands::guardarComo()
 {
-    const int id = selectedId();
+    const qint64 id = selectedId();
     if (id == 0) {
         return;
     }
@@ -218,7 +218,7 @@ void ImageListCommands::guardarComo()
 
 void ImageListCommands::marcarNoNumerada()
 {
-    const std::vector<int> ids = list_->selectedIds();
+    const std::vector<qint64> ids = list_->selectedIds();
     if (ids.empty()) {
         return;
     }
@@ -231,7 +231,7 @@ void ImageListCommands::marcarNoNumerada()
         }
         const BusyCursor busy;
         DnaNumbering numbering(catalogue_.connection);
-        for (const int id : ids) {
+        for (const qint64 id : ids) {
             numbering.DesnumerarDNA(id);
         }
     });
@@ -240,7 +240,7 @@ void ImageListCommands::marcarNoNumerada()
 void ImageListCommands::eliminarEnServidor()
 {
     const std::optional<TReg_Nodo> folder = shownFolder_();
-    const std::vector<int> ids = list_->selectedIds();
+    const std::vector<qint64> ids = list_->selectedIds();
     if (!folder || folder->sistema || ids.empty()) {
         return;
     }
@@ -249,9 +249,9 @@ void ImageListCommands::eliminarEnServidor()
         return;
     }
     const BusyCursor busy;
-    std::vector<int> gone;
+    std::vector<qint64> gone;
     try {
-        for (const int id : ids) {
+        for (const qint64 id : ids) {
             document_.document.eliminar(id);
             gone.push_back(id);
         }

@@ -46,7 +46,7 @@ public:
 signals:
     // "Modificar" or a double click asks to open that image in the editor. The item is enabled
     // only while something listens.
-    void modifyRequested(int id);
+    void modifyRequested(qint64 id);
 
 private:
     // Shows the items the shown folder allows.
@@ -59,7 +59,7 @@ private:
     // Runs `work`, then loads the list again, also when `work` fails.
     void thenRefresh(const std::function<void()>& work);
     // The first selected row's image, 0 when none is selected.
-    [[nodiscard]] int selectedId() const;
+    [[nodiscard]] qint64 selectedId() const;
 
     ImageListView* list_;
     ShownFolder shownFolder_;

@@ -20,9 +20,9 @@ void ImageListModel::setRows(std::vector<ImageListRow> rows)
     endResetModel();
 }
 
-void ImageListModel::removeIds(const std::vector<int>& ids)
+void ImageListModel::removeIds(const std::vector<qint64>& ids)
 {
-    const std::unordered_set<int> gone(ids.begin(), ids.end());
+    const std::unordered_set<qint64> gone(ids.begin(), ids.end());
     // From the end, one block of neighbouring rows at a time, so the views keep their place.
     int last = static_cast<int>(rows_.size()) - 1;
     while (last >= 0) {

@@ -27,7 +27,7 @@ public:
     void setRows(std::vector<ImageListRow> rows);
     [[nodiscard]] const std::vector<ImageListRow>& rows() const { return rows_; }
     // Takes the rows of those images out of the list, keeping the others where they are.
-    void removeIds(const std::vector<int>& ids);
+    void removeIds(const std::vector<qint64>& ids);
     [[nodiscard]] ColumnType columnType(int column) const;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;

@@ -32,32 +32,33 @@ ImageListView::ImageListView(ImageListModel::Kind kind, QWidget* parent)
     sort_ = new HeaderClickSort(header());
 }
 
-std::vector<int> ImageListView::selectedIds() const
+std::vector<qint64> ImageListView::selectedIds() const
 {
     QModelIndexList rows = selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    std::vector<int> ids;
+    std::vector<qint64> ids;
     ids.reserve(static_cast<size_t>(rows.size()));
     for (const QModelIndex& row : rows) {
-        ids.push_back(row.data(ImageListModel::IdRole).toInt());
+        ids.push_back(row.data(ImageListModel::IdRole).toLongLong());
     }
     return ids;
 }
 
-int ImageListView::currentId() const
+qint64 ImageListView::currentId() const
 {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? current.siblingAtColumn(0).data(ImageListModel::IdRole).toInt() : 0;
+    return current.isValid() ? current.siblingAtColumn(0).data(ImageListModel::IdRole).toLongLong()
+                             : 0;
 }
 
-void ImageListView::selectIds(const std::vector<int>& ids, int current)
+void ImageListView::selectIds(const std::vector<qint64>& ids, qint64 current)
 {
-    const std::unordered_set<int> wanted(ids.begin(), ids.end());
+    const std::unordered_set<qint64> wanted(ids.begin(), ids.end());
     QItemSelection rows;
     QModelIndex currentRow;
     for (int row = 0; row < model_->rowCount(); ++row) {
-        const int id = model_->rows()[static_cast<size_t>(row)].id;
+        const qint64 id = model_->rows()[static_cast<size_t>(row)].id;
         const QModelIndex index = model_->index(row, 0);
         if (wanted.contains(id)) {
             rows.select(index, index);
@@ -73,7 +74,7 @@ void ImageListView::selectIds(const std::vector<int>& ids, int current)
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void ImageListView::removeIds(const std::vector<int>& ids)
+void ImageListView::removeIds(const std::vector<qint64>& ids)
 {
     model_->removeIds(ids);
 }

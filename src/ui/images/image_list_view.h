@@ -19,13 +19,13 @@ public:
 
     [[nodiscard]] ImageListModel* listModel() const { return model_; }
     // The ids of the selected rows, in list order.
-    [[nodiscard]] std::vector<int> selectedIds() const;
+    [[nodiscard]] std::vector<qint64> selectedIds() const;
     // The id of the current row, 0 when there is none.
-    [[nodiscard]] int currentId() const;
-    void removeIds(const std::vector<int>& ids);
+    [[nodiscard]] qint64 currentId() const;
+    void removeIds(const std::vector<qint64>& ids);
     // Selects the rows of those images that are listed and makes `current`'s row the current
     // one, as before the list was loaded again.
-    void selectIds(const std::vector<int>& ids, int current);
+    void selectIds(const std::vector<qint64>& ids, qint64 current);
 
 private:
     ImageListModel* model_;

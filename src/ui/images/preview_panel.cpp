@@ -35,7 +35,7 @@ PreviewPanel::PreviewPanel(const DocumentArea& document, QWidget* parent)
     layout->addLayout(idRow);
 }
 
-void PreviewPanel::muestro_imagen(int id)
+void PreviewPanel::muestro_imagen(qint64 id)
 {
     TImagen& record = document_.document;
     {

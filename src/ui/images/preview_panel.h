@@ -18,7 +18,7 @@ public:
     PreviewPanel(const DocumentArea& document, QWidget* parent = nullptr);
 
     // Loads the image and shows its first page; on failure says so and keeps the former page.
-    void muestro_imagen(int id);
+    void muestro_imagen(qint64 id);
 
     [[nodiscard]] ImageViewer* viewer() const { return imagen_; }
 

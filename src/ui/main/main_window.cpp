@@ -81,7 +81,7 @@ TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& docum
     configuracion_ = new ConfigurationCommand(catalogue_, document_, references_, this);
     buildTabs(eliminarEnServidor);
     connectCommand(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, this,
-                   [this](int id) {
+                   [this](qint64 id) {
                        // The list shows what was saved, on the same row.
                        if (editor_->modificar(id)) {
                            carpetas_->refreshShownList();
