@@ -119,8 +119,7 @@ ScanHelper::Message ScanHelper::receive(const std::function<void()>& poll)
         }
         if (quiet.hasExpired(silence_.count())) {
             throw Error(QStringLiteral("el escáner no envió datos en ") +
-                        formats::integer(silence_.count() / 1000) +
-                        QStringLiteral(" segundos; se dejó de esperarlo"));
+                        formats::integer(silence_.count() / 1000) + QStringLiteral(" segundos"));
         }
         const auto left = std::chrono::milliseconds(silence_.count() - quiet.elapsed());
         const auto slice = std::clamp(left, 1ms, kPollEvery);
