@@ -12,6 +12,8 @@
 #include "support/recording_notifier.h"
 #include "support/sane_test_scanner.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace tramidoc;
@@ -289,6 +291,23 @@ private slots:
         QCOMPARE(pages.count(), 0);
         QCOMPARE(notifier.errors().size(), 1);
         QVERIFY2(notifier.errors().first().endsWith(QStringLiteral("Escaneo cancelado")),
+                 qPrintable(notifier.errors().first()));
+    }
+
+    void aMissingHelperIsSaidAndListsNothing()
+    {
+        test::useSaneTestScanner();
+        const QByteArray helper = qgetenv("TRAMIDOC_SCAN_HELPER");
+        const auto restore = qScopeGuard([&helper] { qputenv("TRAMIDOC_SCAN_HELPER", helper); });
+        qputenv("TRAMIDOC_SCAN_HELPER", QFile::encodeName(env_->path(QStringLiteral("nada"))));
+        QCOMPARE(cargo_combo_escaners(), QStringList());
+        test::RecordingNotifier notifier;
+        TPaginasImagen pages;
+        QVERIFY(!escanear(QStringLiteral("test:0"), pages));
+        QCOMPARE(notifier.errors().size(), 1);
+        QVERIFY2(notifier.errors().first().startsWith(
+                     QStringLiteral("No se pudo escanear con \"test:0\": no se pudo iniciar el "
+                                    "programa de escaneo")),
                  qPrintable(notifier.errors().first()));
     }
 
