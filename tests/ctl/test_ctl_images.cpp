@@ -426,7 +426,7 @@ private slots:
                                 QString::fromLatin1(tramidoc::kScanSilence.section),
                                 QString::fromLatin1(tramidoc::kScanSilence.name), seconds);
         };
-        silence(QStringLiteral("2"));
+        silence(faults.startsWith("hang") ? QStringLiteral("2") : QString());
         const QStringList list{QStringLiteral("list"), QStringLiteral("--carpeta"),
                                QStringLiteral("1"), QStringLiteral("--desde"),
                                QStringLiteral("01/01/2000")};

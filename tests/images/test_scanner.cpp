@@ -335,7 +335,8 @@ private slots:
         QFETCH(QByteArray, faults);
         QFETCH(QString, message);
         test::useFaultyScanner(faults);
-        kScanSilence.write(QStringLiteral("2"));
+        // Only a hang waits for the limit: the others must not meet it on a loaded machine.
+        kScanSilence.write(faults.startsWith("hang") ? QStringLiteral("2") : QString());
         DBConn db;
         QVERIFY(engine_->connectFresh(db));
         createCatalogue(db, env_->path(QStringLiteral("imagenes")));

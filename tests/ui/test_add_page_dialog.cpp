@@ -241,8 +241,10 @@ private slots:
         const auto sane = qScopeGuard([] { test::useSaneTestScanner(); });
         salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"),
                   QStringLiteral("tramitest:0"));
+        // Only the silent scanner waits for the limit.
+        const bool silent = !cancel && faults.startsWith("hang");
         salvo_ini({}, QStringLiteral("ESCANER"), QStringLiteral("SEGUNDOS_SIN_DATOS"),
-                  QStringLiteral("2"));
+                  silent ? QStringLiteral("2") : QString());
         const TPaginasImagen before = catalogue_.image().Paginas;
         if (cancel) {
             test::cancelTheNextProgress(*this);
