@@ -266,6 +266,12 @@ private slots:
         QTest::newRow("inside a page") << "tramitest:0" << QByteArray("hang-read 3\n") << 2 << 3;
         QTest::newRow("between pages") << "tramitest:0" << QByteArray() << 2 << 1;
         QTest::newRow("between pages of SANE's test backend") << "test:0" << QByteArray() << 3 << 1;
+        // A kilobyte each fifth of a second: the first page would take a minute and a half.
+        QTest::newRow("inside a page of SANE's test backend")
+            << "test:0"
+            << QByteArray("read-limit true\nread-limit-size 1024\nread-delay true\n"
+                          "read-delay-duration 200000\n")
+            << 0 << 5;
     }
 
     void aCancelEndsTheScanAtAnyPoint()
@@ -275,7 +281,7 @@ private slots:
         QFETCH(int, atCount);
         QFETCH(int, atCall);
         if (scanner.startsWith(QStringLiteral("test"))) {
-            test::useSaneTestScanner();
+            test::useSaneTestScanner(faults);
         } else {
             test::useFaultyScanner(faults);
         }
