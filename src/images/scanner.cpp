@@ -1,21 +1,19 @@
 #include "images/scanner.h"
 
-#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "images/binarization.h"
 #include "images/image_limits.h"
+#include "images/scan_helper.h"
+#include "images/scan_status.h"
 #include "images/scanner_frame.h"
 
 #include <sane/sane.h>
-#include <sane/saneopts.h>
 
 #include <array>
-#include <cmath>
-#include <csignal>
-#include <cstring>
-#include <mutex>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -23,241 +21,59 @@ namespace tramidoc {
 
 namespace {
 
-constexpr double kDpi = 200.0;
-constexpr double kA4Width = 210.0;
-constexpr double kA4Height = 297.0;
-constexpr SANE_Int kMaxText = 64 * 1024;
+using namespace std::chrono_literals;
+using scan_protocol::Kind;
 
-QString statusText(SANE_Status s)
-{
-    return QString::fromUtf8(sane_strstatus(s));
-}
+// Network scanners take a while to answer a search; a search that takes longer finds nothing.
+constexpr auto kListingSilence = 30s;
 
-// SANE is initialised per operation so that each scan sees the current configuration.
-//
-// SIGPIPE is ignored meanwhile: a backend's reader thread writes into a pipe that a cancel
-// closes, and SANE ignores the signal itself only when nothing handles it. A handler run on that
-// thread while sane_cancel cancels it asynchronously can leave a lock of the C library or of the
-// allocator taken, and the next dlclose (sane_exit) or the program's exit then waits forever.
-class Session {
-public:
-    Session() : lock_(mutex())
-    {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &previousSigpipe_);
-        status_ = sane_init(nullptr, nullptr);
-    }
-    ~Session()
-    {
-        if (status_ == SANE_STATUS_GOOD) {
-            sane_exit();
-        }
-        // Every reader thread has been joined by sane_close.
-        sigaction(SIGPIPE, &previousSigpipe_, nullptr);
-    }
-    Q_DISABLE_COPY_MOVE(Session)
-    [[nodiscard]] bool ok() const { return status_ == SANE_STATUS_GOOD; }
-    [[nodiscard]] SANE_Status status() const { return status_; }
-
-private:
-    // SANE and the signal disposition are process-wide: one session at a time, whatever thread
-    // lists the devices or scans.
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-
-    std::unique_lock<std::mutex> lock_;
-    struct sigaction previousSigpipe_ {};
-    SANE_Status status_;
+// A SANE status that ended the scan; `opening` when it answered the opening.
+struct ScanStatus {
+    int status;
+    bool opening = false;
 };
-
-class Device {
-public:
-    explicit Device(SANE_Handle h) : h_(h) {}
-    ~Device()
-    {
-        sane_cancel(h_);
-        sane_close(h_);
-    }
-    Q_DISABLE_COPY_MOVE(Device)
-
-    [[nodiscard]] SANE_Handle handle() const { return h_; }
-
-    // Options are looked up by name each time: setting one may reload the others.
-    std::optional<std::pair<SANE_Int, const SANE_Option_Descriptor*>> option(const char* name)
-    {
-        for (SANE_Int i = 1;; ++i) {
-            const SANE_Option_Descriptor* d = sane_get_option_descriptor(h_, i);
-            if (d == nullptr) {
-                return std::nullopt;
-            }
-            if (d->name != nullptr && std::strcmp(d->name, name) == 0) {
-                if (!SANE_OPTION_IS_ACTIVE(d->cap) || !SANE_OPTION_IS_SETTABLE(d->cap)) {
-                    return std::nullopt;
-                }
-                return std::make_pair(i, d);
-            }
-        }
-    }
-
-    QStringList textValues(const char* name)
-    {
-        QStringList values;
-        const auto o = option(name);
-        if (o && o->second->type == SANE_TYPE_STRING &&
-            o->second->constraint_type == SANE_CONSTRAINT_STRING_LIST) {
-            for (const SANE_String_Const* v = o->second->constraint.string_list; *v != nullptr;
-                 ++v) {
-                values << QString::fromUtf8(*v);
-            }
-        }
-        return values;
-    }
-
-    bool setText(const char* name, const QString& value)
-    {
-        const auto o = option(name);
-        if (!o || o->second->type != SANE_TYPE_STRING || o->second->size > kMaxText) {
-            return false;
-        }
-        QByteArray buffer = value.toUtf8();
-        buffer.resize(std::max<qsizetype>(buffer.size() + 1, o->second->size), '\0');
-        return sane_control_option(h_, o->first, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) ==
-               SANE_STATUS_GOOD;
-    }
-
-    // A number within what the option allows (nearest listed value, or clamped to its range).
-    // `unit`: the unit the value is in; an option in another unit is left alone.
-    bool setNumber(const char* name, double value, std::optional<SANE_Unit> unit = std::nullopt)
-    {
-        const auto o = option(name);
-        if (!o || (o->second->type != SANE_TYPE_INT && o->second->type != SANE_TYPE_FIXED) ||
-            o->second->size != static_cast<SANE_Int>(sizeof(SANE_Word)) ||
-            (unit && o->second->unit != *unit)) {
-            return false;
-        }
-        const SANE_Option_Descriptor* d = o->second;
-        const bool fixed = d->type == SANE_TYPE_FIXED;
-        auto toWord = [fixed](double v) {
-            return fixed ? SANE_FIX(v) : static_cast<SANE_Word>(std::lround(v));
-        };
-        auto fromWord = [fixed](SANE_Word w) {
-            return fixed ? SANE_UNFIX(w) : static_cast<double>(w);
-        };
-        SANE_Word word = toWord(value);
-        if (d->constraint_type == SANE_CONSTRAINT_RANGE) {
-            word = std::clamp(word, d->constraint.range->min, d->constraint.range->max);
-        } else if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
-            const SANE_Word* list = d->constraint.word_list;
-            double best = -1;
-            for (SANE_Word i = 1; i <= list[0]; ++i) {
-                const double distance = std::abs(fromWord(list[i]) - value);
-                if (best < 0 || distance < best) {
-                    best = distance;
-                    word = list[i];
-                }
-            }
-        }
-        return sane_control_option(h_, o->first, SANE_ACTION_SET_VALUE, &word, nullptr) ==
-               SANE_STATUS_GOOD;
-    }
-
-    std::optional<double> readNumber(const char* name)
-    {
-        for (SANE_Int i = 1;; ++i) {
-            const SANE_Option_Descriptor* d = sane_get_option_descriptor(h_, i);
-            if (d == nullptr) {
-                return std::nullopt;
-            }
-            if (d->name == nullptr || std::strcmp(d->name, name) != 0 ||
-                !SANE_OPTION_IS_ACTIVE(d->cap) ||
-                (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) ||
-                d->size != static_cast<SANE_Int>(sizeof(SANE_Word))) {
-                continue;
-            }
-            SANE_Word w = 0;
-            if (sane_control_option(h_, i, SANE_ACTION_GET_VALUE, &w, nullptr) !=
-                SANE_STATUS_GOOD) {
-                return std::nullopt;
-            }
-            return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : static_cast<double>(w);
-        }
-    }
-
-    std::optional<QString> readText(const char* name)
-    {
-        const auto o = option(name);
-        // The backend writes `size` bytes: a size it cannot mean is not taken as a buffer size.
-        if (!o || o->second->type != SANE_TYPE_STRING || o->second->size <= 0 ||
-            o->second->size > kMaxText) {
-            return std::nullopt;
-        }
-        QByteArray buffer(o->second->size + 1, '\0');
-        if (sane_control_option(h_, o->first, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) !=
-            SANE_STATUS_GOOD) {
-            return std::nullopt;
-        }
-        return QString::fromUtf8(buffer.constData());
-    }
-
-private:
-    SANE_Handle h_;
-};
-
-// The feeder when the scanner has one; answers whether it is selected.
-bool chooseFeeder(Device& d)
-{
-    for (const QString& source : d.textValues(SANE_NAME_SCAN_SOURCE)) {
-        const QString f = source.toLower();
-        if (f.contains(QStringLiteral("adf")) || f.contains(QStringLiteral("feeder"))) {
-            return d.setText(SANE_NAME_SCAN_SOURCE, source) &&
-                   d.readText(SANE_NAME_SCAN_SOURCE) == source;
-        }
-    }
-    return false;
-}
-
-void askBlackAndWhite(Device& d)
-{
-    const QStringList modes = d.textValues(SANE_NAME_SCAN_MODE);
-    const QString lineart = QStringLiteral(SANE_VALUE_SCAN_MODE_LINEART);
-    const QString gray = QStringLiteral(SANE_VALUE_SCAN_MODE_GRAY);
-    if (modes.contains(lineart, Qt::CaseInsensitive)) {
-        for (const QString& m : modes) {
-            if (m.compare(lineart, Qt::CaseInsensitive) == 0) {
-                d.setText(SANE_NAME_SCAN_MODE, m);
-            }
-        }
-        return;
-    }
-    for (const QString& m : modes) {
-        if (m.compare(gray, Qt::CaseInsensitive) == 0) {
-            d.setText(SANE_NAME_SCAN_MODE, m);
-            d.setNumber(SANE_NAME_BIT_DEPTH, 1);
-            return;
-        }
-    }
-}
 
 // A limit of the document (its pixel budget) that the next page would pass: the scan stops there.
 struct LimitReached {
     QString reason;
 };
 
-// One page: every frame until the last, read to the end. Charged to the budget as soon as its
-// size is known, before its data is read when the scanner tells the length beforehand.
-QImage readPage(Device& d, PixelBudget& budget, const QString& scannerName, int number)
+Error notOurs()
+{
+    return Error(QStringLiteral("el programa de escaneo envió datos que no son suyos"));
+}
+
+int statusOf(const ScanHelper::Message& m)
+{
+    std::array<std::int32_t, 1> status{};
+    if (!scan_protocol::readNumbers(m.payload.constData(),
+                                    static_cast<std::size_t>(m.payload.size()), status)) {
+        throw notOurs();
+    }
+    return status[0];
+}
+
+std::chrono::milliseconds scanSilence()
+{
+    const int seconds = kScanSilence.readInteger();
+    return std::chrono::seconds(seconds > 0 ? seconds : kDefaultScanSilenceSeconds);
+}
+
+// The page the helper sends after a Start: every frame until the last. Charged to the budget as
+// soon as its size is known, before its data comes when the scanner tells the length beforehand;
+// no frame may bring more than its parameters say. Empty when the feeder ran out (`more` false).
+std::optional<QImage> receivePage(ScanHelper& helper, PixelBudget& budget,
+                                  const QString& scannerName, int number, bool first,
+                                  const std::function<void()>& poll)
 {
     std::vector<QByteArray> planes;
     int received = 0; // one bit per colour frame
     SANE_Parameters p{};
+    bool described = false;
     QByteArray data;
+    qint64 frameLimit = kMaxRasterBytes;
     bool loaded = false;
-    auto loadPages = [&](qint64 width, qint64 height) {
+    auto loadPage = [&](qint64 width, qint64 height) {
         try {
             budget.charge(width, height, scannerName, number);
         } catch (const Error& e) {
@@ -265,58 +81,79 @@ QImage readPage(Device& d, PixelBudget& budget, const QString& scannerName, int 
         }
         loaded = true;
     };
-    for (bool first = true;; first = false) {
-        if (!first) {
-            const SANE_Status s = sane_start(d.handle());
-            if (s != SANE_STATUS_GOOD) {
-                throw s;
+    for (;;) {
+        ScanHelper::Message m = helper.receive(poll);
+        switch (m.kind) {
+        case Kind::Status: {
+            const int status = statusOf(m);
+            if (status == SANE_STATUS_NO_DOCS && !first && !described) {
+                return std::nullopt; // the feeder is empty: every page is in
             }
+            throw ScanStatus{status};
         }
-        if (const SANE_Status s = sane_get_parameters(d.handle(), &p); s != SANE_STATUS_GOOD) {
-            throw s;
-        }
-        if (!loaded && p.lines > 0) {
-            loadPages(p.pixels_per_line, p.lines);
-        }
-        data.clear();
-        std::array<SANE_Byte, std::size_t{64} * 1024> buffer{};
-        for (;;) {
-            SANE_Int bytesRead = 0;
-            const SANE_Status s = sane_read(d.handle(), buffer.data(),
-                                            static_cast<SANE_Int>(buffer.size()), &bytesRead);
-            if (s == SANE_STATUS_EOF) {
-                break;
+        case Kind::Parameters: {
+            std::array<std::int32_t, scan_protocol::kParameterFields> f{};
+            if (!scan_protocol::readNumbers(m.payload.constData(),
+                                            static_cast<std::size_t>(m.payload.size()), f)) {
+                throw notOurs();
             }
-            if (s != SANE_STATUS_GOOD) {
-                throw s;
+            p.format = static_cast<SANE_Frame>(f[0]);
+            p.last_frame = f[1];
+            p.bytes_per_line = f[2];
+            p.pixels_per_line = f[3];
+            p.lines = f[4];
+            p.depth = f[5];
+            described = true;
+            data.clear();
+            frameLimit = kMaxRasterBytes;
+            if (p.lines > 0 && p.bytes_per_line > 0) {
+                frameLimit =
+                    std::min<qint64>(frameLimit, static_cast<qint64>(p.bytes_per_line) * p.lines);
             }
-            if (bytesRead < 0 || static_cast<std::size_t>(bytesRead) > buffer.size()) {
-                throw Error(QStringLiteral("el escáner informó más datos de los que entregó"));
+            if (!loaded && p.lines > 0) {
+                loadPage(p.pixels_per_line, p.lines);
             }
-            data.append(reinterpret_cast<const char*>(buffer.data()), bytesRead);
-            if (data.size() > kMaxRasterBytes) {
-                throw Error(QStringLiteral("imagen demasiado grande"));
-            }
-        }
-        if (p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN ||
-            p.format == SANE_FRAME_BLUE) {
-            const int color = p.format - SANE_FRAME_RED;
-            planes.resize(3);
-            planes[static_cast<std::size_t>(color)] = data;
-            received |= 1 << color;
-        }
-        if (p.last_frame) {
             break;
         }
+        case Kind::Data:
+            if (!described) {
+                throw notOurs();
+            }
+            if (data.size() + m.payload.size() > frameLimit) {
+                throw Error(frameLimit == kMaxRasterBytes
+                                ? QStringLiteral("imagen demasiado grande")
+                                : QStringLiteral("el escáner envió más datos de los que anunció"));
+            }
+            data += m.payload;
+            break;
+        case Kind::FrameEnd:
+            if (!described) {
+                throw notOurs();
+            }
+            if (p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN ||
+                p.format == SANE_FRAME_BLUE) {
+                const int color = p.format - SANE_FRAME_RED;
+                planes.resize(3);
+                planes[static_cast<std::size_t>(color)] = data;
+                received |= 1 << color;
+            }
+            break;
+        case Kind::PageEnd: {
+            if (!described || p.last_frame == 0) {
+                throw notOurs();
+            }
+            if (!planes.empty() && received != 0b111) {
+                throw Error(QStringLiteral("el escáner entregó una imagen en color incompleta"));
+            }
+            QImage raster = rasterFromFrames(p, data, planes);
+            if (!loaded) {
+                loadPage(raster.width(), raster.height());
+            }
+            return raster;
+        }
+        default: throw notOurs();
+        }
     }
-    if (!planes.empty() && received != 0b111) {
-        throw Error(QStringLiteral("el escáner entregó una imagen en color incompleta"));
-    }
-    QImage raster = rasterFromFrames(p, data, planes);
-    if (!loaded) {
-        loadPages(raster.width(), raster.height());
-    }
-    return raster;
 }
 
 } // namespace
@@ -324,16 +161,16 @@ QImage readPage(Device& d, PixelBudget& budget, const QString& scannerName, int 
 QStringList cargo_combo_escaners()
 {
     QStringList names;
-    Session session;
-    if (!session.ok()) {
-        return names;
-    }
-    const SANE_Device** list = nullptr;
-    if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || list == nullptr) {
-        return names;
-    }
-    for (const SANE_Device** d = list; *d != nullptr; ++d) {
-        names << QString::fromUtf8((*d)->name);
+    try {
+        ScanHelper helper(kListingSilence);
+        helper.send(Kind::List);
+        for (ScanHelper::Message m = helper.receive(); m.kind == Kind::Device;
+             m = helper.receive()) {
+            names << QString::fromUtf8(m.payload);
+        }
+        helper.finish();
+    } catch (const Error&) {
+        // What was found before the helper failed or gave up.
     }
     return names;
 }
@@ -357,35 +194,30 @@ bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImage
         mensaje_error(prefix + e.message());
         return false;
     }
-    Session session;
-    if (!session.ok()) {
-        mensaje_error(prefix + statusText(session.status()));
-        return false;
-    }
-    SANE_Handle h = nullptr;
-    if (const SANE_Status s = sane_open(Escaner.toUtf8().constData(), &h); s != SANE_STATUS_GOOD) {
-        mensaje_error(prefix + statusText(s));
-        return false;
-    }
-    Device d(h);
-    const bool feeder = chooseFeeder(d);
-    askBlackAndWhite(d);
-    // Some scanners take one resolution, others one per axis.
-    d.setNumber(SANE_NAME_SCAN_RESOLUTION, kDpi, SANE_UNIT_DPI);
-    d.setNumber(SANE_NAME_SCAN_X_RESOLUTION, kDpi, SANE_UNIT_DPI);
-    d.setNumber(SANE_NAME_SCAN_Y_RESOLUTION, kDpi, SANE_UNIT_DPI);
-    d.setNumber(SANE_NAME_SCAN_TL_X, 0, SANE_UNIT_MM);
-    d.setNumber(SANE_NAME_SCAN_TL_Y, 0, SANE_UNIT_MM);
-    d.setNumber(SANE_NAME_SCAN_BR_X, kA4Width, SANE_UNIT_MM);
-    d.setNumber(SANE_NAME_SCAN_BR_Y, kA4Height, SANE_UNIT_MM);
+    const std::function<void()> poll = [&progress, &pages] {
+        if (progress) {
+            progress(pages.count());
+        }
+    };
 
     QString stopReason; // why the scan stopped before the feeder was empty
     try {
-        const double common = d.readNumber(SANE_NAME_SCAN_RESOLUTION).value_or(0);
-        const int dpiX =
-            checkedResolution(d.readNumber(SANE_NAME_SCAN_X_RESOLUTION).value_or(common), Escaner);
-        const int dpiY =
-            checkedResolution(d.readNumber(SANE_NAME_SCAN_Y_RESOLUTION).value_or(common), Escaner);
+        ScanHelper helper(scanSilence());
+        helper.send(Kind::Open, Escaner.toUtf8());
+        const ScanHelper::Message opened = helper.receive(poll);
+        if (opened.kind == Kind::Status) {
+            throw ScanStatus{statusOf(opened), true};
+        }
+        std::array<double, scan_protocol::kOpenedFields> obtained{};
+        if (opened.kind != Kind::Opened ||
+            !scan_protocol::readNumbers(opened.payload.constData(),
+                                        static_cast<std::size_t>(opened.payload.size()),
+                                        obtained)) {
+            throw notOurs();
+        }
+        const bool feeder = obtained[0] != 0;
+        const int dpiX = checkedResolution(obtained[1], Escaner);
+        const int dpiY = checkedResolution(obtained[2], Escaner);
         for (;;) {
             if (pages.count() >= maximum) {
                 stopReason = QStringLiteral("El escaneo se detuvo al llegar al máximo de ") +
@@ -394,16 +226,11 @@ bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImage
                                             "alimentador no se escanearon");
                 break;
             }
-            const SANE_Status s = sane_start(h);
-            if (s == SANE_STATUS_NO_DOCS && !pages.empty()) {
-                break; // the feeder is empty: every page is in
-            }
-            if (s != SANE_STATUS_GOOD) {
-                throw s;
-            }
-            QImage raster;
+            helper.send(Kind::Start);
+            std::optional<QImage> raster;
             try {
-                raster = readPage(d, budget, Escaner, document.count() + pages.count() + 1);
+                raster = receivePage(helper, budget, Escaner, document.count() + pages.count() + 1,
+                                     pages.empty(), poll);
             } catch (const LimitReached& limit) {
                 if (pages.empty()) {
                     throw Error(limit.reason);
@@ -411,8 +238,11 @@ bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImage
                 stopReason = QStringLiteral("El escaneo se detuvo: ") + limit.reason;
                 break;
             }
+            if (!raster) {
+                break;
+            }
             TPaginaImagen& page = pages.add();
-            page.Img = normalizeRaster(std::move(raster));
+            page.Img = normalizeRaster(std::move(*raster));
             if (page.Img.format() != QImage::Format_Mono) {
                 page.Img = binarization::toBlackAndWhite(page.Img, dpiX);
             }
@@ -421,19 +251,19 @@ bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImage
             page.Params.BitsPerSample = 1;
             page.Params.SamplesPerPixel = 1;
             page.Params.Compression = compression::kNone;
-            if (progress) {
-                progress(pages.count());
-            }
+            poll();
             if (!feeder) {
                 break;
             }
         }
-    } catch (SANE_Status s) {
+        if (stopReason.isEmpty()) {
+            helper.finish();
+        }
+    } catch (const ScanStatus& s) {
         pages.clear();
-        mensaje_error(s == SANE_STATUS_CANCELLED ? QStringLiteral("Escaneo cancelado")
-                      : s == SANE_STATUS_NO_DOCS
-                          ? prefix + QStringLiteral("no hay documentos en el alimentador")
-                          : prefix + statusText(s));
+        mensaje_error(s.status == SANE_STATUS_CANCELLED
+                          ? QStringLiteral("Escaneo cancelado")
+                          : prefix + scanStatusText(s.status, s.opening));
         return false;
     } catch (const Error& e) {
         pages.clear();

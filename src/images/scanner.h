@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/configuration_settings.h"
 #include "images/document_pages.h"
 
 #include <QString>
@@ -9,13 +10,18 @@
 
 namespace tramidoc {
 
-// Told the number of pages scanned so far after each page; an Error it raises ends the scan as a
-// failure before the next page starts (a page is never cut short: the backends' asynchronous
-// cancel can hang the process).
+// How long a scan waits for the scanner to send anything before it gives up; empty or not a
+// positive number: kDefaultScanSilenceSeconds.
+constexpr SettingKey kScanSilence{"ESCANER", "SEGUNDOS_SIN_DATOS"};
+inline constexpr int kDefaultScanSilenceSeconds = 60;
+
+// Told the number of pages scanned so far, after each page and every tenth of a second while
+// the scan waits; an Error it raises ends the scan as a failure at once, even inside a page.
 using ScanProgress = std::function<void(int scanned)>;
 
 // The names of every scanner SANE finds, in its order (empty when there is none); a name is what
-// CONFIG/ESCANER keeps and what `escanear` takes.
+// CONFIG/ESCANER keeps and what `escanear` takes. The search runs in the scanning helper and is
+// given up after a limit, with the names found by then.
 QStringList cargo_combo_escaners();
 
 // The scanner to use: `chosen` when given, else the one the configuration names; raises
@@ -23,12 +29,13 @@ QStringList cargo_combo_escaners();
 QString configuredScanner(const QString& chosen = {});
 
 // Fills `pages`, emptied first, with the pages the named scanner delivers: every page of its
-// feeder when it has one, else one page. It asks for 200 dpi, black and white and an A4 area; a
-// value the scanner refuses keeps the scanner's own, and pages that come in gray or colour are
-// thresholded. `document`, the pages the document already holds, counts towards the page limit
-// and the pixel budget: the scan stops at either, keeps what it scanned and says so through the
-// notifier (a warning). A failed or cancelled scan leaves no page, says why through the notifier
-// and answers false.
+// feeder when it has one, else one page. The scanning helper asks for 200 dpi, black and white
+// and an A4 area; a value the scanner refuses keeps the scanner's own, and pages that come in
+// gray or colour are thresholded. `document`, the pages the document already holds, counts
+// towards the page limit and the pixel budget: the scan stops at either, keeps what it scanned
+// and says so through the notifier (a warning). A failed or cancelled scan, a scanner silent for
+// `kScanSilence` and a helper that dies leave no page, say why through the notifier (naming the
+// scanner) and answer false.
 bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImagen& document = {},
               const ScanProgress& progress = {});
 

@@ -1,6 +1,8 @@
 // Documents through the command line: import, scan, export and delete over the embedded default.
+#include "common/settings_store.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
+#include "images/scanner.h"
 #include "images/tiff_codec.h"
 #include "support/ctl_program.h"
 #include "support/damaged_images.h"
@@ -548,6 +550,46 @@ private slots:
                                 entry(QStringLiteral("S-1")));
         QVERIFY2(scanned.code == 0, qPrintable(scanned.err));
         QVERIFY(scanned.out.trimmed().toInt() > 0);
+    }
+
+    void aFaultyScannerFailsTheScanWithItsMessage_data()
+    {
+        QTest::addColumn<QByteArray>("faults");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("hang") << QByteArray("hang-read 2\n")
+                              << "el escáner no envió datos en 2 segundos";
+        QTest::newRow("crash") << QByteArray("crash-start 1\n")
+                               << "el programa del escáner terminó de forma inesperada";
+        QTest::newRow("jam") << QByteArray("jam 3\n") << "papel atascado en el alimentador";
+    }
+
+    void aFaultyScannerFailsTheScanWithItsMessage()
+    {
+        QFETCH(QByteArray, faults);
+        QFETCH(QString, message);
+        tramidoc::test::useFaultyScanner(faults);
+        // The command line reads the settings under the program's name.
+        const auto silence = [](const QString& seconds) {
+            tramidoc::salvo_ini(QStringLiteral("tramidoc"),
+                                QString::fromLatin1(tramidoc::kScanSilence.section),
+                                QString::fromLatin1(tramidoc::kScanSilence.name), seconds);
+        };
+        silence(faults.startsWith("hang") ? QStringLiteral("2") : QString());
+        const QStringList list{QStringLiteral("list"), QStringLiteral("--carpeta"),
+                               QStringLiteral("1"), QStringLiteral("--desde"),
+                               QStringLiteral("01/01/2000")};
+        const Run before = ctl(list);
+        const Run scan = ctl(QStringList{QStringLiteral("scan"), QStringLiteral("--escaner"),
+                                         QStringLiteral("tramitest:0")} +
+                             entry(QStringLiteral("F-1")));
+        silence({});
+        tramidoc::test::useSaneTestScanner();
+        QCOMPARE(scan.code, 1);
+        QVERIFY2(scan.err.contains(QStringLiteral("No se pudo escanear con \"tramitest:0\": ") +
+                                   message),
+                 qPrintable(scan.err));
+        // Nothing was stored.
+        QCOMPARE(ctl(list).out, before.out);
     }
 
     void imageServerFailures()

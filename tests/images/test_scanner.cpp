@@ -12,6 +12,8 @@
 #include "support/recording_notifier.h"
 #include "support/sane_test_scanner.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace tramidoc;
@@ -56,6 +58,8 @@ private slots:
         test::useSaneTestScanner();
         QCOMPARE(cargo_combo_escaners(),
                  (QStringList{QStringLiteral("test:0"), QStringLiteral("test:1")}));
+        test::useFaultyScanner();
+        QCOMPARE(cargo_combo_escaners(), QStringList{QStringLiteral("tramitest:0")});
     }
 
     void scansEveryPageOfTheFeederInBlackAndWhiteA4()
@@ -228,6 +232,134 @@ private slots:
         QCOMPARE(notifier.errors().size(), 1);
         QVERIFY2(notifier.errors().first().contains(QStringLiteral("máximo de 1000 páginas")),
                  qPrintable(notifier.errors().first()));
+    }
+
+    void twentyFeederPagesArriveInOrder()
+    {
+        test::useFaultyScanner();
+        test::RecordingNotifier notifier;
+        TPaginasImagen pages;
+        QVERIFY(escanear(QStringLiteral("tramitest:0"), pages));
+        QVERIFY(notifier.errors().isEmpty());
+        QCOMPARE(pages.count(), 20);
+        for (int i = 0; i < pages.count(); ++i) {
+            const TPaginaImagen& p = pages.get_item(i);
+            // The backend writes each page's number into the first byte of every line.
+            QCOMPARE(int(p.Img.constScanLine(0)[0]), i + 1);
+            QCOMPARE(int(p.Img.constScanLine(p.Img.height() - 1)[0]), i + 1);
+            QCOMPARE(p.Img.size(), QSize(1654, 2339));
+            QCOMPARE(bitsPerPixel(p), 1);
+            QCOMPARE(p.Params.DpiX, 200);
+            QCOMPARE(p.Params.DpiY, 200);
+        }
+    }
+
+    void aCancelEndsTheScanAtAnyPoint_data()
+    {
+        QTest::addColumn<QString>("scanner");
+        QTest::addColumn<QByteArray>("faults");
+        QTest::addColumn<int>("atCount"); // the pages scanned when the person cancels
+        QTest::addColumn<int>("atCall");  // the how-manieth report of that count
+        // The scanner hangs, so only the cancel can end these.
+        QTest::newRow("before the first frame")
+            << "tramitest:0" << QByteArray("hang-start 1\n") << 0 << 1;
+        QTest::newRow("inside a page") << "tramitest:0" << QByteArray("hang-read 3\n") << 2 << 3;
+        QTest::newRow("between pages") << "tramitest:0" << QByteArray() << 2 << 1;
+        QTest::newRow("between pages of SANE's test backend") << "test:0" << QByteArray() << 3 << 1;
+        // A kilobyte each fifth of a second: the first page would take a minute and a half.
+        QTest::newRow("inside a page of SANE's test backend")
+            << "test:0"
+            << QByteArray("read-limit true\nread-limit-size 1024\nread-delay true\n"
+                          "read-delay-duration 200000\n")
+            << 0 << 5;
+    }
+
+    void aCancelEndsTheScanAtAnyPoint()
+    {
+        QFETCH(QString, scanner);
+        QFETCH(QByteArray, faults);
+        QFETCH(int, atCount);
+        QFETCH(int, atCall);
+        if (scanner.startsWith(QStringLiteral("test"))) {
+            test::useSaneTestScanner(faults);
+        } else {
+            test::useFaultyScanner(faults);
+        }
+        test::RecordingNotifier notifier;
+        TPaginasImagen pages;
+        int calls = 0;
+        QVERIFY(!escanear(scanner, pages, {}, [&](int scanned) {
+            if (scanned == atCount && ++calls == atCall) {
+                throw Error(QStringLiteral("Escaneo cancelado"));
+            }
+        }));
+        QCOMPARE(calls, atCall);
+        QCOMPARE(pages.count(), 0);
+        QCOMPARE(notifier.errors().size(), 1);
+        QVERIFY2(notifier.errors().first().endsWith(QStringLiteral("Escaneo cancelado")),
+                 qPrintable(notifier.errors().first()));
+    }
+
+    void aMissingHelperIsSaidAndListsNothing()
+    {
+        test::useSaneTestScanner();
+        const QByteArray helper = qgetenv("TRAMIDOC_SCAN_HELPER");
+        const auto restore = qScopeGuard([&helper] { qputenv("TRAMIDOC_SCAN_HELPER", helper); });
+        qputenv("TRAMIDOC_SCAN_HELPER", QFile::encodeName(env_->path(QStringLiteral("nada"))));
+        QCOMPARE(cargo_combo_escaners(), QStringList());
+        test::RecordingNotifier notifier;
+        TPaginasImagen pages;
+        QVERIFY(!escanear(QStringLiteral("test:0"), pages));
+        QCOMPARE(notifier.errors().size(), 1);
+        QVERIFY2(notifier.errors().first().startsWith(
+                     QStringLiteral("No se pudo escanear con \"test:0\": no se pudo iniciar el "
+                                    "programa de escaneo")),
+                 qPrintable(notifier.errors().first()));
+    }
+
+    void aFaultyScannerEndsTheScanAndTheDocumentStays_data()
+    {
+        QTest::addColumn<QByteArray>("faults");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("hangs inside sane_read")
+            << QByteArray("hang-read 2\n") << "el escáner no envió datos en 2 segundos";
+        QTest::newRow("hangs inside sane_start")
+            << QByteArray("hang-start 1\n") << "el escáner no envió datos en 2 segundos";
+        QTest::newRow("crashes in sane_start")
+            << QByteArray("crash-start 2\n")
+            << "el programa del escáner terminó de forma inesperada";
+        QTest::newRow("jams on page 3")
+            << QByteArray("jam 3\n") << "papel atascado en el alimentador";
+        QTest::newRow("a frame larger than its parameters")
+            << QByteArray("oversize 2\n") << "el escáner envió más datos de los que anunció";
+        QTest::newRow("an empty feeder")
+            << QByteArray("pages 0\n") << "no hay documentos en el alimentador";
+    }
+
+    void aFaultyScannerEndsTheScanAndTheDocumentStays()
+    {
+        QFETCH(QByteArray, faults);
+        QFETCH(QString, message);
+        test::useFaultyScanner(faults);
+        // Only a hang waits for the limit: the others must not meet it on a loaded machine.
+        kScanSilence.write(faults.startsWith("hang") ? QStringLiteral("2") : QString());
+        DBConn db;
+        QVERIFY(engine_->connectFresh(db));
+        createCatalogue(db, env_->path(QStringLiteral("imagenes")));
+        __config configuration(db);
+        configuration.cargar();
+        TImagen image(db, configuration);
+        image.inicializo();
+        image.Paginas.add(test::pageWithBlock(QImage::Format_Mono, 300, 300));
+        const TPaginasImagen before = image.Paginas;
+
+        test::RecordingNotifier notifier;
+        QVERIFY(!image.escanear(QStringLiteral("tramitest:0")));
+        QCOMPARE(notifier.errors().size(), 1);
+        QCOMPARE(notifier.errors().first(),
+                 QStringLiteral("No se pudo escanear con \"tramitest:0\": ") + message);
+        QCOMPARE(image.Paginas.count(), before.count());
+        QCOMPARE(image.Paginas.get_item(0).Img, before.get_item(0).Img);
     }
 
     void framesAreNeverReadPastTheirData_data()

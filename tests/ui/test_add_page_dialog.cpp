@@ -2,6 +2,7 @@
 // file dialog and the messages answered beforehand.
 #include "common/settings_store.h"
 #include "images/tiff_codec.h"
+#include "support/sane_test_scanner.h"
 #include "support/window_fixture.h"
 #include "ui/editor/add_page_dialog.h"
 #include "ui/images/image_viewer.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -204,6 +206,55 @@ private slots:
         QCOMPARE(catalogue_.notes().errors(), QStringList());
         QCOMPARE(catalogue_.image().Paginas.count(), 1);
         QCOMPARE(leo_ini({}, kConfiguracion, kIndiceAbrir), QStringLiteral(" 3"));
+    }
+
+    // A scanner that hangs, crashes or jams: the person cancels or is told why, and the dialog
+    // and the document stay as they were.
+    void faultyScanner_data()
+    {
+        QTest::addColumn<QByteArray>("faults");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QStringList>("errors");
+        const QString prefix = QStringLiteral("No se pudo escanear con \"tramitest:0\": ");
+        QTest::newRow("cancelled while it hangs inside a page")
+            << QByteArray("hang-read 2\n") << true << QStringList();
+        QTest::newRow("cancelled while it hangs before the first frame")
+            << QByteArray("hang-start 1\n") << true << QStringList();
+        QTest::newRow("silent")
+            << QByteArray("hang-read 2\n") << false
+            << QStringList{prefix + QStringLiteral("el escáner no envió datos en 2 segundos")};
+        QTest::newRow("crashed")
+            << QByteArray("crash-start 3\n") << false
+            << QStringList{prefix +
+                           QStringLiteral("el programa del escáner terminó de forma inesperada")};
+        QTest::newRow("jammed") << QByteArray("jam 3\n") << false
+                                << QStringList{prefix +
+                                               QStringLiteral("papel atascado en el alimentador")};
+    }
+
+    void faultyScanner()
+    {
+        QFETCH(QByteArray, faults);
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, errors);
+        test::useFaultyScanner(faults);
+        const auto sane = qScopeGuard([] { test::useSaneTestScanner(); });
+        salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"),
+                  QStringLiteral("tramitest:0"));
+        // Only the silent scanner waits for the limit.
+        const bool silent = !cancel && faults.startsWith("hang");
+        salvo_ini({}, QStringLiteral("ESCANER"), QStringLiteral("SEGUNDOS_SIN_DATOS"),
+                  silent ? QStringLiteral("2") : QString());
+        const TPaginasImagen before = catalogue_.image().Paginas;
+        if (cancel) {
+            test::cancelTheNextProgress(*this);
+        }
+        scan();
+        QVERIFY(container().empty());
+        QVERIFY(preview().isNull());
+        QCOMPARE(catalogue_.notes().errors(), errors);
+        QCOMPARE(catalogue_.image().Paginas.count(), before.count());
+        QCOMPARE(catalogue_.image().Paginas.get_item(0).Img, before.get_item(0).Img);
     }
 
     void acceptNeedsAnImage()

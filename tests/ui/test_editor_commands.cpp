@@ -5,6 +5,7 @@
 #include "common/settings_store.h"
 #include "images/tiff_codec.h"
 #include "support/pdf_pages.h"
+#include "support/sane_test_scanner.h"
 #include "support/window_fixture.h"
 #include "ui/editor/editor_commands.h"
 #include "ui/editor/image_form.h"
@@ -21,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -200,6 +202,13 @@ private slots:
             << QStringList{QStringLiteral("Debe indicar Escaner en la configuracion")} << " 2";
         QTest::newRow("scan cancelled") << "DesdeScanner1"
                                         << "test:0" << false << true << QStringList() << " 2";
+        // The suites' faulty scanner jams on its third page.
+        QTest::newRow("scanner jammed")
+            << "DesdeScanner1"
+            << "tramitest:0" << false << false
+            << QStringList{QStringLiteral(
+                   "No se pudo escanear con \"tramitest:0\": papel atascado en el alimentador")}
+            << " 2";
         QTest::newRow("open dialog cancelled")
             << "ToolButton7"
             << "test:0" << false << false << QStringList() << " 2";
@@ -216,6 +225,10 @@ private slots:
         QFETCH(QStringList, errors);
         QFETCH(QString, indice);
         salvo_ini({}, kConfig, kEscaner, scanner);
+        if (scanner == QLatin1String("tramitest:0")) {
+            test::useFaultyScanner("jam 3\n");
+        }
+        const auto sane = qScopeGuard([] { test::useSaneTestScanner(); });
         start(true);
         if (answerFile) {
             catalogue_.chooser().answer(pdfOfPages(3), 4);

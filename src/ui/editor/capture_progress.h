@@ -20,7 +20,7 @@ CaptureResult readFileWithProgress(QWidget* parent, TPaginasImagen& pages, const
                                    const ImportRules& rules, QStringList* reasons = nullptr);
 
 // The same for a scan with the named scanner (`document`: the pages the document already holds,
-// which count towards its limits). A cancel takes effect between two pages.
+// which count towards its limits). A cancel ends the scan within a second, even inside a page.
 CaptureResult scanWithProgress(QWidget* parent, TPaginasImagen& pages, const QString& scanner,
                                const TPaginasImagen& document);
 

@@ -54,12 +54,12 @@ private:
 // The progress box of work the window waits for.
 struct WaitBox {
     // The box's text; none: no box, the busy cursor only.
-    QString text;
+    QString text{};
     // The box offers "Cancelar", which asks the work to stop.
     bool cancellable = false;
     // A short job shows no box: it appears only once the work has taken this long.
     int showAfterMs = 0;
-    QString objectName;
+    QString objectName{};
     // Messages the work tells are kept here for the caller instead of shown.
     CollectedMessages* collect = nullptr;
 };
