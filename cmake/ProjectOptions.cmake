@@ -19,10 +19,14 @@ target_compile_definitions(tramidoc_options INTERFACE
   QT_STRICT_ITERATORS
   QT_DISABLE_DEPRECATED_UP_TO=0x060400
   TRAMIDOC_VERSION="${PROJECT_VERSION}")
-if(TRAMIDOC_SANITIZE)
+if(TRAMIDOC_SANITIZE OR TRAMIDOC_FUZZ)
   target_compile_options(tramidoc_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(tramidoc_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(TRAMIDOC_FUZZ)
+  # Coverage for the fuzzer in every library; only the targets link libFuzzer's main.
+  target_compile_options(tramidoc_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 # A subsystem's static library: every .cpp of its folder, the folder's parent on the include

@@ -126,8 +126,17 @@ std::optional<QByteArray> MemoryZip::extract(const QByteArray& zip, const QStrin
     if (zip_stat(archive, entryName.toUtf8().constData(), 0, &stat) == 0 &&
         (stat.valid & ZIP_STAT_SIZE) != 0) {
         if (zip_file_t* file = zip_fopen(archive, entryName.toUtf8().constData(), 0)) {
-            QByteArray bytes(static_cast<qsizetype>(stat.size), '\0');
-            if (zip_fread(file, bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size)) {
+            // The size an entry declares is not trusted for memory: a few bytes may claim
+            // gigabytes, so what is kept grows only with what is really inflated.
+            QByteArray bytes;
+            char chunk[65536];
+            zip_int64_t got = 0;
+            while ((got = zip_fread(file, chunk, sizeof chunk)) > 0 &&
+                   static_cast<zip_uint64_t>(bytes.size()) + static_cast<zip_uint64_t>(got) <=
+                       stat.size) {
+                bytes.append(chunk, static_cast<qsizetype>(got));
+            }
+            if (got == 0 && static_cast<zip_uint64_t>(bytes.size()) == stat.size) {
                 content = std::move(bytes);
             }
             zip_fclose(file);

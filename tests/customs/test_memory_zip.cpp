@@ -109,6 +109,31 @@ private slots:
         QCOMPARE(MemoryZip::extract(archive.left(archive.size() / 2), QStringLiteral("A.xml")),
                  std::nullopt);
     }
+
+    // A damaged archive's directory may claim gigabytes for a few bytes: it is refused, and
+    // nothing that size is ever allocated (the sanitizers refuse such an allocation).
+    void declaredSizeIsNotTrusted_data()
+    {
+        QTest::addColumn<quint32>("declared");
+        QTest::newRow("four gigabytes") << quint32{0xFEFFFFFCU};
+        QTest::newRow("one byte more") << quint32{4};
+        QTest::newRow("one byte less") << quint32{2};
+    }
+
+    void declaredSizeIsNotTrusted()
+    {
+        QFETCH(quint32, declared);
+        MemoryZip zip;
+        zip.add(QStringLiteral("A.xml"), QByteArray("uno"));
+        QByteArray archive = zip.build(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 6)));
+        const qsizetype central = archive.indexOf(QByteArray("PK\x01\x02", 4));
+        QVERIFY(central > 0);
+        // The uncompressed size of the central directory's entry, little-endian.
+        for (int i = 0; i < 4; ++i) {
+            archive[central + 24 + i] = static_cast<char>((declared >> (8 * i)) & 0xFFU);
+        }
+        QCOMPARE(MemoryZip::extract(archive, QStringLiteral("A.xml")), std::nullopt);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMemoryZip)

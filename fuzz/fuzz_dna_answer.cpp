@@ -1,0 +1,20 @@
+// The relay's answer from any text: read or refused, never a crash.
+#include "customs/dna_answer.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    tramidoc::fuzz::startProcess();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const tramidoc::DnaAnswer answer =
+        tramidoc::readDnaAnswer(QString::fromUtf8(tramidoc::fuzz::bytes(data, size)));
+    for (const tramidoc::DnaAnswerItem& item : answer.items) {
+        static_cast<void>(item.accepted());
+        static_cast<void>(item.imageNumber());
+    }
+    return 0;
+}
