@@ -2,12 +2,6 @@
 #include "customs/dna_answer.h"
 #include "fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
-{
-    tramidoc::fuzz::startProcess();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const tramidoc::DnaAnswer answer =

@@ -18,12 +18,6 @@ QString filePath()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
-{
-    tramidoc::fuzz::startProcess();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input = tramidoc::fuzz::bytes(data, size);
