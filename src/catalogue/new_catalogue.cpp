@@ -1,5 +1,6 @@
 #include "catalogue/new_catalogue.h"
 
+#include "catalogue/document_texts.h"
 #include "catalogue/schema_upgrades.h"
 #include "common/formats.h"
 #include "data/db_conn.h"
@@ -93,6 +94,7 @@ void createCatalogue(DBConn& db, const QString& imageDirectory)
         for (const QString& statement : schemaStatements()) {
             exec(cons, statement);
         }
+        createTextTable(cons);
         for (const auto& folder : kSystemFolders) {
             exec(cons,
                  QStringLiteral("insert into SCAN0003 (id,padre,nombre,sistema,icono,orden,hint) "

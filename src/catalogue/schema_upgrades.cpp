@@ -1,5 +1,6 @@
 #include "catalogue/schema_upgrades.h"
 
+#include "catalogue/document_texts.h"
 #include "common/formats.h"
 #include "data/imp_query.h"
 #include "data/query_reading.h"
@@ -51,6 +52,12 @@ QString dropIndexStatement(const QString& motor)
     return QStringLiteral("drop index SCAN0005_00");
 }
 
+// The documents' texts, in a table of their own with the engine's full-text index.
+void step7(TImpQuery& cons)
+{
+    createTextTable(cons);
+}
+
 void runStep(TImpQuery& cons, int step)
 {
     switch (step) {
@@ -76,6 +83,7 @@ void runStep(TImpQuery& cons, int step)
             cons,
             {QStringLiteral("create index SCAN0005_00 on SCAN0005 (id_imagen,dua,ano,carpeta)")});
         break;
+    case 7: step7(cons); break;
     default: break;
     }
 }

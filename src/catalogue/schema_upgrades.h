@@ -9,7 +9,7 @@ namespace tramidoc {
 class TImpQuery;
 
 // The level a new catalogue is created at, and the last numbered upgrade.
-inline constexpr int kCatalogueLevel = 6;
+inline constexpr int kCatalogueLevel = 7;
 
 // Brings an older catalogue's SCAN0002 up to date (declarante, numero_img, md5); run by the
 // document record's construction, before the configuration is loaded.

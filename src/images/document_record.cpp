@@ -1,6 +1,7 @@
 #include "images/document_record.h"
 
 #include "catalogue/configuration.h"
+#include "catalogue/document_texts.h"
 #include "catalogue/schema_upgrades.h"
 #include "common/clock.h"
 #include "common/formats.h"
@@ -69,6 +70,7 @@ void TImagen::inicializo()
     Recibido.clear();
     MsgError.clear();
     md5.clear();
+    texto.clear();
     msImagen_.clear();
     Paginas.clear();
     MultiImage.clear();
@@ -77,6 +79,7 @@ void TImagen::inicializo()
 bool TImagen::cargar_de_base(qint64 num)
 {
     Paginas.clear();
+    texto.clear();
     const bool found =
         sql::firstRow(cons_,
                       {QStringLiteral("select * from SCAN0002"),
@@ -158,6 +161,9 @@ QString TImagen::salvar()
              QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
              QStringLiteral("numero=") + cons_.StrQuoted(numero),
              QStringLiteral("where id=") + formats::integer(id)});
+        if (!texto.isEmpty()) {
+            guardarTexto(cons_, id, texto);
+        }
         images = store();
         if (images != nullptr) {
             images->write(id, msImagen_);
@@ -202,6 +208,7 @@ void TImagen::eliminar(qint64 i)
             images->remove(i);
         }
         sql::run(cons_, {QStringLiteral("delete from SCAN0002"), where});
+        borrarTexto(cons_, i);
         sql::run(cons_, {QStringLiteral("delete from SCAN0004"), whereImage});
         sql::run(cons_, {QStringLiteral("delete from SCAN0005"), whereImage});
     });

@@ -86,6 +86,9 @@ public:
     double Importe = 0;
     int declarante = 0;
     QString md5;
+    // What the reading found in the pages of the document being edited; empty when none. A
+    // save stores it as the document's text.
+    QString texto;
     TPaginasImagen Paginas;
     // Pages brought in by the add-page dialog, waiting for the editor to append them.
     TPaginasImagen MultiImage;
