@@ -1,0 +1,174 @@
+// Reading benchmarks, on the corpus of tests/support/document_corpus.h (documents of the 15
+// scanned types, Spanish and English, three layouts, six fonts, numbers, dates and countries in
+// the forms documents use, a third turned a degree, a third specked), read with Tesseract:
+// 1. the proposals against what each document says: right, wrong and none per field;
+// 2. the first page's proposals after capture, and a 20-page document's text, on one core.
+// Tesseract's threads are held to one (OMP_THREAD_LIMIT=1) for the one-core figures; the corpus
+// is read on four threads.
+//
+//   bench_reading --benchmark_filter=corpus    the accuracy table (TRAMIDOC_CORPUS_PER_TYPE)
+//
+// December 2026/January 2027 figures: see the lead's note for the issue.
+
+#include "reading/document_reading.h"
+#include "reading/page_reader.h"
+#include "reading/proposals.h"
+#include "support/document_corpus.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+using namespace tramidoc;
+
+namespace {
+
+const QString kLanguages = QStringLiteral("spa+eng");
+
+struct Tally {
+    int right = 0;
+    int wrong = 0;
+    int none = 0;
+};
+
+template <typename Value>
+void count(Tally& tally, const std::optional<Value>& proposed, const std::optional<Value>& truth)
+{
+    if (!proposed) {
+        // "Otros documentos" is named by nothing: no proposal is its right answer.
+        ++(truth ? tally.none : tally.right);
+    } else if (truth && *proposed == *truth) {
+        ++tally.right;
+    } else {
+        ++tally.wrong;
+    }
+}
+
+void corpus(benchmark::State& state)
+{
+    const int perType = qEnvironmentVariableIsSet("TRAMIDOC_CORPUS_PER_TYPE")
+                            ? qEnvironmentVariableIntValue("TRAMIDOC_CORPUS_PER_TYPE")
+                            : 8;
+    for (auto _ : state) {
+        const std::vector<test::CorpusChoice> choices = test::corpusChoices(perType, 2027);
+        std::mutex lock;
+        std::map<QString, Tally> tallies;
+        std::vector<QString> misses;
+        QThreadPool pool;
+        pool.setMaxThreadCount(4);
+        QtConcurrent::blockingMap(&pool, choices, [&](const test::CorpusChoice& choice) {
+            thread_local PageReader reader(kLanguages);
+            const test::CorpusDocument document = test::corpusDocument(choice);
+            const std::optional<QString> text = readDocumentText(reader, document.pages);
+            const ReadingProposals proposals = proposalsFrom(text.value_or(QString()));
+            const std::lock_guard guard(lock);
+            if (qEnvironmentVariable("TRAMIDOC_CORPUS_DUMP") == document.name) {
+                std::printf("%s\n", qPrintable(text.value_or(QString())));
+                document.pages.get_item(0).Img.save(document.name + QStringLiteral(".png"));
+            }
+            count(tallies[QStringLiteral("Tipo")], proposals.tipo, document.tipo);
+            count(tallies[QStringLiteral("Numero")], proposals.numero,
+                  std::optional<QString>(document.numero));
+            count(tallies[QStringLiteral("Fecha")], proposals.fecha,
+                  std::optional<QDate>(document.fecha));
+            count(tallies[QStringLiteral("Pais")], proposals.pais,
+                  std::optional<int>(document.pais));
+            const auto miss = [&](const char* field, bool right, const QString& got,
+                                  const QString& want) {
+                if (!right) {
+                    misses.push_back(
+                        QStringLiteral("%1 %2: %3 (is %4)")
+                            .arg(document.name, QString::fromLatin1(field), got, want));
+                }
+            };
+            miss("numero", proposals.numero == document.numero,
+                 proposals.numero.value_or(QStringLiteral("-")), document.numero);
+            miss("fecha", proposals.fecha == document.fecha,
+                 proposals.fecha ? proposals.fecha->toString(Qt::ISODate) : QStringLiteral("-"),
+                 document.fecha.toString(Qt::ISODate));
+            miss("pais", proposals.pais == document.pais,
+                 proposals.pais ? QString::number(*proposals.pais) : QStringLiteral("-"),
+                 QString::number(document.pais));
+            miss("tipo", proposals.tipo == document.tipo,
+                 proposals.tipo ? QString::number(*proposals.tipo) : QStringLiteral("-"),
+                 document.tipo ? QString::number(*document.tipo) : QStringLiteral("-"));
+        });
+        const auto documents = static_cast<double>(choices.size());
+        std::printf("\n%zu documents\n  field    right   wrong   none\n", choices.size());
+        for (const char* field : {"Tipo", "Numero", "Fecha", "Pais"}) {
+            const Tally& t = tallies[QString::fromLatin1(field)];
+            std::printf("  %-7s %5.1f%%  %5.1f%%  %5.1f%%\n", field, 100.0 * t.right / documents,
+                        100.0 * t.wrong / documents, 100.0 * t.none / documents);
+            state.counters[std::string(field) + "_right%"] = 100.0 * t.right / documents;
+            state.counters[std::string(field) + "_wrong%"] = 100.0 * t.wrong / documents;
+        }
+        if (qEnvironmentVariableIsSet("TRAMIDOC_CORPUS_MISSES")) {
+            for (const QString& line : misses) {
+                std::printf("  miss %s\n", qPrintable(line));
+            }
+        }
+    }
+}
+BENCHMARK(corpus)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// From the captured page to the four proposals.
+void firstPageProposals(benchmark::State& state)
+{
+    const test::CorpusDocument document =
+        test::corpusDocument({.typeIndex = 0, .variant = 0, .seed = 7, .pages = 1});
+    PageReader reader(kLanguages);
+    for (auto _ : state) {
+        const ReadingProposals proposals = proposalsFrom(reader.read(document.pages.get_item(0)));
+        benchmark::DoNotOptimize(proposals);
+    }
+}
+BENCHMARK(firstPageProposals)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The language data loaded: paid once per reading thread.
+void openReader(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PageReader reader(kLanguages);
+        benchmark::DoNotOptimize(&reader);
+    }
+}
+BENCHMARK(openReader)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void twentyPages(benchmark::State& state)
+{
+    const test::CorpusDocument document =
+        test::corpusDocument({.typeIndex = 3, .variant = 1, .seed = 11, .pages = 20});
+    PageReader reader(kLanguages);
+    for (auto _ : state) {
+        const std::optional<QString> text = readDocumentText(reader, document.pages);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(twentyPages)->Iterations(1)->Unit(benchmark::kSecond)->MeasureProcessCPUTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Tesseract's OpenMP reads its thread limit when the program loads: start again with it.
+    if (std::getenv("OMP_THREAD_LIMIT") == nullptr) {
+        setenv("OMP_THREAD_LIMIT", "1", 1);
+        execv("/proc/self/exe", argv);
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

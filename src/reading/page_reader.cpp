@@ -1,0 +1,71 @@
+#include "reading/page_reader.h"
+
+#include "common/error.h"
+
+#include <QRegularExpression>
+
+#include <tesseract/baseapi.h>
+
+#include <optional>
+
+namespace tramidoc {
+
+namespace {
+
+// A page whose resolution is not given is taken as the import rules make it.
+constexpr int kDefaultDpi = 200;
+
+} // namespace
+
+PageReader::PageReader(const QString& languages) : api_(std::make_unique<tesseract::TessBaseAPI>())
+{
+    // Tesseract takes the names as paths under its data folder.
+    static const QRegularExpression names(QStringLiteral("^[a-z_]+(\\+[a-z_]+)*$"));
+    if (!names.match(languages).hasMatch()) {
+        throw Error(QStringLiteral("Idiomas de lectura no válidos: ") + languages);
+    }
+    if (api_->Init(nullptr, languages.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+        throw Error(QStringLiteral("No se encuentran los datos de lectura de los idiomas ") +
+                    languages);
+    }
+    api_->SetPageSegMode(tesseract::PSM_AUTO);
+    languages_ = languages;
+}
+
+PageReader::~PageReader()
+{
+    api_->End();
+}
+
+QString PageReader::read(const TPaginaImagen& page)
+{
+    if (page.Img.isNull()) {
+        throw Error(QStringLiteral("La página no tiene imagen"));
+    }
+    // Tesseract takes 1-bit rows with 1 for white; gray is the plain common form.
+    const QImage gray = page.Img.convertToFormat(QImage::Format_Grayscale8);
+    api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1,
+                   static_cast<int>(gray.bytesPerLine()));
+    api_->SetSourceResolution(page.Params.DpiX > 0 ? page.Params.DpiX : kDefaultDpi);
+    const std::unique_ptr<char[]> text(api_->GetUTF8Text());
+    api_->Clear();
+    if (!text) {
+        throw Error(QStringLiteral("No se pudo leer la página"));
+    }
+    return QString::fromUtf8(text.get());
+}
+
+PageReader& threadReader(const QString& languages)
+{
+    thread_local std::optional<PageReader> reader;
+    // The former one goes first: two sets of language data need not be held at once.
+    if (reader && reader->languages_ != languages) {
+        reader.reset();
+    }
+    if (!reader) {
+        reader.emplace(languages);
+    }
+    return *reader;
+}
+
+} // namespace tramidoc

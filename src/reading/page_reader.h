@@ -1,0 +1,38 @@
+#pragma once
+
+#include "images/document_pages.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace tramidoc {
+
+// Reads the text of document pages with Tesseract, in the languages it was opened with. One
+// reader serves one thread at a time.
+class PageReader {
+public:
+    // `languages` as Tesseract names them, "spa+eng"; raises Error when their data is missing.
+    explicit PageReader(const QString& languages);
+    ~PageReader();
+    Q_DISABLE_COPY_MOVE(PageReader)
+
+    // The page's text, lines as read; raises Error for a page that cannot be read.
+    QString read(const TPaginaImagen& page);
+
+private:
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    QString languages_;
+
+    friend PageReader& threadReader(const QString& languages);
+};
+
+// The calling thread's reader for `languages`, opened on first use and again when the
+// languages change: loading the language data costs more than reading a page's proposals.
+PageReader& threadReader(const QString& languages);
+
+} // namespace tramidoc

@@ -1,0 +1,103 @@
+#include "common/error.h"
+#include "reading/document_reading.h"
+#include "reading/page_reader.h"
+#include "reading/proposals.h"
+#include "support/document_corpus.h"
+
+#include <QtTest>
+
+using namespace tramidoc;
+
+namespace tramidoc::test {
+
+// Tesseract on generated 1-bit 200 dpi pages: the text the finders get, the proposals of a
+// clean, a turned and a specked page, and a page that cannot be read.
+class TestPageReading : public QObject {
+    Q_OBJECT
+
+private slots:
+    void proposalsOfPages_data();
+    void proposalsOfPages();
+    void pagesInOrder();
+    void unreadablePageLeavesNoText();
+    void badLanguages();
+};
+
+void TestPageReading::proposalsOfPages_data()
+{
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<bool>("rotated");
+    QTest::addColumn<bool>("noisy");
+    QTest::newRow("Spanish invoice") << 0 << 0 << false << false;
+    QTest::newRow("English bill of lading, turned") << 1 << 3 << true << false;
+    QTest::newRow("Spanish certificate of origin, specked") << 2 << 4 << false << true;
+}
+
+void TestPageReading::proposalsOfPages()
+{
+    QFETCH(int, typeIndex);
+    QFETCH(int, variant);
+    QFETCH(bool, rotated);
+    QFETCH(bool, noisy);
+    const CorpusDocument document = corpusDocument({.typeIndex = typeIndex,
+                                                    .variant = variant,
+                                                    .seed = 42,
+                                                    .rotated = rotated,
+                                                    .noisy = noisy});
+    QCOMPARE(document.pages.count(), 1);
+    QCOMPARE(document.pages.get_item(0).Img.format(), QImage::Format_Mono);
+    const QString text = threadReader(QStringLiteral("spa+eng")).read(document.pages.get_item(0));
+    const ReadingProposals proposals = proposalsFrom(text);
+    QCOMPARE(proposals.tipo, document.tipo);
+    QCOMPARE(proposals.numero.value_or(QString()), document.numero);
+    QCOMPARE(proposals.fecha, document.fecha);
+    QCOMPARE(proposals.pais, document.pais);
+}
+
+void TestPageReading::pagesInOrder()
+{
+    const CorpusDocument document = corpusDocument({.typeIndex = 3, .variant = 1, .pages = 2});
+    QList<int> told;
+    const std::optional<QString> text = readDocumentText(
+        threadReader(QStringLiteral("spa+eng")), document.pages, [&told](int page, const QString&) {
+            told << page;
+            return true;
+        });
+    QVERIFY(text);
+    QCOMPARE(told, (QList<int>{0, 1}));
+    const QStringList pages = text->split(QLatin1Char('\f'));
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(pages.at(0).contains(QStringLiteral("PACKING LIST")));
+    QVERIFY(pages.at(1).contains(QStringLiteral("Page 2 of 2")));
+
+    // Stopped after the first page: no text, the second page not read.
+    told.clear();
+    QVERIFY(!readDocumentText(threadReader(QStringLiteral("spa+eng")), document.pages,
+                              [&told](int page, const QString&) {
+                                  told << page;
+                                  return false;
+                              }));
+    QCOMPARE(told, QList<int>{0});
+}
+
+void TestPageReading::unreadablePageLeavesNoText()
+{
+    TPaginasImagen pages = corpusDocument({.typeIndex = 0}).pages;
+    pages.add(); // a page without an image
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("No se pudo leer la página 2")));
+    QVERIFY(!readDocumentText(threadReader(QStringLiteral("spa+eng")), pages));
+}
+
+void TestPageReading::badLanguages()
+{
+    QVERIFY_THROWS_EXCEPTION(Error, PageReader(QStringLiteral("xxx")));
+    // Names are paths under Tesseract's data folder: none leaves it.
+    QVERIFY_THROWS_EXCEPTION(Error, PageReader(QStringLiteral("../../tmp/spa")));
+}
+
+} // namespace tramidoc::test
+
+QTEST_MAIN(tramidoc::test::TestPageReading)
+#include "test_page_reading.moc"
