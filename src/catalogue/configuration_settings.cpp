@@ -22,10 +22,10 @@ struct Field {
     int choices = 0;
 };
 
-const std::array<Field, 8>& fields()
+const std::array<Field, 10>& fields()
 {
     using namespace setting_keys;
-    static const std::array<Field, 8> all{{
+    static const std::array<Field, 10> all{{
         {kImportColour, &Settings::tratamiento_color, 3},
         {kImportResolution, &Settings::resolucion, 2},
         {kChannel, &Settings::rade, 3},
@@ -34,6 +34,8 @@ const std::array<Field, 8>& fields()
         {kIcons, &Settings::iconos, 2},
         {kWebNorvalia, &Settings::webNorvalia},
         {kWebDna, &Settings::webDna},
+        {kReadingLanguages, &Settings::idiomasLectura},
+        {kReadingOff, &Settings::noLeer, 2},
     }};
     return all;
 }
@@ -78,6 +80,9 @@ ConfigurationSettings ConfigurationSettings::read()
         } else {
             settings.*std::get<QString Settings::*>(field.member) = field.key.read();
         }
+    }
+    if (settings.idiomasLectura.trimmed().isEmpty()) {
+        settings.idiomasLectura = kDefaultReadingLanguages;
     }
     return settings;
 }

@@ -30,7 +30,12 @@ constexpr SettingKey kFtpUser{"CONFIGURACION", "USERFTP"};
 constexpr SettingKey kIcons{"CONFIGURACION", "ICONOS"};
 constexpr SettingKey kWebNorvalia{"CONFIGURACION", "WEB_NORVALIA"};
 constexpr SettingKey kWebDna{"CONFIGURACION", "WEB_DNA"};
+constexpr SettingKey kReadingLanguages{"LECTURA", "IDIOMAS"};
+constexpr SettingKey kReadingOff{"LECTURA", "NO_LEER"};
 } // namespace setting_keys
+
+// The languages documents are read in when the setting is empty.
+inline const QString kDefaultReadingLanguages = QStringLiteral("spa+eng");
 
 // The per-user part of the configuration as the dialog edits it: the record's import rules and
 // channel, and the settings beside the record. Choices are item numbers, texts as typed.
@@ -43,6 +48,8 @@ struct ConfigurationSettings {
     int iconos = 0; // 0 "Medianos", 1 "Pequeños"
     QString webNorvalia;
     QString webDna;
+    QString idiomasLectura = kDefaultReadingLanguages; // Tesseract's names, "spa+eng"
+    int noLeer = 0;                                    // 0 documents are read, 1 they are not
 
     [[nodiscard]] static ConfigurationSettings read();
     // Every value under its key, numbers in plain decimal.

@@ -14,7 +14,8 @@ Q_LOGGING_CATEGORY(lcReading, "tramidoc.lectura")
 } // namespace
 
 std::optional<QString> readDocumentText(PageReader& reader, const TPaginasImagen& pages,
-                                        const PageRead& pageRead)
+                                        const PageRead& pageRead,
+                                        const std::function<bool()>& stopped)
 {
     QString text;
     for (int i = 0; i < pages.count(); ++i) {
@@ -22,9 +23,12 @@ std::optional<QString> readDocumentText(PageReader& reader, const TPaginasImagen
             if (i > 0) {
                 text += QLatin1Char('\f');
             }
-            text += reader.read(pages.get_item(i));
+            text += reader.read(pages.get_item(i), stopped);
         } catch (const Error& e) {
             logReadingFailure(QStringLiteral("la página %1").arg(i + 1), e.message());
+            return std::nullopt;
+        }
+        if (stopped && stopped()) {
             return std::nullopt;
         }
         if (pageRead && !pageRead(i, text)) {

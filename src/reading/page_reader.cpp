@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 
 #include <optional>
 
@@ -37,7 +38,7 @@ PageReader::~PageReader()
     api_->End();
 }
 
-QString PageReader::read(const TPaginaImagen& page)
+QString PageReader::read(const TPaginaImagen& page, const std::function<bool()>& stopped)
 {
     if (page.Img.isNull()) {
         throw Error(QStringLiteral("La página no tiene imagen"));
@@ -47,6 +48,18 @@ QString PageReader::read(const TPaginaImagen& page)
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1,
                    static_cast<int>(gray.bytesPerLine()));
     api_->SetSourceResolution(page.Params.DpiX > 0 ? page.Params.DpiX : kDefaultDpi);
+    tesseract::ETEXT_DESC monitor;
+    if (stopped) {
+        monitor.cancel = [](void* asked, int) {
+            return (*static_cast<const std::function<bool()>*>(asked))();
+        };
+        // Tesseract asks through a plain pointer and never writes through it.
+        monitor.cancel_this = const_cast<std::function<bool()>*>(&stopped); // NOLINT
+    }
+    if (api_->Recognize(&monitor) != 0) {
+        api_->Clear();
+        throw Error(QStringLiteral("No se pudo leer la página"));
+    }
     const std::unique_ptr<char[]> text(api_->GetUTF8Text());
     api_->Clear();
     if (!text) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tesseract {
@@ -21,8 +22,9 @@ public:
     ~PageReader();
     Q_DISABLE_COPY_MOVE(PageReader)
 
-    // The page's text, lines as read; raises Error for a page that cannot be read.
-    QString read(const TPaginaImagen& page);
+    // The page's text, lines as read; raises Error for a page that cannot be read. `stopped`,
+    // asked as the words are recognised, ends the page early (what was read is given).
+    QString read(const TPaginaImagen& page, const std::function<bool()>& stopped = {});
 
 private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;

@@ -93,6 +93,8 @@ const QStringList kSettingKeys{
     QStringLiteral("CONFIGURACION/ICONOS"),
     QStringLiteral("CONFIGURACION/WEB_NORVALIA"),
     QStringLiteral("CONFIGURACION/WEB_DNA"),
+    QStringLiteral("LECTURA/IDIOMAS"),
+    QStringLiteral("LECTURA/NO_LEER"),
 };
 
 // Every setting the dialog shows, as the settings keep it; the password as the plain settings
@@ -341,6 +343,10 @@ private slots:
             choose(form, QStringLiteral("escaner"), 1);
             setText(form, QStringLiteral("web_norvalia"), QStringLiteral(" norvalia.example "));
             setText(form, QStringLiteral("web_dna"), QStringLiteral("aduana.example:8443"));
+            QCOMPARE(control<QLineEdit>(form, QStringLiteral("idiomas_lectura"))->text(),
+                     QStringLiteral("spa+eng"));
+            setText(form, QStringLiteral("idiomas_lectura"), QStringLiteral(" spa "));
+            control<QCheckBox>(form, QStringLiteral("no_leer"))->setChecked(true);
             click(form, QStringLiteral("BitBtn1"));
             QVERIFY(!form.isVisible());
         });
@@ -352,11 +358,12 @@ private slots:
                               QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0"),
                               firmType(2).codigo.toString()}));
         QCOMPARE(config().rade, van.toInt());
-        QCOMPARE(storedSettings(),
-                 (QStringList{QStringLiteral("2"), QStringLiteral("1"), van,
-                              QStringLiteral("test:1"), QStringLiteral("scan"), QStringLiteral("1"),
-                              QStringLiteral("norvalia.example"),
-                              QStringLiteral("aduana.example:8443"), QString(), kPassword}));
+        QCOMPARE(
+            storedSettings(),
+            (QStringList{QStringLiteral("2"), QStringLiteral("1"), van, QStringLiteral("test:1"),
+                         QStringLiteral("scan"), QStringLiteral("1"),
+                         QStringLiteral("norvalia.example"), QStringLiteral("aduana.example:8443"),
+                         QStringLiteral("spa"), QStringLiteral("1"), QString(), kPassword}));
         // The tool bar's two pages open on the hosts set here.
         QCOMPARE(webAddress(norvaliaPage()), QUrl(QStringLiteral("https://norvalia.example")));
         QCOMPARE(webAddress(webDnaPage()).authority(), QStringLiteral("aduana.example:8443"));
@@ -412,9 +419,10 @@ private slots:
                 choose(form, QString::fromLatin1(name), 1);
             }
             for (const char* name : {"ip", "puerto", "user", "pass", "directorio", "edtRUC",
-                                     "web_norvalia", "web_dna"}) {
+                                     "web_norvalia", "web_dna", "idiomas_lectura"}) {
                 setText(form, QString::fromLatin1(name), QStringLiteral("9"));
             }
+            control<QCheckBox>(form, QStringLiteral("no_leer"))->setChecked(true);
             control<QCheckBox>(form, QStringLiteral("validar_res"))->setChecked(true);
             click(form, QStringLiteral("BitBtn2"));
         });
@@ -658,6 +666,8 @@ private slots:
                 {"accion_color", "Color:"},
                 {"resolucion", "Resolucion:"},
                 {"escaner", "Escaner:"},
+                {"no_leer", "NO Leer los documentos"},
+                {"idiomas_lectura", "Idiomas de lectura:"},
                 {"BitBtn1", "Aceptar"},
                 {"BitBtn2", "Cancelar"},
             };

@@ -89,7 +89,9 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
                           QStringLiteral("Transformar a Blanco y Negro")})),
       resolucion_(list(
           {QStringLiteral("Mantener Resolucion Original"), QStringLiteral("Pasar a 200 dpi")})),
-      escaner_(new QComboBox)
+      escaner_(new QComboBox),
+      no_leer_(check(QStringLiteral("NO Leer los documentos"), QStringLiteral("no_leer"))),
+      idiomas_lectura_(new QLineEdit)
 {
     setObjectName(QStringLiteral("config"));
     setWindowTitle(QStringLiteral("Configuracion"));
@@ -152,6 +154,12 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
     addRow(importacion, QStringLiteral("Resolucion:"), resolucion_, QStringLiteral("resolucion"));
     addRow(importacion, QStringLiteral("Escaner:"), escaner_, QStringLiteral("escaner"));
     escaner_->setPlaceholderText(QStringLiteral("Buscando escáneres ..."));
+    importacion->addRow(no_leer_);
+    addRow(importacion, QStringLiteral("Idiomas de lectura:"), idiomas_lectura_,
+           QStringLiteral("idiomas_lectura"));
+    idiomas_lectura_->setPlaceholderText(QStringLiteral("spa+eng"));
+    idiomas_lectura_->setAccessibleDescription(
+        QStringLiteral("idiomas de Tesseract unidos por +, como spa+eng"));
 
     auto* buttons = new QDialogButtonBox;
     auto* accept = buttons->addButton(QStringLiteral("&Aceptar"), QDialogButtonBox::AcceptRole);
@@ -200,6 +208,8 @@ void Tconfig::setValues(const ConfigForm& values)
     resolucion_->setCurrentIndex(values.resolucion);
     web_norvalia_->setText(values.web_norvalia);
     web_dna_->setText(values.web_dna);
+    no_leer_->setChecked(values.no_leer);
+    idiomas_lectura_->setText(values.idiomas_lectura);
     tipo_serverChange();
 }
 
@@ -223,6 +233,8 @@ ConfigForm Tconfig::values() const
     v.escaner = escaner_->currentIndex() < 0 ? QString() : escaner_->currentText();
     v.web_norvalia = web_norvalia_->text().trimmed();
     v.web_dna = web_dna_->text().trimmed();
+    v.no_leer = no_leer_->isChecked();
+    v.idiomas_lectura = idiomas_lectura_->text().trimmed();
     return v;
 }
 

@@ -32,6 +32,8 @@ struct ConfigForm {
     QString escaner;
     QString web_norvalia; // hosts of the "Norvalia" and "Web DNA" pages
     QString web_dna;
+    bool no_leer = false;    // documents are not read
+    QString idiomas_lectura; // the languages they are read in, "spa+eng"
 };
 
 // The configuration form: the image server with its connection test, the firm's document, the
@@ -84,6 +86,8 @@ private:
     QComboBox* accion_color_;
     QComboBox* resolucion_;
     QComboBox* escaner_;
+    QCheckBox* no_leer_;
+    QLineEdit* idiomas_lectura_;
     QString chosenScanner_;
     bool scannersListed_ = false;
 };

@@ -125,6 +125,8 @@ void ConfigurationCommand::FormCreate(Tconfig& form)
     values.validar_color = config.no_valida_BN;
     values.web_norvalia = settings.webNorvalia;
     values.web_dna = settings.webDna;
+    values.no_leer = settings.noLeer != 0;
+    values.idiomas_lectura = settings.idiomasLectura;
     form.setValues(values);
     form.waitForScanners(settings.escaner);
     listScanners(form);
@@ -179,6 +181,10 @@ void ConfigurationCommand::aceptar(Tconfig& form)
     settings.iconos = values.iconos;
     settings.webNorvalia = values.web_norvalia;
     settings.webDna = values.web_dna;
+    settings.noLeer = values.no_leer ? 1 : 0;
+    if (!values.idiomas_lectura.isEmpty()) {
+        settings.idiomasLectura = values.idiomas_lectura;
+    }
     saveConfiguration(config, settings);
     form.accept();
 }

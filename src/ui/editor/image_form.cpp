@@ -31,6 +31,10 @@ namespace {
 
 constexpr int kMaxText = 100;
 
+const QString kProposedHint = QStringLiteral("Propuesto por la lectura del documento");
+// A light amber: a proposed value stands out without looking like an error.
+const QColor kProposedTint(255, 243, 196);
+
 QToolButton* toolButton(QWidget* parent, const QString& name, const QString& text,
                         const QString& hint)
 {
@@ -227,6 +231,12 @@ void Timageform::buildWindow()
                    &ImageFormController::tipo_docChange);
     connectCommand(codDoc_, &QComboBox::currentIndexChanged, controller_,
                    &ImageFormController::cod_docChange);
+    // Only the person's own edits: the signals a program's change sends are not these.
+    connect(tipoDoc_, &QComboBox::activated, this, [this] { editedByPerson(tipoDoc_); });
+    connect(codDoc_, &QComboBox::activated, this, [this] { editedByPerson(tipoDoc_); });
+    connect(numero_, &QLineEdit::textEdited, this, [this] { editedByPerson(numero_); });
+    connect(fecha_, &QLineEdit::textEdited, this, [this] { editedByPerson(fecha_); });
+    connect(paises_, &QComboBox::activated, this, [this] { editedByPerson(paises_); });
 
     btnGuardar_->setDefault(true);
     auto* cancelar = pushButton(this, QStringLiteral("BitBtn2"), QStringLiteral("&Cancelar"));
@@ -359,7 +369,81 @@ void Timageform::showTypeConsequences(const std::optional<QString>& fixedNumber,
         codDoc_->setCurrentIndex(customsCode.trimmed().isEmpty() ? -1
                                                                  : codDoc_->findText(customsCode));
     }
-    tipoDoc_->setToolTip(tipoDoc_->currentText());
+    tipoDoc_->setToolTip(proposed_.contains(tipoDoc_) ? kProposedHint : tipoDoc_->currentText());
+}
+
+QWidget* Timageform::proposedWidget(Proposed field) const
+{
+    switch (field) {
+    case Proposed::Tipo: return tipoDoc_;
+    case Proposed::Numero: return numero_;
+    case Proposed::Fecha: return fecha_;
+    case Proposed::Pais: return paises_;
+    }
+    return nullptr;
+}
+
+bool Timageform::propose(Proposed field, const QString& shown)
+{
+    QWidget* widget = proposedWidget(field);
+    if (editedByPerson_.contains(widget) || !widget->isEnabled()) {
+        return false;
+    }
+    switch (field) {
+    case Proposed::Tipo:
+    case Proposed::Pais: {
+        auto* combo = static_cast<QComboBox*>(widget);
+        const int index = combo->findText(shown);
+        if (index < 0) {
+            return false;
+        }
+        // As a program's choice: the type's consequences follow from the controller.
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(index);
+        break;
+    }
+    case Proposed::Numero:
+        if (!numero_->text().trimmed().isEmpty()) {
+            return false;
+        }
+        numero_->setText(shown);
+        break;
+    case Proposed::Fecha: fecha_->setText(shown); break;
+    }
+    if (!proposed_.contains(widget)) {
+        proposed_.insert(widget,
+                         {widget->palette(), widget->toolTip(), widget->accessibleDescription()});
+    }
+    QPalette tinted = widget->palette();
+    tinted.setColor(QPalette::Base, kProposedTint);
+    tinted.setColor(QPalette::Button, kProposedTint);
+    widget->setPalette(tinted);
+    widget->setToolTip(kProposedHint);
+    widget->setAccessibleDescription(kProposedHint);
+    return true;
+}
+
+bool Timageform::isProposed(Proposed field) const
+{
+    return proposed_.contains(proposedWidget(field));
+}
+
+void Timageform::editedByPerson(QWidget* field)
+{
+    if (!editedByPerson_.contains(field)) {
+        editedByPerson_ << field;
+    }
+    const auto mark = proposed_.constFind(field);
+    if (mark == proposed_.cend()) {
+        return;
+    }
+    field->setPalette(mark->palette);
+    field->setToolTip(mark->toolTip);
+    field->setAccessibleDescription(mark->description);
+    proposed_.erase(mark);
+    if (field == tipoDoc_) {
+        tipoDoc_->setToolTip(tipoDoc_->currentText());
+    }
 }
 
 void Timageform::focusOn(SaveRefusal::Field field)

@@ -6,7 +6,9 @@
 #include "session/session_areas.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
+#include <QPalette>
 #include <QStringList>
 
 #include <optional>
@@ -77,6 +79,14 @@ public:
     void showTypeConsequences(const std::optional<QString>& fixedNumber,
                               const QString& customsCode);
     void focusOn(SaveRefusal::Field field);
+    // The fields the reading of the document proposes values for.
+    enum class Proposed { Tipo, Numero, Fecha, Pais };
+    // Shows a value the reading proposes, marked as proposed, in a field the person has not
+    // edited (what a new document shows by itself, its first type and today's date, is not the
+    // person's; a number must still be empty); the person's edit of the field takes the mark
+    // away. False when the field keeps its value.
+    bool propose(Proposed field, const QString& shown);
+    [[nodiscard]] bool isProposed(Proposed field) const;
     // The shown page (-1 without pages) and the rows marked in the strip.
     [[nodiscard]] int currentPage() const;
     [[nodiscard]] QList<int> selectedPages() const;
@@ -87,6 +97,9 @@ public:
 private:
     void buildWindow();
     void selectPage(int row);
+    [[nodiscard]] QWidget* proposedWidget(Proposed field) const;
+    // The person edited the field: it is theirs, with its own look.
+    void editedByPerson(QWidget* field);
 
     const TPaginasImagen& pages_;
     PageStripModel* strip_;
@@ -104,6 +117,14 @@ private:
     QLineEdit* md5_;
     QPushButton* btnGuardar_;
     ImageFormController* controller_;
+    // Fields showing a proposal, with the look and hint they had before it.
+    struct Mark {
+        QPalette palette;
+        QString toolTip;
+        QString description;
+    };
+    QHash<QWidget*, Mark> proposed_;
+    QList<QWidget*> editedByPerson_;
 };
 
 } // namespace tramidoc::ui

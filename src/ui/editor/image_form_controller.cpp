@@ -1,6 +1,7 @@
 #include "ui/editor/image_form_controller.h"
 
 #include "catalogue/configuration.h"
+#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
@@ -11,6 +12,9 @@
 #include "images/image_limits.h"
 #include "images/page_turns.h"
 #include "images/transforms.h"
+#include "reading/document_reading.h"
+#include "reading/page_reader.h"
+#include "reading/proposals.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
 #include "ui/editor/add_page_dialog.h"
@@ -20,7 +24,10 @@
 #include "ui/shared/work_aside.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace tramidoc::ui {
@@ -37,6 +44,13 @@ ImageFormController::ImageFormController(Timageform& form, const DocumentArea& d
     : QObject(&form), form_(form), document_(document), references_(references),
       customs_(std::move(customs))
 {
+}
+
+ImageFormController::~ImageFormController()
+{
+    if (reading_) {
+        reading_->cancel();
+    }
 }
 
 bool ImageFormController::rade() const
@@ -65,6 +79,72 @@ void ImageFormController::seteo_imagen()
                     .declarante = customs_.declarants.doy_nombre(record.declarante),
                     .md5 = record.md5});
     tipo_docChange();
+    if (record.id == 0 && record.es_alta && !record.Paginas.empty()) {
+        startReading();
+    }
+}
+
+void ImageFormController::startReading()
+{
+    const ConfigurationSettings settings = ConfigurationSettings::read();
+    if (settings.noLeer != 0) {
+        return;
+    }
+    // A copy: the page tools change the record's pages while they are read.
+    auto pages = std::make_shared<const TPaginasImagen>(document_.document.Paginas);
+    auto text = std::make_shared<std::optional<QString>>();
+    const QString languages = settings.idiomasLectura;
+    reading_ = runThenCallBack(
+        &form_,
+        [this, pages, text, languages](AsideWork& aside) {
+            const auto stopped = [&aside] { return aside.cancelled(); };
+            *text = readDocumentText(
+                threadReader(languages), *pages,
+                [this, &aside](int page, const QString& read) {
+                    if (page == 0) {
+                        const ReadingProposals proposals = proposalsFrom(read);
+                        aside.onWindow([this, &proposals] { showProposals(proposals); });
+                    }
+                    return !aside.cancelled();
+                },
+                stopped);
+        },
+        [this, text](const std::exception_ptr& failure) {
+            if (failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const Error& e) {
+                    logReadingFailure(QStringLiteral("el documento"), e.message());
+                }
+                return;
+            }
+            if (*text) {
+                document_.document.texto = **text;
+            }
+        });
+}
+
+void ImageFormController::showProposals(const ReadingProposals& proposals)
+{
+    using Proposed = Timageform::Proposed;
+    if (proposals.tipo) {
+        const QString name = references_.scanTypes.doy_nombre(*proposals.tipo, rade());
+        if (!name.trimmed().isEmpty() && form_.propose(Proposed::Tipo, name)) {
+            tipo_docChange();
+        }
+    }
+    if (proposals.numero) {
+        form_.propose(Proposed::Numero, *proposals.numero);
+    }
+    if (proposals.fecha) {
+        form_.propose(Proposed::Fecha, formats::shortDate(*proposals.fecha));
+    }
+    if (proposals.pais) {
+        const QString name = references_.countries.doy_nombre(*proposals.pais);
+        if (!name.trimmed().isEmpty()) {
+            form_.propose(Proposed::Pais, name);
+        }
+    }
 }
 
 void ImageFormController::girar(bool clockwise)

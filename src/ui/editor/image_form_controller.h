@@ -4,12 +4,16 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace tramidoc {
 struct DocumentEntry;
-}
+struct ReadingProposals;
+} // namespace tramidoc
 
 namespace tramidoc::ui {
 
+class AsideWork;
 class Timageform;
 
 // What the editor's commands do to the one document record: the page tools, the type and its
@@ -21,11 +25,16 @@ public:
     // `form` owns this controller.
     ImageFormController(Timageform& form, const DocumentArea& document,
                         const ReferenceLists& references, CustomsArea customs);
+    // Stops a reading still running: its text is no longer wanted.
+    ~ImageFormController() override;
+    Q_DISABLE_COPY_MOVE(ImageFormController)
 
     // The form's lists: types and their customs codes for the channel, countries, declarants.
     void fillLists();
-    // Shows the record: its pages and its data.
+    // Shows the record: its pages and its data; a new document's pages start being read.
     void seteo_imagen();
+    // Fills the empty fields with what the reading of the first page proposes.
+    void showProposals(const ReadingProposals& proposals);
 
     void girar(bool clockwise);
     void ajustarAncho();
@@ -45,11 +54,14 @@ private:
     [[nodiscard]] DocumentEntry entry() const;
     void storeRecord();
     [[nodiscard]] bool rade() const;
+    // Reads the pages aside, first page first; the text goes into the record for the save.
+    void startReading();
 
     Timageform& form_;
     DocumentArea document_;
     ReferenceLists references_;
     CustomsArea customs_;
+    std::shared_ptr<AsideWork> reading_;
 };
 
 } // namespace tramidoc::ui
