@@ -1,10 +1,12 @@
 #include "catalogue/document_texts.h"
 
 #include "common/formats.h"
+#include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "data/query_reading.h"
 #include "data/statement_runner.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace tramidoc {
@@ -24,7 +26,14 @@ QString ftsTable()
 
 bool isSqlite(const TImpQuery& cons)
 {
-    return cons.Driver() == QLatin1String("SQLITE");
+    if (cons.Driver() == QLatin1String("SQLITE")) {
+        return true;
+    }
+    // A connection opened on a database file names no product: the file is SQLite's unless it
+    // is an Access one.
+    const QString suffix = QFileInfo(cons.Database().Path()).suffix().toLower();
+    return cons.Driver().isEmpty() && !cons.Database().Path().isEmpty() &&
+           suffix != QLatin1String("mdb") && suffix != QLatin1String("accdb");
 }
 
 bool isPostgres(const TImpQuery& cons)
