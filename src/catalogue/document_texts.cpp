@@ -145,6 +145,39 @@ QString textType(const TImpQuery& cons)
     return QStringLiteral("text");
 }
 
+// Runs `work` in the caller's transaction, or in one of its own: the row and SQLite's index
+// entry change together.
+template <typename Work> void atomically(TImpQuery& cons, const Work& work)
+{
+    DBConn& db = cons.Database();
+    if (db.inTransaction()) {
+        work();
+        return;
+    }
+    db.BeginTransaction();
+    try {
+        work();
+        db.EndTransaction();
+    } catch (...) {
+        try {
+            db.RollbackTransaction();
+        } catch (const std::exception&) {
+            // The failure of the work is the one to report.
+        }
+        throw;
+    }
+}
+
+void deleteText(TImpQuery& cons, qint64 id)
+{
+    const QString where = QStringLiteral("where id=") + formats::integer(id);
+    sql::run(cons, {QStringLiteral("delete from ") + table(), where});
+    if (isSqlite(cons)) {
+        sql::run(cons, {QStringLiteral("delete from ") + ftsTable(),
+                        QStringLiteral("where rowid=") + formats::integer(id)});
+    }
+}
+
 } // namespace
 
 void createTextTable(TImpQuery& cons)
@@ -205,33 +238,43 @@ QString foldedText(const QString& texto)
 
 void borrarTexto(TImpQuery& cons, qint64 id)
 {
-    const QString where = QStringLiteral("where id=") + formats::integer(id);
-    sql::run(cons, {QStringLiteral("delete from ") + table(), where});
-    if (isSqlite(cons)) {
-        sql::run(cons, {QStringLiteral("delete from ") + ftsTable(),
-                        QStringLiteral("where rowid=") + formats::integer(id)});
-    }
+    atomically(cons, [&] { deleteText(cons, id); });
 }
 
 void guardarTexto(TImpQuery& cons, qint64 id, const QString& texto)
 {
-    borrarTexto(cons, id);
     const QString folded = foldedText(texto);
-    if (folded.isEmpty()) {
-        return;
-    }
     const QString key = formats::integer(id);
-    sql::run(cons, {QStringLiteral("insert into ") + table() +
-                        QStringLiteral(" (id,tipo,numero,fecha,pais,texto,plegado)"),
-                    QStringLiteral("select id,tipo,numero,fecha,pais,") + cons.StrQuoted(texto) +
-                        QLatin1Char(',') + cons.StrQuoted(folded),
-                    QStringLiteral("from SCAN0002 where id=") + key});
-    if (isSqlite(cons)) {
-        sql::run(cons,
-                 {QStringLiteral("insert into ") + ftsTable() + QStringLiteral(" (rowid,plegado)"),
-                  QStringLiteral("select id,plegado from ") + table() +
-                      QStringLiteral(" where id=") + key});
-    }
+    atomically(cons, [&] {
+        deleteText(cons, id);
+        if (folded.isEmpty()) {
+            return;
+        }
+        sql::run(cons, {QStringLiteral("insert into ") + table() +
+                            QStringLiteral(" (id,tipo,numero,fecha,pais,texto,plegado)"),
+                        QStringLiteral("select id,tipo,numero,fecha,pais,") +
+                            cons.StrQuoted(texto) + QLatin1Char(',') + cons.StrQuoted(folded),
+                        QStringLiteral("from SCAN0002 where id=") + key});
+        if (isSqlite(cons)) {
+            sql::run(cons, {QStringLiteral("insert into ") + ftsTable() +
+                                QStringLiteral(" (rowid,plegado)"),
+                            QStringLiteral("select id,plegado from ") + table() +
+                                QStringLiteral(" where id=") + key});
+        }
+    });
+}
+
+void keepTextWithDocument(TImpQuery& cons, qint64 id, int tipo, const QString& numero,
+                          const QString& fecha, int pais)
+{
+    sql::run(cons, {QStringLiteral("update ") + table() + QStringLiteral(" set tipo=") +
+                        formats::integer(tipo) + QStringLiteral(", numero=") +
+                        cons.StrQuoted(numero) + QStringLiteral(", fecha=") +
+                        cons.StrQuoted(fecha) + QStringLiteral(", pais=") + formats::integer(pais),
+                    QStringLiteral("where id=") + formats::integer(id) +
+                        QStringLiteral(" and exists (select d.id from SCAN0002 d where d.id=") +
+                        table() + QStringLiteral(".id and ") +
+                        sameDocument(table(), QStringLiteral("d")) + QLatin1Char(')')});
 }
 
 std::optional<QString> leerTexto(TImpQuery& cons, qint64 id)

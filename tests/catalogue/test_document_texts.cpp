@@ -115,6 +115,9 @@ private slots:
         exec(QStringLiteral("delete from SCAN0002 where id=1"));
         oldWorkstationSaves(1, 3, QStringLiteral("B-9"), 32);
         QCOMPARE(leerTexto(cons, 1), std::nullopt);
+        // Nor does a save of the new one take it.
+        keepTextWithDocument(cons, 1, 3, QStringLiteral("B-9"), QStringLiteral("20240315"), 32);
+        QCOMPARE(leerTexto(cons, 1), std::nullopt);
         QCOMPARE(found(QStringLiteral("exportacion")), QList<qint64>());
         QCOMPARE(documentosSinTexto(cons, 10), QList<qint64>({2, 1}));
         // Reading it again replaces the stale row.

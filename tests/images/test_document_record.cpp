@@ -144,8 +144,10 @@ private slots:
             QCOMPARE(page.Img, imagen.Paginas.get_item(i).Img);
         }
 
-        // A second save replaces the stored image whole.
+        // A second save replaces the stored image whole; the text stays the document's under
+        // its new number.
         other.Paginas.remove(2);
+        other.numero = QStringLiteral("F-002");
         other.salvar();
         TImagen third(*db_, *config_);
         QVERIFY(third.cargar_de_base(1));
