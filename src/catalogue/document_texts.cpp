@@ -77,8 +77,8 @@ QString concatBlanks(const TImpQuery& cons, const QString& column)
     return QStringLiteral("(' '||%1||' ')").arg(column);
 }
 
-// InnoDB's FULLTEXT leaves out words shorter than its token size and those of its stop list;
-// such words are found by the exact-word check alone.
+// InnoDB's FULLTEXT leaves out words outside its token sizes and those of its stop list; such
+// words are found by the exact-word check alone.
 bool innodbIndexes(const QString& word)
 {
     static const QStringList stopWords{
@@ -88,7 +88,9 @@ bool innodbIndexes(const QString& word)
         QStringLiteral("was"),   QStringLiteral("what"), QStringLiteral("when"),
         QStringLiteral("where"), QStringLiteral("who"),  QStringLiteral("will"),
         QStringLiteral("with"),  QStringLiteral("und"),  QStringLiteral("www")};
-    return word.size() >= 3 && !stopWords.contains(word);
+    constexpr int kShortest = 3;
+    constexpr int kLongest = 84;
+    return word.size() >= kShortest && word.size() <= kLongest && !stopWords.contains(word);
 }
 
 // The engine's full-text condition on `t.plegado`; empty when the engine has no index for it.

@@ -184,12 +184,13 @@ private slots:
         QTest::newRow("stop word of an index") << "the" << 0 << 0 << "" << Ids{3};
         QTest::newRow("only stop words") << "of the" << 0 << 0 << "" << Ids{3};
         QTest::newRow("digits") << "7781" << 0 << 0 << "" << Ids{3};
+        QTest::newRow("long word") << QString(90, QLatin1Char('x')) << 0 << 0 << "" << Ids{4};
         QTest::newRow("word in no text") << "aduana" << 0 << 0 << "" << Ids{};
         QTest::newRow("with type") << "exportacion" << 1 << 0 << "" << Ids{1};
         QTest::newRow("with country") << "exportacion" << 0 << 152 << "" << Ids{3};
         QTest::newRow("with number") << "exportacion" << 0 << 0 << "N-3" << Ids{3};
         QTest::newRow("criteria disagree") << "montevideo" << 3 << 0 << "" << Ids{};
-        QTest::newRow("no words: other criteria alone") << " ¿? " << 3 << 0 << "" << Ids{2, 4};
+        QTest::newRow("no words: other criteria alone") << " ¿? " << 3 << 0 << "" << Ids{2, 5};
         // Words are never read as the engines' query syntax or as SQL.
         QTest::newRow("sql") << "peru'; delete from SCAN0002; --" << 0 << 0 << "" << Ids{};
         QTest::newRow("quote and or") << "' or '1'='1" << 0 << 0 << "" << Ids{};
@@ -221,9 +222,10 @@ private slots:
         addDocument(3, 2, 152,
                     QStringLiteral("Bill of Lading 7781: shipped from the port of Valparaíso. "
                                    "Exportacion de vinos"));
-        oldWorkstationSaves(4, 3, QStringLiteral("N-4"), 604); // no text
+        addDocument(4, 1, 858, QStringLiteral("clave ") + QString(90, QLatin1Char('x')));
+        oldWorkstationSaves(5, 3, QStringLiteral("N-5"), 604); // no text
         QCOMPARE(found(words, tipo, pais, numero), ids);
-        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("4"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("5"));
     }
 
     void foldedWords_data()
