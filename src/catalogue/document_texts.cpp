@@ -1,10 +1,12 @@
 #include "catalogue/document_texts.h"
 
 #include "common/formats.h"
+#include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "data/query_reading.h"
 #include "data/statement_runner.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace tramidoc {
@@ -24,7 +26,14 @@ QString ftsTable()
 
 bool isSqlite(const TImpQuery& cons)
 {
-    return cons.Driver() == QLatin1String("SQLITE");
+    if (cons.Driver() == QLatin1String("SQLITE")) {
+        return true;
+    }
+    // A connection opened on a database file names no product: the file is SQLite's unless it
+    // is an Access one.
+    const QString suffix = QFileInfo(cons.Database().Path()).suffix().toLower();
+    return cons.Driver().isEmpty() && !cons.Database().Path().isEmpty() &&
+           suffix != QLatin1String("mdb") && suffix != QLatin1String("accdb");
 }
 
 bool isPostgres(const TImpQuery& cons)
@@ -68,8 +77,8 @@ QString concatBlanks(const TImpQuery& cons, const QString& column)
     return QStringLiteral("(' '||%1||' ')").arg(column);
 }
 
-// InnoDB's FULLTEXT leaves out words shorter than its token size and those of its stop list;
-// such words are found by the exact-word check alone.
+// InnoDB's FULLTEXT leaves out words outside its token sizes and those of its stop list; such
+// words are found by the exact-word check alone.
 bool innodbIndexes(const QString& word)
 {
     static const QStringList stopWords{
@@ -79,7 +88,9 @@ bool innodbIndexes(const QString& word)
         QStringLiteral("was"),   QStringLiteral("what"), QStringLiteral("when"),
         QStringLiteral("where"), QStringLiteral("who"),  QStringLiteral("will"),
         QStringLiteral("with"),  QStringLiteral("und"),  QStringLiteral("www")};
-    return word.size() >= 3 && !stopWords.contains(word);
+    constexpr int kShortest = 3;
+    constexpr int kLongest = 84;
+    return word.size() >= kShortest && word.size() <= kLongest && !stopWords.contains(word);
 }
 
 // The engine's full-text condition on `t.plegado`; empty when the engine has no index for it.
@@ -134,6 +145,39 @@ QString textType(const TImpQuery& cons)
         return QStringLiteral("memo");
     }
     return QStringLiteral("text");
+}
+
+// Runs `work` in the caller's transaction, or in one of its own: the row and SQLite's index
+// entry change together.
+template <typename Work> void atomically(TImpQuery& cons, const Work& work)
+{
+    DBConn& db = cons.Database();
+    if (db.inTransaction()) {
+        work();
+        return;
+    }
+    db.BeginTransaction();
+    try {
+        work();
+        db.EndTransaction();
+    } catch (...) {
+        try {
+            db.RollbackTransaction();
+        } catch (const std::exception&) {
+            // The failure of the work is the one to report.
+        }
+        throw;
+    }
+}
+
+void deleteText(TImpQuery& cons, qint64 id)
+{
+    const QString where = QStringLiteral("where id=") + formats::integer(id);
+    sql::run(cons, {QStringLiteral("delete from ") + table(), where});
+    if (isSqlite(cons)) {
+        sql::run(cons, {QStringLiteral("delete from ") + ftsTable(),
+                        QStringLiteral("where rowid=") + formats::integer(id)});
+    }
 }
 
 } // namespace
@@ -196,33 +240,43 @@ QString foldedText(const QString& texto)
 
 void borrarTexto(TImpQuery& cons, qint64 id)
 {
-    const QString where = QStringLiteral("where id=") + formats::integer(id);
-    sql::run(cons, {QStringLiteral("delete from ") + table(), where});
-    if (isSqlite(cons)) {
-        sql::run(cons, {QStringLiteral("delete from ") + ftsTable(),
-                        QStringLiteral("where rowid=") + formats::integer(id)});
-    }
+    atomically(cons, [&] { deleteText(cons, id); });
 }
 
 void guardarTexto(TImpQuery& cons, qint64 id, const QString& texto)
 {
-    borrarTexto(cons, id);
     const QString folded = foldedText(texto);
-    if (folded.isEmpty()) {
-        return;
-    }
     const QString key = formats::integer(id);
-    sql::run(cons, {QStringLiteral("insert into ") + table() +
-                        QStringLiteral(" (id,tipo,numero,fecha,pais,texto,plegado)"),
-                    QStringLiteral("select id,tipo,numero,fecha,pais,") + cons.StrQuoted(texto) +
-                        QLatin1Char(',') + cons.StrQuoted(folded),
-                    QStringLiteral("from SCAN0002 where id=") + key});
-    if (isSqlite(cons)) {
-        sql::run(cons,
-                 {QStringLiteral("insert into ") + ftsTable() + QStringLiteral(" (rowid,plegado)"),
-                  QStringLiteral("select id,plegado from ") + table() +
-                      QStringLiteral(" where id=") + key});
-    }
+    atomically(cons, [&] {
+        deleteText(cons, id);
+        if (folded.isEmpty()) {
+            return;
+        }
+        sql::run(cons, {QStringLiteral("insert into ") + table() +
+                            QStringLiteral(" (id,tipo,numero,fecha,pais,texto,plegado)"),
+                        QStringLiteral("select id,tipo,numero,fecha,pais,") +
+                            cons.StrQuoted(texto) + QLatin1Char(',') + cons.StrQuoted(folded),
+                        QStringLiteral("from SCAN0002 where id=") + key});
+        if (isSqlite(cons)) {
+            sql::run(cons, {QStringLiteral("insert into ") + ftsTable() +
+                                QStringLiteral(" (rowid,plegado)"),
+                            QStringLiteral("select id,plegado from ") + table() +
+                                QStringLiteral(" where id=") + key});
+        }
+    });
+}
+
+void keepTextWithDocument(TImpQuery& cons, qint64 id, int tipo, const QString& numero,
+                          const QString& fecha, int pais)
+{
+    sql::run(cons, {QStringLiteral("update ") + table() + QStringLiteral(" set tipo=") +
+                        formats::integer(tipo) + QStringLiteral(", numero=") +
+                        cons.StrQuoted(numero) + QStringLiteral(", fecha=") +
+                        cons.StrQuoted(fecha) + QStringLiteral(", pais=") + formats::integer(pais),
+                    QStringLiteral("where id=") + formats::integer(id) +
+                        QStringLiteral(" and exists (select d.id from SCAN0002 d where d.id=") +
+                        table() + QStringLiteral(".id and ") +
+                        sameDocument(table(), QStringLiteral("d")) + QLatin1Char(')')});
 }
 
 std::optional<QString> leerTexto(TImpQuery& cons, qint64 id)

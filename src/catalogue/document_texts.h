@@ -17,8 +17,13 @@ inline constexpr char16_t kDocumentTextTable[] = u"SCAN0002_TEXTO";
 void createTextTable(TImpQuery& cons);
 
 // Replaces document `id`'s text; an empty text removes it. Runs inside the caller's transaction
-// when there is one, after the document's row is written.
+// when there is one (after the document's row is written), else in one of its own.
 void guardarTexto(TImpQuery& cons, qint64 id, const QString& texto);
+// Keeps document `id`'s text its own when the document's type, number, date or country change:
+// run before its row is updated, in the same transaction. A text that was not the document's
+// stays apart.
+void keepTextWithDocument(TImpQuery& cons, qint64 id, int tipo, const QString& numero,
+                          const QString& fecha, int pais);
 // Removes document `id`'s text, if it has one.
 void borrarTexto(TImpQuery& cons, qint64 id);
 // Document `id`'s text; nothing when it has none.

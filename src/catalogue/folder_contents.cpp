@@ -1,5 +1,6 @@
 #include "catalogue/folder_contents.h"
 
+#include "catalogue/document_texts.h"
 #include "catalogue/system_folders.h"
 #include "common/formats.h"
 #include "common/text_routines.h"
@@ -137,7 +138,8 @@ std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const 
     return rows;
 }
 
-void __arbol::realizar_busqueda(int tipo, const QString& numero, int pais, const QDate& /*fecha*/)
+void __arbol::realizar_busqueda(int tipo, const QString& numero, int pais, const QDate& /*fecha*/,
+                                const QString& texto)
 {
     Imagenes_busqueda.clear();
     QStringList sql{QStringLiteral("select id from SCAN0002"), QStringLiteral("where id>0")};
@@ -150,6 +152,9 @@ void __arbol::realizar_busqueda(int tipo, const QString& numero, int pais, const
     }
     if (pais != 0) {
         sql.append(QStringLiteral("and pais=") + formats::integer(pais));
+    }
+    if (const QString condition = textCondition(cons_, texto); !condition.isEmpty()) {
+        sql.append(QStringLiteral("and ") + condition);
     }
     sql::eachRow(cons_, sql, [this](const TImpQuery& row) {
         Imagenes_busqueda.add(row.Fields(0).AsInteger());

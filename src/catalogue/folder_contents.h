@@ -56,7 +56,9 @@ public:
                                                         const QString& numero,
                                                         const CountryName& countryName);
     // Fills the search results (`SystemFolder::Busqueda`); 0 and empty texts take no part.
-    void realizar_busqueda(int tipo, const QString& numero, int pais, const QDate& fecha = {});
+    // `texto` keeps the documents whose text holds all its words, accents and case ignored.
+    void realizar_busqueda(int tipo, const QString& numero, int pais, const QDate& fecha = {},
+                           const QString& texto = {});
 
     TImagenesCarpeta Imagenes_busqueda;
 

@@ -70,12 +70,14 @@ int search(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
     const Arguments args(arguments);
-    args.allowOnly({QStringLiteral("tipo"), QStringLiteral("numero"), QStringLiteral("pais")});
+    args.allowOnly({QStringLiteral("tipo"), QStringLiteral("numero"), QStringLiteral("pais"),
+                    QStringLiteral("texto")});
     auto session = openSession(switches);
     session->catalogue().folderContents.realizar_busqueda(
         args.integer(QStringLiteral("tipo")).value_or(0),
         args.value(QStringLiteral("numero"), QString()),
-        args.integer(QStringLiteral("pais")).value_or(0));
+        args.integer(QStringLiteral("pais")).value_or(0), {},
+        args.value(QStringLiteral("texto"), QString()));
     TPaises& countries = session->references().countries;
     printRows(session->catalogue().folderContents.cargo_imagenes_de_carpeta(
         folderId(SystemFolder::Busqueda), {}, {},
@@ -100,8 +102,9 @@ const CommandRegistrar listCommand{{
 
 const CommandRegistrar searchCommand{{
     QStringLiteral("search"),
-    QStringLiteral("search [--tipo N] [--numero TEXTO] [--pais N]"),
-    QStringLiteral("busca en el catálogo por tipo, número y país y muestra lo que mostraría la "
+    QStringLiteral("search [--tipo N] [--numero TEXTO] [--pais N] [--texto PALABRAS]"),
+    QStringLiteral("busca en el catálogo por tipo, número, país y palabras del texto del documento "
+                   "(todas, sin importar acentos ni mayúsculas) y muestra lo que mostraría la "
                    "carpeta 5"),
     search,
 }};

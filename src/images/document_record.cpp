@@ -144,6 +144,8 @@ QString TImagen::salvar()
             id = cons_.ProximoCodigo(QStringLiteral("SCAN0002"), 0, QStringLiteral("id"));
             sql::run(cons_, {QStringLiteral("update SCAN0002 set DNA=0"),
                              QStringLiteral("where id=") + formats::integer(id)});
+        } else if (texto.isEmpty()) {
+            keepTextWithDocument(cons_, id, tipo, numero, formats::yyyymmdd(fecha), pais);
         }
         sql::run(
             cons_,

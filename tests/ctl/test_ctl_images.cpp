@@ -1,4 +1,5 @@
 // Documents through the command line: import, scan, export and delete over the embedded default.
+#include "catalogue/document_texts.h"
 #include "common/settings_store.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
@@ -217,6 +218,55 @@ private slots:
         QCOMPARE(after.code, 1);
         QVERIFY(
             after.err.contains(QStringLiteral("No se pudo obtener imagen del servidor. Imagen=2")));
+    }
+
+    // search --texto with the other criteria; delete takes the text with the document.
+    void searchByTextAndDelete()
+    {
+        IsolatedEnvironment fresh;
+        fresh.setVariable("ODBCINI", QFile::encodeName(fresh.path(QStringLiteral("odbc.ini"))));
+        QCOMPARE(ctl({QStringLiteral("init")}).code, 0);
+        const QString bw = writePage(fresh.path(QStringLiteral("p.bmp")), QImage::Format_Mono);
+        for (const char* numero : {"T-1", "T-2"}) {
+            const Run run =
+                ctl(QStringList{QStringLiteral("import"), bw} + entry(QString::fromLatin1(numero)));
+            QVERIFY2(run.code == 0, qPrintable(run.err));
+        }
+        {
+            tramidoc::DBConn catalogue;
+            tramidoc::TDBParameters file;
+            file.Path = fresh.path(QStringLiteral("data/tramidoc/tramidoc.db"));
+            QVERIFY(catalogue.Connect(file));
+            tramidoc::TImpQuery cons(catalogue);
+            tramidoc::guardarTexto(cons, 1, QStringLiteral("Factura de exportación a Perú"));
+            tramidoc::guardarTexto(cons, 2, QStringLiteral("Póliza de exportación"));
+        }
+        const auto search = [](const QStringList& options) {
+            const Run run = ctl(QStringList{QStringLiteral("search")} + options);
+            return run.code == 0 ? run.out : QStringLiteral("error: ") + run.err;
+        };
+        const QString first = QStringLiteral("1\tT-1\t\t15/03/2024\tUruguay\n");
+        const QString second = QStringLiteral("2\tT-2\t\t15/03/2024\tUruguay\n");
+        QCOMPARE(search({QStringLiteral("--texto"), QStringLiteral("EXPORTACION")}),
+                 second + first);
+        QCOMPARE(search({QStringLiteral("--texto"), QStringLiteral("exportación peru")}), first);
+        QCOMPARE(search({QStringLiteral("--texto"), QStringLiteral("exportacion"),
+                         QStringLiteral("--numero"), QStringLiteral("T-2")}),
+                 second);
+        QCOMPARE(search({QStringLiteral("--texto"), QStringLiteral("peru"),
+                         QStringLiteral("--tipo"), QStringLiteral("2")}),
+                 QString());
+
+        QCOMPARE(ctl({QStringLiteral("delete"), QStringLiteral("1")}).code, 0);
+        tramidoc::DBConn catalogue;
+        tramidoc::TDBParameters file;
+        file.Path = fresh.path(QStringLiteral("data/tramidoc/tramidoc.db"));
+        QVERIFY(catalogue.Connect(file));
+        tramidoc::TImpQuery cons(catalogue);
+        QCOMPARE(tramidoc::leerTexto(cons, 1), std::nullopt);
+        QCOMPARE(tramidoc::documentosSinTexto(cons, 10), QList<qint64>());
+        QCOMPARE(tramidoc::leerTexto(cons, 2),
+                 std::optional<QString>(QStringLiteral("Póliza de exportación")));
     }
 
     void refusals_data()

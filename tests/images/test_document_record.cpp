@@ -1,5 +1,6 @@
 // The document record with its catalogue row and the three stores, once per engine.
 #include "catalogue/configuration.h"
+#include "catalogue/document_texts.h"
 #include "catalogue/new_catalogue.h"
 #include "common/error.h"
 #include "common/formats.h"
@@ -113,8 +114,11 @@ private slots:
         TImagen imagen(*db_, *config_);
         QCOMPARE(imagen.fecha, QDate(2026, 12, 14));
         fill(imagen, QStringLiteral("F-001"), 3);
+        imagen.texto = QStringLiteral("Factura Nº 0042 — Año 2024, 'Montevideo'");
         imagen.salvar();
         QCOMPARE(imagen.id, 1); // the first document of an empty catalogue
+        TImpQuery cons(*db_);
+        QCOMPARE(leerTexto(cons, 1), std::optional<QString>(imagen.texto));
         QCOMPARE(scalar(QStringLiteral("select Enviado from SCAN0002 where id=1")),
                  QStringLiteral("19000101"));
         QCOMPARE(scalar(QStringLiteral("select DNA from SCAN0002 where id=1")),
@@ -131,6 +135,7 @@ private slots:
         QCOMPARE(other.Enviado, QString());
         QCOMPARE(other.Recibido, QString());
         QCOMPARE(other.Paginas.count(), 3);
+        QCOMPARE(other.texto, QString()); // not read again: a save keeps the stored text
         for (int i = 0; i < 3; ++i) {
             const TPaginaImagen& page = other.Paginas.get_item(i);
             QCOMPARE(page.Params.DpiY, 200 + i);
@@ -139,17 +144,22 @@ private slots:
             QCOMPARE(page.Img, imagen.Paginas.get_item(i).Img);
         }
 
-        // A second save replaces the stored image whole.
+        // A second save replaces the stored image whole; the text stays the document's under
+        // its new number.
         other.Paginas.remove(2);
+        other.numero = QStringLiteral("F-002");
         other.salvar();
         TImagen third(*db_, *config_);
         QVERIFY(third.cargar_de_base(1));
         QCOMPARE(third.Paginas.count(), 2);
+        QCOMPARE(leerTexto(cons, 1), std::optional<QString>(imagen.texto));
 
         third.eliminar(1);
         QVERIFY(!third.cargar_de_base(1));
         QCOMPARE(third.Paginas.count(), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0006")), QStringLiteral("0"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002_TEXTO")),
+                 QStringLiteral("0"));
         QVERIFY(!QFile::exists(DirectoryStore(config_->directorio).path(nombre_archivo_imagen(1))));
         if (!ftpRoot.isEmpty()) {
             QVERIFY(QDir(ftpRoot).isEmpty());
@@ -217,6 +227,7 @@ private slots:
 
         // An existing document: neither its row nor its image changes.
         imagen.numero = QStringLiteral("F-1 bis");
+        imagen.texto = QStringLiteral("texto nuevo");
         imagen.Paginas.remove(1);
         try {
             imagen.salvar();
@@ -235,9 +246,13 @@ private slots:
         TImagen second(*db_, *config_);
         giveClient(second);
         fill(second, QStringLiteral("F-2"), 1);
+        second.texto = QStringLiteral("segundo");
         QVERIFY_THROWS_EXCEPTION(Error, second.salvar());
         QCOMPARE(second.id, 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("1"));
+        // The texts went with the rollback as well.
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002_TEXTO")),
+                 QStringLiteral("0"));
 
         if (failure == QLatin1String("directory gone")) {
             QVERIFY(QDir().rename(directory + QStringLiteral("-fuera"), directory));

@@ -1,5 +1,7 @@
 // The "Busqueda" tab over a real catalogue and the shipped reference lists, once per engine.
 #include "catalogue/configuration.h"
+#include "catalogue/document_texts.h"
+#include "data/imp_query.h"
 #include "support/statements.h"
 #include "support/window_fixture.h"
 #include "ui/images/image_list_view.h"
@@ -176,6 +178,54 @@ private slots:
         choose("paises", pais);
         QTest::keyClicks(child<QLineEdit>("numero"), numero);
         QTest::keyClicks(child<QLineEdit>("fecha"), fecha);
+        QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+        QCOMPARE(shownNumbers(*tab_->results()), found);
+        QCOMPARE(fixture_.notes().errors(), QStringList());
+    }
+
+    // "Texto" keeps the documents whose text holds every word, with the other criteria.
+    void searchByText_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("one word, accent and case ignored") << "EXPORTACION"
+                                                           << ""
+                                                           << "" << numbers("BL-200 FA-100");
+        QTest::newRow("all words") << "exportación montevideo"
+                                   << ""
+                                   << "" << numbers("FA-100");
+        QTest::newRow("with the type") << "exportación"
+                                       << "Conocimiento de embarque"
+                                       << "" << numbers("BL-200");
+        QTest::newRow("with the number") << "exportación"
+                                         << ""
+                                         << "FA" << numbers("FA-100");
+        QTest::newRow("no document") << "exportación aduana"
+                                     << ""
+                                     << "" << QStringList();
+        QTest::newRow("query syntax is words") << "\"montevideo\" OR buenos*"
+                                               << ""
+                                               << "" << QStringList();
+    }
+
+    void searchByText()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, tipo);
+        QFETCH(QString, numero);
+        QFETCH(QStringList, found);
+        TImpQuery cons(fixture_.catalogue());
+        guardarTexto(cons, 1, QStringLiteral("Factura de exportación, Montevideo"));
+        guardarTexto(cons, 2, QStringLiteral("Bill of lading — EXPORTACIÓN desde Buenos Aires"));
+        guardarTexto(cons, 3, QStringLiteral("Factura de importación"));
+        auto* field = child<QLineEdit>("texto");
+        QCOMPARE(field->accessibleName(), QStringLiteral("Texto"));
+        choose("tipo_doc", tipo);
+        QTest::keyClicks(child<QLineEdit>("numero"), numero);
+        field->setFocus();
+        field->insert(texto); // typed or pasted: keyClicks has no keys for accented letters
         QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
         QCOMPARE(shownNumbers(*tab_->results()), found);
         QCOMPARE(fixture_.notes().errors(), QStringList());

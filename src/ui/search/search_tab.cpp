@@ -63,6 +63,10 @@ SearchTab::SearchTab(const CatalogueArea& catalogue, const ReferenceLists& refer
                             12);
     paises_ = addLabelled<QComboBox>(strip, QStringLiteral("paises"), QStringLiteral("Pais"));
     paises_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    texto_ = addLabelled<QLineEdit>(strip, QStringLiteral("texto"), QStringLiteral("Texto"));
+    texto_->setToolTip(
+        QStringLiteral("Documentos cuyo texto contiene todas estas palabras, sin importar acentos "
+                       "ni mayúsculas"));
     BitBtn1_ = new QPushButton(QStringLiteral("Buscar"));
     BitBtn1_->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1_->setAccessibleName(QStringLiteral("Buscar"));
@@ -119,7 +123,7 @@ void SearchTab::buscar()
                              ? references_.countries.doy_codigo(paises_->currentText())
                              : 0;
         __arbol& contents = catalogue_.folderContents;
-        contents.realizar_busqueda(tipo, numero_->text(), pais, searchDate());
+        contents.realizar_busqueda(tipo, numero_->text(), pais, searchDate(), texto_->text());
         TPaises& countries = references_.countries;
         // The search results' folder ignores the date.
         imagenes_busqueda_->listModel()->setRows(contents.cargo_imagenes_de_carpeta(

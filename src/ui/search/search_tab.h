@@ -15,7 +15,7 @@ namespace tramidoc::ui {
 
 class ImageListView;
 
-// The "Busqueda" tab: type, number, date and country, and the images found.
+// The "Busqueda" tab: type, number, date, country and words of the text, and the images found.
 class SearchTab : public QWidget {
     Q_OBJECT
 
@@ -42,6 +42,7 @@ private:
     QLineEdit* numero_;
     QLineEdit* fecha_;
     QComboBox* paises_;
+    QLineEdit* texto_;
     QPushButton* BitBtn1_;
     ImageListView* imagenes_busqueda_;
 };
