@@ -1,3 +1,4 @@
+#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
@@ -10,6 +11,9 @@
 #include "images/document_save.h"
 #include "images/image_store.h"
 #include "images/scanner.h"
+#include "reading/document_reading.h"
+#include "reading/page_reader.h"
+#include "reading/proposals.h"
 
 #include <QTextStream>
 
@@ -49,6 +53,62 @@ QString listedTypeName(ProgramSession& session, int tipo)
     return found == types.end() ? QString() : found->nombre;
 }
 
+// Reads the new document's pages into the record's text and gives what the first page
+// proposes; nothing proposed when a page cannot be read (its reason is logged).
+ReadingProposals readNewDocument(TImagen& record)
+{
+    const QString languages = ConfigurationSettings::read().idiomasLectura;
+    ReadingProposals proposals;
+    try {
+        const std::optional<QString> text = readDocumentText(
+            threadReader(languages), record.Paginas, [&proposals](int page, const QString& read) {
+                if (page == 0) {
+                    proposals = proposalsFrom(read);
+                }
+                return true;
+            });
+        record.texto = text.value_or(QString());
+    } catch (const Error& e) {
+        logReadingFailure(QStringLiteral("el documento"), e.message());
+    }
+    return proposals;
+}
+
+// The proposals for the fields not given, told on standard error (standard output gives the
+// new id alone, for scripts); a proposed type the channel does not list is none.
+void takeProposals(ProgramSession& session, const Arguments& args,
+                   const ReadingProposals& proposals, DocumentEntry& entry)
+{
+    QTextStream told(stderr);
+    if (!args.value(QStringLiteral("tipo")) && proposals.tipo) {
+        const QString name = listedTypeName(session, *proposals.tipo);
+        if (!name.isEmpty()) {
+            entry.tipo = *proposals.tipo;
+            told << "Propuesto --tipo " << entry.tipo << " (" << name << ")\n";
+            if (const auto fixed = fixedNumber(name, session.catalogue().configuration)) {
+                if (!args.value(QStringLiteral("numero"))) {
+                    entry.numero = *fixed;
+                }
+            }
+        }
+    }
+    if (!args.value(QStringLiteral("numero")) && entry.numero.isEmpty() && proposals.numero) {
+        entry.numero = *proposals.numero;
+        told << "Propuesto --numero " << entry.numero << '\n';
+    }
+    if (!args.value(QStringLiteral("fecha")) && proposals.fecha) {
+        entry.fecha = formats::shortDate(*proposals.fecha);
+        told << "Propuesto --fecha " << entry.fecha << '\n';
+    }
+    if (!args.value(QStringLiteral("pais")) && proposals.pais) {
+        const QString name = session.references().countries.doy_nombre(*proposals.pais);
+        if (!name.trimmed().isEmpty()) {
+            entry.pais = *proposals.pais;
+            told << "Propuesto --pais " << entry.pais << " (" << name << ")\n";
+        }
+    }
+}
+
 DocumentEntry entryFrom(ProgramSession& session, const Arguments& args)
 {
     DocumentEntry entry;
@@ -78,12 +138,18 @@ void requireListedType(ProgramSession& session, const Arguments& args)
     }
 }
 
-// The editor's save of the session's record; prints the new id.
-int save(ProgramSession& session, const Arguments& args)
+// The editor's save of the session's record, fields not given taking `proposals` when
+// given; prints the new id.
+int save(ProgramSession& session, const Arguments& args,
+         const std::optional<ReadingProposals>& proposals = std::nullopt)
 {
     const bool duplicates = args.flag(QStringLiteral("duplicado"));
+    DocumentEntry entry = entryFrom(session, args);
+    if (proposals) {
+        takeProposals(session, args, *proposals, entry);
+    }
     const auto refusal = saveDocument(
-        session.document().document, session.catalogue().configuration, entryFrom(session, args),
+        session.document().document, session.catalogue().configuration, entry,
         [&](int tipo) { return listedTypeName(session, tipo); },
         [&](int pais) { return !session.references().countries.doy_nombre(pais).isEmpty(); },
         [&](const QString& question) {
@@ -105,15 +171,20 @@ int save(ProgramSession& session, const Arguments& args)
 int importFile(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
-    const Arguments args(arguments, {QStringLiteral("duplicado")});
-    args.allowOnly(kEntryOptions + QStringList{QStringLiteral("duplicado")});
+    const Arguments args(arguments, {QStringLiteral("duplicado"), QStringLiteral("proponer")});
+    args.allowOnly(kEntryOptions +
+                   QStringList{QStringLiteral("duplicado"), QStringLiteral("proponer")});
     if (args.positional().size() != 1) {
         throw Error(QStringLiteral("Uso: import ARCHIVO --tipo N --numero TEXTO --fecha dd/MM/yyyy "
                                    "--pais N"));
     }
+    const bool propose = args.flag(QStringLiteral("proponer"));
     const LocalFile file = existingFile(args.positional().first());
     auto session = openSession(switches);
-    requireListedType(*session, args);
+    // A type to be proposed is checked by the save, after the reading.
+    if (!propose || args.value(QStringLiteral("tipo"))) {
+        requireListedType(*session, args);
+    }
     TImagen& record = session->document().document;
     record.inicializo();
     record.es_alta = true;
@@ -124,6 +195,9 @@ int importFile(QStringList arguments)
     record.setProgressBar(nullptr);
     if (!read) {
         return 1; // the reader has said why
+    }
+    if (propose) {
+        return save(*session, args, readNewDocument(record));
     }
     return save(*session, args);
 }
@@ -186,9 +260,11 @@ int deleteDocument(QStringList arguments)
 const CommandRegistrar importCommand{{
     QStringLiteral("import"),
     QStringLiteral("import ARCHIVO --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N "
-                   "[--declarante N] [--obs TEXTO] [--duplicado]"),
+                   "[--declarante N] [--obs TEXTO] [--duplicado] [--proponer]"),
     QStringLiteral("lee un archivo TIFF, JPEG, BMP, GIF o PDF como documento nuevo con las reglas "
-                   "de importación, lo revisa y lo guarda como el editor; muestra el id nuevo"),
+                   "de importación, lo revisa y lo guarda como el editor; muestra el id nuevo. "
+                   "Con --proponer lee el texto de sus páginas, lo guarda con el documento y los "
+                   "datos no indicados toman lo que propone la lectura"),
     importFile,
 }};
 

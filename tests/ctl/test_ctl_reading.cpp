@@ -1,0 +1,127 @@
+// The reading through the command line: `import --proponer` taking what the reading proposes
+// for the fields not given, and `leer` reading the stored documents that have no text.
+#include "common/formats.h"
+#include "support/ctl_program.h"
+#include "support/document_corpus.h"
+
+#include <QImage>
+#include <QTest>
+
+using tramidoc::test::IsolatedEnvironment;
+using Run = tramidoc::test::ProgramRun;
+using tramidoc::test::ctl;
+using tramidoc::test::ctlOk;
+
+class TestCtlReading : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<IsolatedEnvironment> env_;
+    // A Spanish invoice with its number, date and country of origin.
+    tramidoc::test::CorpusDocument invoice_ =
+        tramidoc::test::corpusDocument({.typeIndex = 0, .seed = 42});
+    QString pdf_;
+
+    [[nodiscard]] static QString pending()
+    {
+        return ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
+                    QStringLiteral("--desde"), QStringLiteral("01/01/2000")})
+            .out;
+    }
+
+    [[nodiscard]] static Run readAll()
+    {
+        return ctlOk({QStringLiteral("leer"), QStringLiteral("--todos")});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env_ = tramidoc::test::ctlEnvironment();
+        QCOMPARE(ctl({QStringLiteral("init")}).code, 0);
+        // The import rules that give the 1-bit 200 dpi pages the save asks for.
+        QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"),
+                      QStringLiteral("IMPORTACION/COLOR"), QStringLiteral("2")})
+                     .code,
+                 0);
+        QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"),
+                      QStringLiteral("IMPORTACION/RESOLUCION"), QStringLiteral("1")})
+                     .code,
+                 0);
+        pdf_ = env_->writeFile(QStringLiteral("factura.pdf"), invoice_.pdf);
+    }
+
+    void cleanupTestCase() { env_.reset(); }
+
+    // Every field from the reading, told on standard error; the id alone on standard output;
+    // the text stored with the document, so `leer` finds nothing left to read.
+    void importTakesTheProposals()
+    {
+        const Run run = ctlOk({QStringLiteral("import"), pdf_, QStringLiteral("--proponer")});
+        QCOMPARE(run.code, 0);
+        bool isId = false;
+        run.out.trimmed().toLongLong(&isId);
+        QVERIFY2(isId, qPrintable(run.out));
+        const QString date = tramidoc::formats::shortDate(invoice_.fecha);
+        QVERIFY2(run.err.contains(QStringLiteral("Propuesto --tipo 1")), qPrintable(run.err));
+        QVERIFY(run.err.contains(QStringLiteral("Propuesto --numero ") + invoice_.numero));
+        QVERIFY(run.err.contains(QStringLiteral("Propuesto --fecha ") + date));
+        QVERIFY(run.err.contains(QStringLiteral("Propuesto --pais %1").arg(invoice_.pais)));
+        const QString listed = pending();
+        QVERIFY2(listed.contains(invoice_.numero), qPrintable(listed));
+        QVERIFY(listed.contains(date));
+        QCOMPARE(readAll().out, QStringLiteral("Leídos 0 de 0 documentos\n"));
+    }
+
+    // What the command line gives is kept; the rest is proposed.
+    void givenFieldsWin()
+    {
+        const Run run =
+            ctlOk({QStringLiteral("import"), pdf_, QStringLiteral("--proponer"),
+                   QStringLiteral("--numero"), QStringLiteral("MIO-7"), QStringLiteral("--pais"),
+                   QStringLiteral("152"), QStringLiteral("--duplicado")});
+        QCOMPARE(run.code, 0);
+        QVERIFY(!run.err.contains(QStringLiteral("Propuesto --numero")));
+        QVERIFY(!run.err.contains(QStringLiteral("Propuesto --pais")));
+        QVERIFY(run.err.contains(QStringLiteral("Propuesto --fecha")));
+        QVERIFY(pending().contains(QStringLiteral("MIO-7")));
+    }
+
+    // A page with nothing to read proposes nothing: the save stops as without --proponer.
+    void nothingProposedStopsWithTheSaveMessage()
+    {
+        const QString before = pending();
+        const QString page = env_->path(QStringLiteral("blanco.bmp"));
+        QImage white(400, 300, QImage::Format_Mono);
+        white.fill(0);
+        QVERIFY(white.save(page, "BMP"));
+        const Run run = ctl({QStringLiteral("import"), page, QStringLiteral("--proponer")});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("Debe seleccionar tipo de Documento")),
+                 qPrintable(run.err));
+        QCOMPARE(pending(), before);
+    }
+
+    // Documents stored without reading are read once, with a line per document.
+    void leerReadsWhatHasNoText()
+    {
+        QCOMPARE(readAll().code, 0);
+        for (const char* numero : {"SIN-1", "SIN-2"}) {
+            QCOMPARE(
+                ctlOk({QStringLiteral("import"), pdf_, QStringLiteral("--tipo"),
+                       QStringLiteral("1"), QStringLiteral("--numero"), QString::fromLatin1(numero),
+                       QStringLiteral("--fecha"), QStringLiteral("15/03/2024"),
+                       QStringLiteral("--pais"), QStringLiteral("858")})
+                    .code,
+                0);
+        }
+        const Run run = readAll();
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, QStringLiteral("Leídos 2 de 2 documentos\n"));
+        QVERIFY2(run.err.contains(QStringLiteral("Leyendo 1 de 2")), qPrintable(run.err));
+        QVERIFY(run.err.contains(QStringLiteral("Leyendo 2 de 2")));
+        QCOMPARE(readAll().out, QStringLiteral("Leídos 0 de 0 documentos\n"));
+    }
+};
+
+QTEST_MAIN(TestCtlReading)
+#include "test_ctl_reading.moc"
