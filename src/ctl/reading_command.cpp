@@ -1,14 +1,10 @@
 #include "catalogue/configuration_settings.h"
-#include "catalogue/document_texts.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
 #include "ctl/session_access.h"
-#include "data/imp_query.h"
-#include "images/document_record.h"
-#include "reading/document_reading.h"
-#include "reading/page_reader.h"
+#include "reading/stored_reading.h"
 
 #include <QTextStream>
 
@@ -30,33 +26,19 @@ int readStored(QStringList arguments)
         throw Error(QStringLiteral("Uso: leer [--todos]"));
     }
     auto session = openSession(switches);
-    const QString languages = ConfigurationSettings::read().idiomasLectura;
-    PageReader& reader = threadReader(languages);
-    TImpQuery cons(session->catalogue().connection);
-    const QList<qint64> ids = documentosSinTexto(
-        cons, args.flag(QStringLiteral("todos")) ? std::numeric_limits<int>::max() : kBatch);
-    TImagen& record = session->document().document;
     QTextStream progress(stderr);
-    int read = 0;
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        const qint64 id = ids.at(i);
-        progress << "Leyendo " << (i + 1) << " de " << ids.size() << " (documento "
-                 << formats::integer(id) << ")\n";
-        progress.flush();
-        if (!record.cargar_de_base(id)) {
-            logReadingFailure(QStringLiteral("el documento ") + formats::integer(id),
-                              QStringLiteral("no se pudo obtener su imagen"));
-            continue;
-        }
-        // A document that cannot be read stays without text; the reason is in the log.
-        const std::optional<QString> text = readDocumentText(reader, record.Paginas);
-        if (text && !text->trimmed().isEmpty()) {
-            guardarTexto(cons, id, *text);
-            ++read;
-        }
-    }
-    QTextStream(stdout) << "Leídos " << read << " de " << ids.size() << " documentos\n";
-    return read == ids.size() ? 0 : 1;
+    const StoredReading reading = readStoredDocuments(
+        session->catalogue().connection, session->catalogue().configuration,
+        ConfigurationSettings::read().idiomasLectura,
+        args.flag(QStringLiteral("todos")) ? std::numeric_limits<int>::max() : kBatch,
+        [&progress](int index, int total, qint64 id) {
+            progress << "Leyendo " << (index + 1) << " de " << total << " (documento "
+                     << formats::integer(id) << ")\n";
+            progress.flush();
+            return true;
+        });
+    QTextStream(stdout) << "Leídos " << reading.read << " de " << reading.total << " documentos\n";
+    return reading.read == reading.total ? 0 : 1;
 }
 
 const CommandRegistrar readCommand{{

@@ -33,6 +33,17 @@ QString fileConnectionString(const QString& path)
 DBConn::DBConn() = default;
 DBConn::~DBConn() = default;
 
+TDBParameters DBConn::parameters() const
+{
+    return {.Alias = alias_,
+            .Username = usuario_,
+            .Password = password_,
+            .Tipo = tipo_,
+            .Server = {},
+            .Path = path_,
+            .UniDirectional = uniDirectional_};
+}
+
 bool DBConn::Connect(const TDBParameters& parameters, const QString& dbName)
 {
     inTransaction_ = false;

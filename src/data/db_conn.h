@@ -40,6 +40,9 @@ public:
     bool Connect(const TDBParameters& parameters, const QString& dbName = {});
     [[nodiscard]] bool IsConnected() const;
     void DeConnect();
+    // What the connection was opened from: another connection to the same database for work
+    // that must not share this one (a connection serves one thread at a time).
+    [[nodiscard]] TDBParameters parameters() const;
     void GetTableNames(QStringList& list) const;
 
     // Statements between these two form one transaction; RollbackTransaction abandons it.

@@ -12,6 +12,7 @@
 #include "ui/editor/editor_commands.h"
 #include "ui/folders/carpetas_tab.h"
 #include "ui/images/image_list_commands.h"
+#include "ui/main/background_reading.h"
 #include "ui/main/splash_window.h"
 #include "ui/main/status_label.h"
 #include "ui/main/web_commands.h"
@@ -79,6 +80,7 @@ TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& docum
     declarantes_ = new DeclarantCommands(customs_, references_, this);
     editor_ = new EditorCommands(document_, references_, customs_, this);
     configuracion_ = new ConfigurationCommand(catalogue_, document_, references_, this);
+    lectura_ = new BackgroundReading(catalogue_, this);
     buildTabs(eliminarEnServidor);
     connectCommand(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, this,
                    [this](qint64 id) {
@@ -326,6 +328,7 @@ void TPrincipal::FormActivate()
     primera_ = false;
     document_.document.setProgressBar(std::make_unique<WindowProgressBar>(barra_));
     carpetas_->showFirstFolder();
+    lectura_->schedule();
 }
 
 void TPrincipal::FormClose()

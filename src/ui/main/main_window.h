@@ -13,6 +13,7 @@ class QToolBar;
 
 namespace tramidoc::ui {
 
+class BackgroundReading;
 class CarpetasTab;
 class ConfigurationCommand;
 class DeclarantCommands;
@@ -88,6 +89,7 @@ private:
     QTabWidget* PageControl1_ = nullptr;
     CarpetasTab* carpetas_ = nullptr;
     SearchTab* busqueda_ = nullptr;
+    BackgroundReading* lectura_ = nullptr;
     StatusLabel* estado_ = nullptr;
     QProgressBar* barra_ = nullptr;
     DeclarantCommands* declarantes_ = nullptr;

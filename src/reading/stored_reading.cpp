@@ -1,0 +1,40 @@
+#include "reading/stored_reading.h"
+
+#include "catalogue/document_texts.h"
+#include "common/formats.h"
+#include "data/imp_query.h"
+#include "images/document_record.h"
+#include "reading/document_reading.h"
+#include "reading/page_reader.h"
+
+namespace tramidoc {
+
+StoredReading readStoredDocuments(DBConn& catalogue, const __config& config,
+                                  const QString& languages, int limite, const StoredStep& step,
+                                  const std::function<bool()>& stopped)
+{
+    PageReader& reader = threadReader(languages);
+    TImpQuery cons(catalogue);
+    const QList<qint64> ids = documentosSinTexto(cons, limite);
+    TImagen record(catalogue, config);
+    StoredReading reading{.read = 0, .total = static_cast<int>(ids.size())};
+    for (int i = 0; i < reading.total; ++i) {
+        const qint64 id = ids.at(i);
+        if ((step && !step(i, reading.total, id)) || (stopped && stopped())) {
+            break;
+        }
+        if (!record.cargar_de_base(id)) {
+            logReadingFailure(QStringLiteral("el documento ") + formats::integer(id),
+                              QStringLiteral("no se pudo obtener su imagen"));
+            continue;
+        }
+        const std::optional<QString> text = readDocumentText(reader, record.Paginas, {}, stopped);
+        if (text && !text->trimmed().isEmpty()) {
+            guardarTexto(cons, id, *text);
+            ++reading.read;
+        }
+    }
+    return reading;
+}
+
+} // namespace tramidoc

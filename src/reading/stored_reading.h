@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tramidoc {
+
+class DBConn;
+class __config;
+
+// Told before each document with its place, the count and its id; false stops the reading.
+using StoredStep = std::function<bool(int index, int total, qint64 id)>;
+
+struct StoredReading {
+    int read = 0;  // documents that got their text
+    int total = 0; // documents that had none
+};
+
+// Reads the stored documents of `catalogue` that have no text, newest first and at most
+// `limite`, and stores each one's text, with a record of its own on that connection. A
+// document whose image cannot be had or read stays without text (the reason is logged);
+// `stopped`, asked within pages too, ends the reading. Raises Error when the languages'
+// data is missing or the catalogue refuses a statement.
+StoredReading readStoredDocuments(DBConn& catalogue, const __config& config,
+                                  const QString& languages, int limite, const StoredStep& step = {},
+                                  const std::function<bool()>& stopped = {});
+
+} // namespace tramidoc
