@@ -97,8 +97,9 @@ std::optional<int> countryAt(const QString& after)
     if (named.hasMatch()) {
         return codeOfName(named.captured());
     }
-    // A code stands alone after its label: "DE" in "País de destino" is no Germany.
-    static const QRegularExpression code(QStringLiteral("^([A-Z]{2,3})(?=[ \\t]*(?:$|[,;)/|]))"));
+    // A code stands alone after its label, marks of specks aside, or before a comma: "DE" in
+    // "País de destino" is no Germany.
+    static const QRegularExpression code(QStringLiteral("^([A-Z]{2,3})(?:[,;)/|]|[^A-Z0-9]*$)"));
     const QRegularExpressionMatch iso = code.match(after);
     if (iso.hasMatch() && all.codes.contains(iso.captured(1))) {
         return all.codes.value(iso.captured(1));

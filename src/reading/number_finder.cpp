@@ -36,6 +36,20 @@ bool holdsDigit(const QString& value)
     return std::any_of(value.begin(), value.end(), [](QChar c) { return c.isDigit(); });
 }
 
+// An O touching a digit is as often a zero misread as a letter: such a value is no proposal.
+bool doubtful(const QString& value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i).toUpper();
+        const bool digitBeside = (i > 0 && value.at(i - 1).isDigit()) ||
+                                 (i + 1 < value.size() && value.at(i + 1).isDigit());
+        if (c == QLatin1Char('O') && digitBeside) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<QString> findDocumentNumber(const QString& text, int tipo)
@@ -62,6 +76,9 @@ std::optional<QString> findDocumentNumber(const QString& text, int tipo)
                 continue;
             }
             if (tipo != 0 && namesType(before, tipo)) {
+                if (doubtful(value)) {
+                    return std::nullopt;
+                }
                 return value;
             }
             if (!standing && !namesOtherType(before, tipo)) {
@@ -69,6 +86,9 @@ std::optional<QString> findDocumentNumber(const QString& text, int tipo)
             }
         }
         lineStart = lineEnd + 1;
+    }
+    if (standing && doubtful(*standing)) {
+        return std::nullopt;
     }
     return standing;
 }

@@ -87,6 +87,10 @@ void TestProposals::number_data()
                                   << OptText(QStringLiteral("INV-2024-0456"));
     QTest::newRow("type's word and a colon") << QStringLiteral("FACTURA\n\nFactura N°: AR08/876829")
                                              << OptText(QStringLiteral("AR08/876829"));
+    QTest::newRow("O beside a digit may be a zero")
+        << QStringLiteral("FACTURA\nN° ARO8/876829") << OptText();
+    QTest::newRow("O among letters")
+        << QStringLiteral("FACTURA\nN° PROV-2024-77") << OptText(QStringLiteral("PROV-2024-77"));
     QTest::newRow("case kept") << QStringLiteral("FACTURA\nN° inv-22-7")
                                << OptText(QStringLiteral("inv-22-7"));
     QTest::newRow("quote read before it")
@@ -159,6 +163,9 @@ void TestProposals::country_data()
     QTest::newRow("English name") << QStringLiteral("Country of origin: GERMANY") << OptInt(276);
     QTest::newRow("alpha-2 code") << QStringLiteral("Origen: BR") << OptInt(76);
     QTest::newRow("alpha-3 code") << QStringLiteral("Origin: CHN") << OptInt(156);
+    QTest::newRow("code, then specks read as marks")
+        << QStringLiteral("Origin: ITA - - .") << OptInt(380);
+    QTest::newRow("code, then more words") << QStringLiteral("Origen: AR 12 cajas") << OptInt();
     QTest::newRow("made in") << QStringLiteral("Made in Japan") << OptInt(392);
     QTest::newRow("longest name first")
         << QStringLiteral("Origen: Guinea Ecuatorial") << OptInt(226);
