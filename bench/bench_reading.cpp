@@ -1,14 +1,40 @@
 // Reading benchmarks, on the corpus of tests/support/document_corpus.h (documents of the 15
 // scanned types, Spanish and English, three layouts, six fonts, numbers, dates and countries in
-// the forms documents use, a third turned a degree, a third specked), read with Tesseract:
-// 1. the proposals against what each document says: right, wrong and none per field;
-// 2. the first page's proposals after capture, and a 20-page document's text, on one core.
-// Tesseract's threads are held to one (OMP_THREAD_LIMIT=1) for the one-core figures; the corpus
-// is read on four threads.
+// the forms documents use, a third turned a degree, a third specked), rendered to PDF and read
+// through the import rules (1 bit, 200 dpi), then read with Tesseract 5 (Debian's fast spa+eng
+// data):
+// 1. the proposals against what each document says: right, wrong and none per field
+//    ("Otros documentos" is named by nothing: no type proposed is its right answer);
+// 2. the first page's proposals after capture, and a 20-page document's text, on one core
+//    (Tesseract's threads held to one: OMP_THREAD_LIMIT=1), beside Tesseract's own command.
 //
-//   bench_reading --benchmark_filter=corpus    the accuracy table (TRAMIDOC_CORPUS_PER_TYPE)
+//   bench_reading --benchmark_filter=corpus    the accuracy table; TRAMIDOC_CORPUS_PER_TYPE
+//                                              documents of each type (8), TRAMIDOC_CORPUS_MISSES
+//                                              lists the misses, TRAMIDOC_CORPUS_DUMP=NAME the text
 //
-// December 2026/January 2027 figures: see the lead's note for the issue.
+// January 2027, Release build, machine shared with other builds (load 8 to 14):
+//
+//   300 documents (20 a type)      right   wrong   none
+//   Tipo                           99.3%    0.0%   0.7%
+//   Numero                         93.7%    0.0%   6.3%
+//   Fecha                         100.0%    0.0%   0.0%
+//   Pais                           98.7%    0.0%   1.3%
+//
+//   180 documents (12 a type)      right   wrong   none
+//   Tipo                           99.4%    0.0%   0.6%
+//   Numero                         91.7%    1.7%   6.7%
+//   Fecha                          98.3%    0.6%   1.1%
+//   Pais                           97.2%    0.0%   2.8%
+//
+//   first page's proposals (read + finders), one core    459 ms CPU
+//   opening the reader (language data), once a thread     81 ms CPU
+//   20-page document's text, one core                     16.9 s CPU
+//   tesseract command on the same page                    not installed here (tesseract-ocr)
+//
+// The misses are specked or turned pages whose number the reading splits or misreads; a
+// number with an O beside a digit (a zero as often) is left unproposed, which turned the wrong
+// numbers of the 180 (5.6%) into none (the 1.7% left are digits misread as other digits). The
+// corpus is read on four threads.
 
 #include "reading/document_reading.h"
 #include "reading/page_reader.h"
@@ -18,6 +44,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <benchmark/benchmark.h>
@@ -143,6 +172,28 @@ void openReader(benchmark::State& state)
     }
 }
 BENCHMARK(openReader)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The peer: Tesseract's own command on the same page, as a PNG, one thread.
+void tesseractCommand(benchmark::State& state)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    if (program.isEmpty()) {
+        state.SkipWithError("tesseract (tesseract-ocr) is not installed");
+        return;
+    }
+    const test::CorpusDocument document =
+        test::corpusDocument({.typeIndex = 0, .variant = 0, .seed = 7, .pages = 1});
+    const QTemporaryDir folder;
+    const QString page = folder.filePath(QStringLiteral("page.png"));
+    document.pages.get_item(0).Img.save(page);
+    for (auto _ : state) {
+        QProcess run;
+        run.start(program, {page, QStringLiteral("stdout"), QStringLiteral("-l"), kLanguages});
+        run.waitForFinished(-1);
+        benchmark::DoNotOptimize(run.readAllStandardOutput());
+    }
+}
+BENCHMARK(tesseractCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void twentyPages(benchmark::State& state)
 {
