@@ -23,7 +23,7 @@
 //   180 documents (12 a type)      right   wrong   none
 //   Tipo                           99.4%    0.0%   0.6%
 //   Numero                         91.7%    1.7%   6.7%
-//   Fecha                          98.3%    0.6%   1.1%
+//   Fecha                          98.9%    0.0%   1.1%
 //   Pais                           97.2%    0.0%   2.8%
 //
 //   first page's proposals (read + finders), one core    459 ms CPU

@@ -46,10 +46,11 @@ struct DateForms {
             .arg(english.join(QLatin1Char('|')))};
     QRegularExpression own{QStringLiteral(
         "(?<![A-Z])(?:FECHA|DATE|DATED|EMISION|EMITIDO|EMITIDA|ISSUED|EXPEDIDO|EXPEDICION)")};
-    QRegularExpression other{QStringLiteral(
-        "(?<![A-Z])(?:VENCIMIENTO|VENCE|DUE|EXPIRY|EXPIRA|EXPIRATION|VALIDO|VALID|VIGENCIA|"
-        "HASTA|UNTIL|EMBARQUE|SHIPMENT|SHIPPED|ARRIBO|ARRIVAL|LLEGADA|NACIMIENTO|BIRTH|ENTREGA|"
-        "DELIVERY|PAGO|PAYMENT|PRODUCCION|PRODUCTION|ELABORACION|FABRICACION|MANUFACTURE)")};
+    // Stems, so that a word the reading misspells ("vencimienta") still names another date.
+    QRegularExpression other{
+        QStringLiteral("(?<![A-Z])(?:VENC|DUE|EXPIR|VALID|VIGEN|HASTA|UNTIL|EMBARQ|SHIPM|SHIPPED|"
+                       "ARRIB|ARRIV|LLEGAD|"
+                       "NACIM|BIRTH|ENTREG|DELIVER|PAGO|PAYMENT|PRODUC|ELABOR|FABRIC|MANUFACT)")};
 };
 
 const DateForms& forms()

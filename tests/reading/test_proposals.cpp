@@ -139,6 +139,10 @@ void TestProposals::date_data()
         << QStringLiteral("Ref 01/01/2023\nFecha de emisión: 15/03/2024") << march15;
     QTest::newRow("due date is not the document's")
         << QStringLiteral("Vencimiento: 30/04/2024\nFecha: 15/03/2024") << march15;
+    QTest::newRow("due date misread")
+        << QStringLiteral("Fecha de vencimienta: 8 de agosto de 2021") << OptDate();
+    QTest::newRow("shipper is no shipment")
+        << QStringLiteral("Shipper: ABC Ltd.  Date: 15/03/2024") << march15;
     QTest::newRow("shipment date alone")
         << QStringLiteral("Fecha de embarque: 10/03/2024") << OptDate();
     QTest::newRow("day after month is no date") << QStringLiteral("Fecha: 03/15/2024") << OptDate();
