@@ -19,12 +19,16 @@
 //   Numero                         93.7%    0.0%   6.3%
 //   Fecha                         100.0%    0.0%   0.0%
 //   Pais                           98.7%    0.0%   1.3%
+//   by page: all four right / any wrong / some missing
+//     clean   97.0% / 0.0% / 3.0%   turned 93.0% / 0.0% / 7.0%   specked 86.0% / 0.0% / 14.0%
 //
 //   180 documents (12 a type)      right   wrong   none
 //   Tipo                           99.4%    0.0%   0.6%
 //   Numero                         91.7%    1.7%   6.7%
 //   Fecha                          98.9%    0.0%   1.1%
 //   Pais                           97.2%    0.0%   2.8%
+//   by page: clean 96.7% / 0.0% / 3.3%   turned 85.0% / 3.3% / 11.7%
+//            specked 81.7% / 1.7% / 16.7%
 //
 //   first page's proposals (read + finders), one core    459 ms CPU
 //   opening the reader (language data), once a thread     81 ms CPU
@@ -92,6 +96,8 @@ void corpus(benchmark::State& state)
         const std::vector<test::CorpusChoice> choices = test::corpusChoices(perType, 2027);
         std::mutex lock;
         std::map<QString, Tally> tallies;
+        // Documents by page condition: all four right, any wrong, else some missing.
+        std::map<QString, Tally> pages;
         std::vector<QString> misses;
         QThreadPool pool;
         pool.setMaxThreadCount(4);
@@ -101,6 +107,18 @@ void corpus(benchmark::State& state)
             const std::optional<QString> text = readDocumentText(reader, document.pages);
             const ReadingProposals proposals = proposalsFrom(text.value_or(QString()));
             const std::lock_guard guard(lock);
+            const QString page = choice.rotated ? QStringLiteral("turned")
+                                 : choice.noisy ? QStringLiteral("specked")
+                                                : QStringLiteral("clean");
+            Tally& whole = pages[page];
+            const bool allRight =
+                proposals.tipo == document.tipo && proposals.numero == document.numero &&
+                proposals.fecha == document.fecha && proposals.pais == document.pais;
+            const bool anyWrong = (proposals.tipo && proposals.tipo != document.tipo) ||
+                                  (proposals.numero && proposals.numero != document.numero) ||
+                                  (proposals.fecha && proposals.fecha != document.fecha) ||
+                                  (proposals.pais && proposals.pais != document.pais);
+            ++(allRight ? whole.right : anyWrong ? whole.wrong : whole.none);
             if (qEnvironmentVariable("TRAMIDOC_CORPUS_DUMP") == document.name) {
                 std::printf("%s\n", qPrintable(text.value_or(QString())));
                 document.pages.get_item(0).Img.save(document.name + QStringLiteral(".png"));
@@ -140,6 +158,12 @@ void corpus(benchmark::State& state)
                         100.0 * t.wrong / documents, 100.0 * t.none / documents);
             state.counters[std::string(field) + "_right%"] = 100.0 * t.right / documents;
             state.counters[std::string(field) + "_wrong%"] = 100.0 * t.wrong / documents;
+        }
+        std::printf("  page     all four right   any wrong   some missing\n");
+        for (const auto& [page, t] : pages) {
+            const double count = t.right + t.wrong + t.none;
+            std::printf("  %-8s %9.1f%%  %10.1f%%  %11.1f%%\n", qPrintable(page),
+                        100.0 * t.right / count, 100.0 * t.wrong / count, 100.0 * t.none / count);
         }
         if (qEnvironmentVariableIsSet("TRAMIDOC_CORPUS_MISSES")) {
             for (const QString& line : misses) {
