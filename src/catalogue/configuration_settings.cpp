@@ -22,10 +22,10 @@ struct Field {
     int choices = 0;
 };
 
-const std::array<Field, 8>& fields()
+const std::array<Field, 11>& fields()
 {
     using namespace setting_keys;
-    static const std::array<Field, 8> all{{
+    static const std::array<Field, 11> all{{
         {kImportColour, &Settings::tratamiento_color, 3},
         {kImportResolution, &Settings::resolucion, 2},
         {kChannel, &Settings::rade, 3},
@@ -34,6 +34,9 @@ const std::array<Field, 8>& fields()
         {kIcons, &Settings::iconos, 2},
         {kWebNorvalia, &Settings::webNorvalia},
         {kWebDna, &Settings::webDna},
+        {kImportDeskew, &Settings::enderezar, 2},
+        {kImportBlankPages, &Settings::quitar_blancas, 2},
+        {kImportCleanup, &Settings::limpiar, 2},
     }};
     return all;
 }
@@ -126,6 +129,9 @@ void saveConfiguration(__config& record, const ConfigurationSettings& settings)
     record.tratamiento_color = settings.tratamiento_color;
     record.resolucion = settings.resolucion;
     record.rade = settings.rade;
+    record.enderezar = settings.enderezar == 1;
+    record.quitar_blancas = settings.quitar_blancas == 1;
+    record.limpiar = settings.limpiar == 1;
     record.salvo();
     settings.save();
 }

@@ -30,6 +30,11 @@ constexpr SettingKey kFtpUser{"CONFIGURACION", "USERFTP"};
 constexpr SettingKey kIcons{"CONFIGURACION", "ICONOS"};
 constexpr SettingKey kWebNorvalia{"CONFIGURACION", "WEB_NORVALIA"};
 constexpr SettingKey kWebDna{"CONFIGURACION", "WEB_DNA"};
+// The clean-up rules of import, 1 on: "Enderezar paginas", "Quitar paginas en blanco", "Limpiar
+// bordes y manchas". Absent is off, as an installation older than them has them.
+constexpr SettingKey kImportDeskew{"IMPORTACION", "ENDEREZAR"};
+constexpr SettingKey kImportBlankPages{"IMPORTACION", "QUITAR_BLANCAS"};
+constexpr SettingKey kImportCleanup{"IMPORTACION", "LIMPIAR"};
 } // namespace setting_keys
 
 // The per-user part of the configuration as the dialog edits it: the record's import rules and
@@ -43,6 +48,9 @@ struct ConfigurationSettings {
     int iconos = 0; // 0 "Medianos", 1 "Pequeños"
     QString webNorvalia;
     QString webDna;
+    int enderezar = 0;      // 0 off, 1 on
+    int quitar_blancas = 0; // 0 off, 1 on
+    int limpiar = 0;        // 0 off, 1 on
 
     [[nodiscard]] static ConfigurationSettings read();
     // Every value under its key, numbers in plain decimal.

@@ -9,6 +9,7 @@
 #include "images/document_rules.h"
 #include "images/document_save.h"
 #include "images/image_store.h"
+#include "images/proposed_removal.h"
 #include "images/scanner.h"
 
 #include <QTextStream>
@@ -78,6 +79,22 @@ void requireListedType(ProgramSession& session, const Arguments& args)
     }
 }
 
+// The pages the import rules found blank: removed and named on standard error (standard output
+// carries only the new id), or kept with --conservar-blancas, as the editor's save would do.
+void settleBlankPages(TImagen& record, const Arguments& args)
+{
+    if (args.flag(QStringLiteral("conservar-blancas"))) {
+        for (TPaginaImagen& page : record.Paginas) {
+            takeBack(page);
+        }
+        return;
+    }
+    QTextStream err(stderr);
+    for (const int number : removeProposedPages(record.Paginas)) {
+        err << "Pagina " << number << " en blanco: quitada (--conservar-blancas la guarda)\n";
+    }
+}
+
 // The editor's save of the session's record; prints the new id.
 int save(ProgramSession& session, const Arguments& args)
 {
@@ -105,8 +122,10 @@ int save(ProgramSession& session, const Arguments& args)
 int importFile(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
-    const Arguments args(arguments, {QStringLiteral("duplicado")});
-    args.allowOnly(kEntryOptions + QStringList{QStringLiteral("duplicado")});
+    const Arguments args(arguments,
+                         {QStringLiteral("duplicado"), QStringLiteral("conservar-blancas")});
+    args.allowOnly(kEntryOptions +
+                   QStringList{QStringLiteral("duplicado"), QStringLiteral("conservar-blancas")});
     if (args.positional().size() != 1) {
         throw Error(QStringLiteral("Uso: import ARCHIVO --tipo N --numero TEXTO --fecha dd/MM/yyyy "
                                    "--pais N"));
@@ -125,15 +144,18 @@ int importFile(QStringList arguments)
     if (!read) {
         return 1; // the reader has said why
     }
+    settleBlankPages(record, args);
     return save(*session, args);
 }
 
 int scan(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
-    const Arguments args(arguments, {QStringLiteral("duplicado")});
-    args.allowOnly(kEntryOptions +
-                   QStringList{QStringLiteral("duplicado"), QStringLiteral("escaner")});
+    const Arguments args(arguments,
+                         {QStringLiteral("duplicado"), QStringLiteral("conservar-blancas")});
+    args.allowOnly(kEntryOptions + QStringList{QStringLiteral("duplicado"),
+                                               QStringLiteral("escaner"),
+                                               QStringLiteral("conservar-blancas")});
     const QString scanner =
         configuredScanner(args.value(QStringLiteral("escaner")).value_or(QString()));
     auto session = openSession(switches);
@@ -144,6 +166,7 @@ int scan(QStringList arguments)
     if (!record.escanear(scanner)) {
         return 1;
     }
+    settleBlankPages(record, args);
     return save(*session, args);
 }
 
@@ -186,18 +209,20 @@ int deleteDocument(QStringList arguments)
 const CommandRegistrar importCommand{{
     QStringLiteral("import"),
     QStringLiteral("import ARCHIVO --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N "
-                   "[--declarante N] [--obs TEXTO] [--duplicado]"),
+                   "[--declarante N] [--obs TEXTO] [--duplicado] [--conservar-blancas]"),
     QStringLiteral("lee un archivo TIFF, JPEG, BMP, GIF o PDF como documento nuevo con las reglas "
-                   "de importación, lo revisa y lo guarda como el editor; muestra el id nuevo"),
+                   "de importación, lo revisa y lo guarda como el editor; muestra el id nuevo; "
+                   "nombra las páginas en blanco que quita (--conservar-blancas las guarda)"),
     importFile,
 }};
 
 const CommandRegistrar scanCommand{{
     QStringLiteral("scan"),
     QStringLiteral("scan --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N [--escaner NOMBRE] "
-                   "[--declarante N] [--obs TEXTO] [--duplicado]"),
+                   "[--declarante N] [--obs TEXTO] [--duplicado] [--conservar-blancas]"),
     QStringLiteral("escanea todas las páginas del escáner configurado (o del indicado) como "
-                   "documento nuevo y lo guarda; muestra el id nuevo"),
+                   "documento nuevo y lo guarda; muestra el id nuevo; nombra las páginas en "
+                   "blanco que quita (--conservar-blancas las guarda)"),
     scan,
 }};
 

@@ -89,7 +89,11 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
                           QStringLiteral("Transformar a Blanco y Negro")})),
       resolucion_(list(
           {QStringLiteral("Mantener Resolucion Original"), QStringLiteral("Pasar a 200 dpi")})),
-      escaner_(new QComboBox)
+      escaner_(new QComboBox),
+      enderezar_(check(QStringLiteral("Enderezar paginas"), QStringLiteral("enderezar"))),
+      quitar_blancas_(
+          check(QStringLiteral("Quitar paginas en blanco"), QStringLiteral("quitar_blancas"))),
+      limpiar_(check(QStringLiteral("Limpiar bordes y manchas"), QStringLiteral("limpiar")))
 {
     setObjectName(QStringLiteral("config"));
     setWindowTitle(QStringLiteral("Configuracion"));
@@ -152,6 +156,9 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
     addRow(importacion, QStringLiteral("Resolucion:"), resolucion_, QStringLiteral("resolucion"));
     addRow(importacion, QStringLiteral("Escaner:"), escaner_, QStringLiteral("escaner"));
     escaner_->setPlaceholderText(QStringLiteral("Buscando escáneres ..."));
+    importacion->addRow(enderezar_);
+    importacion->addRow(quitar_blancas_);
+    importacion->addRow(limpiar_);
 
     auto* buttons = new QDialogButtonBox;
     auto* accept = buttons->addButton(QStringLiteral("&Aceptar"), QDialogButtonBox::AcceptRole);
@@ -200,6 +207,9 @@ void Tconfig::setValues(const ConfigForm& values)
     resolucion_->setCurrentIndex(values.resolucion);
     web_norvalia_->setText(values.web_norvalia);
     web_dna_->setText(values.web_dna);
+    enderezar_->setChecked(values.enderezar);
+    quitar_blancas_->setChecked(values.quitar_blancas);
+    limpiar_->setChecked(values.limpiar);
     tipo_serverChange();
 }
 
@@ -223,6 +233,9 @@ ConfigForm Tconfig::values() const
     v.escaner = escaner_->currentIndex() < 0 ? QString() : escaner_->currentText();
     v.web_norvalia = web_norvalia_->text().trimmed();
     v.web_dna = web_dna_->text().trimmed();
+    v.enderezar = enderezar_->isChecked();
+    v.quitar_blancas = quitar_blancas_->isChecked();
+    v.limpiar = limpiar_->isChecked();
     return v;
 }
 

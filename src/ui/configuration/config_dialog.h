@@ -32,6 +32,9 @@ struct ConfigForm {
     QString escaner;
     QString web_norvalia; // hosts of the "Norvalia" and "Web DNA" pages
     QString web_dna;
+    bool enderezar = false; // the clean-up rules of import
+    bool quitar_blancas = false;
+    bool limpiar = false;
 };
 
 // The configuration form: the image server with its connection test, the firm's document, the
@@ -84,6 +87,9 @@ private:
     QComboBox* accion_color_;
     QComboBox* resolucion_;
     QComboBox* escaner_;
+    QCheckBox* enderezar_;
+    QCheckBox* quitar_blancas_;
+    QCheckBox* limpiar_;
     QString chosenScanner_;
     bool scannersListed_ = false;
 };

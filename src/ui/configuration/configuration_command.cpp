@@ -125,6 +125,9 @@ void ConfigurationCommand::FormCreate(Tconfig& form)
     values.validar_color = config.no_valida_BN;
     values.web_norvalia = settings.webNorvalia;
     values.web_dna = settings.webDna;
+    values.enderezar = config.enderezar;
+    values.quitar_blancas = config.quitar_blancas;
+    values.limpiar = config.limpiar;
     form.setValues(values);
     form.waitForScanners(settings.escaner);
     listScanners(form);
@@ -179,6 +182,9 @@ void ConfigurationCommand::aceptar(Tconfig& form)
     settings.iconos = values.iconos;
     settings.webNorvalia = values.web_norvalia;
     settings.webDna = values.web_dna;
+    settings.enderezar = values.enderezar ? 1 : 0;
+    settings.quitar_blancas = values.quitar_blancas ? 1 : 0;
+    settings.limpiar = values.limpiar ? 1 : 0;
     saveConfiguration(config, settings);
     form.accept();
 }
