@@ -10,6 +10,27 @@
 //
 // Budget: the three rules at most 15 ms of processor time per A4 page at 200 dpi; unpaper's
 // skew found at most as well, in at least twice our time.
+//
+// January 2027, Release build, a shared 15-core machine (load 5 to 8); a scan of 1893 x 2579
+// pixels (A4 and 1.5 cm of lid round it), processor ms per page and degrees of skew left:
+//
+//   fed          ours ms  left    unpaper ms  left    unpaper on the gray scan ms  left
+//   -7.0           6.0    0.03       1001     1.39                          1210   0.03
+//   -5.0           5.3    0.04       1022     2.07                          1228   0.03
+//   -3.0           4.7    0.03        981     2.10                          1242   0.03
+//   -1.0           3.8    0.04        998     1.00                          1204   1.00
+//    0.0           3.3    0.03        972     0.03                          1194   0.03
+//    0.5           3.6    0.05       1006     0.50                          1270   0.50
+//    2.0           4.3    0.03       1020     2.01                          1241   2.00
+//    4.0           4.9    0.03       1019     1.38                          1262   0.03
+//    6.0           5.7    0.03       1007     1.20                          1251   0.03
+//    7.0           6.2    0.03        988     1.40                          1258   0.03
+//   blank page     4.0    (proposed)  842                                   1049
+//
+// (0.03 is what the measure reads on the sheet fed straight.) On the 1-bit page the import
+// gives, unpaper finds no mask (the lid thresholds into noise) and turns nothing; on the gray
+// scan it straightens from 3 degrees up but leaves 0.5 to 2 degrees as they are. The three rules
+// cost 3 to 6 ms a page, most of it finding the pieces (border, specks) and turning the page.
 
 #include "images/capture_cleanup.h"
 #include "images/file_capture.h"
@@ -60,6 +81,21 @@ const QImage& invoiceSheet()
     return sheet;
 }
 
+// Scenario `index` as the scanner gives it, in gray.
+const QImage& grayScan(int index)
+{
+    static std::map<int, QImage> cache;
+    auto it = cache.find(index);
+    if (it == cache.end()) {
+        it = cache
+                 .emplace(index, index < 0
+                                     ? test::scannedSheet(test::whiteSheet(), 0, 5)
+                                     : test::scannedSheet(invoiceSheet(), kAngles[index], index))
+                 .first;
+    }
+    return it->second;
+}
+
 // Scenario `index` after the colour rule: a 1-bit page at 200 dpi.
 const TPaginaImagen& crookedPage(int index)
 {
@@ -67,8 +103,7 @@ const TPaginaImagen& crookedPage(int index)
     auto it = cache.find(index);
     if (it == cache.end()) {
         TPaginaImagen page;
-        page.Img = index < 0 ? test::scannedSheet(test::whiteSheet(), 0, 5)
-                             : test::scannedSheet(invoiceSheet(), kAngles[index], index);
+        page.Img = grayScan(index);
         page.Params.DpiX = 200;
         page.Params.DpiY = 200;
         applyImportRules(page, ImportRules{.tratamiento_color = 2});
@@ -102,12 +137,12 @@ void ours(benchmark::State& state)
     state.counters["blank"] = page.blank == BlankPage::Proposed ? 1 : 0;
 }
 
-void unpaper(benchmark::State& state)
+// unpaper on `in`, written by `write`, its result read back as a 1-bit page.
+template <typename Write>
+void runUnpaper(benchmark::State& state, int index, const QString& in, Write write)
 {
-    const int index = static_cast<int>(state.range(0));
-    const QString in = folder().filePath(QStringLiteral("in%1.pbm").arg(index + 1));
     const QString out = folder().filePath(QStringLiteral("out%1.pbm").arg(index + 1));
-    crookedPage(index).Img.save(in, "PBM");
+    write(in);
     double cpu = 0;
     for (auto _ : state) {
         QFile::remove(out);
@@ -127,8 +162,24 @@ void unpaper(benchmark::State& state)
     label(state, index);
     state.counters["cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
     QImage result(out);
-    result = normalizeRaster(result.convertToFormat(QImage::Format_Mono));
+    result = normalizeRaster(result.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
     state.counters["skew_left"] = index < 0 ? 0 : std::abs(test::profileSkew(result));
+}
+
+// On the same 1-bit pages as ours.
+void unpaper(benchmark::State& state)
+{
+    const int index = static_cast<int>(state.range(0));
+    runUnpaper(state, index, folder().filePath(QStringLiteral("in%1.pbm").arg(index + 1)),
+               [index](const QString& in) { crookedPage(index).Img.save(in, "PBM"); });
+}
+
+// On the gray scan, unpaper's own thresholds and filters from the start: its best case.
+void unpaperGray(benchmark::State& state)
+{
+    const int index = static_cast<int>(state.range(0));
+    runUnpaper(state, index, folder().filePath(QStringLiteral("in%1.pgm").arg(index + 1)),
+               [index](const QString& in) { grayScan(index).save(in, "PGM"); });
 }
 
 void scenarios(benchmark::internal::Benchmark* b)
@@ -141,6 +192,7 @@ void scenarios(benchmark::internal::Benchmark* b)
 
 BENCHMARK(ours)->Apply(scenarios)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(unpaper)->Apply(scenarios)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(unpaperGray)->Apply(scenarios)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
