@@ -1,13 +1,16 @@
+#include "common/progress.h"
 #include "images/file_capture.h"
 #include "images/leptonica_pix.h"
 #include "images/page_cleanup.h"
 #include "images/proposed_removal.h"
+#include "images/tiff_codec.h"
 #include "images/transforms.h"
 #include "support/isolated_environment.h"
 #include "support/page_measures.h"
 #include "support/pdf_pages.h"
 #include "support/scanned_sheets.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QTest>
 
@@ -242,6 +245,31 @@ private slots:
         QCOMPARE(removeProposedPages(pages), QList<int>{1});
         QCOMPARE(pages.count(), 2);
         QCOMPARE(pages.get_item(1).blank, BlankPage::Kept);
+    }
+
+    // Reading a file for a new document names the pages found blank to its progress bar, the
+    // progress box of the windows.
+    void readingNamesTheBlankPages()
+    {
+        struct Bar final : ProgressBar {
+            QList<int> blanks;
+            void setValue(int) override {}
+            void blankPage(int number) override { blanks << number; }
+        } bar;
+        TPaginasImagen sheets;
+        for (const QImage& sheet : {test::sheetWith(test::drawOneLine), test::whiteSheet(),
+                                    test::sheetWith(test::drawSignature), test::whiteSheet()}) {
+            sheets.add(imported(sheet, ImportRules{.tratamiento_color = 2}));
+        }
+        const QString file = env_->path(QStringLiteral("lote.tif"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(tiff::writeGroup4(sheets));
+        out.close();
+        TPaginasImagen pages;
+        QVERIFY(cargar_de_archivo(pages, file, true, kAllRules, &bar));
+        QCOMPARE(bar.blanks, (QList<int>{2, 4}));
+        QCOMPARE(proposedPages(pages), (QList<int>{2, 4}));
     }
 
     // With the rules off, as an installation from before them has them, and on a page that is
