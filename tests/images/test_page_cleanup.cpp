@@ -167,7 +167,9 @@ private slots:
             return test::scannedSheet(test::sheetWith(draw), degrees, seed);
         };
         QTest::addRow("signature") << sheet(test::drawSignature, 0.4, 7);
-        QTest::addRow("stamp") << sheet(test::drawStamp, -0.9, 8);
+        QTest::addRow("stamp") << sheet([](QPainter& p) { test::drawStamp(p); }, -0.9, 8);
+        QTest::addRow("faded stamp")
+            << sheet([](QPainter& p) { test::drawStamp(p, true); }, 0.6, 18);
         QTest::addRow("handwritten number") << sheet(test::drawHandwrittenNumber, 0.0, 9);
         QTest::addRow("one line of text") << sheet(test::drawOneLine, 2.5, 10);
         QTest::addRow("handwritten number beside the holes") << sheet(

@@ -124,10 +124,11 @@ inline void drawSignature(QPainter& p)
     p.drawPath(path);
 }
 
-// A round customs stamp in violet ink, 3.5 cm across, a word in it.
-inline void drawStamp(QPainter& p)
+// A round customs stamp in violet ink, 3.5 cm across, a word in it; `faded`, one whose ink is
+// only 40 % darker than the paper.
+inline void drawStamp(QPainter& p, bool faded = false)
 {
-    p.setPen(QPen(QColor(90, 70, 130), 5));
+    p.setPen(QPen(faded ? QColor(150, 145, 160) : QColor(90, 70, 130), 5));
     p.drawEllipse(QPointF(mm(150), mm(200)), mm(17), mm(17));
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(mm(5));
