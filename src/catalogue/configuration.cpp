@@ -72,6 +72,9 @@ void __config::cargar()
     }
     tratamiento_color = setting_keys::kImportColour.readInteger();
     resolucion = setting_keys::kImportResolution.readInteger();
+    enderezar = setting_keys::kImportDeskew.readInteger() == 1;
+    quitar_blancas = setting_keys::kImportBlankPages.readInteger() == 1;
+    limpiar = setting_keys::kImportCleanup.readInteger() == 1;
 }
 
 void __config::verifico_columnas(const QStringList& columns)

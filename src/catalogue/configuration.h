@@ -39,6 +39,10 @@ public:
     int rade = 0;
     bool no_valida_resolucion = false;
     bool no_valida_BN = false;
+    // The clean-up rules of import, per user like the colour and resolution rules.
+    bool enderezar = false;
+    bool quitar_blancas = false;
+    bool limpiar = false;
 
 private:
     void verifico_columnas(const QStringList& columns);

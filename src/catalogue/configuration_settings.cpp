@@ -22,10 +22,10 @@ struct Field {
     int choices = 0;
 };
 
-const std::array<Field, 10>& fields()
+const std::array<Field, 13>& fields()
 {
     using namespace setting_keys;
-    static const std::array<Field, 10> all{{
+    static const std::array<Field, 13> all{{
         {kImportColour, &Settings::tratamiento_color, 3},
         {kImportResolution, &Settings::resolucion, 2},
         {kChannel, &Settings::rade, 3},
@@ -36,6 +36,9 @@ const std::array<Field, 10>& fields()
         {kWebDna, &Settings::webDna},
         {kReadingLanguages, &Settings::idiomasLectura},
         {kReadingOff, &Settings::noLeer, 2},
+        {kImportDeskew, &Settings::enderezar, 2},
+        {kImportBlankPages, &Settings::quitar_blancas, 2},
+        {kImportCleanup, &Settings::limpiar, 2},
     }};
     return all;
 }
@@ -131,6 +134,9 @@ void saveConfiguration(__config& record, const ConfigurationSettings& settings)
     record.tratamiento_color = settings.tratamiento_color;
     record.resolucion = settings.resolucion;
     record.rade = settings.rade;
+    record.enderezar = settings.enderezar == 1;
+    record.quitar_blancas = settings.quitar_blancas == 1;
+    record.limpiar = settings.limpiar == 1;
     record.salvo();
     settings.save();
 }

@@ -32,6 +32,11 @@ constexpr SettingKey kWebNorvalia{"CONFIGURACION", "WEB_NORVALIA"};
 constexpr SettingKey kWebDna{"CONFIGURACION", "WEB_DNA"};
 constexpr SettingKey kReadingLanguages{"LECTURA", "IDIOMAS"};
 constexpr SettingKey kReadingOff{"LECTURA", "NO_LEER"};
+// The clean-up rules of import, 1 on: "Enderezar paginas", "Quitar paginas en blanco", "Limpiar
+// bordes y manchas". Absent is off, as an installation older than them has them.
+constexpr SettingKey kImportDeskew{"IMPORTACION", "ENDEREZAR"};
+constexpr SettingKey kImportBlankPages{"IMPORTACION", "QUITAR_BLANCAS"};
+constexpr SettingKey kImportCleanup{"IMPORTACION", "LIMPIAR"};
 } // namespace setting_keys
 
 // The languages documents are read in when the setting is empty.
@@ -50,6 +55,9 @@ struct ConfigurationSettings {
     QString webDna;
     QString idiomasLectura = kDefaultReadingLanguages; // Tesseract's names, "spa+eng"
     int noLeer = 0;                                    // 0 documents are read, 1 they are not
+    int enderezar = 0;                                 // 0 off, 1 on
+    int quitar_blancas = 0;                            // 0 off, 1 on
+    int limpiar = 0;                                   // 0 off, 1 on
 
     [[nodiscard]] static ConfigurationSettings read();
     // Every value under its key, numbers in plain decimal.

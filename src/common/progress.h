@@ -15,6 +15,8 @@ public:
     virtual void setValue(int value) = 0;
     // Shows the new value at once, since the caller keeps the thread busy.
     virtual void refresh() {}
+    // Page `number` (from 1) was found blank and is proposed for removal: named for the person.
+    virtual void blankPage(int /*number*/) {}
 };
 
 } // namespace tramidoc

@@ -10,6 +10,7 @@
 #include "images/document_rules.h"
 #include "images/document_save.h"
 #include "images/image_store.h"
+#include "images/proposed_removal.h"
 #include "images/scanner.h"
 #include "reading/document_reading.h"
 #include "reading/page_reader.h"
@@ -138,6 +139,22 @@ void requireListedType(ProgramSession& session, const Arguments& args)
     }
 }
 
+// The pages the import rules found blank: removed and named on standard error (standard output
+// carries only the new id), or kept with --conservar-blancas, as the editor's save would do.
+void settleBlankPages(TImagen& record, const Arguments& args)
+{
+    if (args.flag(QStringLiteral("conservar-blancas"))) {
+        for (TPaginaImagen& page : record.Paginas) {
+            takeBack(page);
+        }
+        return;
+    }
+    QTextStream err(stderr);
+    for (const int number : removeProposedPages(record.Paginas)) {
+        err << "Pagina " << number << " en blanco: quitada (--conservar-blancas la guarda)\n";
+    }
+}
+
 // The editor's save of the session's record, fields not given taking `proposals` when
 // given; prints the new id.
 int save(ProgramSession& session, const Arguments& args,
@@ -171,9 +188,10 @@ int save(ProgramSession& session, const Arguments& args,
 int importFile(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
-    const Arguments args(arguments, {QStringLiteral("duplicado"), QStringLiteral("proponer")});
-    args.allowOnly(kEntryOptions +
-                   QStringList{QStringLiteral("duplicado"), QStringLiteral("proponer")});
+    const QStringList flags{QStringLiteral("duplicado"), QStringLiteral("proponer"),
+                            QStringLiteral("conservar-blancas")};
+    const Arguments args(arguments, flags);
+    args.allowOnly(kEntryOptions + flags);
     if (args.positional().size() != 1) {
         throw Error(QStringLiteral("Uso: import ARCHIVO --tipo N --numero TEXTO --fecha dd/MM/yyyy "
                                    "--pais N"));
@@ -196,6 +214,7 @@ int importFile(QStringList arguments)
     if (!read) {
         return 1; // the reader has said why
     }
+    settleBlankPages(record, args);
     if (propose) {
         return save(*session, args, readNewDocument(record));
     }
@@ -205,9 +224,11 @@ int importFile(QStringList arguments)
 int scan(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
-    const Arguments args(arguments, {QStringLiteral("duplicado")});
-    args.allowOnly(kEntryOptions +
-                   QStringList{QStringLiteral("duplicado"), QStringLiteral("escaner")});
+    const Arguments args(arguments,
+                         {QStringLiteral("duplicado"), QStringLiteral("conservar-blancas")});
+    args.allowOnly(kEntryOptions + QStringList{QStringLiteral("duplicado"),
+                                               QStringLiteral("escaner"),
+                                               QStringLiteral("conservar-blancas")});
     const QString scanner =
         configuredScanner(args.value(QStringLiteral("escaner")).value_or(QString()));
     auto session = openSession(switches);
@@ -218,6 +239,7 @@ int scan(QStringList arguments)
     if (!record.escanear(scanner)) {
         return 1;
     }
+    settleBlankPages(record, args);
     return save(*session, args);
 }
 
@@ -259,10 +281,12 @@ int deleteDocument(QStringList arguments)
 
 const CommandRegistrar importCommand{{
     QStringLiteral("import"),
-    QStringLiteral("import ARCHIVO --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N "
-                   "[--declarante N] [--obs TEXTO] [--duplicado] [--proponer]"),
+    QStringLiteral(
+        "import ARCHIVO --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N "
+        "[--declarante N] [--obs TEXTO] [--duplicado] [--proponer] [--conservar-blancas]"),
     QStringLiteral("lee un archivo TIFF, JPEG, BMP, GIF o PDF como documento nuevo con las reglas "
-                   "de importación, lo revisa y lo guarda como el editor; muestra el id nuevo. "
+                   "de importación, lo revisa y lo guarda como el editor; muestra el id nuevo y "
+                   "nombra las páginas en blanco que quita (--conservar-blancas las guarda). "
                    "Con --proponer lee el texto de sus páginas, lo guarda con el documento y los "
                    "datos no indicados toman lo que propone la lectura"),
     importFile,
@@ -271,9 +295,10 @@ const CommandRegistrar importCommand{{
 const CommandRegistrar scanCommand{{
     QStringLiteral("scan"),
     QStringLiteral("scan --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N [--escaner NOMBRE] "
-                   "[--declarante N] [--obs TEXTO] [--duplicado]"),
+                   "[--declarante N] [--obs TEXTO] [--duplicado] [--conservar-blancas]"),
     QStringLiteral("escanea todas las páginas del escáner configurado (o del indicado) como "
-                   "documento nuevo y lo guarda; muestra el id nuevo"),
+                   "documento nuevo y lo guarda; muestra el id nuevo; nombra las páginas en "
+                   "blanco que quita (--conservar-blancas las guarda)"),
     scan,
 }};
 

@@ -26,6 +26,10 @@ struct PageParams {
     int Compression = compression::kNone;
 };
 
+// What the import rules found of a page's content: a page they found surely blank is proposed
+// for removal until the document is saved; one the person took back is kept.
+enum class BlankPage { No, Proposed, Kept };
+
 // One page of a document: its raster and its parameters.
 //
 // Rasters come in four shapes only, so that every consumer handles the same few:
@@ -34,6 +38,7 @@ struct PageParams {
 struct TPaginaImagen {
     QImage Img;
     PageParams Params;
+    BlankPage blank = BlankPage::No;
 };
 
 // The bits per pixel of the raster, as the black-and-white check reads them: 1, 8, 24...

@@ -6,6 +6,7 @@
 #include "common/text_routines.h"
 #include "images/image_limits.h"
 #include "images/image_readers.h"
+#include "images/proposed_removal.h"
 
 namespace tramidoc {
 
@@ -42,11 +43,15 @@ bool loadNewOrNot(TPaginasImagen& pages, const QString& name, bool alta, const I
         read(
             [&](TPaginaImagen page, int number, int total) {
                 budget.charge(page.Img.width(), page.Img.height(), name, number);
+                if (barra != nullptr && page.blank == BlankPage::Proposed) {
+                    barra->blankPage(number);
+                }
                 receiver(std::move(page), number, total);
                 avanzo_barra(number, total, barra);
             },
             [&rules](TPaginaImagen& page) { applyImportRules(page, rules); });
     });
+    keepAPage(pages);
     return gotPages;
 }
 

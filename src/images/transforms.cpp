@@ -5,6 +5,7 @@
 #include "images/binarization.h"
 #include "images/image_limits.h"
 #include "images/paper_sizes.h"
+#include "images/proposed_removal.h"
 
 namespace tramidoc {
 
@@ -109,7 +110,10 @@ void markAs200Dpi(TPaginasImagen& pages)
 
 ImportRules importRulesOf(const __config& config)
 {
-    return {config.tratamiento_color, config.resolucion};
+    return {config.tratamiento_color, config.resolucion,
+            CleanupRules{.enderezar = config.enderezar,
+                         .quitar_blancas = config.quitar_blancas,
+                         .limpiar = config.limpiar}};
 }
 
 void applyImportRules(TPaginaImagen& page, const ImportRules& rules)
@@ -122,6 +126,7 @@ void applyImportRules(TPaginaImagen& page, const ImportRules& rules)
     if (rules.resolucion == 1) {
         transformar_a_200_dpi(page);
     }
+    cleanUpPage(page, rules.cleanup);
 }
 
 void applyImportRules(TPaginasImagen& pages, const ImportRules& rules)
@@ -135,6 +140,7 @@ void applyImportRules(TPaginasImagen& pages, const ImportRules& rules)
     for (TPaginaImagen& page : pages) {
         applyImportRules(page, rules);
     }
+    keepAPage(pages);
 }
 
 std::optional<QString> checkPages(const TPaginasImagen& pages, bool no_valida_BN,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "images/capture_cleanup.h"
 #include "images/document_pages.h"
 
 #include <QString>
@@ -32,14 +33,16 @@ void markAs200Dpi(TPaginasImagen& pages);
 
 // The import rules of the configuration, as plain values: colour rule 0 keep, 1 gray, 2 black
 // and white; resolution rule 0 keep, 1 200 dpi at the paper's size (transformar_a_200_dpi).
-// Applied colour first, then resolution.
+// Applied colour first, then resolution, then the clean-up rules on a black-and-white page.
 struct ImportRules {
     int tratamiento_color = 0;
     int resolucion = 0;
+    CleanupRules cleanup{};
 };
 // The rules the configuration holds.
 ImportRules importRulesOf(const __config& config);
 void applyImportRules(TPaginaImagen& page, const ImportRules& rules);
+// The whole document's: after the pages', a document left with blank pages only keeps them.
 void applyImportRules(TPaginasImagen& pages, const ImportRules& rules);
 
 // The two save checks: the message that refuses the save, or nothing when the pages pass.

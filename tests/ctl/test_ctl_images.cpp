@@ -3,6 +3,7 @@
 #include "common/settings_store.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
+#include "images/document_pages.h"
 #include "images/scanner.h"
 #include "images/tiff_codec.h"
 #include "support/ctl_program.h"
@@ -63,6 +64,41 @@ std::vector<Page> tiffPages(const QString& path)
                          page.Params.DpiY});
     });
     return pages;
+}
+
+// A multi-page 1-bit TIFF of A4 sheets at 200 dpi: a sheet with one line of writing (letters
+// drawn as blocks of 2.5 mm) where `written` is true, a blank one where it is false.
+QString writeSheets(const QString& path, const QList<bool>& written)
+{
+    tramidoc::TPaginasImagen pages;
+    for (const bool text : written) {
+        QImage sheet(1654, 2339, QImage::Format_Grayscale8);
+        sheet.fill(255);
+        for (int letter = 0; text && letter < 30; ++letter) {
+            for (int y = 400; y < 420; ++y) {
+                for (int x = 160 + letter * 22; x < 174 + letter * 22; ++x) {
+                    sheet.setPixel(x, y, 0);
+                }
+            }
+        }
+        tramidoc::TPaginaImagen& page = pages.add();
+        page.Img = tramidoc::normalizeRaster(
+            sheet.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
+        page.Params.DpiX = 200;
+        page.Params.DpiY = 200;
+        page.Params.BitsPerSample = 1;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(tramidoc::tiff::writeGroup4(pages)) < 0) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
+QString storedFile(const IsolatedEnvironment& env, const QString& id)
+{
+    return env.path(QStringLiteral("data/tramidoc/imagenes/%1.img")
+                        .arg(id.trimmed().toInt(), 8, 10, QLatin1Char('0')));
 }
 
 // A PDF file of these objects, numbered from 1, with its cross-reference table.
@@ -138,6 +174,18 @@ private slots:
         QVERIFY2(init.out.contains(QStringLiteral("Importación: páginas en blanco y negro\n")) &&
                      init.out.contains(QStringLiteral("Importación: páginas a 200 dpi\n")),
                  qPrintable(init.out));
+        // A new installation straightens, drops blank pages and cleans borders and specks.
+        for (const QString& line : {QStringLiteral("Importación: enderezar páginas\n"),
+                                    QStringLiteral("Importación: quitar páginas en blanco\n"),
+                                    QStringLiteral("Importación: limpiar bordes y manchas\n")}) {
+            QVERIFY2(init.out.contains(line), qPrintable(init.out));
+        }
+        const QString shown = ctl({QStringLiteral("config")}).out;
+        for (const QString& key : {QStringLiteral("IMPORTACION/ENDEREZAR\t1\n"),
+                                   QStringLiteral("IMPORTACION/QUITAR_BLANCAS\t1\n"),
+                                   QStringLiteral("IMPORTACION/LIMPIAR\t1\n")}) {
+            QVERIFY2(shown.contains(key), qPrintable(shown));
+        }
 
         const QString pdf = fresh.writeFile(QStringLiteral("factura.pdf"), onePagePdf());
         const Run imported =
@@ -172,6 +220,41 @@ private slots:
         QVERIFY(!again.out.contains(QStringLiteral("Importación")));
         QVERIFY(
             ctl({QStringLiteral("config")}).out.contains(QStringLiteral("IMPORTACION/COLOR\t0\n")));
+    }
+
+    // An installation from before the clean-up rules has its colour rule set: init, run again
+    // after the upgrade, leaves the clean-up rules off.
+    void anExistingInstallationKeepsTheCleanupRulesOff()
+    {
+        IsolatedEnvironment existing;
+        existing.setVariable("ODBCINI",
+                             QFile::encodeName(existing.path(QStringLiteral("odbc.ini"))));
+        QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"),
+                      QStringLiteral("IMPORTACION/COLOR"), QStringLiteral("2")})
+                     .code,
+                 0);
+        const Run init = ctl({QStringLiteral("init")});
+        QCOMPARE(init.code, 0);
+        QVERIFY2(!init.out.contains(QStringLiteral("enderezar")) &&
+                     !init.out.contains(QStringLiteral("en blanco\n")) &&
+                     !init.out.contains(QStringLiteral("manchas")),
+                 qPrintable(init.out));
+        const QString shown = ctl({QStringLiteral("config")}).out;
+        QVERIFY2(shown.contains(QStringLiteral("IMPORTACION/ENDEREZAR\t\n")) &&
+                     shown.contains(QStringLiteral("IMPORTACION/QUITAR_BLANCAS\t\n")) &&
+                     shown.contains(QStringLiteral("IMPORTACION/LIMPIAR\t\n")),
+                 qPrintable(shown));
+        // Each is switched on as the dialog's check box would.
+        QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"),
+                      QStringLiteral("IMPORTACION/ENDEREZAR"), QStringLiteral("1")})
+                     .code,
+                 0);
+        const Run refused = ctl({QStringLiteral("config"), QStringLiteral("set"),
+                                 QStringLiteral("IMPORTACION/LIMPIAR"), QStringLiteral("2")});
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(
+            refused.err.contains(QStringLiteral("IMPORTACION/LIMPIAR espera un número de 0 a 1")),
+            qPrintable(refused.err));
     }
 
     void importListExportDelete()
@@ -707,6 +790,44 @@ private slots:
         QVERIFY2(down.err.contains(QStringLiteral("Error: ")), qPrintable(down.err));
         QVERIFY(!listed().contains(QStringLiteral("FTP-3")));
         QCOMPARE(set(QStringLiteral("tipo_store"), QStringLiteral("1")), 0);
+    }
+
+    // With the rules of a new installation, import names the blank pages it removes and stores
+    // the others; --conservar-blancas stores them all.
+    void blankPagesNamedAndRemoved_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QList<bool>>("sheets");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("removed") << QStringList{} << QList<bool>{true, false, true, false}
+                                 << QStringLiteral(
+                                        "Pagina 2 en blanco: quitada (--conservar-blancas "
+                                        "la guarda)\nPagina 4 en blanco: quitada "
+                                        "(--conservar-blancas la guarda)\n")
+                                 << 2;
+        QTest::newRow("kept") << QStringList{QStringLiteral("--conservar-blancas")}
+                              << QList<bool>{true, false, true, false} << QString() << 4;
+        QTest::newRow("never every page")
+            << QStringList{} << QList<bool>{false, false} << QString() << 2;
+    }
+
+    void blankPagesNamedAndRemoved()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QList<bool>, sheets);
+        QFETCH(QString, named);
+        QFETCH(int, stored);
+        const QString tif = writeSheets(env_->path(QStringLiteral("lote.tif")), sheets);
+        const Run imported =
+            ctl(QStringList{QStringLiteral("import"), tif} + extra +
+                entry(QStringLiteral("L-") + QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY2(imported.code == 0, qPrintable(imported.err));
+        QCOMPARE(imported.err.contains(QStringLiteral("en blanco")), !named.isEmpty());
+        if (!named.isEmpty()) {
+            QVERIFY2(imported.err.contains(named), qPrintable(imported.err));
+        }
+        QCOMPARE(tiffPages(storedFile(*env_, imported.out)).size(), size_t(stored));
     }
 };
 

@@ -95,6 +95,9 @@ const QStringList kSettingKeys{
     QStringLiteral("CONFIGURACION/WEB_DNA"),
     QStringLiteral("LECTURA/IDIOMAS"),
     QStringLiteral("LECTURA/NO_LEER"),
+    QStringLiteral("IMPORTACION/ENDEREZAR"),
+    QStringLiteral("IMPORTACION/QUITAR_BLANCAS"),
+    QStringLiteral("IMPORTACION/LIMPIAR"),
 };
 
 // Every setting the dialog shows, as the settings keep it; the password as the plain settings
@@ -249,6 +252,11 @@ private slots:
         salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("RESOLUCION"), resolucion);
         salvo_ini({}, kConfiguracion, QStringLiteral("USERFTP"), user);
         salvo_ini({}, kConfiguracion, QStringLiteral("WEB_DNA"), QStringLiteral("aduana.example"));
+        // Of the clean-up rules, one on, one off, one never set (off, as before there were any).
+        salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("ENDEREZAR"),
+                  QStringLiteral("1"));
+        salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("LIMPIAR"),
+                  QStringLiteral("0"));
         if (!password.isEmpty()) {
             QVERIFY(secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"),
                                         password));
@@ -274,6 +282,11 @@ private slots:
             QVERIFY(control<QCheckBox>(form, QStringLiteral("validar_color"))->isChecked());
             QCOMPARE(text(form, QStringLiteral("web_norvalia")), QString());
             QCOMPARE(text(form, QStringLiteral("web_dna")), QStringLiteral("aduana.example"));
+            QVERIFY(control<QCheckBox>(form, QStringLiteral("enderezar"))->isChecked());
+            QVERIFY(!control<QCheckBox>(form, QStringLiteral("quitar_blancas"))->isChecked());
+            QVERIFY(!control<QCheckBox>(form, QStringLiteral("limpiar"))->isChecked());
+            QCOMPARE(control<QCheckBox>(form, QStringLiteral("limpiar"))->text(),
+                     QStringLiteral("Limpiar bordes y manchas"));
         });
     }
 
@@ -347,11 +360,14 @@ private slots:
                      QStringLiteral("spa+eng"));
             setText(form, QStringLiteral("idiomas_lectura"), QStringLiteral(" spa "));
             control<QCheckBox>(form, QStringLiteral("no_leer"))->setChecked(true);
+            control<QCheckBox>(form, QStringLiteral("enderezar"))->setChecked(true);
+            control<QCheckBox>(form, QStringLiteral("limpiar"))->setChecked(true);
             click(form, QStringLiteral("BitBtn1"));
             QVERIFY(!form.isVisible());
         });
         QVERIFY(accepted);
         QCOMPARE(configurationSettingKeys(), kSettingKeys);
+        QVERIFY(config().enderezar && !config().quitar_blancas && config().limpiar);
         QCOMPARE(storedRow(),
                  (QStringList{QStringLiteral("10.0.0.5"), QString::number(port),
                               QStringLiteral("21345678901"), QStringLiteral("/srv/imagenes"),
@@ -363,7 +379,8 @@ private slots:
             (QStringList{QStringLiteral("2"), QStringLiteral("1"), van, QStringLiteral("test:1"),
                          QStringLiteral("scan"), QStringLiteral("1"),
                          QStringLiteral("norvalia.example"), QStringLiteral("aduana.example:8443"),
-                         QStringLiteral("spa"), QStringLiteral("1"), QString(), kPassword}));
+                         QStringLiteral("spa"), QStringLiteral("1"), QStringLiteral("1"),
+                         QStringLiteral("0"), QStringLiteral("1"), QString(), kPassword}));
         // The tool bar's two pages open on the hosts set here.
         QCOMPARE(webAddress(norvaliaPage()), QUrl(QStringLiteral("https://norvalia.example")));
         QCOMPARE(webAddress(webDnaPage()).authority(), QStringLiteral("aduana.example:8443"));

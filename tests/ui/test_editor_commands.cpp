@@ -9,6 +9,7 @@
 #include "support/window_fixture.h"
 #include "ui/editor/editor_commands.h"
 #include "ui/editor/image_form.h"
+#include "ui/editor/page_strip_model.h"
 #include "ui/folders/carpetas_tab.h"
 #include "ui/images/image_list_view.h"
 #include "ui/main/main_window.h"
@@ -21,6 +22,9 @@
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -48,6 +52,7 @@ class TestEditorCommands : public QObject {
     int editorRuns_ = 0;
     int editorPages_ = -1;
     bool guardarOffered_ = false;
+    QStringList editorCaptions_; // the page strip's captions
 
     // Opens the window on folder 1 with the editor's modal run replaced: it records what the
     // editor shows and, when `save`, types the data and presses "Guardar" as a person would.
@@ -61,6 +66,10 @@ class TestEditorCommands : public QObject {
             auto& editor = dynamic_cast<Timageform&>(dialog);
             guardarOffered_ = !editor.btnGuardar()->isHidden();
             editorPages_ = catalogue_.image().Paginas.count();
+            editorCaptions_.clear();
+            for (int row = 0; row < editor.strip().rowCount(); ++row) {
+                editorCaptions_ << editor.strip().index(row).data().toString();
+            }
             if (!save) {
                 return static_cast<int>(QDialog::Rejected);
             }
@@ -186,6 +195,38 @@ private slots:
         QCOMPARE(listed(), std::vector<qint64>{static_cast<int>(id)});
         checkStoredForCustoms(id, 2);
         QCOMPARE(leo_ini({}, kConfiguracion, kIndiceAbrir), QStringLiteral(" 5"));
+    }
+
+    // With the clean-up rules on, a blank page of the file shows in the editor proposed for
+    // removal, and the save stores the others.
+    void blankPageOfAFileThroughTheEditor()
+    {
+        start(true);
+        __config& configuration = catalogue_.session().catalogue().configuration;
+        configuration.tratamiento_color = 2;
+        configuration.resolucion = 1;
+        configuration.enderezar = true;
+        configuration.quitar_blancas = true;
+        configuration.limpiar = true;
+        const QString pdf = QDir::temp().filePath(QStringLiteral("lote.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setResolution(300);
+            QPainter painter(&writer);
+            painter.drawText(QPoint(300, 600), QStringLiteral("Factura 1"));
+            writer.newPage();
+            writer.newPage();
+            painter.drawText(QPoint(300, 600), QStringLiteral("Factura 3"));
+        }
+        catalogue_.chooser().answer(pdf, 5);
+        trigger("DesdeArchivo1");
+        QCOMPARE(editorPages_, 3);
+        QCOMPARE(editorCaptions_,
+                 (QStringList{QStringLiteral("Pagina 1"), QStringLiteral("Pagina 2 (en blanco)"),
+                              QStringLiteral("Pagina 3")}));
+        QCOMPARE(catalogue_.notes().errors().join(QLatin1Char('|')), QString());
+        checkStoredForCustoms(catalogue_.image().id, 2);
     }
 
     // Stopped before anything was made: no editor, no document, the open one as it was.

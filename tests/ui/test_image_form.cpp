@@ -2,7 +2,12 @@
 // checks in their order and the save itself, questions answered beforehand.
 #include "catalogue/configuration.h"
 #include "common/formats.h"
+#include "images/file_capture.h"
 #include "images/image_store.h"
+#include "images/transforms.h"
+#include "support/page_measures.h"
+#include "support/pdf_pages.h"
+#include "support/scanned_sheets.h"
 #include "support/statements.h"
 #include "support/window_fixture.h"
 #include "ui/editor/add_page_dialog.h"
@@ -27,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 using namespace tramidoc;
@@ -53,6 +59,37 @@ TPaginaImagen grayPage(QSize size)
 QImage asGray(const QImage& image)
 {
     return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The suites' invoice printed to PDF, rendered as the import renders it and fed `degrees`
+// crooked; a black-and-white page when `mono`, else the gray scan.
+TPaginaImagen crookedInvoice(double degrees, bool mono)
+{
+    static const QImage sheet = [] {
+        QTemporaryDir dir;
+        TPaginasImagen pages;
+        cargar_de_archivo(pages, test::writeInvoicePdf(dir.filePath(QStringLiteral("f.pdf"))),
+                          false, {}, nullptr);
+        return pages.get_item(0).Img.convertToFormat(QImage::Format_Grayscale8);
+    }();
+    TPaginaImagen page;
+    page.Img = test::scannedSheet(sheet, degrees, 3);
+    page.Params.DpiX = 200;
+    page.Params.DpiY = 200;
+    if (mono) {
+        transformar_a_bw(page);
+    }
+    return page;
+}
+
+// The skew of a page's lines as an independent measure reads it, gray pages thresholded.
+double skewOf(const QImage& image)
+{
+    const QImage mono = image.format() == QImage::Format_Mono
+                            ? image
+                            : normalizeRaster(asGray(image).convertToFormat(QImage::Format_Mono,
+                                                                            Qt::ThresholdDither));
+    return test::profileSkew(mono, 8);
 }
 
 } // namespace
@@ -406,6 +443,119 @@ private slots:
         QCOMPARE(qGray(page.pixel(100, 50)), 255);
     }
 
+    // "Enderezar" turns the selected pages, black and white or gray, and only those; the save
+    // stores them straight.
+    void straightenSelectedPages_data()
+    {
+        QTest::addColumn<bool>("mono");
+        QTest::newRow("black and white") << true;
+        QTest::newRow("gray") << false;
+    }
+
+    void straightenSelectedPages()
+    {
+        QFETCH(bool, mono);
+        const TPaginaImagen untouched = crookedInvoice(-2.0, mono);
+        openNew({crookedInvoice(3.0, mono), untouched, crookedInvoice(-5.5, mono)});
+        strip()->setCurrentIndex(strip()->model()->index(2, 0));
+        selectRows({0, 2});
+        click("enderezar");
+        for (const int row : {0, 2}) {
+            const TPaginaImagen& page = record().Paginas.get_item(row);
+            QCOMPARE(page.Img.format(), untouched.Img.format());
+            QCOMPARE(page.Img.size(), untouched.Img.size());
+            QVERIFY2(std::abs(skewOf(page.Img)) < 0.2,
+                     qPrintable(QStringLiteral("page %1: %2").arg(row).arg(skewOf(page.Img))));
+        }
+        QCOMPARE(record().Paginas.get_item(1).Img, untouched.Img);
+        QCOMPARE(shown(), record().Paginas.get_item(2).Img);
+        // A page already straight stays as it is.
+        const QImage straight = record().Paginas.get_item(0).Img;
+        selectRows({0});
+        click("enderezar");
+        QCOMPARE(record().Paginas.get_item(0).Img, straight);
+        if (!mono) {
+            return; // the save takes black and white only
+        }
+        fillData(QStringLiteral("D-1"), QStringLiteral("01/02/2024"));
+        click("btnGuardar");
+        QVERIFY(notes_->errors().isEmpty());
+        const TPaginasImagen stored = storedPages(record().id);
+        QCOMPARE(stored.count(), 3);
+        QVERIFY(std::abs(skewOf(stored.get_item(2).Img)) < 0.2);
+    }
+
+    // Pages the import rules found blank show so in the strip until the save removes them; the
+    // ones taken back with "Conservar Pagina" stay, and are saved.
+    void proposedRemovalTakenBackThenSaved_data()
+    {
+        QTest::addColumn<QList<int>>("takenBack");
+        QTest::addColumn<QList<int>>("stored"); // the pages stored, by their number in the strip
+        QTest::newRow("none taken back") << QList<int>{} << QList<int>{0, 2};
+        QTest::newRow("one taken back") << QList<int>{3} << QList<int>{0, 2, 3};
+        QTest::newRow("taken back with a page that was no proposal")
+            << QList<int>{0, 1, 3} << QList<int>{0, 1, 2, 3};
+    }
+
+    void proposedRemovalTakenBackThenSaved()
+    {
+        QFETCH(QList<int>, takenBack);
+        QFETCH(QList<int>, stored);
+        std::vector<TPaginaImagen> pages;
+        for (int i = 0; i < 4; ++i) {
+            pages.push_back(test::monoPage({60 + 10 * i, 90}, {i, i, 5, 5}));
+        }
+        pages[1].blank = BlankPage::Proposed;
+        pages[3].blank = BlankPage::Proposed;
+        openNew(pages);
+        QAbstractItemModel* model = strip()->model();
+        const auto proposed = [model](int row) {
+            return model->index(row, 0).data(PageStripModel::kProposedForRemovalRole).toBool();
+        };
+        QVERIFY(!proposed(0) && proposed(1) && !proposed(2) && proposed(3));
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Pagina 2 (en blanco)"));
+        QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Pagina 3"));
+        if (!takenBack.isEmpty()) {
+            selectRows(takenBack);
+            form_->findChild<QAction*>(QStringLiteral("ConservarPagina"))->trigger();
+        }
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(proposed(row), (row == 1 || row == 3) && !takenBack.contains(row));
+        }
+        // Until the save, every page is there to look at.
+        QCOMPARE(record().Paginas.count(), 4);
+        fillData(QStringLiteral("B-1"), QStringLiteral("01/02/2024"));
+        click("btnGuardar");
+        QVERIFY(notes_->errors().isEmpty());
+        QCOMPARE(form_->result(), QDialog::Accepted);
+        const TPaginasImagen saved = storedPages(record().id);
+        QCOMPARE(saved.count(), stored.size());
+        for (int i = 0; i < stored.size(); ++i) {
+            QCOMPARE(asGray(saved.get_item(i).Img), asGray(pages.at(stored.at(i)).Img));
+        }
+    }
+
+    // A save the store refuses keeps the pages proposed for removal in the editor.
+    void refusedSaveKeepsProposedPages()
+    {
+        QTemporaryDir dir;
+        const QString notAFolder = dir.filePath(QStringLiteral("archivo"));
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        configuration().tipo_store = static_cast<int>(ImageStoreKind::Directory);
+        configuration().directorio = notAFolder;
+        TPaginaImagen blank = test::monoPage({80, 120}, {0, 0, 1, 1});
+        blank.blank = BlankPage::Proposed;
+        openNew({test::monoPage({80, 120}, {0, 0, 10, 10}), blank});
+        fillData(QStringLiteral("E-2"), QStringLiteral("01/02/2024"));
+        click("btnGuardar");
+        QCOMPARE(notes_->errors().size(), 1);
+        QCOMPARE(record().Paginas.count(), 2);
+        QCOMPARE(strip()->model()->rowCount(), 2);
+        QCOMPARE(record().Paginas.get_item(1).blank, BlankPage::Proposed);
+    }
+
     // "Ajustar el ancho" changes the strip's copy only: the save stores the page as it was.
     void stretchThenSave()
     {
@@ -615,10 +765,11 @@ private slots:
             visited << QApplication::focusWidget()->objectName();
         }
         const QStringList expected =
-            QStringLiteral("paginas imagen SpeedButton4 SpeedButton7 btnOtraPag eliminar "
-                           "SpeedButton2 SpeedButton3 SpeedButton1 SpeedButton6 SpeedButton8 "
-                           "ajustar_res tipo_doc cod_doc numero fecha paises obs declarantes md5 "
-                           "btnGuardar BitBtn2")
+            QStringLiteral(
+                "paginas imagen SpeedButton4 SpeedButton7 btnOtraPag eliminar "
+                "SpeedButton2 SpeedButton3 SpeedButton1 SpeedButton6 SpeedButton8 "
+                "enderezar ajustar_res tipo_doc cod_doc numero fecha paises obs declarantes md5 "
+                "btnGuardar BitBtn2")
                 .split(QLatin1Char(' '));
         QCOMPARE(visited, expected);
     }
@@ -706,6 +857,9 @@ private slots:
         QTest::newRow("SpeedButton8") << "SpeedButton8"
                                       << "Colores a Blanco y Negro"
                                       << "Colores a Blanco y Negro";
+        QTest::newRow("enderezar") << "enderezar"
+                                   << "Enderezar las paginas seleccionadas"
+                                   << "Enderezar las paginas seleccionadas";
     }
 
     // Every tool is named, hinted and reached with the keyboard.

@@ -90,6 +90,10 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
       resolucion_(list(
           {QStringLiteral("Mantener Resolucion Original"), QStringLiteral("Pasar a 200 dpi")})),
       escaner_(new QComboBox),
+      enderezar_(check(QStringLiteral("Enderezar paginas"), QStringLiteral("enderezar"))),
+      quitar_blancas_(
+          check(QStringLiteral("Quitar paginas en blanco"), QStringLiteral("quitar_blancas"))),
+      limpiar_(check(QStringLiteral("Limpiar bordes y manchas"), QStringLiteral("limpiar"))),
       no_leer_(check(QStringLiteral("NO Leer los documentos"), QStringLiteral("no_leer"))),
       idiomas_lectura_(new QLineEdit)
 {
@@ -154,6 +158,9 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
     addRow(importacion, QStringLiteral("Resolucion:"), resolucion_, QStringLiteral("resolucion"));
     addRow(importacion, QStringLiteral("Escaner:"), escaner_, QStringLiteral("escaner"));
     escaner_->setPlaceholderText(QStringLiteral("Buscando escáneres ..."));
+    importacion->addRow(enderezar_);
+    importacion->addRow(quitar_blancas_);
+    importacion->addRow(limpiar_);
     importacion->addRow(no_leer_);
     addRow(importacion, QStringLiteral("Idiomas de lectura:"), idiomas_lectura_,
            QStringLiteral("idiomas_lectura"));
@@ -208,6 +215,9 @@ void Tconfig::setValues(const ConfigForm& values)
     resolucion_->setCurrentIndex(values.resolucion);
     web_norvalia_->setText(values.web_norvalia);
     web_dna_->setText(values.web_dna);
+    enderezar_->setChecked(values.enderezar);
+    quitar_blancas_->setChecked(values.quitar_blancas);
+    limpiar_->setChecked(values.limpiar);
     no_leer_->setChecked(values.no_leer);
     idiomas_lectura_->setText(values.idiomas_lectura);
     tipo_serverChange();
@@ -233,6 +243,9 @@ ConfigForm Tconfig::values() const
     v.escaner = escaner_->currentIndex() < 0 ? QString() : escaner_->currentText();
     v.web_norvalia = web_norvalia_->text().trimmed();
     v.web_dna = web_dna_->text().trimmed();
+    v.enderezar = enderezar_->isChecked();
+    v.quitar_blancas = quitar_blancas_->isChecked();
+    v.limpiar = limpiar_->isChecked();
     v.no_leer = no_leer_->isChecked();
     v.idiomas_lectura = idiomas_lectura_->text().trimmed();
     return v;

@@ -34,6 +34,9 @@ struct ConfigForm {
     QString web_dna;
     bool no_leer = false;    // documents are not read
     QString idiomas_lectura; // the languages they are read in, "spa+eng"
+    bool enderezar = false;  // the clean-up rules of import
+    bool quitar_blancas = false;
+    bool limpiar = false;
 };
 
 // The configuration form: the image server with its connection test, the firm's document, the
@@ -86,6 +89,9 @@ private:
     QComboBox* accion_color_;
     QComboBox* resolucion_;
     QComboBox* escaner_;
+    QCheckBox* enderezar_;
+    QCheckBox* quitar_blancas_;
+    QCheckBox* limpiar_;
     QCheckBox* no_leer_;
     QLineEdit* idiomas_lectura_;
     QString chosenScanner_;

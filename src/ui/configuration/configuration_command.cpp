@@ -127,6 +127,9 @@ void ConfigurationCommand::FormCreate(Tconfig& form)
     values.web_dna = settings.webDna;
     values.no_leer = settings.noLeer != 0;
     values.idiomas_lectura = settings.idiomasLectura;
+    values.enderezar = config.enderezar;
+    values.quitar_blancas = config.quitar_blancas;
+    values.limpiar = config.limpiar;
     form.setValues(values);
     form.waitForScanners(settings.escaner);
     listScanners(form);
@@ -185,6 +188,9 @@ void ConfigurationCommand::aceptar(Tconfig& form)
     if (!values.idiomas_lectura.isEmpty()) {
         settings.idiomasLectura = values.idiomas_lectura;
     }
+    settings.enderezar = values.enderezar ? 1 : 0;
+    settings.quitar_blancas = values.quitar_blancas ? 1 : 0;
+    settings.limpiar = values.limpiar ? 1 : 0;
     saveConfiguration(config, settings);
     form.accept();
 }

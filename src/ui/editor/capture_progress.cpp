@@ -1,12 +1,16 @@
 #include "ui/editor/capture_progress.h"
 
 #include "common/error.h"
+#include "common/formats.h"
 #include "common/notifier.h"
 #include "common/progress.h"
 #include "images/file_capture.h"
 #include "images/scanner.h"
 #include "ui/shared/work_aside.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QStringList>
 
 #include <exception>
@@ -17,11 +21,18 @@ namespace tramidoc::ui {
 
 namespace {
 
-// The reader's progress bar: a percentage for the box, and the point where a cancel stops the
-// reading (the reader takes an Error as the end of the file's pages).
+const QString kCaptureBox = QStringLiteral("progresoCaptura");
+
+// The reader's progress bar: a percentage for the box, the pages found blank named in it, and
+// the point where a cancel stops the reading (the reader takes an Error as the end of the file's
+// pages).
 class CancellableBar final : public ProgressBar {
 public:
-    explicit CancellableBar(AsideWork& work) : work_(work) { work_.setMaximum(100); }
+    CancellableBar(AsideWork& work, QWidget* parent, QString label)
+        : work_(work), parent_(parent), label_(std::move(label))
+    {
+        work_.setMaximum(100);
+    }
     void setValue(int value) override
     {
         if (work_.cancelled()) {
@@ -29,9 +40,35 @@ public:
         }
         work_.setValue(value);
     }
+    void blankPage(int number) override
+    {
+        blanks_ << formats::integer(number);
+        const QString text = label_ +
+                             QStringLiteral("\nPaginas en blanco, propuestas para "
+                                            "quitar: ") +
+                             blanks_.join(QStringLiteral(", "));
+        work_.onWindow([parent = parent_, text] {
+            QProgressDialog* box = nullptr;
+            if (parent) {
+                box = parent->findChild<QProgressDialog*>(kCaptureBox);
+            }
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (box == nullptr && top->objectName() == kCaptureBox) {
+                    box = qobject_cast<QProgressDialog*>(top);
+                }
+            }
+            if (box != nullptr) {
+                box->setLabelText(text);
+                box->setAccessibleName(text);
+            }
+        });
+    }
 
 private:
     AsideWork& work_;
+    QPointer<QWidget> parent_;
+    QString label_;
+    QStringList blanks_;
 };
 
 QString reason(const std::exception_ptr& failure)
@@ -57,7 +94,7 @@ CaptureResult runWithProgress(QWidget* parent, const QString& label, QStringList
         if (!runAndWait(parent,
                         WaitBox{.text = label,
                                 .cancellable = true,
-                                .objectName = QStringLiteral("progresoCaptura"),
+                                .objectName = kCaptureBox,
                                 .collect = &told},
                         [&](AsideWork& aside) { answer = work(aside); })) {
             return CaptureResult::Cancelled;
@@ -80,11 +117,11 @@ CaptureResult readFileWithProgress(QWidget* parent, TPaginasImagen& pages, const
                                    const ImportRules& rules, QStringList* reasons)
 {
     TPaginasImagen read;
-    const CaptureResult result =
-        runWithProgress(parent, QStringLiteral("Leyendo ") + file, reasons, [&](AsideWork& aside) {
-            CancellableBar bar(aside);
-            return cargar_de_archivo(read, file, true, rules, &bar);
-        });
+    const QString label = QStringLiteral("Leyendo ") + file;
+    const CaptureResult result = runWithProgress(parent, label, reasons, [&](AsideWork& aside) {
+        CancellableBar bar(aside, parent, label);
+        return cargar_de_archivo(read, file, true, rules, &bar);
+    });
     pages = result == CaptureResult::Done ? std::move(read) : TPaginasImagen{};
     return result;
 }

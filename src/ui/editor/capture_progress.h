@@ -13,9 +13,9 @@ namespace tramidoc::ui {
 enum class CaptureResult { Done, Failed, Cancelled };
 
 // Reads every image of `file` into `pages` on a worker thread, `rules` applied page by page, while
-// a progress dialog with "Cancelar" keeps the windows painting. What the reading reports is shown
-// once it ends, or handed back in `reasons` when given; a cancelled reading leaves `pages` empty
-// and says nothing.
+// a progress dialog with "Cancelar" keeps the windows painting and names the pages found blank.
+// What the reading reports is shown once it ends, or handed back in `reasons` when given; a
+// cancelled reading leaves `pages` empty and says nothing.
 CaptureResult readFileWithProgress(QWidget* parent, TPaginasImagen& pages, const QString& file,
                                    const ImportRules& rules, QStringList* reasons = nullptr);
 

@@ -139,6 +139,10 @@ void Timageform::buildWindow()
     deleteMarked->setShortcut(QKeySequence::Delete);
     deleteMarked->setShortcutContext(Qt::WidgetShortcut);
     paginas_->addAction(deleteMarked);
+    QAction* keep = popupPaginas_->addAction(QStringLiteral("Conservar Pagina"));
+    keep->setObjectName(QStringLiteral("ConservarPagina"));
+    keep->setToolTip(QStringLiteral("Deja las paginas marcadas en blanco"));
+    connectCommand(keep, &QAction::triggered, controller_, &ImageFormController::conservarPaginas);
     connect(selectAll, &QAction::triggered, paginas_, &QListView::selectAll);
     connectCommand(deleteMarked, &QAction::triggered, controller_,
                    &ImageFormController::eliminarPaginas);
@@ -184,6 +188,8 @@ void Timageform::buildWindow()
             &ImageFormController::aGrises);
     addTool("SpeedButton8", QStringLiteral("B/N"), QStringLiteral("Colores a Blanco y Negro"),
             &ImageFormController::aBlancoYNegro);
+    addTool("enderezar", QStringLiteral("Enderezar"),
+            QStringLiteral("Enderezar las paginas seleccionadas"), &ImageFormController::enderezar);
     tools->addStretch();
 
     auto* propiedades = new QGroupBox(QStringLiteral("Propiedades de Imagen"), this);
@@ -273,9 +279,9 @@ void Timageform::buildWindow()
     for (const char* name :
          {"paginas",      "imagen",       "SpeedButton4", "SpeedButton7", "btnOtraPag",
           "eliminar",     "SpeedButton2", "SpeedButton3", "SpeedButton1", "SpeedButton6",
-          "SpeedButton8", "ajustar_res",  "tipo_doc",     "cod_doc",      "numero",
-          "fecha",        "paises",       "obs",          "declarantes",  "md5",
-          "btnGuardar",   "BitBtn2"}) {
+          "SpeedButton8", "enderezar",    "ajustar_res",  "tipo_doc",     "cod_doc",
+          "numero",       "fecha",        "paises",       "obs",          "declarantes",
+          "md5",          "btnGuardar",   "BitBtn2"}) {
         QWidget* next = findChild<QWidget*>(QString::fromLatin1(name));
         if (previous != nullptr) {
             setTabOrder(previous, next);

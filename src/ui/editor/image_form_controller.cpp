@@ -6,11 +6,13 @@
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "customs/declarants.h"
+#include "images/capture_cleanup.h"
 #include "images/document_record.h"
 #include "images/document_rules.h"
 #include "images/document_save.h"
 #include "images/image_limits.h"
 #include "images/page_turns.h"
+#include "images/proposed_removal.h"
 #include "images/transforms.h"
 #include "reading/document_reading.h"
 #include "reading/page_reader.h"
@@ -252,6 +254,28 @@ void ImageFormController::eliminarPaginas()
     form_.showPages(0);
 }
 
+void ImageFormController::enderezar()
+{
+    PageStripModel& strip = form_.strip();
+    for (const int row : form_.selectedPages()) {
+        if (straightenPage(document_.document.Paginas.get_item(row))) {
+            strip.pageChanged(row);
+        }
+    }
+    form_.showPage(form_.currentPage());
+}
+
+void ImageFormController::conservarPaginas()
+{
+    for (const int row : form_.selectedPages()) {
+        TPaginaImagen& page = document_.document.Paginas.get_item(row);
+        if (page.blank == BlankPage::Proposed) {
+            takeBack(page);
+            form_.strip().markChanged(row);
+        }
+    }
+}
+
 void ImageFormController::tipo_docChange()
 {
     const std::optional<QString> name = form_.typeName();
@@ -306,10 +330,18 @@ void ImageFormController::guardar()
         return;
     }
     copyEntry(document_.document, typed);
+    // The pages proposed for removal as blank go now, and come back if nothing was stored.
+    TPaginasImagen& pages = document_.document.Paginas;
+    const TPaginasImagen shown = pages;
+    const bool removed = !removeProposedPages(pages).isEmpty();
     try {
         storeRecord();
     } catch (const Error& e) {
         // Nothing was stored: the window stays open with everything entered, to try again.
+        if (removed) {
+            pages = shown;
+            form_.showPages(form_.currentPage());
+        }
         notifier().error(QStringLiteral("Error: ") + e.message());
         return;
     }

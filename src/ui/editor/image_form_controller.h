@@ -43,6 +43,10 @@ public:
     void ajustarResolucion();
     void agregarPagina();
     void eliminarPaginas();
+    // "Enderezar", on the selected pages.
+    void enderezar();
+    // "Conservar Pagina": the selected pages proposed for removal as blank stay.
+    void conservarPaginas();
     void guardar();
     void tipo_docChange();
     void cod_docChange();

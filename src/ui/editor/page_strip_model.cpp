@@ -9,6 +9,15 @@ namespace tramidoc::ui {
 
 namespace {
 
+// A page proposed for removal, crossed out on the strip.
+void crossOut(QPixmap& thumbnail)
+{
+    QPainter painter(&thumbnail);
+    painter.setPen(QPen(QColor(200, 30, 30), 3));
+    painter.drawLine(thumbnail.rect().topLeft(), thumbnail.rect().bottomRight());
+    painter.drawLine(thumbnail.rect().bottomLeft(), thumbnail.rect().topRight());
+}
+
 QPixmap thumbnailOf(const QImage& page)
 {
     const QSize box(PageStripModel::kThumbnail, PageStripModel::kThumbnail);
@@ -47,13 +56,24 @@ QVariant PageStripModel::data(const QModelIndex& index, int role) const
         return {};
     }
     const int row = index.row();
+    const bool proposed = pages_.get_item(row).blank == BlankPage::Proposed;
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return QStringLiteral("Pagina %1").arg(row + 1);
+    case Qt::AccessibleTextRole:
+        return proposed ? QStringLiteral("Pagina %1 (en blanco)").arg(row + 1)
+                        : QStringLiteral("Pagina %1").arg(row + 1);
+    case Qt::ToolTipRole:
+        return proposed ? QVariant(QStringLiteral("En blanco: se quitará al guardar (\"Conservar "
+                                                  "Pagina\" la deja)"))
+                        : QVariant();
+    case kProposedForRemovalRole: return proposed;
     case Qt::DecorationRole: {
         QPixmap& thumbnail = thumbnails_.at(static_cast<std::size_t>(row));
         if (thumbnail.isNull()) {
             thumbnail = thumbnailOf(image(row));
+            if (proposed && !thumbnail.isNull()) {
+                crossOut(thumbnail);
+            }
             ++made_;
         }
         return thumbnail;
@@ -88,6 +108,15 @@ void PageStripModel::pageChanged(int row)
 {
     copies_.erase(row);
     refresh(row);
+}
+
+void PageStripModel::markChanged(int row)
+{
+    thumbnails_.at(static_cast<std::size_t>(row)) = QPixmap();
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed,
+                     {Qt::DisplayRole, Qt::AccessibleTextRole, Qt::ToolTipRole, Qt::DecorationRole,
+                      kProposedForRemovalRole});
 }
 
 void PageStripModel::refresh(int row)

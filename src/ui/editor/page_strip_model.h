@@ -14,12 +14,15 @@ namespace tramidoc::ui {
 // The editor's page strip over the record's pages: a caption and an 80 x 80 thumbnail per page,
 // each thumbnail made the first time the view asks for it, so a long document opens at once.
 // A page may hold a copy of its own in the strip ("Ajustar el ancho") that the record does not
-// share; rebuilding the strip drops those copies.
+// share; rebuilding the strip drops those copies. A page the import rules found blank is shown
+// crossed out and named so until the save removes it or the person takes it back.
 class PageStripModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
     static constexpr int kThumbnail = 80;
+    // True for a page the import rules propose to remove as blank.
+    static constexpr int kProposedForRemovalRole = Qt::UserRole + 1;
 
     explicit PageStripModel(TPaginasImagen& pages, QObject* parent = nullptr);
 
@@ -34,6 +37,8 @@ public:
     void setStripCopy(int row, QImage image);
     // Page `row` of the record changed: the strip shows it, dropping its own copy.
     void pageChanged(int row);
+    // The record's page `row` was proposed for removal or taken back: the strip says so.
+    void markChanged(int row);
     // How many thumbnails have been made since the last rebuild.
     [[nodiscard]] int thumbnailsMade() const { return made_; }
 

@@ -1,0 +1,84 @@
+#include "images/capture_cleanup.h"
+
+#include "images/binarization.h"
+#include "images/blank_page.h"
+#include "images/leptonica_pix.h"
+#include "images/page_cleanup.h"
+#include "images/skew.h"
+
+#include <QPainter>
+
+namespace tramidoc {
+
+void cleanUpPage(TPaginaImagen& page, const CleanupRules& rules)
+{
+    if (!rules.any() || page.Img.format() != QImage::Format_Mono) {
+        return;
+    }
+    const PixPtr original = toPix(page.Img);
+    if (!original) {
+        return;
+    }
+    const int dpi = page.Params.DpiX;
+    const PixPtr unbordered = withoutBorder(*original);
+    if (!unbordered) {
+        return;
+    }
+    PixPtr cleaned = withoutSpecks(*unbordered, dpi);
+    if (!cleaned) {
+        return;
+    }
+    if (rules.quitar_blancas && page.blank == BlankPage::No && isSurelyBlank(*cleaned, dpi)) {
+        page.blank = BlankPage::Proposed;
+    }
+    Pix* result = rules.limpiar ? cleaned.get() : original.get();
+    PixPtr rotated;
+    if (rules.enderezar) {
+        if (const auto angle = trustedSkew(*cleaned)) {
+            rotated = rotatedPage(*result, *angle);
+            if (rotated) {
+                result = rotated.get();
+            }
+        }
+    }
+    if (result != original.get()) {
+        page.Img = fromPix(*result);
+    }
+}
+
+bool straightenPage(TPaginaImagen& page)
+{
+    if (page.Img.isNull()) {
+        return false;
+    }
+    const bool mono = page.Img.format() == QImage::Format_Mono;
+    const PixPtr original =
+        toPix(mono ? page.Img : binarization::toBlackAndWhite(page.Img, page.Params.DpiX));
+    const PixPtr unbordered = original ? withoutBorder(*original) : nullptr;
+    const PixPtr cleaned = unbordered ? withoutSpecks(*unbordered, page.Params.DpiX) : nullptr;
+    const std::optional<double> angle = cleaned ? trustedSkew(*cleaned) : std::nullopt;
+    if (!angle) {
+        return false;
+    }
+    if (mono) {
+        const PixPtr rotated = rotatedPage(*original, *angle);
+        if (!rotated) {
+            return false;
+        }
+        page.Img = fromPix(*rotated);
+        return true;
+    }
+    QImage turned(page.Img.size(), page.Img.format());
+    turned.fill(Qt::white);
+    QPainter painter(&turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(turned.width() / 2.0, turned.height() / 2.0);
+    painter.rotate(*angle); // clockwise, as Leptonica's angles
+    painter.translate(-turned.width() / 2.0, -turned.height() / 2.0);
+    painter.drawImage(0, 0, page.Img);
+    painter.end();
+    page.Img = normalizeRaster(std::move(turned));
+    return true;
+}
+
+} // namespace tramidoc
