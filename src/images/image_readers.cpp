@@ -7,6 +7,7 @@
 #include "images/image_limits.h"
 #include "images/jpeg_check.h"
 #include "images/pdf_reader.h"
+#include "images/preparing_pipeline.h"
 #include "images/reader_errors.h"
 #include "images/tiff_codec.h"
 
@@ -197,7 +198,8 @@ void readImages(const QString& file, const PageReceiver& receiver, const PagePre
     switch (format) {
     case ImageFormat::Tiff:
         input.close();
-        tiff::readFile(file, preparedReceiver);
+        PreparingPipeline::read(prepare, receiver,
+                                [&](const PageReceiver& pages) { tiff::readFile(file, pages); });
         return;
     case ImageFormat::Pdf:
         input.close();
@@ -218,7 +220,11 @@ void readImages(const QByteArray& data, const QString& name, const PageReceiver&
     const PageReceiver preparedReceiver = prepared(receiver, prepare);
     const ImageFormat format = detectFormat(data.left(kHeaderBytes));
     switch (format) {
-    case ImageFormat::Tiff: tiff::readBytes(data, name, preparedReceiver); return;
+    case ImageFormat::Tiff:
+        PreparingPipeline::read(prepare, receiver, [&](const PageReceiver& pages) {
+            tiff::readBytes(data, name, pages);
+        });
+        return;
     case ImageFormat::Pdf: readPdfBytes(data, name, prepare, receiver, depth); return;
     case ImageFormat::Jpeg:
     case ImageFormat::Bmp:

@@ -433,6 +433,20 @@ QImage readRaster(TIFF* t, uint32_t width, uint32_t height, const QString& name,
         }
         return normalizeRaster(std::move(img));
     }
+    if (!TIFFIsTiled(t) && samples == 3 && bits == 8 && photometric == PHOTOMETRIC_RGB &&
+        planar == PLANARCONFIG_CONTIG && orientation == ORIENTATION_TOPLEFT) {
+        // Colour strips too: libtiff's RGBA path costs more than decoding them.
+        QImage img(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB888);
+        if (img.isNull()) {
+            damaged(name, diagnostic);
+        }
+        for (uint32_t y = 0; y < height; ++y) {
+            if (TIFFReadScanline(t, img.scanLine(static_cast<int>(y)), y, 0) < 0) {
+                throw damagedPage(name, number);
+            }
+        }
+        return img;
+    }
 
     std::array<char, 1024> refusal{};
     if (TIFFRGBAImageOK(t, refusal.data()) == 0) {

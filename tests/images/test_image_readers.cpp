@@ -299,23 +299,45 @@ private slots:
         QCOMPARE(bitsPerPixel(pages.get_item(1)), 8);
     }
 
-    void aPdfIsReadOnSeveralThreadsInPageOrder()
+    // PDF pages are rendered and prepared on several threads, the pages of a TIFF prepared on
+    // several while the next ones are decoded.
+    void aLongFileIsPreparedOnSeveralThreadsInPageOrder_data()
     {
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("pdf") << true;
+        QTest::newRow("colour tiff") << false;
+    }
+
+    void aLongFileIsPreparedOnSeveralThreadsInPageOrder()
+    {
+        QFETCH(bool, pdf);
         // Page i has its block i inches down: the order shows in the pixels.
-        const QString path = env_->path(QStringLiteral("order.pdf"));
+        const QString path =
+            env_->path(pdf ? QStringLiteral("order.pdf") : QStringLiteral("order.tif"));
         constexpr int kPages = 9;
-        {
-            QPdfWriter pdf(path);
-            pdf.setPageSize(QPageSize(QPageSize::A4));
-            pdf.setResolution(100);
-            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-            QPainter painter(&pdf);
+        if (pdf) {
+            QPdfWriter writer(path);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setResolution(100);
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter(&writer);
             for (int i = 0; i < kPages; ++i) {
                 if (i > 0) {
-                    pdf.newPage();
+                    writer.newPage();
                 }
                 painter.fillRect(QRect(100, 100 * i + 20, 200, 60), Qt::black);
             }
+        } else {
+            TPaginasImagen colour;
+            for (int i = 0; i < kPages; ++i) {
+                TPaginaImagen& page = colour.add();
+                page.Img = QImage(1654, 2339, QImage::Format_RGB888);
+                page.Img.fill(QColor(250, 240, 220));
+                QPainter(&page.Img).fillRect(QRect(200, 200 * i + 40, 400, 120), Qt::black);
+                page.Params.DpiX = page.Params.DpiY = 200;
+                page.Params.Compression = compression::kLzw;
+            }
+            tiff::writePreservingDepth(colour, path);
         }
         const auto blockAt = [](const TPaginaImagen& page) {
             for (int inch = 0; inch < kPages; ++inch) {

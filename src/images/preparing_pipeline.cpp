@@ -1,0 +1,122 @@
+#include "images/preparing_pipeline.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace tramidoc {
+
+namespace {
+
+constexpr std::size_t kPagesAheadPerThread = 2;
+
+} // namespace
+
+PreparingPipeline::PreparingPipeline(const PagePreparer& prepare, const PageReceiver& receiver)
+    : prepare_(prepare), receiver_(receiver)
+{
+    const int threads = std::max(QThread::idealThreadCount(), 1);
+    ahead_ = static_cast<std::size_t>(threads) * kPagesAheadPerThread;
+    for (int i = 0; i < threads; ++i) {
+        threads_.emplace_back([this] { work(); });
+    }
+}
+
+PreparingPipeline::~PreparingPipeline()
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        stopped_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+void PreparingPipeline::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopped_ || nextTaken_ < nextArrival_; });
+        if (stopped_) {
+            return;
+        }
+        Job& job = jobs_.at(nextTaken_++);
+        TPaginaImagen page = std::move(job.page);
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            prepare_(page);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        job.page = std::move(page);
+        job.error = error;
+        job.done = true;
+        changed_.notify_all();
+    }
+}
+
+void PreparingPipeline::push(TPaginaImagen page, int number, int total)
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        jobs_[nextArrival_++] = Job{std::move(page), number, total, false, nullptr};
+    }
+    changed_.notify_all();
+    deliver(ahead_);
+}
+
+void PreparingPipeline::finish()
+{
+    deliver(0);
+}
+
+void PreparingPipeline::deliver(std::size_t pending)
+{
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        if (jobs_.empty()) {
+            return;
+        }
+        const auto head = jobs_.begin();
+        if (!head->second.done) {
+            if (jobs_.size() <= pending) {
+                return;
+            }
+            changed_.wait(lock, [&] { return head->second.done; });
+        }
+        Job job = std::move(head->second);
+        jobs_.erase(head);
+        lock.unlock();
+        if (job.error) {
+            std::rethrow_exception(job.error);
+        }
+        receiver_(std::move(job.page), job.number, job.total);
+    }
+}
+
+void PreparingPipeline::read(const PagePreparer& prepare, const PageReceiver& receiver,
+                             const std::function<void(const PageReceiver&)>& readPages)
+{
+    if (!prepare) {
+        readPages(receiver);
+        return;
+    }
+    if (QThread::idealThreadCount() < 2) {
+        readPages([&](TPaginaImagen page, int number, int total) {
+            prepare(page);
+            receiver(std::move(page), number, total);
+        });
+        return;
+    }
+    PreparingPipeline pipeline(prepare, receiver);
+    readPages([&pipeline](TPaginaImagen page, int number, int total) {
+        pipeline.push(std::move(page), number, total);
+    });
+    pipeline.finish();
+}
+
+} // namespace tramidoc
