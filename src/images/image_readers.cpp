@@ -198,8 +198,9 @@ void readImages(const QString& file, const PageReceiver& receiver, const PagePre
     switch (format) {
     case ImageFormat::Tiff:
         input.close();
-        PreparingPipeline::read(prepare, receiver,
-                                [&](const PageReceiver& pages) { tiff::readFile(file, pages); });
+        PreparingPipeline::read(prepare, receiver, [&](const DecoderReceiver& pages) {
+            tiff::readFileByPage(file, pages);
+        });
         return;
     case ImageFormat::Pdf:
         input.close();
@@ -221,8 +222,8 @@ void readImages(const QByteArray& data, const QString& name, const PageReceiver&
     const ImageFormat format = detectFormat(data.left(kHeaderBytes));
     switch (format) {
     case ImageFormat::Tiff:
-        PreparingPipeline::read(prepare, receiver, [&](const PageReceiver& pages) {
-            tiff::readBytes(data, name, pages);
+        PreparingPipeline::read(prepare, receiver, [&](const DecoderReceiver& pages) {
+            tiff::readBytesByPage(data, name, pages);
         });
         return;
     case ImageFormat::Pdf: readPdfBytes(data, name, prepare, receiver, depth); return;

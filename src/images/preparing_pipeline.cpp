@@ -12,6 +12,32 @@ constexpr std::size_t kPagesAheadPerThread = 2;
 
 } // namespace
 
+void PreparingPipeline::read(const PagePreparer& prepare, const PageReceiver& receiver,
+                             const std::function<void(const DecoderReceiver&)>& readPages)
+{
+    if (QThread::idealThreadCount() < 2) {
+        readPages([&](const PageDecoder& decode, int number, int total) {
+            TPaginaImagen page = decode();
+            if (prepare) {
+                prepare(page);
+            }
+            receiver(std::move(page), number, total);
+        });
+        return;
+    }
+    PreparingPipeline pipeline(prepare, receiver);
+    try {
+        readPages([&pipeline](PageDecoder decode, int number, int total) {
+            pipeline.push(std::move(decode), number, total);
+        });
+    } catch (...) {
+        // The pages before the reader's failure come first, and so does an error of theirs.
+        pipeline.finish();
+        throw;
+    }
+    pipeline.finish();
+}
+
 PreparingPipeline::PreparingPipeline(const PagePreparer& prepare, const PageReceiver& receiver)
     : prepare_(prepare), receiver_(receiver)
 {
@@ -43,11 +69,15 @@ void PreparingPipeline::work()
             return;
         }
         Job& job = jobs_.at(nextTaken_++);
-        TPaginaImagen page = std::move(job.page);
+        const PageDecoder decode = std::move(job.decode);
         lock.unlock();
+        TPaginaImagen page;
         std::exception_ptr error;
         try {
-            prepare_(page);
+            page = decode();
+            if (prepare_) {
+                prepare_(page);
+            }
         } catch (...) {
             error = std::current_exception();
         }
@@ -59,11 +89,11 @@ void PreparingPipeline::work()
     }
 }
 
-void PreparingPipeline::push(TPaginaImagen page, int number, int total)
+void PreparingPipeline::push(PageDecoder decode, int number, int total)
 {
     {
         const std::scoped_lock lock(mutex_);
-        jobs_[nextArrival_++] = Job{std::move(page), number, total, false, nullptr};
+        jobs_[nextArrival_++] = Job{std::move(decode), {}, number, total, false, nullptr};
     }
     changed_.notify_all();
     deliver(ahead_);
@@ -96,27 +126,6 @@ void PreparingPipeline::deliver(std::size_t pending)
         }
         receiver_(std::move(job.page), job.number, job.total);
     }
-}
-
-void PreparingPipeline::read(const PagePreparer& prepare, const PageReceiver& receiver,
-                             const std::function<void(const PageReceiver&)>& readPages)
-{
-    if (!prepare) {
-        readPages(receiver);
-        return;
-    }
-    if (QThread::idealThreadCount() < 2) {
-        readPages([&](TPaginaImagen page, int number, int total) {
-            prepare(page);
-            receiver(std::move(page), number, total);
-        });
-        return;
-    }
-    PreparingPipeline pipeline(prepare, receiver);
-    readPages([&pipeline](TPaginaImagen page, int number, int total) {
-        pipeline.push(std::move(page), number, total);
-    });
-    pipeline.finish();
 }
 
 } // namespace tramidoc

@@ -12,30 +12,32 @@
 
 namespace tramidoc {
 
-// Prepares the pages a reader decodes one after the other on other threads, while the reader
-// goes on with the next ones, and hands them to the receiver in page order on the reader's own
-// thread. A few pages per thread wait at most, so a long colour file never sits in memory at
-// full depth. An error of `prepare` reaches the reader when that page's turn comes; an error of
-// the receiver stops the preparing.
+// Decodes and prepares the pages of a reader whose pages decode independently on every core,
+// while the reader goes on to the next ones, and hands them to the receiver in page order on the
+// reader's own thread. A few pages per thread wait at most, so a long colour file never sits in
+// memory at full depth. Errors keep the order of a reading page by page: the first page's error
+// reaches the caller, after the pages before it; an error of the receiver stops the work.
 class PreparingPipeline {
 public:
+    // Runs `readPages`, which hands on every page's decoder, through a pipeline when there are
+    // several cores, else decoding and preparing each page on the spot. `prepare` may be empty.
+    static void read(const PagePreparer& prepare, const PageReceiver& receiver,
+                     const std::function<void(const DecoderReceiver&)>& readPages);
+
     PreparingPipeline(const PagePreparer& prepare, const PageReceiver& receiver);
     ~PreparingPipeline();
     PreparingPipeline(const PreparingPipeline&) = delete;
     PreparingPipeline& operator=(const PreparingPipeline&) = delete;
 
-    // Takes a decoded page; hands on the pages ready so far, waiting while too many are pending.
-    void push(TPaginaImagen page, int number, int total);
+    // Takes a page's decoder; hands on the pages ready so far, waiting while too many are
+    // pending.
+    void push(PageDecoder decode, int number, int total);
     // Hands on every page still pending.
     void finish();
 
-    // The receiver a reader calls: every page through a pipeline when there are several cores
-    // and something to prepare, else prepared on the spot.
-    static void read(const PagePreparer& prepare, const PageReceiver& receiver,
-                     const std::function<void(const PageReceiver&)>& readPages);
-
 private:
     struct Job {
+        PageDecoder decode;
         TPaginaImagen page;
         int number = 0;
         int total = 0;
