@@ -61,6 +61,10 @@
 //   whole `tramidocctl import` of the 20-page PDF against gs tiffg4 -r200, taskset to 2 cores:
 //   before 359 ms wall, 31.0 ms CPU a page, 53 KB; after 206 ms, 18.0 ms, 53 KB; gs 238 ms,
 //   11.8 ms, 99 KB.
+// The 20-page colour TIFF, whole command, same run conditions: 1,055 ms when decoded, reduced and
+// handed on one page after the other through libtiff's RGBA path; 745 ms with the pages reduced
+// on every core; 639 ms with RGB strips decoded straight; 501 ms with the pages decoded on every
+// core too (the same pixels and bytes throughout); convert -threshold 50%: 1,975 ms.
 
 #include "images/binarization.h"
 #include "images/file_capture.h"
