@@ -8,7 +8,8 @@ namespace tramidoc {
 
 namespace {
 
-constexpr std::size_t kPagesAheadPerThread = 2;
+// Pages waiting besides the one each thread works on: a colour page takes 11 MB at 200 dpi.
+constexpr std::size_t kPagesWaiting = 2;
 
 } // namespace
 
@@ -42,7 +43,7 @@ PreparingPipeline::PreparingPipeline(const PagePreparer& prepare, const PageRece
     : prepare_(prepare), receiver_(receiver)
 {
     const int threads = std::max(QThread::idealThreadCount(), 1);
-    ahead_ = static_cast<std::size_t>(threads) * kPagesAheadPerThread;
+    ahead_ = static_cast<std::size_t>(threads) + kPagesWaiting;
     for (int i = 0; i < threads; ++i) {
         threads_.emplace_back([this] { work(); });
     }
