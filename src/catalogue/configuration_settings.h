@@ -30,6 +30,8 @@ constexpr SettingKey kFtpUser{"CONFIGURACION", "USERFTP"};
 constexpr SettingKey kIcons{"CONFIGURACION", "ICONOS"};
 constexpr SettingKey kWebNorvalia{"CONFIGURACION", "WEB_NORVALIA"};
 constexpr SettingKey kWebDna{"CONFIGURACION", "WEB_DNA"};
+constexpr SettingKey kIntakeFolder{"IMPORTACION", "CARPETA_ENTRADA"};
+constexpr SettingKey kIntakeInterval{"IMPORTACION", "INTERVALO_ENTRADA"};
 } // namespace setting_keys
 
 // The per-user part of the configuration as the dialog edits it: the record's import rules and
@@ -43,11 +45,18 @@ struct ConfigurationSettings {
     int iconos = 0; // 0 "Medianos", 1 "Pequeños"
     QString webNorvalia;
     QString webDna;
+    QString carpetaEntrada;   // the intake folder; empty: none
+    int intervaloEntrada = 0; // seconds between looks at it; 0: kDefaultIntakeInterval
 
     [[nodiscard]] static ConfigurationSettings read();
     // Every value under its key, numbers in plain decimal.
     void save() const;
 };
+
+// Seconds between two looks at the intake folder when the setting holds none, and the most it
+// takes.
+inline constexpr int kDefaultIntakeInterval = 10;
+inline constexpr int kMaximumIntakeInterval = 3600;
 
 // The keys of `ConfigurationSettings`, in its order.
 [[nodiscard]] QStringList configurationSettingKeys();

@@ -93,6 +93,9 @@ void createCatalogue(DBConn& db, const QString& imageDirectory)
         for (const QString& statement : schemaStatements()) {
             exec(cons, statement);
         }
+        for (const QString& statement : intakeDigestStatements()) {
+            exec(cons, statement);
+        }
         for (const auto& folder : kSystemFolders) {
             exec(cons,
                  QStringLiteral("insert into SCAN0003 (id,padre,nombre,sistema,icono,orden,hint) "

@@ -116,7 +116,7 @@ bool TImagen::cargar_de_base(qint64 num)
     return images == nullptr || images->read(id, Paginas);
 }
 
-QString TImagen::salvar()
+QString TImagen::salvar(const std::function<void(qint64 id)>& withRow)
 {
     // Built before anything is written: pages the encoder refuses leave the catalogue untouched.
     msImagen_ = tiff::writeGroup4(Paginas);
@@ -158,6 +158,9 @@ QString TImagen::salvar()
              QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
              QStringLiteral("numero=") + cons_.StrQuoted(numero),
              QStringLiteral("where id=") + formats::integer(id)});
+        if (withRow) {
+            withRow(id);
+        }
         images = store();
         if (images != nullptr) {
             images->write(id, msImagen_);

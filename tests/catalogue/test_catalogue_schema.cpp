@@ -72,11 +72,13 @@ private slots:
                             "(3,0,1,'X','20200101',1234)"));
 
         const QStringList progress = startUp();
-        QCOMPARE(progress.size(), 12);
+        QCOMPARE(progress.size(), 2 * kCatalogueLevel);
         QCOMPARE(progress.first(), QStringLiteral("Ejectuando actualización 1 ..."));
-        QCOMPARE(progress.last(), QStringLiteral("Actualizado correctamente 6 ..."));
+        QCOMPARE(progress.last(),
+                 QStringLiteral("Actualizado correctamente %1 ...").arg(kCatalogueLevel));
 
-        QCOMPARE(scalar(QStringLiteral("select ult_act from SCAN0001")), QStringLiteral("6"));
+        QCOMPARE(scalar(QStringLiteral("select ult_act from SCAN0001")),
+                 QString::number(kCatalogueLevel));
         QCOMPARE(scalar(QStringLiteral("select tipo_doc from SCAN0001")), QStringLiteral("4"));
         QVERIFY(opens(QStringLiteral("select ipserver, port, ult_act, RUC, Casilla, tipo_doc, "
                                      "tipo_store, directorio, rade, no_valida_res, "
@@ -86,6 +88,12 @@ private slots:
                                      "Importe, md5, NomImgDNA from SCAN0002")));
         QVERIFY(opens(QStringLiteral("select id, tipo, orden, dato1, dato10 from SCAN0006")));
         QVERIFY(opens(QStringLiteral("select id_imagen, dua, ano, carpeta from SCAN0005")));
+        // The intake's digests: one row per digest.
+        exec(QStringLiteral("insert into SCAN0009 (digesto,id_imagen,archivo,fecha) values "
+                            "('ab',1,'a.pdf','20240101120000')"));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 exec(QStringLiteral("insert into SCAN0009 (digesto,id_imagen) "
+                                                     "values ('ab',2)")));
 
         QCOMPARE(scalar(QStringLiteral("select NomImgDNA from SCAN0002 where id=1")),
                  QStringLiteral("85820190704A-17"));
@@ -144,13 +152,14 @@ private slots:
         exec(QStringLiteral("alter table SCAN0001 add Casilla varchar(4)"));
         exec(QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act) values ('h',21,3)"));
         const QStringList progress = startUp();
-        QCOMPARE(progress, QStringList({QStringLiteral("Ejectuando actualización 4 ..."),
-                                        QStringLiteral("Actualizado correctamente 4 ..."),
-                                        QStringLiteral("Ejectuando actualización 5 ..."),
-                                        QStringLiteral("Actualizado correctamente 5 ..."),
-                                        QStringLiteral("Ejectuando actualización 6 ..."),
-                                        QStringLiteral("Actualizado correctamente 6 ...")}));
-        QCOMPARE(scalar(QStringLiteral("select ult_act from SCAN0001")), QStringLiteral("6"));
+        QStringList expected;
+        for (int step = 4; step <= kCatalogueLevel; ++step) {
+            expected << QStringLiteral("Ejectuando actualización %1 ...").arg(step)
+                     << QStringLiteral("Actualizado correctamente %1 ...").arg(step);
+        }
+        QCOMPARE(progress, expected);
+        QCOMPARE(scalar(QStringLiteral("select ult_act from SCAN0001")),
+                 QString::number(kCatalogueLevel));
         // Step 6 rebuilt the index with the new column: a second one under that name would fail.
         exec(QStringLiteral(
             "insert into SCAN0005 (id_imagen,dua,ano,carpeta) values (1,2,2024,'C1')"));
@@ -181,7 +190,8 @@ private slots:
         probeImageColumns(cons);
         config.cargar();
         actualizar_base(cons);
-        QCOMPARE(scalar(QStringLiteral("select ult_act from SCAN0001")), QStringLiteral("6"));
+        QCOMPARE(scalar(QStringLiteral("select ult_act from SCAN0001")),
+                 QString::number(kCatalogueLevel));
     }
 
     // A shared server's catalogue made by the command line, once.
@@ -219,6 +229,7 @@ private slots:
         createCatalogue(*db_, QStringLiteral("/srv/imagenes"));
         QVERIFY(catalogueExists(*db_));
         QVERIFY(startUp().isEmpty());
+        QVERIFY(opens(QStringLiteral("select digesto, id_imagen, archivo, fecha from SCAN0009")));
 
         salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("COLOR"), QString());
         salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"), QStringLiteral("2"));

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -93,6 +94,8 @@ const QStringList kSettingKeys{
     QStringLiteral("CONFIGURACION/ICONOS"),
     QStringLiteral("CONFIGURACION/WEB_NORVALIA"),
     QStringLiteral("CONFIGURACION/WEB_DNA"),
+    QStringLiteral("IMPORTACION/CARPETA_ENTRADA"),
+    QStringLiteral("IMPORTACION/INTERVALO_ENTRADA"),
 };
 
 // Every setting the dialog shows, as the settings keep it; the password as the plain settings
@@ -341,6 +344,11 @@ private slots:
             choose(form, QStringLiteral("escaner"), 1);
             setText(form, QStringLiteral("web_norvalia"), QStringLiteral(" norvalia.example "));
             setText(form, QStringLiteral("web_dna"), QStringLiteral("aduana.example:8443"));
+            // An intake folder that is not set shows the interval it will take once it is.
+            QCOMPARE(text(form, QStringLiteral("carpeta_entrada")), QString());
+            QCOMPARE(control<QSpinBox>(form, QStringLiteral("intervalo_entrada"))->value(), 10);
+            setText(form, QStringLiteral("carpeta_entrada"), QStringLiteral(" /srv/escaner "));
+            control<QSpinBox>(form, QStringLiteral("intervalo_entrada"))->setValue(30);
             click(form, QStringLiteral("BitBtn1"));
             QVERIFY(!form.isVisible());
         });
@@ -356,7 +364,8 @@ private slots:
                  (QStringList{QStringLiteral("2"), QStringLiteral("1"), van,
                               QStringLiteral("test:1"), QStringLiteral("scan"), QStringLiteral("1"),
                               QStringLiteral("norvalia.example"),
-                              QStringLiteral("aduana.example:8443"), QString(), kPassword}));
+                              QStringLiteral("aduana.example:8443"), QStringLiteral("/srv/escaner"),
+                              QStringLiteral("30"), QString(), kPassword}));
         // The tool bar's two pages open on the hosts set here.
         QCOMPARE(webAddress(norvaliaPage()), QUrl(QStringLiteral("https://norvalia.example")));
         QCOMPARE(webAddress(webDnaPage()).authority(), QStringLiteral("aduana.example:8443"));
@@ -412,9 +421,10 @@ private slots:
                 choose(form, QString::fromLatin1(name), 1);
             }
             for (const char* name : {"ip", "puerto", "user", "pass", "directorio", "edtRUC",
-                                     "web_norvalia", "web_dna"}) {
+                                     "web_norvalia", "web_dna", "carpeta_entrada"}) {
                 setText(form, QString::fromLatin1(name), QStringLiteral("9"));
             }
+            control<QSpinBox>(form, QStringLiteral("intervalo_entrada"))->setValue(9);
             control<QCheckBox>(form, QStringLiteral("validar_res"))->setChecked(true);
             click(form, QStringLiteral("BitBtn2"));
         });
@@ -658,6 +668,9 @@ private slots:
                 {"accion_color", "Color:"},
                 {"resolucion", "Resolucion:"},
                 {"escaner", "Escaner:"},
+                {"carpeta_entrada", "Carpeta de entrada:"},
+                {"SpeedButton3", "Seleccione Carpeta de Entrada"},
+                {"intervalo_entrada", "Revisar cada:"},
                 {"BitBtn1", "Aceptar"},
                 {"BitBtn2", "Cancelar"},
             };

@@ -1,5 +1,6 @@
 #include "ui/configuration/config_dialog.h"
 
+#include "catalogue/configuration_settings.h"
 #include "ui/declarants/form_parts.h"
 #include "ui/shared/file_chooser.h"
 
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -89,7 +91,7 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
                           QStringLiteral("Transformar a Blanco y Negro")})),
       resolucion_(list(
           {QStringLiteral("Mantener Resolucion Original"), QStringLiteral("Pasar a 200 dpi")})),
-      escaner_(new QComboBox)
+      escaner_(new QComboBox), carpeta_entrada_(new QLineEdit), intervalo_entrada_(new QSpinBox)
 {
     setObjectName(QStringLiteral("config"));
     setWindowTitle(QStringLiteral("Configuracion"));
@@ -152,6 +154,23 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
     addRow(importacion, QStringLiteral("Resolucion:"), resolucion_, QStringLiteral("resolucion"));
     addRow(importacion, QStringLiteral("Escaner:"), escaner_, QStringLiteral("escaner"));
     escaner_->setPlaceholderText(QStringLiteral("Buscando escáneres ..."));
+    // Files a network scanner or the mail leaves there become pending documents by themselves.
+    auto* intakeBrowse = button(QStringLiteral("..."), QStringLiteral("SpeedButton3"),
+                                QStringLiteral("Seleccione Carpeta de Entrada"));
+    auto* intakeRow = new QHBoxLayout;
+    intakeRow->addWidget(carpeta_entrada_);
+    intakeRow->addWidget(intakeBrowse);
+    carpeta_entrada_->setObjectName(QStringLiteral("carpeta_entrada"));
+    carpeta_entrada_->setAccessibleName(QStringLiteral("Carpeta de entrada:"));
+    carpeta_entrada_->setPlaceholderText(QStringLiteral("ninguna"));
+    auto* intakeLabel = new QLabel(QStringLiteral("Carpeta de entrada:"));
+    intakeLabel->setBuddy(carpeta_entrada_);
+    importacion->addRow(intakeLabel, intakeRow);
+    intervalo_entrada_->setRange(1, kMaximumIntakeInterval);
+    intervalo_entrada_->setSuffix(QStringLiteral(" s"));
+    addRow(importacion, QStringLiteral("Revisar cada:"), intervalo_entrada_,
+           QStringLiteral("intervalo_entrada"));
+    connect(intakeBrowse, &QPushButton::clicked, this, &Tconfig::seleccionarCarpetaEntrada);
 
     auto* buttons = new QDialogButtonBox;
     auto* accept = buttons->addButton(QStringLiteral("&Aceptar"), QDialogButtonBox::AcceptRole);
@@ -200,6 +219,9 @@ void Tconfig::setValues(const ConfigForm& values)
     resolucion_->setCurrentIndex(values.resolucion);
     web_norvalia_->setText(values.web_norvalia);
     web_dna_->setText(values.web_dna);
+    carpeta_entrada_->setText(values.carpeta_entrada);
+    intervalo_entrada_->setValue(values.intervalo_entrada > 0 ? values.intervalo_entrada
+                                                              : kDefaultIntakeInterval);
     tipo_serverChange();
 }
 
@@ -223,6 +245,8 @@ ConfigForm Tconfig::values() const
     v.escaner = escaner_->currentIndex() < 0 ? QString() : escaner_->currentText();
     v.web_norvalia = web_norvalia_->text().trimmed();
     v.web_dna = web_dna_->text().trimmed();
+    v.carpeta_entrada = carpeta_entrada_->text().trimmed();
+    v.intervalo_entrada = intervalo_entrada_->value();
     return v;
 }
 
@@ -269,6 +293,14 @@ void Tconfig::seleccionarDirectorio()
     if (const auto chosen = fileChooser().directory(
             this, QStringLiteral("Seleccione Directorio de Envios"), directorio_->text())) {
         directorio_->setText(*chosen);
+    }
+}
+
+void Tconfig::seleccionarCarpetaEntrada()
+{
+    if (const auto chosen = fileChooser().directory(
+            this, QStringLiteral("Seleccione Carpeta de Entrada"), carpeta_entrada_->text())) {
+        carpeta_entrada_->setText(*chosen);
     }
 }
 

@@ -8,6 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QWidget;
 
 namespace tramidoc::ui {
@@ -32,6 +33,8 @@ struct ConfigForm {
     QString escaner;
     QString web_norvalia; // hosts of the "Norvalia" and "Web DNA" pages
     QString web_dna;
+    QString carpeta_entrada;   // the intake folder; empty: none
+    int intervalo_entrada = 0; // seconds between its looks
 };
 
 // The configuration form: the image server with its connection test, the firm's document, the
@@ -63,6 +66,7 @@ signals:
 private:
     void tipo_serverChange();
     void seleccionarDirectorio();
+    void seleccionarCarpetaEntrada();
 
     QComboBox* tipo_server_;
     QWidget* config_ftp_;
@@ -84,6 +88,8 @@ private:
     QComboBox* accion_color_;
     QComboBox* resolucion_;
     QComboBox* escaner_;
+    QLineEdit* carpeta_entrada_;
+    QSpinBox* intervalo_entrada_;
     QString chosenScanner_;
     bool scannersListed_ = false;
 };

@@ -125,6 +125,8 @@ void ConfigurationCommand::FormCreate(Tconfig& form)
     values.validar_color = config.no_valida_BN;
     values.web_norvalia = settings.webNorvalia;
     values.web_dna = settings.webDna;
+    values.carpeta_entrada = settings.carpetaEntrada;
+    values.intervalo_entrada = settings.intervaloEntrada;
     form.setValues(values);
     form.waitForScanners(settings.escaner);
     listScanners(form);
@@ -179,6 +181,8 @@ void ConfigurationCommand::aceptar(Tconfig& form)
     settings.iconos = values.iconos;
     settings.webNorvalia = values.web_norvalia;
     settings.webDna = values.web_dna;
+    settings.carpetaEntrada = values.carpeta_entrada;
+    settings.intervaloEntrada = values.intervalo_entrada;
     saveConfiguration(config, settings);
     form.accept();
 }
