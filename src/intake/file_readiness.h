@@ -43,8 +43,9 @@ private:
 };
 
 // Whether some process of this machine has the file open for writing, asked through a read
-// lease, which the kernel grants only when there is none. False where the answer is unknown
-// (a network share, a file of another owner): the settling wait is then the only guard.
+// lease, which the kernel grants only when there is none; where a lease cannot be had (a file
+// of another owner) through the open files /proc shows. A writer on another machine of a
+// network share shows in neither: the settling wait is then the only guard.
 bool heldByWriter(const QString& path);
 
 } // namespace tramidoc

@@ -22,8 +22,9 @@ using SessionOpener = std::function<std::unique_ptr<ProgramSession>()>;
 // How an intake watches its folder.
 struct IntakeOptions {
     QString folder;
-    // How long a file must stay unchanged before it is taken.
-    std::chrono::milliseconds settle{std::chrono::seconds(5)};
+    // How long a file must stay unchanged before it is taken: longer than a scanner pauses
+    // between the pages it sends, short enough that a file waits for little else.
+    std::chrono::milliseconds settle{std::chrono::seconds(2)};
     // How old another host's beat must be for its claim to be taken back.
     std::chrono::seconds abandonAfter{std::chrono::minutes(10)};
     // Each line of the log, besides the folder's own `entrada.log`; may be empty.
