@@ -146,7 +146,9 @@ void Intake::look(IntakePass& result)
 
     // What this watcher held when a look failed, and what dead watchers left: taken already,
     // so imported without another wait.
-    const QStringList taken = claim_.held() + claim_.takeBackAbandoned(options_.abandonAfter);
+    // Taken back after the listing of what was held, so that no file is in both.
+    QStringList taken = claim_.held();
+    taken += claim_.takeBackAbandoned(options_.abandonAfter);
     for (const QString& claimed : taken) {
         const QString name = QFileInfo(claimed).fileName();
         finish(claimed, name, nullptr, result);
@@ -200,10 +202,13 @@ void Intake::putBack(const QString& claimed, const QString& name)
 void Intake::finish(const QString& claimed, const QString& name, const FileState* settled,
                     IntakePass& result)
 {
+    const std::optional<FileState> now = stateOf(claimed);
+    if (!now) {
+        return; // taken back by another watcher that thought this one dead
+    }
     if (settled != nullptr) {
         // A writer that opened it again between the last look and the claim.
-        const std::optional<FileState> now = stateOf(claimed);
-        if (!now || now->size != settled->size || now->modifiedNs != settled->modifiedNs) {
+        if (now->size != settled->size || now->modifiedNs != settled->modifiedNs) {
             putBack(claimed, name);
             result.settling = true;
             return;

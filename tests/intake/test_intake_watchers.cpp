@@ -276,6 +276,23 @@ class TestIntakeWatchers : public QObject {
             const QString text = QString::fromUtf8(reason.readAll());
             QVERIFY2(text.contains(QLatin1String("roto-")), qPrintable(text));
         }
+        // The log refuses each broken file once at most (a watcher killed before its line says
+        // nothing) and no good one.
+        QFile log(folder + QStringLiteral("/entrada.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QStringList refusedNames;
+        for (const QString& line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'))) {
+            const qsizetype at = line.indexOf(QLatin1String(": Rechazado: "));
+            if (at >= 0) {
+                refusedNames << line.mid(at + 13).section(QLatin1Char(':'), 0, 0);
+            }
+        }
+        QVERIFY2(QSet<QString>(refusedNames.begin(), refusedNames.end()).size() ==
+                     refusedNames.size(),
+                 qPrintable(refusedNames.join(QLatin1Char(' '))));
+        for (const QString& name : refusedNames) {
+            QVERIFY2(batch.rejected.contains(name), qPrintable(name));
+        }
     }
 
     // Drops the batch: the quick files at a steady pace, the slow ones written meanwhile.
