@@ -24,6 +24,13 @@ namespace tramidoc {
 
 namespace {
 
+// What the claim holds cannot be read, whenever it is tried (no regular file, no permission):
+// it is refused.
+class NotAFile : public Error {
+public:
+    using Error::Error;
+};
+
 struct ReadFile {
     QByteArray content;
     QDateTime modified;
@@ -35,13 +42,21 @@ ReadFile readClaimed(const QString& path)
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
+        if (errno == ELOOP) {
+            throw NotAFile(QStringLiteral("Es un enlace simbólico"));
+        }
+        // Read again later it would fail again.
+        if (errno == EACCES || errno == EPERM) {
+            throw NotAFile(QStringLiteral("No se pudo leer el archivo: ") +
+                           QString::fromLocal8Bit(std::strerror(errno)));
+        }
         throw Error(QStringLiteral("No se pudo leer el archivo: ") +
                     QString::fromLocal8Bit(std::strerror(errno)));
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw Error(QStringLiteral("No es un archivo común"));
+        throw NotAFile(QStringLiteral("No es un archivo común"));
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -69,8 +84,11 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
     ReadFile file;
     try {
         file = readClaimed(path);
-    } catch (const Error& e) {
+    } catch (const NotAFile& e) {
         return refused(e.message());
+    } catch (const Error& e) {
+        // A share that went away mid-read: the file is not at fault.
+        return {FileImport::Outcome::Retry, 0, e.message()};
     }
     const QString digest = contentDigest(file.content);
     DBConn& db = session.catalogue().connection;
