@@ -26,6 +26,8 @@ namespace tramidoc {
 namespace {
 
 const QString kLogName = QStringLiteral("entrada.log");
+// Well within the time after which another host takes a claim back.
+constexpr auto kBeatEvery = std::chrono::seconds(30);
 
 std::optional<FileState> stateOf(const QString& path, mode_t* mode = nullptr)
 {
@@ -143,10 +145,11 @@ void Intake::look(IntakePass& result)
         session_->catalogue().configuration.cargar();
     }
     claim_.beat();
+    lastBeat_ = std::chrono::steady_clock::now();
 
     // What this watcher held when a look failed, and what dead watchers left: taken already,
-    // so imported without another wait.
-    // Taken back after the listing of what was held, so that no file is in both.
+    // so imported without another wait. Taken back after the listing of what was held, so that
+    // no file is in both.
     QStringList taken = claim_.held();
     taken += claim_.takeBackAbandoned(options_.abandonAfter);
     for (const QString& claimed : taken) {
@@ -188,7 +191,11 @@ void Intake::look(IntakePass& result)
         }
         present.remove(path);
         finish(claimed, name, &*state, result);
-        claim_.beat(); // a long import must not look like a dead watcher
+        // A long run of imports must not look like a dead watcher.
+        if (std::chrono::steady_clock::now() - lastBeat_ > kBeatEvery) {
+            claim_.beat();
+            lastBeat_ = std::chrono::steady_clock::now();
+        }
     }
     readiness_.keepOnly(present);
     result.settling = result.settling || readiness_.settling();

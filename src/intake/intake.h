@@ -78,6 +78,7 @@ private:
     ClaimFolder claim_;
     FileReadiness readiness_;
     std::unique_ptr<ProgramSession> session_;
+    std::chrono::steady_clock::time_point lastBeat_;
     QSet<QString> skipped_; // told once
 };
 

@@ -363,6 +363,15 @@ private slots:
         engine_.reset();
     }
 
+    // Without a folder given or set there is nothing to watch: the command says how to set one.
+    void watchingNoFolderIsRefused()
+    {
+        const test::ProgramRun run = test::ctl(QStringList{QStringLiteral("vigilar")} + switches_);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("IMPORTACION/CARPETA_ENTRADA")),
+                 qPrintable(run.err));
+    }
+
     void twoWatchersTakeEachFileOnce()
     {
         const QString folder = freshFolder(QStringLiteral("entrada-dos"));
