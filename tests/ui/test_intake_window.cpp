@@ -46,7 +46,7 @@ class TestIntakeWindow : public QObject {
     std::unique_ptr<TPrincipal> principal_;
 
     // Sessions on connections of their own to the fixture's catalogue and reference database,
-    // as the program opens them for its intake.
+    // as the program opens them for its intake (the look brings them up to date).
     [[nodiscard]] SessionOpener opener() const
     {
         const QString catalogue = fixture_.catalogue().Alias();
@@ -57,10 +57,7 @@ class TestIntakeWindow : public QObject {
             if (!catalogueDb || !referenceDb) {
                 return nullptr;
             }
-            auto session =
-                ProgramSession::onConnections(std::move(catalogueDb), std::move(referenceDb));
-            session->bringUpToDate({}, {.searchLists = false, .imageServer = false});
-            return session;
+            return ProgramSession::onConnections(std::move(catalogueDb), std::move(referenceDb));
         };
     }
 

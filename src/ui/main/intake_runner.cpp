@@ -1,21 +1,54 @@
 #include "ui/main/intake_runner.h"
 
 #include "common/error.h"
+#include "common/notifier.h"
 #include "intake/intake_trigger.h"
 #include "session/program_session.h"
 #include "ui/shared/work_aside.h"
 
+#include <QScopeGuard>
+
 namespace tramidoc::ui {
+
+// The look of an intake that is running, for its opener to reach the window's thread.
+struct RunningLook {
+    AsideWork* work = nullptr;
+};
 
 namespace {
 
 constexpr int kAfterSettleMs = 100;
 constexpr int kRetryDelayMs = 5000;
 
+// Connects on the window's thread, what it tells kept for the look's log; brings the session up
+// to date on the look's own.
+std::unique_ptr<ProgramSession> openThroughWindow(AsideWork& work, const SessionOpener& connect)
+{
+    std::unique_ptr<ProgramSession> session;
+    std::exception_ptr failure;
+    CollectedMessages told;
+    work.onWindow([&] {
+        const CollectingScope collecting(told);
+        try {
+            session = connect();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    told.tell();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (session) {
+        session->bringUpToDate({}, {.searchLists = false, .imageServer = false});
+    }
+    return session;
+}
+
 } // namespace
 
-IntakeRunner::IntakeRunner(SessionOpener open, QObject* parent)
-    : QObject(parent), open_(std::move(open))
+IntakeRunner::IntakeRunner(SessionOpener connect, QObject* parent)
+    : QObject(parent), connect_(std::move(connect))
 {
     restart();
 }
@@ -42,7 +75,14 @@ void IntakeRunner::restart()
     if (folder_.isEmpty()) {
         return;
     }
-    intake_ = std::make_shared<Intake>(std::move(options), open_);
+    runningLook_ = std::make_shared<RunningLook>();
+    intake_ =
+        std::make_shared<Intake>(std::move(options), [look = runningLook_, connect = connect_] {
+            if (look->work == nullptr) {
+                return std::unique_ptr<ProgramSession>();
+            }
+            return openThroughWindow(*look->work, connect);
+        });
     trigger_ = std::make_unique<IntakeTrigger>(folder_, interval_);
     connect(trigger_.get(), &IntakeTrigger::due, this, &IntakeRunner::look);
     look();
@@ -59,7 +99,12 @@ void IntakeRunner::look()
     }
     auto pass = std::make_shared<IntakePass>();
     running_ = runThenCallBack(
-        this, [intake = intake_, pass](AsideWork&) { *pass = intake->pass(); },
+        this,
+        [intake = intake_, look = runningLook_, pass](AsideWork& work) {
+            look->work = &work;
+            const auto done = qScopeGuard([&look] { look->work = nullptr; });
+            *pass = intake->pass();
+        },
         [this, pass](const std::exception_ptr& failure) { lookEnded(*pass, failure); });
 }
 

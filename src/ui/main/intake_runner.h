@@ -14,15 +14,17 @@ class IntakeTrigger;
 namespace tramidoc::ui {
 
 class AsideWork;
+struct RunningLook;
 
-// The intake folder watched while the program is open: each look runs aside on the intake's own
-// session (opened by the first look, so the window never waits for its connections), one look
-// at a time, and the window hears of the documents that arrived.
+// The intake folder watched while the program is open: each look runs aside, one at a time, on
+// the intake's own session, and the window hears of the documents that arrived. The session's
+// connections are opened on the window's thread (`connect`, as ProgramSession::connect does it:
+// the connections' shared record is the window's), and brought up to date aside.
 class IntakeRunner : public QObject {
     Q_OBJECT
 
 public:
-    IntakeRunner(SessionOpener open, QObject* parent = nullptr);
+    IntakeRunner(SessionOpener connect, QObject* parent = nullptr);
     ~IntakeRunner() override;
     Q_DISABLE_COPY_MOVE(IntakeRunner)
 
@@ -42,9 +44,10 @@ private:
     void look();
     void lookEnded(const IntakePass& pass, const std::exception_ptr& failure);
 
-    SessionOpener open_;
+    SessionOpener connect_;
     QString folder_;
     int interval_ = 0;
+    std::shared_ptr<RunningLook> runningLook_;
     std::shared_ptr<Intake> intake_;
     std::unique_ptr<IntakeTrigger> trigger_;
     std::shared_ptr<AsideWork> running_;

@@ -362,13 +362,13 @@ void TPrincipal::configuracion()
     }
 }
 
-void TPrincipal::startIntake(SessionOpener open)
+void TPrincipal::startIntake(SessionOpener connectSession)
 {
     entrada_ = new QLabel(statusBar());
     entrada_->setObjectName(QStringLiteral("entrada"));
     entrada_->setAccessibleName(QStringLiteral("Entrada"));
     statusBar()->addWidget(entrada_);
-    intake_ = new IntakeRunner(std::move(open), this);
+    intake_ = new IntakeRunner(std::move(connectSession), this);
     connect(intake_, &IntakeRunner::documentsArrived, this, &TPrincipal::documentsArrived);
     connect(intake_, &IntakeRunner::lookFailed, entrada_, [this](const QString& reason) {
         entrada_->setText(QStringLiteral("Entrada: ") + reason);

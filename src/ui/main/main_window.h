@@ -49,10 +49,11 @@ public:
     // The "Carpetas" tab, filtering from today minus 90 days.
     void showCarpetas();
 
-    // Watches the intake folder of the settings while the window is open, its looks on the
-    // sessions `open` gives; the status line counts what arrived, and "Pendientes de envío"
-    // shows it when it is the list shown.
-    void startIntake(SessionOpener open);
+    // Watches the intake folder of the settings while the window is open, its looks on sessions
+    // of their own: `connectSession` opens one on this thread as ProgramSession::connect does, and
+    // the looks bring it up to date aside. The status line counts what arrived, and "Pendientes de
+    // envío" shows it when it is the list shown.
+    void startIntake(SessionOpener connectSession);
     [[nodiscard]] IntakeRunner* intake() const { return intake_; }
 
     // Released at the first activation, when the window is there to take its place.
