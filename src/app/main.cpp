@@ -46,6 +46,8 @@ int run()
     }
     const bool eliminar = tramidoc::readStartSwitches(arguments).eliminar;
     auto principal = tramidoc::ui::abrirPrincipal(*session, eliminar, std::move(splash));
+    // The intake imports on connections of its own, so the window's stay free.
+    principal->startIntake([arguments] { return tramidoc::ProgramSession::connect(arguments); });
     busy.reset();
     principal->showMaximized();
     return tramidoc::app::execUntilTerminated();

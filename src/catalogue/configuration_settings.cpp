@@ -20,12 +20,13 @@ struct Field {
     SettingKey key;
     std::variant<int Settings::*, QString Settings::*> member;
     int choices = 0;
+    int least = 0; // the smallest number taken; `choices` is one past the largest
 };
 
-const std::array<Field, 13>& fields()
+const std::array<Field, 15>& fields()
 {
     using namespace setting_keys;
-    static const std::array<Field, 13> all{{
+    static const std::array<Field, 15> all{{
         {kImportColour, &Settings::tratamiento_color, 3},
         {kImportResolution, &Settings::resolucion, 2},
         {kChannel, &Settings::rade, 3},
@@ -39,6 +40,8 @@ const std::array<Field, 13>& fields()
         {kImportDeskew, &Settings::enderezar, 2},
         {kImportBlankPages, &Settings::quitar_blancas, 2},
         {kImportCleanup, &Settings::limpiar, 2},
+        {kIntakeFolder, &Settings::carpetaEntrada},
+        {kIntakeInterval, &Settings::intervaloEntrada, kMaximumIntakeInterval + 1, 1},
     }};
     return all;
 }
@@ -118,9 +121,10 @@ bool setConfigurationSetting(const QString& key, const QString& value)
     if (std::holds_alternative<int Settings::*>(field->member)) {
         bool ok = false;
         const int number = value.toInt(&ok);
-        if (!ok || number < 0 || number >= field->choices) {
-            throw Error(QStringLiteral("%1 espera un número de 0 a %2: %3")
-                            .arg(field->key.path(), formats::integer(field->choices - 1), value));
+        if (!ok || number < field->least || number >= field->choices) {
+            throw Error(QStringLiteral("%1 espera un número de %2 a %3: %4")
+                            .arg(field->key.path(), formats::integer(field->least),
+                                 formats::integer(field->choices - 1), value));
         }
         field->key.write(formats::integer(number));
     } else {

@@ -37,6 +37,8 @@ constexpr SettingKey kReadingOff{"LECTURA", "NO_LEER"};
 constexpr SettingKey kImportDeskew{"IMPORTACION", "ENDEREZAR"};
 constexpr SettingKey kImportBlankPages{"IMPORTACION", "QUITAR_BLANCAS"};
 constexpr SettingKey kImportCleanup{"IMPORTACION", "LIMPIAR"};
+constexpr SettingKey kIntakeFolder{"IMPORTACION", "CARPETA_ENTRADA"};
+constexpr SettingKey kIntakeInterval{"IMPORTACION", "INTERVALO_ENTRADA"};
 } // namespace setting_keys
 
 // The languages documents are read in when the setting is empty.
@@ -58,11 +60,18 @@ struct ConfigurationSettings {
     int enderezar = 0;                                 // 0 off, 1 on
     int quitar_blancas = 0;                            // 0 off, 1 on
     int limpiar = 0;                                   // 0 off, 1 on
+    QString carpetaEntrada;                            // the intake folder; empty: none
+    int intervaloEntrada = 0; // seconds between looks at it; 0: kDefaultIntakeInterval
 
     [[nodiscard]] static ConfigurationSettings read();
     // Every value under its key, numbers in plain decimal.
     void save() const;
 };
+
+// Seconds between two looks at the intake folder when the setting holds none, and the most it
+// takes.
+inline constexpr int kDefaultIntakeInterval = 10;
+inline constexpr int kMaximumIntakeInterval = 3600;
 
 // The keys of `ConfigurationSettings`, in its order.
 [[nodiscard]] QStringList configurationSettingKeys();

@@ -95,6 +95,9 @@ void createCatalogue(DBConn& db, const QString& imageDirectory)
             exec(cons, statement);
         }
         createTextTable(cons);
+        for (const QString& statement : intakeDigestStatements()) {
+            exec(cons, statement);
+        }
         for (const auto& folder : kSystemFolders) {
             exec(cons,
                  QStringLiteral("insert into SCAN0003 (id,padre,nombre,sistema,icono,orden,hint) "

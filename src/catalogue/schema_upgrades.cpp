@@ -40,6 +40,15 @@ void step1(TImpQuery& cons)
     }
 }
 
+// The intake folder's record of the files it took, a table of its own so that a workstation that
+// does not know it keeps working on the catalogue.
+void step8(TImpQuery& cons)
+{
+    for (const QString& statement : intakeDigestStatements()) {
+        sql::run(cons, {statement});
+    }
+}
+
 QString dropIndexStatement(const QString& motor)
 {
     if (motor == QLatin1String("SQLSERVER")) {
@@ -84,11 +93,22 @@ void runStep(TImpQuery& cons, int step)
             {QStringLiteral("create index SCAN0005_00 on SCAN0005 (id_imagen,dua,ano,carpeta)")});
         break;
     case 7: step7(cons); break;
+    case 8: step8(cons); break;
     default: break;
     }
 }
 
 } // namespace
+
+const QStringList& intakeDigestStatements()
+{
+    static const QStringList statements{
+        QStringLiteral("create table SCAN0009 (digesto varchar(64) not null, id_imagen integer, "
+                       "archivo varchar(240), fecha varchar(14))"),
+        QStringLiteral("create unique index SCAN0009PX on SCAN0009 (digesto)"),
+    };
+    return statements;
+}
 
 void probeImageColumns(TImpQuery& cons)
 {

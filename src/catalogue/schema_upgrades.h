@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -9,7 +10,10 @@ namespace tramidoc {
 class TImpQuery;
 
 // The level a new catalogue is created at, and the last numbered upgrade.
-inline constexpr int kCatalogueLevel = 7;
+// The steps that added a table of their own, which their suites upgrade from the level before.
+inline constexpr int kDocumentTextsLevel = 7;
+inline constexpr int kIntakeDigestsLevel = 8;
+inline constexpr int kCatalogueLevel = kIntakeDigestsLevel;
 
 // Brings an older catalogue's SCAN0002 up to date (declarante, numero_img, md5); run by the
 // document record's construction, before the configuration is loaded.
@@ -25,6 +29,10 @@ void ensureUniqueKeys(TImpQuery& cons);
 // already or the engine does not need it.
 void widenImageNumber(TImpQuery& cons);
 inline constexpr int kImageNumberWidth = 200;
+
+// SCAN0009, the content digests of the files the intake folder imported, with the document each
+// became: a unique key on the digest, so that a file is never imported twice.
+const QStringList& intakeDigestStatements();
 
 // The numbered upgrades of the catalogue, from the level recorded in SCAN0001 up to the last.
 // `progreso` (may be empty) receives the progress texts.

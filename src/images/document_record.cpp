@@ -119,7 +119,7 @@ bool TImagen::cargar_de_base(qint64 num)
     return images == nullptr || images->read(id, Paginas);
 }
 
-QString TImagen::salvar()
+QString TImagen::salvar(const std::function<void(qint64 id)>& withRow)
 {
     // Built before anything is written: pages the encoder refuses leave the catalogue untouched.
     msImagen_ = tiff::writeGroup4(Paginas);
@@ -165,6 +165,9 @@ QString TImagen::salvar()
              QStringLiteral("where id=") + formats::integer(id)});
         if (!texto.isEmpty()) {
             guardarTexto(cons_, id, texto);
+        }
+        if (withRow) {
+            withRow(id);
         }
         images = store();
         if (images != nullptr) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tramidoc {
@@ -36,8 +37,9 @@ public:
     bool cargar_de_base(qint64 num);
     // Writes the row (reserving a new id when the document has none) and the image file, both or
     // neither: a failure raises Error and leaves the former row and image (a new document keeps
-    // id 0 and leaves no row).
-    QString salvar();
+    // id 0 and leaves no row). `withRow` (may be empty) runs in the same transaction once the
+    // row is written, with its id: what it writes commits with the document or not at all.
+    QString salvar(const std::function<void(qint64 id)>& withRow = {});
     // Deletes document `i`'s image file, then its rows.
     void eliminar(qint64 i);
     // Whether another document has the same country, date, number and type.

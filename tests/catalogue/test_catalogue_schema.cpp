@@ -88,6 +88,12 @@ private slots:
                                      "Importe, md5, NomImgDNA from SCAN0002")));
         QVERIFY(opens(QStringLiteral("select id, tipo, orden, dato1, dato10 from SCAN0006")));
         QVERIFY(opens(QStringLiteral("select id_imagen, dua, ano, carpeta from SCAN0005")));
+        // The intake's digests: one row per digest.
+        exec(QStringLiteral("insert into SCAN0009 (digesto,id_imagen,archivo,fecha) values "
+                            "('ab',1,'a.pdf','20240101120000')"));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 exec(QStringLiteral("insert into SCAN0009 (digesto,id_imagen) "
+                                                     "values ('ab',2)")));
 
         QCOMPARE(scalar(QStringLiteral("select NomImgDNA from SCAN0002 where id=1")),
                  QStringLiteral("85820190704A-17"));
@@ -223,6 +229,7 @@ private slots:
         createCatalogue(*db_, QStringLiteral("/srv/imagenes"));
         QVERIFY(catalogueExists(*db_));
         QVERIFY(startUp().isEmpty());
+        QVERIFY(opens(QStringLiteral("select digesto, id_imagen, archivo, fecha from SCAN0009")));
 
         salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("COLOR"), QString());
         salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"), QStringLiteral("2"));

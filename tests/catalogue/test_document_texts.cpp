@@ -49,7 +49,7 @@ class TestDocumentTexts : public QObject, public test::EngineSuite {
         return ids;
     }
 
-    // A catalogue as the version before the texts left it.
+    // A catalogue as the version before the texts left it (and so before the intake's digests).
     void createPreviousLevel()
     {
         createCatalogue(*db_, QString());
@@ -57,7 +57,8 @@ class TestDocumentTexts : public QObject, public test::EngineSuite {
             exec(QStringLiteral("drop table SCAN0002_TEXTO_FTS"));
         }
         exec(QStringLiteral("drop table SCAN0002_TEXTO"));
-        exec(QStringLiteral("update SCAN0001 set ult_act=%1").arg(kCatalogueLevel - 1));
+        exec(QStringLiteral("drop table SCAN0009"));
+        exec(QStringLiteral("update SCAN0001 set ult_act=%1").arg(kDocumentTextsLevel - 1));
     }
 
     QStringList columnsOf(const QString& table)

@@ -144,6 +144,14 @@ private slots:
         QTest::newRow("Web DNA's host, any case") << "configuracion/web_dna"
                                                   << "aduana.example"
                                                   << "CONFIGURACION/WEB_DNA\taduana.example";
+        QTest::newRow("intake folder") << "IMPORTACION/CARPETA_ENTRADA"
+                                       << "/srv/escaner"
+                                       << "IMPORTACION/CARPETA_ENTRADA\t/srv/escaner";
+        QTest::newRow("intake interval") << "importacion/intervalo_entrada"
+                                         << "30"
+                                         << "IMPORTACION/INTERVALO_ENTRADA\t30";
+        QTest::newRow("intake interval of none") << "IMPORTACION/INTERVALO_ENTRADA"
+                                                 << "0" << QString();
     }
 
     // "config set" stores the configuration dialog's settings under its keys and refuses what
@@ -158,8 +166,7 @@ private slots:
         const QString after = ctlOk({QStringLiteral("config")}).out;
         if (stored.isEmpty()) {
             QCOMPARE(run.code, 1);
-            QVERIFY2(run.err.contains(QStringLiteral("espera un número de 0 a")),
-                     qPrintable(run.err));
+            QVERIFY2(run.err.contains(QStringLiteral("espera un número de ")), qPrintable(run.err));
             QCOMPARE(after, before);
             return;
         }
@@ -173,8 +180,12 @@ private slots:
         former.truncate(former.indexOf(QLatin1Char('\n')));
         bool number = false;
         value.toInt(&number); // a choice: an empty setting reads as its first item
+        // The interval has no 0: an empty one reads as its default.
+        const QString none = canonical == QLatin1String("IMPORTACION/INTERVALO_ENTRADA")
+                                 ? QStringLiteral("10")
+                                 : QStringLiteral("0");
         QCOMPARE(ctlOk({QStringLiteral("config"), QStringLiteral("set"), canonical,
-                        former.isEmpty() && number ? QStringLiteral("0") : former})
+                        former.isEmpty() && number ? none : former})
                      .code,
                  0);
     }

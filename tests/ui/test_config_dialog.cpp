@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -98,6 +99,8 @@ const QStringList kSettingKeys{
     QStringLiteral("IMPORTACION/ENDEREZAR"),
     QStringLiteral("IMPORTACION/QUITAR_BLANCAS"),
     QStringLiteral("IMPORTACION/LIMPIAR"),
+    QStringLiteral("IMPORTACION/CARPETA_ENTRADA"),
+    QStringLiteral("IMPORTACION/INTERVALO_ENTRADA"),
 };
 
 // Every setting the dialog shows, as the settings keep it; the password as the plain settings
@@ -362,6 +365,11 @@ private slots:
             control<QCheckBox>(form, QStringLiteral("no_leer"))->setChecked(true);
             control<QCheckBox>(form, QStringLiteral("enderezar"))->setChecked(true);
             control<QCheckBox>(form, QStringLiteral("limpiar"))->setChecked(true);
+            // An intake folder that is not set shows the interval it will take once it is.
+            QCOMPARE(text(form, QStringLiteral("carpeta_entrada")), QString());
+            QCOMPARE(control<QSpinBox>(form, QStringLiteral("intervalo_entrada"))->value(), 10);
+            setText(form, QStringLiteral("carpeta_entrada"), QStringLiteral(" /srv/escaner "));
+            control<QSpinBox>(form, QStringLiteral("intervalo_entrada"))->setValue(30);
             click(form, QStringLiteral("BitBtn1"));
             QVERIFY(!form.isVisible());
         });
@@ -380,7 +388,8 @@ private slots:
                          QStringLiteral("scan"), QStringLiteral("1"),
                          QStringLiteral("norvalia.example"), QStringLiteral("aduana.example:8443"),
                          QStringLiteral("spa"), QStringLiteral("1"), QStringLiteral("1"),
-                         QStringLiteral("0"), QStringLiteral("1"), QString(), kPassword}));
+                         QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("/srv/escaner"),
+                         QStringLiteral("30"), QString(), kPassword}));
         // The tool bar's two pages open on the hosts set here.
         QCOMPARE(webAddress(norvaliaPage()), QUrl(QStringLiteral("https://norvalia.example")));
         QCOMPARE(webAddress(webDnaPage()).authority(), QStringLiteral("aduana.example:8443"));
@@ -435,11 +444,13 @@ private slots:
                                      "resolucion", "escaner"}) {
                 choose(form, QString::fromLatin1(name), 1);
             }
-            for (const char* name : {"ip", "puerto", "user", "pass", "directorio", "edtRUC",
-                                     "web_norvalia", "web_dna", "idiomas_lectura"}) {
+            for (const char* name :
+                 {"ip", "puerto", "user", "pass", "directorio", "edtRUC", "web_norvalia", "web_dna",
+                  "idiomas_lectura", "carpeta_entrada"}) {
                 setText(form, QString::fromLatin1(name), QStringLiteral("9"));
             }
             control<QCheckBox>(form, QStringLiteral("no_leer"))->setChecked(true);
+            control<QSpinBox>(form, QStringLiteral("intervalo_entrada"))->setValue(9);
             control<QCheckBox>(form, QStringLiteral("validar_res"))->setChecked(true);
             click(form, QStringLiteral("BitBtn2"));
         });
@@ -685,6 +696,9 @@ private slots:
                 {"escaner", "Escaner:"},
                 {"no_leer", "NO Leer los documentos"},
                 {"idiomas_lectura", "Idiomas de lectura:"},
+                {"carpeta_entrada", "Carpeta de entrada:"},
+                {"SpeedButton3", "Seleccione Carpeta de Entrada"},
+                {"intervalo_entrada", "Revisar cada:"},
                 {"BitBtn1", "Aceptar"},
                 {"BitBtn2", "Cancelar"},
             };

@@ -1,5 +1,6 @@
 #include "ui/configuration/config_dialog.h"
 
+#include "catalogue/configuration_settings.h"
 #include "ui/declarants/form_parts.h"
 #include "ui/shared/file_chooser.h"
 
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -95,7 +97,8 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
           check(QStringLiteral("Quitar paginas en blanco"), QStringLiteral("quitar_blancas"))),
       limpiar_(check(QStringLiteral("Limpiar bordes y manchas"), QStringLiteral("limpiar"))),
       no_leer_(check(QStringLiteral("NO Leer los documentos"), QStringLiteral("no_leer"))),
-      idiomas_lectura_(new QLineEdit)
+      idiomas_lectura_(new QLineEdit), carpeta_entrada_(new QLineEdit),
+      intervalo_entrada_(new QSpinBox)
 {
     setObjectName(QStringLiteral("config"));
     setWindowTitle(QStringLiteral("Configuracion"));
@@ -167,6 +170,23 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
     idiomas_lectura_->setPlaceholderText(QStringLiteral("spa+eng"));
     idiomas_lectura_->setAccessibleDescription(
         QStringLiteral("idiomas de Tesseract unidos por +, como spa+eng"));
+    // Files a network scanner or the mail leaves there become pending documents by themselves.
+    auto* intakeBrowse = button(QStringLiteral("..."), QStringLiteral("SpeedButton3"),
+                                QStringLiteral("Seleccione Carpeta de Entrada"));
+    auto* intakeRow = new QHBoxLayout;
+    intakeRow->addWidget(carpeta_entrada_);
+    intakeRow->addWidget(intakeBrowse);
+    carpeta_entrada_->setObjectName(QStringLiteral("carpeta_entrada"));
+    carpeta_entrada_->setAccessibleName(QStringLiteral("Carpeta de entrada:"));
+    carpeta_entrada_->setPlaceholderText(QStringLiteral("ninguna"));
+    auto* intakeLabel = new QLabel(QStringLiteral("Carpeta de entrada:"));
+    intakeLabel->setBuddy(carpeta_entrada_);
+    importacion->addRow(intakeLabel, intakeRow);
+    intervalo_entrada_->setRange(1, kMaximumIntakeInterval);
+    intervalo_entrada_->setSuffix(QStringLiteral(" s"));
+    addRow(importacion, QStringLiteral("Revisar cada:"), intervalo_entrada_,
+           QStringLiteral("intervalo_entrada"));
+    connect(intakeBrowse, &QPushButton::clicked, this, &Tconfig::seleccionarCarpetaEntrada);
 
     auto* buttons = new QDialogButtonBox;
     auto* accept = buttons->addButton(QStringLiteral("&Aceptar"), QDialogButtonBox::AcceptRole);
@@ -220,6 +240,9 @@ void Tconfig::setValues(const ConfigForm& values)
     limpiar_->setChecked(values.limpiar);
     no_leer_->setChecked(values.no_leer);
     idiomas_lectura_->setText(values.idiomas_lectura);
+    carpeta_entrada_->setText(values.carpeta_entrada);
+    intervalo_entrada_->setValue(values.intervalo_entrada > 0 ? values.intervalo_entrada
+                                                              : kDefaultIntakeInterval);
     tipo_serverChange();
 }
 
@@ -248,6 +271,8 @@ ConfigForm Tconfig::values() const
     v.limpiar = limpiar_->isChecked();
     v.no_leer = no_leer_->isChecked();
     v.idiomas_lectura = idiomas_lectura_->text().trimmed();
+    v.carpeta_entrada = carpeta_entrada_->text().trimmed();
+    v.intervalo_entrada = intervalo_entrada_->value();
     return v;
 }
 
@@ -294,6 +319,14 @@ void Tconfig::seleccionarDirectorio()
     if (const auto chosen = fileChooser().directory(
             this, QStringLiteral("Seleccione Directorio de Envios"), directorio_->text())) {
         directorio_->setText(*chosen);
+    }
+}
+
+void Tconfig::seleccionarCarpetaEntrada()
+{
+    if (const auto chosen = fileChooser().directory(
+            this, QStringLiteral("Seleccione Carpeta de Entrada"), carpeta_entrada_->text())) {
+        carpeta_entrada_->setText(*chosen);
     }
 }
 

@@ -8,6 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QWidget;
 
 namespace tramidoc::ui {
@@ -37,6 +38,8 @@ struct ConfigForm {
     bool enderezar = false;  // the clean-up rules of import
     bool quitar_blancas = false;
     bool limpiar = false;
+    QString carpeta_entrada;   // the intake folder; empty: none
+    int intervalo_entrada = 0; // seconds between its looks
 };
 
 // The configuration form: the image server with its connection test, the firm's document, the
@@ -68,6 +71,7 @@ signals:
 private:
     void tipo_serverChange();
     void seleccionarDirectorio();
+    void seleccionarCarpetaEntrada();
 
     QComboBox* tipo_server_;
     QWidget* config_ftp_;
@@ -94,6 +98,8 @@ private:
     QCheckBox* limpiar_;
     QCheckBox* no_leer_;
     QLineEdit* idiomas_lectura_;
+    QLineEdit* carpeta_entrada_;
+    QSpinBox* intervalo_entrada_;
     QString chosenScanner_;
     bool scannersListed_ = false;
 };

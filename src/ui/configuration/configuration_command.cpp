@@ -130,6 +130,8 @@ void ConfigurationCommand::FormCreate(Tconfig& form)
     values.enderezar = config.enderezar;
     values.quitar_blancas = config.quitar_blancas;
     values.limpiar = config.limpiar;
+    values.carpeta_entrada = settings.carpetaEntrada;
+    values.intervalo_entrada = settings.intervaloEntrada;
     form.setValues(values);
     form.waitForScanners(settings.escaner);
     listScanners(form);
@@ -191,6 +193,8 @@ void ConfigurationCommand::aceptar(Tconfig& form)
     settings.enderezar = values.enderezar ? 1 : 0;
     settings.quitar_blancas = values.quitar_blancas ? 1 : 0;
     settings.limpiar = values.limpiar ? 1 : 0;
+    settings.carpetaEntrada = values.carpeta_entrada;
+    settings.intervaloEntrada = values.intervalo_entrada;
     saveConfiguration(config, settings);
     form.accept();
 }

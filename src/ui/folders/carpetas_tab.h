@@ -39,6 +39,8 @@ public:
     void arbolClick();
     // Loads the shown folder's images again, keeping the selected rows that are still there.
     void refreshShownList();
+    // Whether the list shows the images of folder `id`.
+    [[nodiscard]] bool showsFolder(int id) const { return shown_ && shown_->id == id; }
     // Selects the root's first child, if any, and shows its images.
     void showFirstFolder();
 

@@ -1,6 +1,7 @@
 #include "ui/main/main_window.h"
 
 #include "catalogue/configuration_settings.h"
+#include "catalogue/system_folders.h"
 #include "common/clock.h"
 #include "common/formats.h"
 #include "common/notifier.h"
@@ -13,6 +14,7 @@
 #include "ui/folders/carpetas_tab.h"
 #include "ui/images/image_list_commands.h"
 #include "ui/main/background_reading.h"
+#include "ui/main/intake_runner.h"
 #include "ui/main/splash_window.h"
 #include "ui/main/status_label.h"
 #include "ui/main/web_commands.h"
@@ -25,6 +27,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -357,6 +360,32 @@ void TPrincipal::configuracion()
     seteo_iconos(setting_keys::kIcons.readInteger());
     ProgramSession::cargo_directorios();
     setEstado(configuracion_->estado());
+    if (intake_ != nullptr) {
+        intake_->restart();
+    }
+}
+
+void TPrincipal::startIntake(SessionOpener connectSession)
+{
+    entrada_ = new QLabel(statusBar());
+    entrada_->setObjectName(QStringLiteral("entrada"));
+    entrada_->setAccessibleName(QStringLiteral("Entrada"));
+    statusBar()->addWidget(entrada_);
+    intake_ = new IntakeRunner(std::move(connectSession), this);
+    connect(intake_, &IntakeRunner::documentsArrived, this, &TPrincipal::documentsArrived);
+    connect(intake_, &IntakeRunner::lookFailed, entrada_, [this](const QString& reason) {
+        entrada_->setText(QStringLiteral("Entrada: ") + reason);
+        entrada_->setToolTip(entrada_->text());
+    });
+}
+
+void TPrincipal::documentsArrived(int total)
+{
+    entrada_->setText(QStringLiteral("Entrada: %1 documentos nuevos").arg(total));
+    entrada_->setToolTip(entrada_->text());
+    if (carpetas_->showsFolder(folderId(SystemFolder::Pendientes))) {
+        carpetas_->refreshShownList();
+    }
 }
 
 } // namespace tramidoc::ui

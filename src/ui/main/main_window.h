@@ -1,5 +1,6 @@
 #pragma once
 
+#include "intake/intake.h"
 #include "session/session_areas.h"
 
 #include <QMainWindow>
@@ -7,6 +8,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QProgressBar;
 class QTabWidget;
 class QToolBar;
@@ -18,6 +20,7 @@ class CarpetasTab;
 class ConfigurationCommand;
 class DeclarantCommands;
 class EditorCommands;
+class IntakeRunner;
 class SearchTab;
 class StatusLabel;
 class Tinicio;
@@ -46,6 +49,13 @@ public:
     void setEstado(const QString& text);
     // The "Carpetas" tab, filtering from today minus 90 days.
     void showCarpetas();
+
+    // Watches the intake folder of the settings while the window is open, its looks on sessions
+    // of their own: `connectSession` opens one on this thread as ProgramSession::connect does, and
+    // the looks bring it up to date aside. The status line counts what arrived, and "Pendientes de
+    // envío" shows it when it is the list shown.
+    void startIntake(SessionOpener connectSession);
+    [[nodiscard]] IntakeRunner* intake() const { return intake_; }
 
     // Released at the first activation, when the window is there to take its place.
     void setSplash(std::unique_ptr<Tinicio> splash);
@@ -78,6 +88,7 @@ private:
     void estadoClick();
     // After OK: the icon size, the working folders and the image server's state.
     void configuracion();
+    void documentsArrived(int total);
 
     CatalogueArea catalogue_;
     DocumentArea document_;
@@ -95,6 +106,8 @@ private:
     DeclarantCommands* declarantes_ = nullptr;
     EditorCommands* editor_ = nullptr;
     ConfigurationCommand* configuracion_ = nullptr;
+    IntakeRunner* intake_ = nullptr;
+    QLabel* entrada_ = nullptr;
 };
 
 } // namespace tramidoc::ui

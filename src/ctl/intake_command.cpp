@@ -1,0 +1,66 @@
+#include "common/error.h"
+#include "common/notifier.h"
+#include "ctl/command_registry.h"
+#include "ctl/ctl_arguments.h"
+#include "ctl/session_access.h"
+#include "intake/intake.h"
+#include "intake/intake_trigger.h"
+
+#include <QEventLoop>
+#include <QTextStream>
+
+namespace tramidoc::ctl {
+
+namespace {
+
+// After a failed look (the catalogue away, the share gone) the next one waits this long, so
+// that a lasting fault is not retried in a tight loop.
+constexpr int kRetryDelayMs = 5000;
+// A settling file is looked at again just after its wait.
+constexpr int kAfterSettleMs = 100;
+
+int watch(QStringList arguments)
+{
+    const QStringList switches = takeStartSwitches(arguments);
+    const Arguments args(arguments);
+    args.allowOnly({});
+    if (args.positional().size() > 1) {
+        throw Error(QStringLiteral("Uso: vigilar [CARPETA]"));
+    }
+    IntakeOptions options = intakeOptions(args.positional().value(0));
+    if (options.folder.isEmpty()) {
+        throw Error(QStringLiteral("No hay carpeta de entrada: indíquela o guárdela con "
+                                   "tramidocctl config set IMPORTACION/CARPETA_ENTRADA CARPETA"));
+    }
+    options.log = [](const QString& line) { QTextStream(stdout) << line << Qt::endl; };
+    const int settleMs = static_cast<int>(options.settle.count());
+    Intake intake(options, [switches] { return openSession(switches); });
+    IntakeTrigger trigger(options.folder, intakeInterval());
+    const auto look = [&] {
+        try {
+            if (intake.pass().settling) {
+                trigger.soon(settleMs + kAfterSettleMs);
+            }
+        } catch (const Error& e) {
+            notifier().error(e.message());
+            trigger.soon(kRetryDelayMs);
+        }
+    };
+    QEventLoop loop;
+    QObject::connect(&trigger, &IntakeTrigger::due, &loop, look);
+    look();
+    return loop.exec();
+}
+
+const CommandRegistrar watchCommand{{
+    QStringLiteral("vigilar"),
+    QStringLiteral("vigilar [CARPETA]"),
+    QStringLiteral("importa cada archivo TIFF, JPEG, BMP, GIF o PDF que llega a la carpeta de "
+                   "entrada (la indicada o IMPORTACION/CARPETA_ENTRADA) como documento pendiente "
+                   "y lo archiva en procesados/ o rechazados/; no termina"),
+    watch,
+}};
+
+} // namespace
+
+} // namespace tramidoc::ctl

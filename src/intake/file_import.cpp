@@ -1,0 +1,156 @@
+#include "intake/file_import.h"
+
+#include "common/error.h"
+#include "common/notifier.h"
+#include "images/document_rules.h"
+#include "images/document_save.h"
+#include "images/transforms.h"
+#include "intake/content_digests.h"
+#include "intake/intake_entry.h"
+#include "session/program_session.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+namespace tramidoc {
+
+namespace {
+
+// What the claim holds cannot be read, whenever it is tried (no regular file, no permission):
+// it is refused.
+class NotAFile : public Error {
+public:
+    using Error::Error;
+};
+
+struct ReadFile {
+    QByteArray content;
+    QDateTime modified;
+};
+
+// The whole file, never through a link nor from anything but a regular file.
+ReadFile readClaimed(const QString& path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            throw NotAFile(QStringLiteral("Es un enlace simbólico"));
+        }
+        // Read again later it would fail again.
+        if (errno == EACCES || errno == EPERM) {
+            throw NotAFile(QStringLiteral("No se pudo leer el archivo: ") +
+                           QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        throw Error(QStringLiteral("No se pudo leer el archivo: ") +
+                    QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw NotAFile(QStringLiteral("No es un archivo común"));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw Error(QStringLiteral("No se pudo leer el archivo: ") + file.errorString());
+    }
+    ReadFile read;
+    read.content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw Error(QStringLiteral("No se pudo leer el archivo: ") + file.errorString());
+    }
+    read.modified = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec);
+    return read;
+}
+
+FileImport refused(const QString& reason)
+{
+    return {FileImport::Outcome::Refused, 0, reason};
+}
+
+} // namespace
+
+FileImport importClaimedFile(ProgramSession& session, const QString& path, const QString& name)
+{
+    ReadFile file;
+    try {
+        file = readClaimed(path);
+    } catch (const NotAFile& e) {
+        return refused(e.message());
+    } catch (const Error& e) {
+        // A share that went away mid-read: the file is not at fault.
+        return {FileImport::Outcome::Retry, 0, e.message()};
+    }
+    const QString digest = contentDigest(file.content);
+    DBConn& db = session.catalogue().connection;
+    try {
+        if (const auto id = importedDocument(db, digest)) {
+            return {FileImport::Outcome::Duplicate, *id, {}};
+        }
+    } catch (const std::exception& e) {
+        return {FileImport::Outcome::Retry, 0, QString::fromUtf8(e.what())};
+    }
+
+    const __config& config = session.catalogue().configuration;
+    TImagen& record = session.document().document;
+    const DocumentEntry entry = intakeEntry(session, name, file.modified);
+    record.inicializo();
+    record.es_alta = true;
+    CollectedMessages told;
+    bool read = false;
+    {
+        const CollectingScope collecting(told);
+        try {
+            read = record.cargar_de_contenido(file.content, name);
+        } catch (const std::exception& e) {
+            // What the readers do not turn into their own refusal (memory above all) refuses the
+            // file all the same: taken again, it would fail again.
+            record.inicializo();
+            return refused(QString::fromUtf8(e.what()));
+        }
+    }
+    if (!read) {
+        const QStringList texts = told.texts();
+        return refused(texts.isEmpty() ? QStringLiteral("El archivo no tiene ninguna página")
+                                       : texts.join(QLatin1Char('\n')));
+    }
+    if (auto refusal = checkPageCount(record.Paginas.count())) {
+        return refused(*refusal);
+    }
+    if (auto refusal =
+            checkPages(record.Paginas, config.no_valida_BN, config.no_valida_resolucion)) {
+        return refused(*refusal);
+    }
+    if (auto refusal = checkNumero(entry.numero)) {
+        return refused(*refusal);
+    }
+    copyEntry(record, entry);
+    try {
+        record.salvar([&](qint64 id) { recordDigest(db, digest, id, name); });
+    } catch (const std::exception& e) {
+        const QString reason = QString::fromUtf8(e.what());
+        // Another watcher imported the same content meanwhile: its record refused this one.
+        try {
+            if (const auto id = importedDocument(db, digest)) {
+                return {FileImport::Outcome::Duplicate, *id, {}};
+            }
+        } catch (const std::exception&) {
+            // The save's failure is the one to tell.
+        }
+        return {FileImport::Outcome::Retry, 0, reason};
+    }
+    const qint64 id = record.id;
+    record.inicializo(); // the pages are not kept between files
+    return {FileImport::Outcome::Imported, id, {}};
+}
+
+} // namespace tramidoc

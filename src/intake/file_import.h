@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace tramidoc {
+
+class ProgramSession;
+
+// What became of one claimed file.
+struct FileImport {
+    enum class Outcome {
+        Imported,  // a new pending document, `id`
+        Duplicate, // its content is document `id` already
+        Refused,   // it cannot be imported, `reason` says why
+        Retry,     // the catalogue or the store failed, `reason`: the file waits for a later look
+    };
+    Outcome outcome = Outcome::Refused;
+    qint64 id = 0;
+    QString reason;
+};
+
+// Imports a claimed file as `tramidocctl import` does (the whole file read as a new document
+// with the import rules, the editor's checks of its pages, the record's save), the fields
+// chosen by `intakeEntry`, its content digest recorded in the save's own transaction. `name` is
+// the file's name as it arrived; `path` where the claim holds it now.
+FileImport importClaimedFile(ProgramSession& session, const QString& path, const QString& name);
+
+} // namespace tramidoc

@@ -1,0 +1,252 @@
+#include "intake/intake.h"
+
+#include "catalogue/configuration.h"
+#include "catalogue/configuration_settings.h"
+#include "common/error.h"
+#include "common/formats.h"
+#include "common/notifier.h"
+#include "intake/file_import.h"
+#include "session/program_session.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace tramidoc {
+
+namespace {
+
+const QString kLogName = QStringLiteral("entrada.log");
+// Well within the time after which another host takes a claim back.
+constexpr auto kBeatEvery = std::chrono::seconds(30);
+
+std::optional<FileState> stateOf(const QString& path, mode_t* mode = nullptr)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    if (mode != nullptr) {
+        *mode = info.st_mode;
+    }
+    return FileState{info.st_size,
+                     static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                     info.st_ino};
+}
+
+// Appends one line with a single write, so that lines of several watchers never interleave.
+void appendLine(const QString& path, const QString& line)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        return; // the log is a help, never a reason to stop
+    }
+    const QByteArray bytes = line.toUtf8() + '\n';
+    [[maybe_unused]] const ssize_t written = ::write(fd, bytes.constData(), bytes.size());
+    ::close(fd);
+}
+
+} // namespace
+
+IntakeOptions intakeOptions(const QString& folder)
+{
+    IntakeOptions options;
+    options.folder = folder.isEmpty() ? setting_keys::kIntakeFolder.read() : folder;
+    bool ok = false;
+    const int settle = qEnvironmentVariableIntValue("TRAMIDOC_ENTRADA_ESPERA_MS", &ok);
+    if (ok && settle >= 0) {
+        options.settle = std::chrono::milliseconds(settle);
+    }
+    return options;
+}
+
+int intakeInterval()
+{
+    const int seconds = setting_keys::kIntakeInterval.readInteger();
+    return seconds > 0 && seconds <= kMaximumIntakeInterval ? seconds : kDefaultIntakeInterval;
+}
+
+Intake::Intake(IntakeOptions options, SessionOpener open)
+    : options_(std::move(options)), open_(std::move(open)), folder_(options_.folder),
+      claim_(folder_), readiness_(options_.settle)
+{
+}
+
+Intake::~Intake()
+{
+    claim_.release();
+}
+
+bool Intake::takesName(const QString& name)
+{
+    static const QStringList endings{QStringLiteral(".tif"), QStringLiteral(".tiff"),
+                                     QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                                     QStringLiteral(".bmp"), QStringLiteral(".gif"),
+                                     QStringLiteral(".pdf")};
+    return !name.startsWith(QLatin1Char('.')) &&
+           std::any_of(endings.begin(), endings.end(), [&name](const QString& ending) {
+               return name.endsWith(ending, Qt::CaseInsensitive);
+           });
+}
+
+void Intake::log(const QString& text)
+{
+    const QString line =
+        formats::formatMoment(QDateTime::currentDateTime(), QStringLiteral("dd/mm/yyyy hh:nn:ss")) +
+        QLatin1Char(' ') + QSysInfo::machineHostName() + QStringLiteral(": ") + text;
+    appendLine(folder_.path() + QLatin1Char('/') + kLogName, line);
+    if (options_.log) {
+        options_.log(text);
+    }
+}
+
+IntakePass Intake::pass()
+{
+    IntakePass result;
+    CollectedMessages told;
+    {
+        // What the start-up and the readers tell would otherwise open a box per look.
+        const CollectingScope collecting(told);
+        try {
+            look(result);
+        } catch (...) {
+            for (const QString& text : told.texts()) {
+                log(text);
+            }
+            throw;
+        }
+    }
+    for (const QString& text : told.texts()) {
+        log(text);
+    }
+    return result;
+}
+
+void Intake::look(IntakePass& result)
+{
+    folder_.prepare();
+    if (!session_) {
+        session_ = open_();
+        if (!session_) {
+            throw Error(QStringLiteral("La carpeta de entrada no pudo conectar con el catálogo"));
+        }
+    } else {
+        // The import rules may have changed in the configuration dialog since the last look.
+        session_->catalogue().configuration.cargar();
+    }
+    claim_.beat();
+    lastBeat_ = std::chrono::steady_clock::now();
+
+    // What this watcher held when a look failed, and what dead watchers left: taken already,
+    // so imported without another wait. Taken back after the listing of what was held, so that
+    // no file is in both.
+    QStringList taken = claim_.held();
+    taken += claim_.takeBackAbandoned(options_.abandonAfter);
+    for (const QString& claimed : taken) {
+        const QString name = QFileInfo(claimed).fileName();
+        finish(claimed, name, nullptr, result);
+    }
+
+    const QDir dir(folder_.path());
+    QSet<QString> present;
+    for (const QString& name : dir.entryList(
+             QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (name == kLogName || !takesName(name)) {
+            continue;
+        }
+        const QString path = dir.filePath(name);
+        mode_t mode = 0;
+        const std::optional<FileState> state = stateOf(path, &mode);
+        if (!state) {
+            continue; // gone since the listing
+        }
+        if (!S_ISREG(mode)) {
+            // A link is not followed (one leading out of the folder would import what the folder
+            // does not hold), and a FIFO or a device would block the read or never end.
+            if (!skipped_.contains(name)) {
+                skipped_.insert(name);
+                log(QStringLiteral("Omitido: %1: %2")
+                        .arg(name, S_ISLNK(mode) ? QStringLiteral("es un enlace simbólico")
+                                                 : QStringLiteral("no es un archivo común")));
+            }
+            continue;
+        }
+        present.insert(path);
+        if (!readiness_.ready(path, *state)) {
+            continue;
+        }
+        const QString claimed = claim_.take(path);
+        if (claimed.isEmpty()) {
+            continue; // another watcher took it first
+        }
+        present.remove(path);
+        finish(claimed, name, &*state, result);
+        // A long run of imports must not look like a dead watcher.
+        if (std::chrono::steady_clock::now() - lastBeat_ > kBeatEvery) {
+            claim_.beat();
+            lastBeat_ = std::chrono::steady_clock::now();
+        }
+    }
+    readiness_.keepOnly(present);
+    result.settling = result.settling || readiness_.settling();
+}
+
+void Intake::putBack(const QString& claimed, const QString& name)
+{
+    moveWithoutReplacing(claimed, folder_.path(), name);
+}
+
+void Intake::finish(const QString& claimed, const QString& name, const FileState* settled,
+                    IntakePass& result)
+{
+    const std::optional<FileState> now = stateOf(claimed);
+    if (!now) {
+        return; // taken back by another watcher that thought this one dead
+    }
+    if (settled != nullptr) {
+        // A writer that opened it again between the last look and the claim.
+        if (now->size != settled->size || now->modifiedNs != settled->modifiedNs) {
+            putBack(claimed, name);
+            result.settling = true;
+            return;
+        }
+    }
+    const FileImport done = importClaimedFile(*session_, claimed, name);
+    switch (done.outcome) {
+    case FileImport::Outcome::Imported:
+        moveWithoutReplacing(claimed, folder_.processed(), name);
+        result.imported.append(done.id);
+        log(QStringLiteral("Importado: %1, documento %2").arg(name, formats::integer(done.id)));
+        break;
+    case FileImport::Outcome::Duplicate:
+        moveWithoutReplacing(claimed, folder_.processed(), name);
+        ++result.duplicates;
+        log(QStringLiteral("Duplicado: %1, ya es el documento %2")
+                .arg(name, formats::integer(done.id)));
+        break;
+    case FileImport::Outcome::Refused:
+        moveWithReason(claimed, folder_.rejected(), name, done.reason);
+        ++result.refused;
+        log(QStringLiteral("Rechazado: %1: %2").arg(name, done.reason));
+        break;
+    case FileImport::Outcome::Retry:
+        putBack(claimed, name);
+        result.settling = true;
+        log(QStringLiteral("Sin importar por ahora: %1: %2").arg(name, done.reason));
+        // A lost connection is opened again at the next look.
+        session_.reset();
+        throw Error(done.reason);
+    }
+}
+
+} // namespace tramidoc
