@@ -1,5 +1,6 @@
 // The intake folder against the import by hand: the same 100 one-page PDFs, imported by
-// `tramidocctl import` run once per file one after the other, and dropped at once into the folder
+// `tramidocctl import --proponer` run once per file one after the other (the watcher reads each
+// document's text as that does), and dropped at once into the folder
 // of a `tramidocctl vigilar` already running, timed until the last one is filed in procesados/
 // (after its document was committed). The watcher waits its default settling time before taking
 // them (TRAMIDOC_ENTRADA_ESPERA_MS changes it); the embedded default, a fresh one for the run.
@@ -93,7 +94,7 @@ void importOneByOne(benchmark::State& state)
             run({QStringLiteral("import"), file, QStringLiteral("--tipo"), QStringLiteral("99"),
                  QStringLiteral("--numero"), QFileInfo(file).completeBaseName(),
                  QStringLiteral("--fecha"), QStringLiteral("15/03/2024"), QStringLiteral("--pais"),
-                 QStringLiteral("858")});
+                 QStringLiteral("858"), QStringLiteral("--proponer")});
         }
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }

@@ -9,10 +9,10 @@ namespace tramidoc {
 
 class TImpQuery;
 
-// The level a new catalogue is created at, and the last numbered upgrade.
 // The steps that added a table of their own, which their suites upgrade from the level before.
 inline constexpr int kDocumentTextsLevel = 7;
 inline constexpr int kIntakeDigestsLevel = 8;
+// The level a new catalogue is created at, and the last numbered upgrade.
 inline constexpr int kCatalogueLevel = kIntakeDigestsLevel;
 
 // Brings an older catalogue's SCAN0002 up to date (declarante, numero_img, md5); run by the

@@ -12,9 +12,7 @@
 #include "images/image_store.h"
 #include "images/proposed_removal.h"
 #include "images/scanner.h"
-#include "reading/document_reading.h"
-#include "reading/page_reader.h"
-#include "reading/proposals.h"
+#include "reading/new_document_reading.h"
 
 #include <QTextStream>
 
@@ -52,27 +50,6 @@ QString listedTypeName(ProgramSession& session, int tipo)
         return type.codigo.toInt() == tipo;
     });
     return found == types.end() ? QString() : found->nombre;
-}
-
-// Reads the new document's pages into the record's text and gives what the first page
-// proposes; nothing proposed when a page cannot be read (its reason is logged).
-ReadingProposals readNewDocument(TImagen& record)
-{
-    const QString languages = ConfigurationSettings::read().idiomasLectura;
-    ReadingProposals proposals;
-    try {
-        const std::optional<QString> text = readDocumentText(
-            threadReader(languages), record.Paginas, [&proposals](int page, const QString& read) {
-                if (page == 0) {
-                    proposals = proposalsFrom(read);
-                }
-                return true;
-            });
-        record.texto = text.value_or(QString());
-    } catch (const Error& e) {
-        logReadingFailure(QStringLiteral("el documento"), e.message());
-    }
-    return proposals;
 }
 
 // The proposals for the fields not given, told on standard error (standard output gives the

@@ -1,12 +1,15 @@
 #include "intake/file_import.h"
 
+#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "common/notifier.h"
 #include "images/document_rules.h"
 #include "images/document_save.h"
+#include "images/proposed_removal.h"
 #include "images/transforms.h"
 #include "intake/content_digests.h"
 #include "intake/intake_entry.h"
+#include "reading/new_document_reading.h"
 #include "session/program_session.h"
 
 #include <QDateTime>
@@ -74,7 +77,7 @@ ReadFile readClaimed(const QString& path)
 
 FileImport refused(const QString& reason)
 {
-    return {FileImport::Outcome::Refused, 0, reason};
+    return {FileImport::Outcome::Refused, 0, reason, {}};
 }
 
 } // namespace
@@ -88,21 +91,20 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         return refused(e.message());
     } catch (const Error& e) {
         // A share that went away mid-read: the file is not at fault.
-        return {FileImport::Outcome::Retry, 0, e.message()};
+        return {FileImport::Outcome::Retry, 0, e.message(), {}};
     }
     const QString digest = contentDigest(file.content);
     DBConn& db = session.catalogue().connection;
     try {
         if (const auto id = importedDocument(db, digest)) {
-            return {FileImport::Outcome::Duplicate, *id, {}};
+            return {FileImport::Outcome::Duplicate, *id, {}, {}};
         }
     } catch (const std::exception& e) {
-        return {FileImport::Outcome::Retry, 0, QString::fromUtf8(e.what())};
+        return {FileImport::Outcome::Retry, 0, QString::fromUtf8(e.what()), {}};
     }
 
     const __config& config = session.catalogue().configuration;
     TImagen& record = session.document().document;
-    const DocumentEntry entry = intakeEntry(session, name, file.modified);
     record.inicializo();
     record.es_alta = true;
     CollectedMessages told;
@@ -123,6 +125,13 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         return refused(texts.isEmpty() ? QStringLiteral("El archivo no tiene ninguna página")
                                        : texts.join(QLatin1Char('\n')));
     }
+    // The person is not there to take a blank page back: the file kept in procesados/ is.
+    const QList<int> blankPages = removeProposedPages(record.Paginas);
+    ReadingProposals proposals;
+    if (ConfigurationSettings::read().noLeer == 0) {
+        proposals = readNewDocument(record);
+    }
+    const DocumentEntry entry = intakeEntry(session, name, file.modified, proposals);
     if (auto refusal = checkPageCount(record.Paginas.count())) {
         return refused(*refusal);
     }
@@ -141,16 +150,16 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         // Another watcher imported the same content meanwhile: its record refused this one.
         try {
             if (const auto id = importedDocument(db, digest)) {
-                return {FileImport::Outcome::Duplicate, *id, {}};
+                return {FileImport::Outcome::Duplicate, *id, {}, {}};
             }
         } catch (const std::exception&) {
             // The save's failure is the one to tell.
         }
-        return {FileImport::Outcome::Retry, 0, reason};
+        return {FileImport::Outcome::Retry, 0, reason, {}};
     }
     const qint64 id = record.id;
     record.inicializo(); // the pages are not kept between files
-    return {FileImport::Outcome::Imported, id, {}};
+    return {FileImport::Outcome::Imported, id, {}, blankPages};
 }
 
 } // namespace tramidoc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace tramidoc {
@@ -17,11 +18,13 @@ struct FileImport {
     Outcome outcome = Outcome::Refused;
     qint64 id = 0;
     QString reason;
+    QList<int> blankPages; // Imported: the pages removed as blank, numbered from 1
 };
 
-// Imports a claimed file as `tramidocctl import` does (the whole file read as a new document
-// with the import rules, the editor's checks of its pages, the record's save), the fields
-// chosen by `intakeEntry`, its content digest recorded in the save's own transaction. `name` is
+// Imports a claimed file as `tramidocctl import --proponer` does (the whole file read as a new
+// document with the import rules, the pages proposed blank removed, its text read unless
+// reading is off, the editor's checks of its pages, the record's save), the fields chosen by
+// `intakeEntry`, its content digest recorded in the save's own transaction. `name` is
 // the file's name as it arrived; `path` where the claim holds it now.
 FileImport importClaimedFile(ProgramSession& session, const QString& path, const QString& name);
 

@@ -26,6 +26,19 @@ namespace tramidoc {
 namespace {
 
 const QString kLogName = QStringLiteral("entrada.log");
+
+// ", sin las páginas en blanco 2, 5" for the log line of an import that removed them.
+QString blankPagesNote(const QList<int>& pages)
+{
+    if (pages.isEmpty()) {
+        return {};
+    }
+    QStringList numbers;
+    for (const int page : pages) {
+        numbers.append(formats::integer(page));
+    }
+    return QStringLiteral(", sin las páginas en blanco ") + numbers.join(QStringLiteral(", "));
+}
 // Well within the time after which another host takes a claim back.
 constexpr auto kBeatEvery = std::chrono::seconds(30);
 
@@ -226,7 +239,8 @@ void Intake::finish(const QString& claimed, const QString& name, const FileState
     case FileImport::Outcome::Imported:
         moveWithoutReplacing(claimed, folder_.processed(), name);
         result.imported.append(done.id);
-        log(QStringLiteral("Importado: %1, documento %2").arg(name, formats::integer(done.id)));
+        log(QStringLiteral("Importado: %1, documento %2").arg(name, formats::integer(done.id)) +
+            blankPagesNote(done.blankPages));
         break;
     case FileImport::Outcome::Duplicate:
         moveWithoutReplacing(claimed, folder_.processed(), name);

@@ -16,10 +16,19 @@ const QString kFallbackType = QStringLiteral("Otros documentos");
 // Its code in the reference data the program ships, for a list that does not name it.
 constexpr int kFallbackTypeCode = 99;
 
-int fallbackType(ProgramSession& session)
+// The type proposed when the editor's list names it, else "Otros documentos".
+int typeOf(ProgramSession& session, const std::optional<int>& proposed)
 {
     const std::vector<CodedName> types =
         session.references().scanTypes.codedNames(session.catalogue().configuration.viaRade());
+    if (proposed) {
+        const auto listed = std::find_if(types.begin(), types.end(), [&](const CodedName& type) {
+            return type.codigo.toInt() == *proposed;
+        });
+        if (listed != types.end()) {
+            return *proposed;
+        }
+    }
     const auto found = std::find_if(types.begin(), types.end(), [](const CodedName& type) {
         return type.nombre.compare(kFallbackType, Qt::CaseInsensitive) == 0;
     });
@@ -43,12 +52,16 @@ QString numberOf(const QString& fileName)
 } // namespace
 
 DocumentEntry intakeEntry(ProgramSession& session, const QString& fileName,
-                          const QDateTime& fileModified)
+                          const QDateTime& fileModified, const ReadingProposals& proposals)
 {
     DocumentEntry entry;
-    entry.tipo = fallbackType(session);
-    entry.numero = numberOf(fileName);
-    entry.fecha = formats::shortDate(fileModified.date());
+    entry.tipo = typeOf(session, proposals.tipo);
+    entry.numero = proposals.numero ? proposals.numero->left(kNumeroLength) : numberOf(fileName);
+    entry.fecha = formats::shortDate(proposals.fecha ? *proposals.fecha : fileModified.date());
+    if (proposals.pais &&
+        !session.references().countries.doy_nombre(*proposals.pais).trimmed().isEmpty()) {
+        entry.pais = *proposals.pais;
+    }
     return entry;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "images/document_save.h"
+#include "reading/proposals.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,11 +10,12 @@ namespace tramidoc {
 
 class ProgramSession;
 
-// Where the fields of a document that arrived by the intake folder are chosen, in one place so
-// that proposals read from the pages can take it over: the type "Otros documentos", the file's
-// name as its number, the file's date, and no country (the person completes it before it is
-// sent).
+// The fields of a document that arrived by the intake folder: what the reading of its pages
+// proposes, and where it proposes nothing the type "Otros documentos", the file's name as its
+// number, the file's date, and no country (the person completes it before it is sent). A
+// proposed type or country the lists do not name is none.
 [[nodiscard]] DocumentEntry intakeEntry(ProgramSession& session, const QString& fileName,
-                                        const QDateTime& fileModified);
+                                        const QDateTime& fileModified,
+                                        const ReadingProposals& proposals = {});
 
 } // namespace tramidoc

@@ -1,11 +1,13 @@
 // One intake watcher run in the suite's own process, on the cases a busy folder rarely shows:
 // hostile files, claims left behind, a crash between the import and the filing, reused names.
+#include "catalogue/configuration_settings.h"
 #include "catalogue/schema_upgrades.h"
 #include "common/settings_store.h"
 #include "data/db_conn.h"
 #include "images/image_fixtures.h"
 #include "intake/intake.h"
 #include "session/program_session.h"
+#include "support/document_corpus.h"
 #include "support/engine_database.h"
 #include "support/session_factory.h"
 #include "support/statements.h"
@@ -14,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTest>
@@ -45,6 +49,19 @@ QByteArray bmpPage(int width, int height, int blockAt)
     buffer.open(QIODevice::WriteOnly);
     page.save(&buffer, "BMP");
     return data;
+}
+
+// A two-page A4 PDF: the scan of `first`, then the blank back of the sheet.
+void writeScanWithBlankBack(const QString& path, const QImage& first)
+{
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setResolution(200);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&pdf);
+    painter.drawImage(QPoint(0, 0), first);
+    pdf.newPage();
+    painter.end();
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -146,6 +163,10 @@ private slots:
     void cleanup()
     {
         salvo_ini({}, QStringLiteral("IMAGENES"), QStringLiteral("MAX_MEGAPIXELES"), QString());
+        for (const SettingKey& key : {setting_keys::kImportColour, setting_keys::kImportResolution,
+                                      setting_keys::kImportBlankPages}) {
+            key.write(QString());
+        }
     }
 
     void cleanupTestCase()
@@ -238,6 +259,39 @@ private slots:
             qPrintable(log_.join(QLatin1Char('\n'))));
     }
 
+    // A document's fields come from the reading of its pages where they propose them, its text
+    // is kept for the search, and the blank back of the sheet goes, named in the log.
+    void aReadDocumentTakesItsProposalsAndLosesItsBlankBack()
+    {
+        setting_keys::kImportColour.write(QStringLiteral("2"));
+        setting_keys::kImportResolution.write(QStringLiteral("1"));
+        setting_keys::kImportBlankPages.write(QStringLiteral("1"));
+        const test::CorpusDocument invoice = test::corpusDocument({.typeIndex = 0, .seed = 42});
+        writeScanWithBlankBack(folder_ + QStringLiteral("/escaneo.pdf"),
+                               invoice.pages.get_item(0).Img);
+        auto watcher = intake();
+        const QList<qint64> imported = twoLooks(*watcher).imported;
+        QCOMPARE(imported.size(), 1);
+        const QString id = QString::number(imported.first());
+        const auto column = [&](const char* name) {
+            return test::scalar(
+                *db_,
+                QStringLiteral("select %1 from SCAN0002 where id=%2").arg(QLatin1String(name), id));
+        };
+        QCOMPARE(column("numero").trimmed(), invoice.numero);
+        QCOMPARE(column("pais").toInt(), invoice.pais);
+        QCOMPARE(column("tipo").toInt(), *invoice.tipo);
+        QCOMPARE(test::scalar(*db_, QStringLiteral("select count(*) from SCAN0002_TEXTO where "
+                                                   "id=") +
+                                        id)
+                     .toInt(),
+                 1);
+        QVERIFY2(log_.join(QLatin1Char('\n'))
+                     .contains(QStringLiteral("escaneo.pdf, documento ") + id +
+                               QStringLiteral(", sin las páginas en blanco 2")),
+                 qPrintable(log_.join(QLatin1Char('\n'))));
+    }
+
     // Another host's claim is taken back only once its beat is older than the set time.
     void anotherHostsClaimWaitsForItsTime_data()
     {
@@ -285,5 +339,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestIntake)
+QTEST_MAIN(TestIntake)
 #include "test_intake.moc"

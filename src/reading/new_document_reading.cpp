@@ -1,0 +1,30 @@
+#include "reading/new_document_reading.h"
+
+#include "catalogue/configuration_settings.h"
+#include "common/error.h"
+#include "images/document_record.h"
+#include "reading/document_reading.h"
+#include "reading/page_reader.h"
+
+namespace tramidoc {
+
+ReadingProposals readNewDocument(TImagen& record)
+{
+    const QString languages = ConfigurationSettings::read().idiomasLectura;
+    ReadingProposals proposals;
+    try {
+        const std::optional<QString> text = readDocumentText(
+            threadReader(languages), record.Paginas, [&proposals](int page, const QString& read) {
+                if (page == 0) {
+                    proposals = proposalsFrom(read);
+                }
+                return true;
+            });
+        record.texto = text.value_or(QString());
+    } catch (const Error& e) {
+        logReadingFailure(QStringLiteral("el documento"), e.message());
+    }
+    return proposals;
+}
+
+} // namespace tramidoc
