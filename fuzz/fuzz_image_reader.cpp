@@ -15,9 +15,9 @@ int readImageInput(const uint8_t* data, size_t size, ImageFormat format, const Q
         readImages(input, name, [](const TPaginaImagen& page, int /*number*/, int /*total*/) {
             // Reading every pixel shows one left uninitialised or out of its buffer.
             volatile uchar sink = 0;
-            for (int y = 0; y < page.Img.height(); ++y) {
-                const uchar* line = page.Img.constScanLine(y);
-                for (qsizetype x = 0; x < page.Img.bytesPerLine(); ++x) {
+            for (int y = 0; y < page.image().height(); ++y) {
+                const uchar* line = page.image().constScanLine(y);
+                for (qsizetype x = 0; x < page.image().bytesPerLine(); ++x) {
                     sink = sink ^ line[x];
                 }
             }

@@ -54,7 +54,7 @@ TPaginaImagen render(Poppler::Document& document, int index, const QString& name
         throw damagedImage(name);
     }
     TPaginaImagen result;
-    result.Img = binarization::toGray(image);
+    result.setImage(binarization::toGray(image));
     image = QImage();
     result.Params.DpiX = kPdfDpi;
     result.Params.DpiY = kPdfDpi;

@@ -40,11 +40,11 @@ PageReader::~PageReader()
 
 QString PageReader::read(const TPaginaImagen& page, const std::function<bool()>& stopped)
 {
-    if (page.Img.isNull()) {
+    if (page.isNull()) {
         throw Error(QStringLiteral("La página no tiene imagen"));
     }
     // Tesseract takes 1-bit rows with 1 for white; gray is the plain common form.
-    const QImage gray = page.Img.convertToFormat(QImage::Format_Grayscale8);
+    const QImage gray = page.image().convertToFormat(QImage::Format_Grayscale8);
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1,
                    static_cast<int>(gray.bytesPerLine()));
     api_->SetSourceResolution(page.Params.DpiX > 0 ? page.Params.DpiX : kDefaultDpi);

@@ -92,10 +92,10 @@ void PageStripModel::rebuild()
     endResetModel();
 }
 
-const QImage& PageStripModel::image(int row) const
+QImage PageStripModel::image(int row) const
 {
     const auto copy = copies_.find(row);
-    return copy != copies_.end() ? copy->second : pages_.get_item(row).Img;
+    return copy != copies_.end() ? copy->second : pages_.get_item(row).image();
 }
 
 void PageStripModel::setStripCopy(int row, QImage image)
