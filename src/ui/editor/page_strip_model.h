@@ -48,6 +48,7 @@ private:
     TPaginasImagen& pages_;
     std::map<int, QImage> copies_;
     mutable std::vector<QPixmap> thumbnails_;
+    mutable QImage scratch_; // the 8-bit copy a 1-bit page's thumbnail is made from
     mutable int made_ = 0;
 };
 
