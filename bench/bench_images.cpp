@@ -427,12 +427,13 @@ void pdfLegibility(benchmark::State& state, const TPaginasImagen& pages)
     int seed = 0;
     for (const TPaginaImagen& pg : pages) {
         const TestPage& drawn = pdfInk(seed++);
-        const int width = std::min(kWidth, pg.image().width());
-        const int height = std::min(kHeight, pg.image().height());
+        const QImage image = pg.image();
+        const int width = std::min(kWidth, image.width());
+        const int height = std::min(kHeight, image.height());
         for (int y = 0; y < height; ++y) {
             const uchar* ink = drawn.ink.constScanLine(y);
             const uchar* faint = drawn.faint.constScanLine(y);
-            const uchar* mono = pg.image().constScanLine(y);
+            const uchar* mono = image.constScanLine(y);
             for (int x = 0; x < width; ++x) {
                 const bool black = (mono[x >> 3] >> (7 - (x & 7)) & 1) != 0;
                 score.count(black, ink[x] > 127, faint[x] > 127);
