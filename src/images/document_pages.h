@@ -38,8 +38,8 @@ enum class BlankPage { No, Proposed, Kept };
 // Format_Mono with index 0 white and 1 black (the bits of a min-is-white TIFF row as they are),
 // Format_Grayscale8, Format_RGB888 for colour, and the null image of an empty page.
 //
-// A page holds its raster open (as set) or packed: Group 4 for 1 bit, lossless Deflate for gray
-// and colour, so that a long document costs its compressed size. `image()` decodes a packed
+// A page holds its raster open (as set) or packed: Group 4 for 1 bit, lossless Zstandard for
+// gray and colour, so that a long document costs its compressed size. `image()` decodes a packed
 // page every time it is asked; size and format are known without decoding.
 class TPaginaImagen {
 public:

@@ -670,10 +670,13 @@ QByteArray packRaster(const QImage& image)
     TIFFSetField(t.get(), TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(t.get(), TIFFTAG_SAMPLESPERPIXEL, gray ? 1 : 3);
     TIFFSetField(t.get(), TIFFTAG_PHOTOMETRIC, gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-    TIFFSetField(t.get(), TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    // Zstandard at its fastest level, over the row differences: on A4 pages at 200 dpi it packs a
+    // rendered gray page in a quarter of Deflate's bytes and decodes scans in about half the time
+    // (bench/bench_page_packing.cpp). Deflate where libtiff lacks it.
+    const bool zstd = TIFFIsCODECConfigured(COMPRESSION_ZSTD) != 0;
+    TIFFSetField(t.get(), TIFFTAG_COMPRESSION, zstd ? COMPRESSION_ZSTD : COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(t.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    // The fastest level: a page is packed as it arrives and decoded each time it is shown.
-    TIFFSetField(t.get(), TIFFTAG_ZIPQUALITY, 1);
+    TIFFSetField(t.get(), zstd ? TIFFTAG_ZSTD_LEVEL : TIFFTAG_ZIPQUALITY, 1);
     writeStrip(t.get(), packedRows(image, qsizetype{image.width()} * (gray ? 1 : 3)), diagnostic);
     t.reset();
     file.resize(stream.size);

@@ -22,7 +22,8 @@ void writePreservingDepth(const TPaginasImagen& pages, const QString& file);
 
 // The compact forms a page keeps its raster in. Group 4: the one strip of a 1-bit raster of the
 // pages' shape (min-is-white), as a document file holds it. Packed: a one-page TIFF of an 8-bit
-// gray or RGB raster, losslessly compressed. Decoding answers a null image for data it cannot read.
+// gray or RGB raster, losslessly compressed (Zstandard, or Deflate where libtiff lacks it).
+// Decoding answers a null image for data it cannot read.
 QByteArray encodeGroup4(const QImage& mono);
 QImage decodeGroup4(QByteArrayView strip, QSize size);
 QByteArray packRaster(const QImage& image);
