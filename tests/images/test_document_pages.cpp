@@ -2,8 +2,10 @@
 // size, format and the stored Group 4 data are there without decoding.
 #include "image_fixtures.h"
 #include "images/file_capture.h"
+#include "images/image_store.h"
 #include "images/tiff_codec.h"
 #include "images/transforms.h"
+#include "support/isolated_environment.h"
 #include "support/recording_notifier.h"
 
 #include <QRandomGenerator>
@@ -97,7 +99,8 @@ private slots:
         QVERIFY(empty.image().isNull());
     }
 
-    // A document's pages are packed as they are added.
+    // A document's pages are packed as they are added, and a new document's as the import rules
+    // leave each of them: black and white in Group 4.
     void pagesArePackedAsAdded()
     {
         TPaginasImagen pages;
@@ -106,6 +109,20 @@ private slots:
         for (const TPaginaImagen& page : pages) {
             QVERIFY(page.isPacked());
         }
+
+        test::IsolatedEnvironment env;
+        test::RecordingNotifier notes;
+        const QString file = env.path(QStringLiteral("colour.tif"));
+        QVERIFY(salvar_archivo(pages, file));
+        TPaginasImagen imported;
+        QVERIFY(
+            cargar_de_archivo(imported, file, true, ImportRules{.tratamiento_color = 2}, nullptr));
+        QCOMPARE(imported.count(), 2);
+        for (const TPaginaImagen& page : imported) {
+            QVERIFY(page.isPacked());
+            QVERIFY(!page.group4().isNull());
+        }
+        QCOMPARE(imported.get_item(0).image(), pages.get_item(0).image());
     }
 
     void transformsOnPackedPages_data()
