@@ -601,8 +601,11 @@ QImage readPacked(const QByteArray& file)
     }
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
     if (samples != 3) {
+        // Damaged data decodes into a page finished in white: none is better than a wrong one.
+        diagnostic.decoding = true;
         try {
-            return readRaster(t.get(), width, height, {}, 1, diagnostic);
+            QImage image = readRaster(t.get(), width, height, {}, 1, diagnostic);
+            return diagnostic.pageDamaged ? QImage() : image;
         } catch (const Error&) {
             return {};
         }

@@ -99,6 +99,23 @@ private slots:
         QVERIFY(empty.image().isNull());
     }
 
+    // Group 4 data that does not decode (a stored file damaged inside a page) gives no image
+    // rather than a wrong one, and is written back as it was.
+    void undecodableGroup4GivesNoImage()
+    {
+        TPaginaImagen page;
+        page.setGroup4(QByteArray::fromHex("0000000000001001"), QSize(300, 200));
+        QVERIFY(!page.isNull());
+        QCOMPARE(bitsPerPixel(page), 1);
+        QVERIFY(page.image().isNull());
+        TPaginasImagen pages;
+        pages.add(page);
+        test::RecordingNotifier notes;
+        TPaginasImagen read;
+        QVERIFY(loadFromBytes(read, tiff::writeGroup4(pages), QStringLiteral("SCAN0006")));
+        QCOMPARE(read.get_item(0).group4().toByteArray(), page.group4().toByteArray());
+    }
+
     // A document's pages are packed as they are added, and a new document's as the import rules
     // leave each of them: black and white in Group 4.
     void pagesArePackedAsAdded()
