@@ -6,7 +6,9 @@
 //    and noise) against the ink they were drawn with: pixel F-measure, recall of the faint text,
 //    stray ink per megapixel away from any stroke, Group 4 bytes.
 // 2. A 20-page PDF and a 20-page colour TIFF imported to a stored Group 4 document, beside
-//    Ghostscript's tiffg4 device at 200 dpi and ImageMagick with a threshold and Group 4.
+//    Ghostscript's tiffg4 device at 200 dpi and ImageMagick with a threshold and Group 4; a
+//    scanned PDF's legibility; the whole `tramidocctl import` command beside the peers' (set
+//    TRAMIDOCCTL_BEFORE to an earlier build's tramidocctl to run it too).
 // 3. Peak memory of a 500-page import.
 //
 // Decision (December 2026, Release build, 2 cores): Sauvola, k 0.2, window 31 at 200 dpi.
@@ -46,12 +48,32 @@
 // cores the import stays about 1.4 times Ghostscript's whole command. Poppler's QPainter
 // backend renders in 33 ms of CPU at the same legibility but is, by Poppler's own account, not
 // the tested one.
+//
+// Pages without raster images straight to one bit (January 2027, Release build, 2 cores): Splash
+// in 8-bit gray over a transparent page, text anti-aliased, drawing not, each pixel composed over
+// white and ink below 192; pages naming a picture keep the gray render and Sauvola.
+//   text PDF, legibility      F      faint      scanned PDF (4 papers)   F      faint
+//   gray + Sauvola (before)   0.791  0.894      before                   0.776  0.698
+//   no anti-aliasing, < 192   0.769  0.877      after (the same pixels)  0.776  0.698
+//   text anti-aliased, < 170  0.817  0.812
+//   text anti-aliased, < 192  0.797  0.915
+//   text anti-aliased, < 210  0.782  0.957
+//   whole `tramidocctl import` of the 20-page PDF against gs tiffg4 -r200, taskset to 2 cores:
+//   before 359 ms wall, 31.0 ms CPU a page, 53 KB; after 206 ms, 18.0 ms, 53 KB; gs 238 ms,
+//   11.8 ms, 99 KB.
+// The 20-page colour TIFF, whole command, same run conditions: 1,055 ms when decoded, reduced and
+// handed on one page after the other through libtiff's RGBA path; 745 ms with the pages reduced
+// on every core; 639 ms with RGB strips decoded straight; 501 ms with the pages decoded on every
+// core too (the same pixels and bytes throughout); convert -threshold 50%: 1,975 ms.
 
 #include "images/binarization.h"
 #include "images/file_capture.h"
 #include "images/tiff_codec.h"
 #include "images/transforms.h"
+#include "support/isolated_environment.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -67,6 +89,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 
 using namespace tramidoc;
 
@@ -421,12 +444,13 @@ const TestPage& pdfInk(int seed)
 }
 
 // Pixel F-measure and faint-stamp recall of imported PDF pages against what was drawn.
-void pdfLegibility(benchmark::State& state, const TPaginasImagen& pages)
+void pdfLegibility(benchmark::State& state, const TPaginasImagen& pages,
+                   const std::function<const TestPage&(int)>& drawnOn = pdfInk)
 {
     InkScore score;
     int seed = 0;
     for (const TPaginaImagen& pg : pages) {
-        const TestPage& drawn = pdfInk(seed++);
+        const TestPage& drawn = drawnOn(seed++);
         const QImage image = pg.image();
         const int width = std::min(kWidth, image.width());
         const int height = std::min(kHeight, image.height());
@@ -458,6 +482,38 @@ TPaginasImagen importPdfAsBefore(const QString& file)
         pg.Params.DpiX = pg.Params.DpiY = 200;
     }
     return pages;
+}
+
+// A scanned PDF: the four scanned pages (each paper), as pictures filling A4 pages.
+QString pdfOfScans()
+{
+    const QString path = folder().filePath(QStringLiteral("scans.pdf"));
+    if (QFile::exists(path)) {
+        return path;
+    }
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setResolution(200);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&pdf);
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            pdf.newPage();
+        }
+        p.drawImage(QRect(0, 0, kWidth, kHeight), page(i).scanned);
+    }
+    return path;
+}
+
+const TestPage& scanInk(int number)
+{
+    return page(number % 4);
+}
+
+void importScannedPdfBefore(benchmark::State& state)
+{
+    const QString file = pdfOfScans();
+    pdfLegibility(state, timeImport(state, [&] { return importPdfAsBefore(file); }), scanInk);
 }
 
 void importPdf20Before(benchmark::State& state)
@@ -495,6 +551,10 @@ void runPeer(benchmark::State& state, const QString& shell, const QString& out, 
 void importPdf20(benchmark::State& state)
 {
     pdfLegibility(state, importOurs(state, pdfOfPages(20)));
+}
+void importScannedPdf(benchmark::State& state)
+{
+    pdfLegibility(state, importOurs(state, pdfOfScans()), scanInk);
 }
 void importTiff20(benchmark::State& state)
 {
@@ -534,10 +594,92 @@ void magickTiff20(benchmark::State& state)
 
 BENCHMARK(importPdf20Before)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(importPdf20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(importScannedPdfBefore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(importScannedPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(gsTiffg4Pdf20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(magickPdf20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(importTiff20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(magickTiff20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// --- whole commands ------------------------------------------------------------------------
+
+// A fresh embedded default of the command line's own (black and white, 200 dpi), made once.
+test::IsolatedEnvironment& installation()
+{
+    static std::unique_ptr<test::IsolatedEnvironment> env;
+    if (!env) {
+        env = std::make_unique<test::IsolatedEnvironment>();
+        env->setVariable("ODBCINI", QFile::encodeName(env->path(QStringLiteral("odbc.ini"))));
+        env->setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        QProcess init;
+        init.start(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("init")});
+        init.waitForFinished(-1);
+    }
+    return *env;
+}
+
+// The command line of this build (argument 0) or, for argument 1, the one TRAMIDOCCTL_BEFORE
+// names: an earlier build, run beside it on the same installation.
+QString tramidocctl(benchmark::State& state)
+{
+    if (state.range(0) == 0) {
+        return QStringLiteral(TRAMIDOCCTL_EXE);
+    }
+    return QFile::decodeName(qgetenv("TRAMIDOCCTL_BEFORE"));
+}
+
+// `tramidocctl import` of `file` as a whole process, every run a new document; bytes per page of
+// the last one stored.
+void ctlImport(benchmark::State& state, const QString& file, int pages)
+{
+    const QString program = tramidocctl(state);
+    if (program.isEmpty()) {
+        state.SkipWithError("TRAMIDOCCTL_BEFORE names no earlier build");
+        return;
+    }
+    const test::IsolatedEnvironment& env = installation();
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+    for (auto _ : state) {
+        QProcess p;
+        p.start(program,
+                {QStringLiteral("import"), file, QStringLiteral("--tipo"), QStringLiteral("1"),
+                 QStringLiteral("--numero"), QStringLiteral("F-1"), QStringLiteral("--fecha"),
+                 QStringLiteral("15/03/2024"), QStringLiteral("--pais"), QStringLiteral("858"),
+                 QStringLiteral("--duplicado")});
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0) {
+            state.SkipWithError(p.readAllStandardError().constData());
+            return;
+        }
+    }
+    const QDir stored(env.path(QStringLiteral("data/tramidoc/imagenes")));
+    const QFileInfoList files = stored.entryInfoList(QDir::Files, QDir::Time);
+    reportPages(state, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore, pages,
+                files.isEmpty() ? 0.0 : static_cast<double>(files.first().size()));
+}
+
+void ctlImportPdf20(benchmark::State& state)
+{
+    ctlImport(state, pdfOfPages(20), 20);
+}
+void ctlImportTiff20(benchmark::State& state)
+{
+    ctlImport(state, tiffColor20(), 20);
+}
+BENCHMARK(ctlImportPdf20)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(gsTiffg4Pdf20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(ctlImportTiff20)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(magickTiff20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void import500(benchmark::State& state)
 {

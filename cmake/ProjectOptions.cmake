@@ -29,12 +29,17 @@ if(TRAMIDOC_FUZZ)
   target_compile_options(tramidoc_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
-# A subsystem's static library: every .cpp of its folder, the folder's parent on the include
-# path so that code includes "common/notifier.h" and the like.
+# A subsystem's static library: every .cpp of its folder (or the SOURCES given, for a folder
+# split in two libraries), the folder's parent on the include path so that code includes
+# "common/notifier.h" and the like.
 function(tramidoc_add_subsystem name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC tramidoc_options ${ARG_LIBS})

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QLibrary>
 #include <QStandardPaths>
 
 // Qt's "signals" keyword clashes with a field of the GLib headers.
@@ -13,9 +14,50 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <optional>
+#include <type_traits>
+
 namespace tramidoc::secret_store {
 
 namespace {
+
+// The keyring's library, loaded on the first use of the keyring: a run that keeps no secret
+// loads neither it nor GLib.
+struct Keyring {
+    decltype(&::secret_service_get_sync) getService = nullptr;
+    decltype(&::g_object_unref) unref = nullptr;
+    decltype(&::g_error_free) freeError = nullptr;
+    decltype(&::secret_password_store_sync) store = nullptr;
+    decltype(&::secret_password_lookup_sync) lookup = nullptr;
+    decltype(&::secret_password_free) freePassword = nullptr;
+    decltype(&::secret_password_clear_sync) clear = nullptr;
+};
+
+// Null when the library or one of its functions is missing: the file serves instead.
+const Keyring* keyring()
+{
+    static const std::optional<Keyring> loaded = []() -> std::optional<Keyring> {
+        QLibrary library(QStringLiteral("secret-1"), 0);
+        if (!library.load()) {
+            return std::nullopt;
+        }
+        const auto get = [&library](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                library.resolve(name));
+            return function != nullptr;
+        };
+        Keyring k;
+        if (!get(k.getService, "secret_service_get_sync") || !get(k.unref, "g_object_unref") ||
+            !get(k.freeError, "g_error_free") || !get(k.store, "secret_password_store_sync") ||
+            !get(k.lookup, "secret_password_lookup_sync") ||
+            !get(k.freePassword, "secret_password_free") ||
+            !get(k.clear, "secret_password_clear_sync")) {
+            return std::nullopt;
+        }
+        return k;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
 
 const SecretSchema* schema()
 {
@@ -58,7 +100,7 @@ bool written(const PrivateJsonFile& file, bool ok)
 void clearError(GError*& error)
 {
     if (error != nullptr) {
-        g_error_free(error);
+        keyring()->freeError(error);
         error = nullptr;
     }
 }
@@ -78,16 +120,16 @@ QString filePath()
 
 bool keyringAvailable()
 {
-    if (!sessionBusPresent()) {
+    if (!sessionBusPresent() || keyring() == nullptr) {
         return false;
     }
     GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    SecretService* service = keyring()->getService(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     clearError(error);
     if (service == nullptr) {
         return false;
     }
-    g_object_unref(service);
+    keyring()->unref(service);
     return true;
 }
 
@@ -99,7 +141,7 @@ bool store(const QString& service, const QString& name, const QString& secret)
         QByteArray value = secret.toUtf8();
         const QByteArray label = QStringLiteral("%1 %2").arg(service, name).toUtf8();
         GError* error = nullptr;
-        const gboolean stored = secret_password_store_sync(
+        const gboolean stored = keyring()->store(
             schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.constData(), nullptr,
             &error, "service", s.constData(), "name", n.constData(), nullptr);
         value.fill('\0');
@@ -135,12 +177,12 @@ std::optional<QString> lookup(const QString& service, const QString& name)
         const QByteArray s = service.toUtf8();
         const QByteArray n = name.toUtf8();
         GError* error = nullptr;
-        gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "service",
-                                                   s.constData(), "name", n.constData(), nullptr);
+        gchar* found = keyring()->lookup(schema(), nullptr, &error, "service", s.constData(),
+                                         "name", n.constData(), nullptr);
         clearError(error);
         if (found != nullptr) {
             QString value = QString::fromUtf8(found);
-            secret_password_free(found);
+            keyring()->freePassword(found);
             return value;
         }
     }
@@ -159,8 +201,8 @@ bool remove(const QString& service, const QString& name)
         const QByteArray s = service.toUtf8();
         const QByteArray n = name.toUtf8();
         GError* error = nullptr;
-        secret_password_clear_sync(schema(), nullptr, &error, "service", s.constData(), "name",
-                                   n.constData(), nullptr);
+        keyring()->clear(schema(), nullptr, &error, "service", s.constData(), "name", n.constData(),
+                         nullptr);
         if (error != nullptr) {
             keyringFailure = QStringLiteral("El llavero del sistema no borró la contraseña: ") +
                              QString::fromUtf8(error->message);

@@ -2,9 +2,9 @@
 #include "catalogue/system_folders.h"
 #include "common/error.h"
 #include "common/formats.h"
+#include "ctl/catalogue_access.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
-#include "ctl/session_access.h"
 
 #include <QTextStream>
 
@@ -38,7 +38,7 @@ int folders(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
     Arguments(arguments).allowOnly({});
-    auto session = openSession(switches);
+    auto session = openCatalogueSession(switches);
     QTextStream out(stdout);
     for (const FolderTreeRow& row : session->catalogue().folders.arbol()) {
         out << QString(2 * static_cast<qsizetype>(row.nivel - 1), QLatin1Char(' ')) << row.nodo.id
@@ -58,7 +58,7 @@ int list(QStringList arguments)
         throw Error(QStringLiteral("Falta --carpeta N"));
     }
     const QDate since = dateOption(args, QStringLiteral("desde"));
-    auto session = openSession(switches);
+    auto session = openCatalogueSession(switches);
     TPaises& countries = session->references().countries;
     printRows(session->catalogue().folderContents.cargo_imagenes_de_carpeta(
         *folder, since, args.value(QStringLiteral("numero"), QString()),
@@ -72,7 +72,7 @@ int search(QStringList arguments)
     const Arguments args(arguments);
     args.allowOnly({QStringLiteral("tipo"), QStringLiteral("numero"), QStringLiteral("pais"),
                     QStringLiteral("texto")});
-    auto session = openSession(switches);
+    auto session = openCatalogueSession(switches);
     session->catalogue().folderContents.realizar_busqueda(
         args.integer(QStringLiteral("tipo")).value_or(0),
         args.value(QStringLiteral("numero"), QString()),

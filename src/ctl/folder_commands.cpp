@@ -2,9 +2,9 @@
 #include "catalogue/folders.h"
 #include "common/error.h"
 #include "common/formats.h"
+#include "ctl/catalogue_access.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
-#include "ctl/session_access.h"
 #include "data/query_reading.h"
 
 #include <QTextStream>
@@ -19,7 +19,7 @@ namespace {
 constexpr qsizetype kNameLimit = 100;
 
 // The folder as the tree shows it; the root is id 0.
-FolderTreeRow folderRow(ProgramSession& session, int id)
+FolderTreeRow folderRow(const CatalogueSession& session, int id)
 {
     if (id == 0) {
         FolderTreeRow root;
@@ -59,7 +59,7 @@ QString checkedName(const QString& name)
     return name; // stored as typed, blanks included
 }
 
-void requireImage(ProgramSession& session, qint64 image)
+void requireImage(const CatalogueSession& session, qint64 image)
 {
     TImpQuery cons(session.catalogue().connection);
     if (!sql::oneValue(cons, {QStringLiteral("select id from SCAN0002"),
@@ -75,7 +75,7 @@ int addFolder(const Arguments& args, const QStringList& switches)
     }
     const QString name = checkedName(args.positional().first());
     const int parent = args.integer(QStringLiteral("padre")).value_or(0);
-    auto session = openSession(switches);
+    auto session = openCatalogueSession(switches);
     // New folders go under the root or under one of the person's own.
     if (parent != 0) {
         requireUserFolder(
@@ -93,7 +93,7 @@ int renameFolder(const Arguments& args, const QStringList& switches)
     }
     const int id = folderId(args.positional().at(0));
     const QString name = checkedName(args.positional().at(1));
-    auto session = openSession(switches);
+    auto session = openCatalogueSession(switches);
     requireUserFolder(folderRow(*session, id), kSystemUnchanged);
     session->catalogue().folders.renombrar(id, name);
     return 0;
@@ -105,7 +105,7 @@ int deleteFolder(const Arguments& args, const QStringList& switches)
         throw Error(QStringLiteral("Uso: folder delete ID"));
     }
     const int id = folderId(args.positional().first());
-    auto session = openSession(switches);
+    auto session = openCatalogueSession(switches);
     requireUserFolder(folderRow(*session, id), kSystemUnchanged);
     if (!session->catalogue().folders.PuedeEliminar(id)) {
         throw Error(QStringLiteral(
@@ -157,7 +157,7 @@ int file(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
     const auto ids = filingArguments(arguments, 2, QStringLiteral("file ID CARPETA"));
-    auto session = openSession(switches);
+    auto session = openCatalogueSession(switches);
     const auto folder = static_cast<int>(ids[1]);
     requireUserFolder(folderRow(*session, folder), kSystemHoldsNoFiling);
     requireImage(*session, ids[0]);
@@ -169,7 +169,7 @@ int move(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
     const auto ids = filingArguments(arguments, 3, QStringLiteral("move ID ORIGEN DESTINO"));
-    auto session = openSession(switches);
+    auto session = openCatalogueSession(switches);
     const auto from = static_cast<int>(ids[1]);
     const auto to = static_cast<int>(ids[2]);
     const FolderTreeRow source = folderRow(*session, from);
@@ -188,7 +188,7 @@ int unfile(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
     const auto ids = filingArguments(arguments, 2, QStringLiteral("unfile ID CARPETA"));
-    auto session = openSession(switches);
+    auto session = openCatalogueSession(switches);
     const auto folder = static_cast<int>(ids[1]);
     requireUserFolder(folderRow(*session, folder), kSystemHoldsNoFiling);
     if (!session->catalogue().folderContents.isFiled(ids[0], folder)) {

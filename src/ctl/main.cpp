@@ -1,6 +1,7 @@
 #include "common/error.h"
 #include "common/notifier.h"
 #include "common/program_identity.h"
+#include "ctl/command_plugin.h"
 #include "ctl/command_registry.h"
 #include "ctl/local_file.h"
 
@@ -12,8 +13,29 @@
 
 namespace {
 
-void printHelp(QTextStream& out)
+// The command named `name`, looked up among the program's own first and then in the module of
+// the other commands; null when neither has it.
+const tramidoc::ctl::Command* findCommand(const QString& name)
 {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& command : tramidoc::ctl::commands()) {
+            if (command.name == name) {
+                return &command;
+            }
+        }
+        if (pass == 0 && !tramidoc::ctl::loadDocumentCommands()) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
+void printHelp(QTextStream& out, QTextStream& err)
+{
+    QString failure;
+    if (!tramidoc::ctl::loadDocumentCommands(&failure)) {
+        err << "tramidocctl: no se pudieron cargar las órdenes de documentos: " << failure << '\n';
+    }
     out << "Uso: tramidocctl ORDEN [ARGUMENTOS]\n"
            "El compañero de Tramidoc para la línea de órdenes: puesta en marcha y trabajo "
            "diario en guiones.\n\n"
@@ -47,7 +69,7 @@ int main(int argc, char* argv[])
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") ||
         args.first() == QLatin1String("-h") || args.first() == QLatin1String("help")) {
-        printHelp(out);
+        printHelp(out, err);
         return args.isEmpty() ? 2 : 0;
     }
     if (args.first() == QLatin1String("--version")) {
@@ -55,22 +77,24 @@ int main(int argc, char* argv[])
         return 0;
     }
     const QString name = args.takeFirst();
-    for (const auto& command : tramidoc::ctl::commands()) {
-        if (command.name == name) {
-            // Whatever a command raises is printed, never left to end the process.
-            try {
-                return command.run(args);
-            } catch (const tramidoc::ctl::ExitRequest& request) {
-                return request.code;
-            } catch (const tramidoc::Error& e) {
-                tramidoc::notifier().error(e.message());
-            } catch (const std::exception& e) {
-                tramidoc::notifier().error(QString::fromLocal8Bit(e.what()));
-            } catch (...) {
-                tramidoc::notifier().error(QStringLiteral("error inesperado"));
-            }
-            return 1;
+    if (const tramidoc::ctl::Command* command = findCommand(name)) {
+        // Whatever a command raises is printed, never left to end the process.
+        try {
+            return command->run(args);
+        } catch (const tramidoc::ctl::ExitRequest& request) {
+            return request.code;
+        } catch (const tramidoc::Error& e) {
+            tramidoc::notifier().error(e.message());
+        } catch (const std::exception& e) {
+            tramidoc::notifier().error(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            tramidoc::notifier().error(QStringLiteral("error inesperado"));
         }
+        return 1;
+    }
+    QString failure;
+    if (!tramidoc::ctl::loadDocumentCommands(&failure)) {
+        err << "tramidocctl: no se pudieron cargar las órdenes de documentos: " << failure << '\n';
     }
     err << "tramidocctl: orden desconocida \"" << name << "\"; vea tramidocctl --help\n";
     return 2;

@@ -1,6 +1,6 @@
+#include "ctl/catalogue_access.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
-#include "ctl/session_access.h"
 
 #include <QTextStream>
 
@@ -12,7 +12,7 @@ int types(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
     Arguments(arguments).allowOnly({});
-    auto session = openSession(switches);
+    auto session = openCatalogueSession(switches);
     const bool rade = session->catalogue().configuration.viaRade();
     __tipo_doc_scan& documentTypes = session->references().scanTypes;
     QTextStream out(stdout);
@@ -28,7 +28,7 @@ int countries(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
     Arguments(arguments).allowOnly({});
-    auto session = openSession(switches);
+    auto session = openCatalogueSession(switches);
     QTextStream out(stdout);
     for (const CodedName& country : session->references().countries.cargo_combo()) {
         out << country.codigo.toInt() << '\t' << country.nombre << '\n';

@@ -142,6 +142,10 @@ QueryField TImpQuery::fieldAt(int index) const
     FieldDef def{column.name,     fieldTypeOfSql(column.sqlType),
                  column.sqlType,  column.size,
                  column.decimals, !column.nullable};
+    if (column.wholeNumber) {
+        return {std::move(def),
+                Eof() ? std::nullopt : result_.integer(row_, static_cast<size_t>(index))};
+    }
     std::optional<QString> value;
     if (!Eof()) {
         value = result_.value(row_, static_cast<size_t>(index));

@@ -194,10 +194,22 @@ SQLULEN rowsPerFetch(SQLHSTMT stmt, unsigned extensions, bool everyValueFits, si
     return std::clamp<SQLULEN>(taken, 1, wanted);
 }
 
+// Whole numbers are bound as 64-bit integers, never written as text and parsed back; an
+// unsigned 64-bit column alone may hold more.
+bool readsAsInteger(const Column& column)
+{
+    switch (column.sqlType) {
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER: return true;
+    case SQL_BIGINT: return !column.unsignedNumber;
+    default: return false;
+    }
+}
+
 // Reads the rows through buffers bound to every column, a block of rows per fetch where the
 // driver allows it; false when the driver refuses the buffers before any row is read.
-bool readBound(SQLHSTMT stmt, const std::vector<Column>& columns, unsigned extensions,
-               Result& result)
+bool readBound(SQLHSTMT stmt, std::vector<Column>& columns, unsigned extensions, Result& result)
 {
     if ((extensions & SQL_GD_BOUND) == 0) {
         return false;
@@ -207,7 +219,9 @@ bool readBound(SQLHSTMT stmt, const std::vector<Column>& columns, unsigned exten
     size_t rowBytes = 0;
     bool everyValueFits = true;
     for (const Column& column : columns) {
-        const std::optional<SQLLEN> whole = wholeValueBytes(column);
+        const std::optional<SQLLEN> whole = readsAsInteger(column)
+                                                ? std::optional<SQLLEN>(sizeof(SQLBIGINT))
+                                                : wholeValueBytes(column);
         everyValueFits = everyValueFits && whole.has_value();
         widths.push_back(whole.value_or(kLongValueBytes));
         rowBytes += static_cast<size_t>(widths.back());
@@ -220,13 +234,19 @@ bool readBound(SQLHSTMT stmt, const std::vector<Column>& columns, unsigned exten
     for (size_t c = 0; c < columns.size(); ++c) {
         buffers[c].resize(static_cast<size_t>(widths[c]) * rows);
         indicators[c].resize(rows);
-        if (!SQL_SUCCEEDED(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR,
-                                      buffers[c].data(), widths[c], indicators[c].data()))) {
+        const bool integer = readsAsInteger(columns[c]);
+        if (!SQL_SUCCEEDED(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(c + 1),
+                                      integer ? SQL_C_SBIGINT : SQL_C_CHAR, buffers[c].data(),
+                                      widths[c], indicators[c].data()))) {
             SQLFreeStmt(stmt, SQL_UNBIND);
             SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(1)), 0);
+            for (Column& column : columns) {
+                column.wholeNumber = false;
+            }
             return false;
         }
+        columns[c].wholeNumber = integer;
     }
     SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
@@ -247,8 +267,13 @@ bool readBound(SQLHSTMT stmt, const std::vector<Column>& columns, unsigned exten
             bool positioned = rows == 1;
             for (size_t c = 0; c < columns.size(); ++c) {
                 const SQLLEN indicator = indicators[c][r];
+                const char* value = buffers[c].data() + static_cast<size_t>(widths[c]) * r;
                 if (indicator == SQL_NULL_DATA) {
                     result.appendNull();
+                } else if (columns[c].wholeNumber) {
+                    SQLBIGINT whole = 0;
+                    std::memcpy(&whole, value, sizeof whole);
+                    result.appendInteger(whole);
                 } else if (indicator == SQL_NO_TOTAL || indicator >= widths[c]) {
                     // Longer than its buffer, which only a driver that keeps longer texts than
                     // it declares gives in a block: read whole, positioned on the row first.
@@ -260,8 +285,7 @@ bool readBound(SQLHSTMT stmt, const std::vector<Column>& columns, unsigned exten
                     positioned = true;
                     appendWhole(stmt, static_cast<SQLUSMALLINT>(c + 1), result);
                 } else {
-                    result.appendValue(buffers[c].data() + static_cast<size_t>(widths[c]) * r,
-                                       static_cast<size_t>(indicator));
+                    result.appendValue(value, static_cast<size_t>(indicator));
                 }
             }
         }
@@ -295,13 +319,34 @@ std::optional<QString> Result::value(size_t row, size_t column) const
     if (column >= columns.size() || nulls_.at(index)) {
         return std::nullopt;
     }
+    if (columns[column].wholeNumber) {
+        return QString::number(*integer(row, column));
+    }
     const size_t begin = index == 0 ? 0 : ends_[index - 1];
     return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(ends_[index] - begin));
+}
+
+std::optional<qint64> Result::integer(size_t row, size_t column) const
+{
+    const size_t index = row * columns.size() + column;
+    if (column >= columns.size() || nulls_.at(index) || !columns[column].wholeNumber) {
+        return std::nullopt;
+    }
+    qint64 whole = 0;
+    std::memcpy(&whole, text_.data() + ends_[index] - sizeof whole, sizeof whole);
+    return whole;
 }
 
 void Result::appendValue(const char* text, size_t size)
 {
     text_.append(text, size);
+    ends_.push_back(text_.size());
+    nulls_.push_back(false);
+}
+
+void Result::appendInteger(qint64 value)
+{
+    text_.append(reinterpret_cast<const char*>(&value), sizeof value);
     ends_.push_back(text_.size());
     nulls_.push_back(false);
 }
@@ -458,6 +503,13 @@ Result Connection::execute(const QString& statement)
         column.size = static_cast<qint64>(size);
         column.decimals = decimals;
         column.nullable = nullable != SQL_NO_NULLS;
+        if (type == SQL_BIGINT) {
+            SQLLEN isUnsigned = SQL_FALSE;
+            column.unsignedNumber =
+                !SQL_SUCCEEDED(SQLColAttribute(stmt, i, SQL_DESC_UNSIGNED, nullptr, 0, nullptr,
+                                               &isUnsigned)) ||
+                isUnsigned == SQL_TRUE;
+        }
         result.columns.push_back(std::move(column));
     }
     if (!readBound(stmt, result.columns, getDataExtensions_, result)) {

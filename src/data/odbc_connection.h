@@ -16,10 +16,13 @@ struct Column {
     qint64 size = 0;
     int decimals = 0;
     bool nullable = true;
+    bool unsignedNumber = false; // SQL_DESC_UNSIGNED, asked of 64-bit columns only
+    bool wholeNumber = false;    // read as a 64-bit integer rather than as text
 };
 
-// A complete result, read into memory: every value as the UTF-8 text the driver writes, one
-// after another, so that a large result costs no allocation per value.
+// A complete result, read into memory: every value one after another, so that a large result
+// costs no allocation per value; the values of whole-number columns as 64-bit integers, the
+// others as the UTF-8 text the driver writes.
 class Result {
 public:
     std::vector<Column> columns;
@@ -29,10 +32,13 @@ public:
     {
         return columns.empty() ? 0 : ends_.size() / columns.size();
     }
-    // nullopt is NULL.
+    // nullopt is NULL; a whole number as its decimal text.
     [[nodiscard]] std::optional<QString> value(size_t row, size_t column) const;
+    // The value of a whole-number column; nullopt is NULL.
+    [[nodiscard]] std::optional<qint64> integer(size_t row, size_t column) const;
 
     void appendValue(const char* text, size_t size);
+    void appendInteger(qint64 value);
     void appendNull();
 
 private:

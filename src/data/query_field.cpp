@@ -42,20 +42,42 @@ FieldType fieldTypeOfSql(int sqlType)
     }
 }
 
-QueryField::QueryField(FieldDef def, std::optional<QString> value)
-    : def_(std::move(def)), value_(std::move(value))
+QueryField::QueryField(FieldDef def, std::optional<QString> value) : def_(std::move(def))
 {
+    if (value) {
+        value_ = std::move(*value);
+    }
+}
+
+QueryField::QueryField(FieldDef def, std::optional<qint64> whole) : def_(std::move(def))
+{
+    if (whole) {
+        value_ = *whole;
+    }
+}
+
+QString QueryField::raw() const
+{
+    if (const qint64* number = whole()) {
+        return QString::number(*number);
+    }
+    const QString* value = text();
+    return value ? *value : QString();
 }
 
 QString QueryField::AsString() const
 {
-    if (!value_) {
+    if (whole()) {
+        return raw();
+    }
+    const QString* value = text();
+    if (!value) {
         return {};
     }
     if (def_.DataType == FieldType::Date || def_.DataType == FieldType::DateTime) {
         const QDateTime moment = AsDateTime();
         if (!moment.isValid()) {
-            return *value_;
+            return *value;
         }
         if (def_.DataType == FieldType::Date || moment.time() == QTime(0, 0)) {
             return formats::shortDate(moment.date());
@@ -63,19 +85,22 @@ QString QueryField::AsString() const
         return formats::shortDate(moment.date()) + QLatin1Char(' ') +
                formats::formatMoment(moment, QStringLiteral("hh:nn:ss"));
     }
-    return *value_;
+    return *value;
 }
 
 qint64 QueryField::AsInteger() const
 {
-    const QString text = value_.value_or(QString()).trimmed();
+    if (const qint64* number = whole()) {
+        return *number;
+    }
+    const QString text = raw().trimmed();
     if (text.isEmpty()) {
         return 0;
     }
     bool ok = false;
-    const qint64 whole = text.toLongLong(&ok);
+    const qint64 integer = text.toLongLong(&ok);
     if (ok) {
-        return whole;
+        return integer;
     }
     const double real = text.toDouble(&ok);
     if (ok && std::isfinite(real)) {
@@ -86,7 +111,10 @@ qint64 QueryField::AsInteger() const
 
 double QueryField::AsFloat() const
 {
-    const QString text = value_.value_or(QString()).trimmed();
+    if (const qint64* number = whole()) {
+        return static_cast<double>(*number);
+    }
+    const QString text = raw().trimmed();
     if (text.isEmpty()) {
         return 0.0;
     }
@@ -100,17 +128,20 @@ double QueryField::AsFloat() const
 
 bool QueryField::AsBoolean() const
 {
-    const QString text = value_.value_or(QString()).trimmed().toLower();
+    if (const qint64* number = whole()) {
+        return *number != 0;
+    }
+    const QString text = raw().trimmed().toLower();
     return !text.isEmpty() && text != QLatin1String("0") && text != QLatin1String("f") &&
            text != QLatin1String("false");
 }
 
 QDateTime QueryField::AsDateTime() const
 {
-    if (!value_) {
+    if (IsNull()) {
         return {};
     }
-    const QString text = value_->trimmed();
+    const QString text = raw().trimmed();
     QDateTime moment = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!moment.isValid()) {
         moment = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));

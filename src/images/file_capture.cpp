@@ -25,14 +25,17 @@ bool loadPages(TPaginasImagen& pages, const std::function<void(const PageReceive
     return !pages.empty();
 }
 
-// `read` hands every page, `prepare` applied, to its receiver.
-using Read = std::function<void(const PageReceiver&, const PagePreparer&)>;
+// `read` hands every page, `prepare` applied, to its receiver; `depth` says what `prepare` makes
+// of them.
+using Read = std::function<void(const PageReceiver&, const PagePreparer&, PreparedDepth)>;
 
 bool loadNewOrNot(TPaginasImagen& pages, const QString& name, bool alta, const ImportRules& rules,
                   ProgressBar* barra, const Read& read)
 {
     if (!alta) {
-        return loadPages(pages, [&](const PageReceiver& receiver) { read(receiver, {}); });
+        return loadPages(pages, [&](const PageReceiver& receiver) {
+            read(receiver, {}, PreparedDepth::AsRead);
+        });
     }
     avanzo_barra(0, 1, barra);
     // The reader charges the pages as the file gives them; a page the rules enlarge (a believable
@@ -53,7 +56,8 @@ bool loadNewOrNot(TPaginasImagen& pages, const QString& name, bool alta, const I
             [&rules](TPaginaImagen& page) {
                 applyImportRules(page, rules);
                 page.pack();
-            });
+            },
+            rules.tratamiento_color == 2 ? PreparedDepth::BlackAndWhite : PreparedDepth::AsRead);
     });
     keepAPage(pages);
     return gotPages;
@@ -65,18 +69,18 @@ bool cargar_de_archivo(TPaginasImagen& pages, const QString& file, bool alta,
                        const ImportRules& rules, ProgressBar* barra)
 {
     return loadNewOrNot(pages, file, alta, rules, barra,
-                        [&](const PageReceiver& receiver, const PagePreparer& prepare) {
-                            readImages(file, receiver, prepare);
-                        });
+                        [&](const PageReceiver& receiver, const PagePreparer& prepare,
+                            PreparedDepth depth) { readImages(file, receiver, prepare, depth); });
 }
 
 bool cargar_de_contenido(TPaginasImagen& pages, const QByteArray& data, const QString& name,
                          bool alta, const ImportRules& rules, ProgressBar* barra)
 {
-    return loadNewOrNot(pages, name, alta, rules, barra,
-                        [&](const PageReceiver& receiver, const PagePreparer& prepare) {
-                            readImages(data, name, receiver, prepare);
-                        });
+    return loadNewOrNot(
+        pages, name, alta, rules, barra,
+        [&](const PageReceiver& receiver, const PagePreparer& prepare, PreparedDepth depth) {
+            readImages(data, name, receiver, prepare, depth);
+        });
 }
 
 bool loadFromBytes(TPaginasImagen& pages, const QByteArray& data, const QString& name)

@@ -7,6 +7,7 @@
 #include "images/image_limits.h"
 #include "images/jpeg_check.h"
 #include "images/pdf_reader.h"
+#include "images/preparing_pipeline.h"
 #include "images/reader_errors.h"
 #include "images/tiff_codec.h"
 
@@ -14,8 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-
-#include <poppler-qt6.h>
 
 #include <cmath>
 #include <memory>
@@ -132,10 +131,6 @@ void readOneFormat(QIODevice& device, ImageFormat format, const QString& name,
     }
 }
 
-void silencePoppler(const QString&, const QVariant&)
-{
-}
-
 // The readers that decode one page at a time prepare it just before handing it on.
 PageReceiver prepared(const PageReceiver& receiver, const PagePreparer& prepare)
 {
@@ -151,7 +146,6 @@ PageReceiver prepared(const PageReceiver& receiver, const PagePreparer& prepare)
 void prepareReaders()
 {
     static const bool ready = [] {
-        Poppler::setDebugErrorFunction(silencePoppler, QVariant());
         QImageReader::setAllocationLimit(static_cast<int>(kMaxRasterBytes / (1024LL * 1024)));
         return true;
     }();
@@ -185,7 +179,8 @@ ImageFormat detectFormat(const QByteArray& header)
     return ImageFormat::Unknown;
 }
 
-void readImages(const QString& file, const PageReceiver& receiver, const PagePreparer& prepare)
+void readImages(const QString& file, const PageReceiver& receiver, const PagePreparer& prepare,
+                PreparedDepth depth)
 {
     prepareReaders();
     const PageReceiver preparedReceiver = prepared(receiver, prepare);
@@ -203,11 +198,13 @@ void readImages(const QString& file, const PageReceiver& receiver, const PagePre
     switch (format) {
     case ImageFormat::Tiff:
         input.close();
-        tiff::readFile(file, preparedReceiver);
+        PreparingPipeline::read(prepare, receiver, [&](const DecoderReceiver& pages) {
+            tiff::readFileByPage(file, pages);
+        });
         return;
     case ImageFormat::Pdf:
         input.close();
-        readPdf([&] { return Poppler::Document::load(file); }, file, prepare, receiver);
+        readPdfFile(file, prepare, receiver, depth);
         return;
     case ImageFormat::Jpeg:
     case ImageFormat::Bmp:
@@ -218,16 +215,18 @@ void readImages(const QString& file, const PageReceiver& receiver, const PagePre
 }
 
 void readImages(const QByteArray& data, const QString& name, const PageReceiver& receiver,
-                const PagePreparer& prepare)
+                const PagePreparer& prepare, PreparedDepth depth)
 {
     prepareReaders();
     const PageReceiver preparedReceiver = prepared(receiver, prepare);
     const ImageFormat format = detectFormat(data.left(kHeaderBytes));
     switch (format) {
-    case ImageFormat::Tiff: tiff::readBytes(data, name, preparedReceiver); return;
-    case ImageFormat::Pdf:
-        readPdf([&] { return Poppler::Document::loadFromData(data); }, name, prepare, receiver);
+    case ImageFormat::Tiff:
+        PreparingPipeline::read(prepare, receiver, [&](const DecoderReceiver& pages) {
+            tiff::readBytesByPage(data, name, pages);
+        });
         return;
+    case ImageFormat::Pdf: readPdfBytes(data, name, prepare, receiver, depth); return;
     case ImageFormat::Jpeg:
     case ImageFormat::Bmp:
     case ImageFormat::Gif: {

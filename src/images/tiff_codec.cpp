@@ -20,6 +20,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -417,6 +418,20 @@ QImage readRaster(TIFF* t, uint32_t width, uint32_t height, const QString& name,
         }
         return normalizeRaster(std::move(img));
     }
+    if (!TIFFIsTiled(t) && samples == 3 && bits == 8 && photometric == PHOTOMETRIC_RGB &&
+        planar == PLANARCONFIG_CONTIG && orientation == ORIENTATION_TOPLEFT) {
+        // Colour strips too: libtiff's RGBA path costs more than decoding them.
+        QImage img(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB888);
+        if (img.isNull()) {
+            damaged(name, diagnostic);
+        }
+        for (uint32_t y = 0; y < height; ++y) {
+            if (TIFFReadScanline(t, img.scanLine(static_cast<int>(y)), y, 0) < 0) {
+                throw damagedPage(name, number);
+            }
+        }
+        return img;
+    }
 
     std::array<char, 1024> refusal{};
     if (TIFFRGBAImageOK(t, refusal.data()) == 0) {
@@ -517,8 +532,74 @@ bool nextDirectory(TIFF* t, const QString& name, int pagesRead)
     return true;
 }
 
-void readEveryPage(TIFF* t, const QString& name, Diagnostic& diagnostic,
-                   const PageReceiver& receiver)
+// A handle of its own on the file or bytes being read, with the diagnostic it reports to.
+class OpenTiff {
+public:
+    // A file when `data` is null, else the bytes.
+    OpenTiff(const QString& file, const QByteArray* data)
+        : diagnostic_(std::make_unique<Diagnostic>())
+    {
+        if (data == nullptr) {
+            OpenOptions options(*diagnostic_);
+            tiff_.reset(TIFFOpenExt(QFile::encodeName(file).constData(), "rm", options.options));
+            return;
+        }
+        stream_ = std::make_unique<MemoryStream>();
+        stream_->reading = data->constData();
+        stream_->size = data->size();
+        tiff_ = openStream(*stream_, "r", *diagnostic_);
+    }
+
+    [[nodiscard]] TIFF* get() const { return tiff_.get(); }
+    [[nodiscard]] Diagnostic& diagnostic() const { return *diagnostic_; }
+
+private:
+    std::unique_ptr<Diagnostic> diagnostic_;
+    std::unique_ptr<MemoryStream> stream_;
+    TiffPtr tiff_;
+};
+
+// The page of the directory `t` is on, its size charged already.
+TPaginaImagen decodePage(TIFF* t, uint32_t width, uint32_t height, const QString& name, int number,
+                         Diagnostic& diagnostic)
+{
+    TPaginaImagen page;
+    uint16_t bits = 1;
+    uint16_t samples = 1;
+    uint16_t tiffCompression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &tiffCompression);
+    float xres = 0;
+    float yres = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) &&
+        TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres)) {
+        page.Params.DpiX = toDpi(xres, unit, name);
+        page.Params.DpiY = toDpi(yres, unit, name);
+    }
+    page.Params.BitsPerSample = bits;
+    page.Params.SamplesPerPixel = samples;
+    page.Params.Compression = tiffCompression;
+    diagnostic.decoding = true;
+    if (QByteArray strip = group4Strip(t, name, number); !strip.isNull()) {
+        page.setGroup4(std::move(strip), QSize(static_cast<int>(width), static_cast<int>(height)));
+    } else {
+        page.setImage(readRaster(t, width, height, name, number, diagnostic));
+    }
+    diagnostic.decoding = false;
+    if (diagnostic.pageDamaged) {
+        throw damagedPage(name, number);
+    }
+    return page;
+}
+
+// Walks the directories of `t`, charging each page before `take` gets its number, size and
+// directory; thumbnails are skipped.
+void eachPage(TIFF* t, const QString& name, Diagnostic& diagnostic,
+              const std::function<void(int number, int total, uint32_t width, uint32_t height,
+                                       toff_t directory)>& take)
 {
     const tdir_t total = TIFFNumberOfDirectories(t);
     if (total > kMaxPages) {
@@ -543,45 +624,51 @@ void readEveryPage(TIFF* t, const QString& name, Diagnostic& diagnostic,
         if (width == 0 || height == 0) {
             damaged(name, diagnostic);
         }
-        TPaginaImagen page;
-        uint16_t bits = 1;
-        uint16_t samples = 1;
-        uint16_t tiffCompression = COMPRESSION_NONE;
-        TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
-        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
-        TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &tiffCompression);
-        float xres = 0;
-        float yres = 0;
-        uint16_t unit = RESUNIT_INCH;
-        TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
-        if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) &&
-            TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres)) {
-            page.Params.DpiX = toDpi(xres, unit, name);
-            page.Params.DpiY = toDpi(yres, unit, name);
-        }
         // Before decoding: a few bytes of Group 4 can claim gigapixels.
         budget.charge(width, height, name, number + 1);
-        page.Params.BitsPerSample = bits;
-        page.Params.SamplesPerPixel = samples;
-        page.Params.Compression = tiffCompression;
-        diagnostic.decoding = true;
-        if (QByteArray strip = group4Strip(t, name, number + 1); !strip.isNull()) {
-            page.setGroup4(std::move(strip),
-                           QSize(static_cast<int>(width), static_cast<int>(height)));
-        } else {
-            page.setImage(readRaster(t, width, height, name, number + 1, diagnostic));
-        }
-        diagnostic.decoding = false;
-        if (diagnostic.pageDamaged) {
-            throw damagedPage(name, number + 1);
-        }
         ++number;
-        receiver(std::move(page), number, static_cast<int>(total));
-        diagnostic.pageDamaged = false;
+        take(number, static_cast<int>(total), width, height, TIFFCurrentDirOffset(t));
     } while (nextDirectory(t, name, number));
     if (number == 0) {
         damaged(name, diagnostic);
     }
+}
+
+void readEveryPage(const OpenTiff& open, const QString& name, const PageReceiver& receiver)
+{
+    TIFF* t = open.get();
+    Diagnostic& diagnostic = open.diagnostic();
+    eachPage(t, name, diagnostic,
+             [&](int number, int total, uint32_t width, uint32_t height, toff_t) {
+                 TPaginaImagen page = decodePage(t, width, height, name, number, diagnostic);
+                 receiver(std::move(page), number, total);
+                 diagnostic.pageDamaged = false;
+             });
+}
+
+// Each page's decoder opens the file or bytes once more and goes to the page's directory.
+void handEveryPage(const OpenTiff& open, const QString& file, const QByteArray* data,
+                   const QString& name, const DecoderReceiver& receiver)
+{
+    const std::optional<QByteArray> bytes = data ? std::optional<QByteArray>(*data) : std::nullopt;
+    eachPage(open.get(), name, open.diagnostic(),
+             [&](int number, int total, uint32_t width, uint32_t height, toff_t directory) {
+                 receiver(
+                     [file, bytes, name, number, width, height, directory] {
+                         const OpenTiff again(file, bytes ? &*bytes : nullptr);
+                         if (again.get() == nullptr) {
+                             damaged(name, again.diagnostic());
+                         }
+                         // What the first directory said is not this page's.
+                         again.diagnostic().pageDamaged = false;
+                         if (TIFFSetSubDirectory(again.get(), directory) == 0) {
+                             throw damagedPage(name, number);
+                         }
+                         return decodePage(again.get(), width, height, name, number,
+                                           again.diagnostic());
+                     },
+                     number, total);
+             });
 }
 
 // A one-page TIFF over `file`, for decoding a packed page; null when libtiff refuses it.
@@ -708,26 +795,38 @@ void writePreservingDepth(const TPaginasImagen& pages, const QString& file)
 
 void readFile(const QString& file, const PageReceiver& receiver)
 {
-    Diagnostic diagnostic;
-    OpenOptions options(diagnostic);
-    TiffPtr t(TIFFOpenExt(QFile::encodeName(file).constData(), "rm", options.options));
-    if (!t) {
-        damaged(file, diagnostic);
+    const OpenTiff open(file, nullptr);
+    if (open.get() == nullptr) {
+        damaged(file, open.diagnostic());
     }
-    readEveryPage(t.get(), file, diagnostic, receiver);
+    readEveryPage(open, file, receiver);
 }
 
 void readBytes(const QByteArray& data, const QString& name, const PageReceiver& receiver)
 {
-    MemoryStream stream;
-    stream.reading = data.constData();
-    stream.size = data.size();
-    Diagnostic diagnostic;
-    TiffPtr t = openStream(stream, "r", diagnostic);
-    if (!t) {
-        damaged(name, diagnostic);
+    const OpenTiff open(name, &data);
+    if (open.get() == nullptr) {
+        damaged(name, open.diagnostic());
     }
-    readEveryPage(t.get(), name, diagnostic, receiver);
+    readEveryPage(open, name, receiver);
+}
+
+void readFileByPage(const QString& file, const DecoderReceiver& receiver)
+{
+    const OpenTiff open(file, nullptr);
+    if (open.get() == nullptr) {
+        damaged(file, open.diagnostic());
+    }
+    handEveryPage(open, file, nullptr, file, receiver);
+}
+
+void readBytesByPage(const QByteArray& data, const QString& name, const DecoderReceiver& receiver)
+{
+    const OpenTiff open(name, &data);
+    if (open.get() == nullptr) {
+        damaged(name, open.diagnostic());
+    }
+    handEveryPage(open, {}, &data, name, receiver);
 }
 
 } // namespace tramidoc::tiff

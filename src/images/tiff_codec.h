@@ -33,5 +33,10 @@ QImage unpackRaster(const QByteArray& file);
 // file, naming `name` (the file name shown to the person).
 void readFile(const QString& file, const PageReceiver& receiver);
 void readBytes(const QByteArray& data, const QString& name, const PageReceiver& receiver);
+// The same, each page handed on as a decoder of its own, which opens the file again (or reads
+// `data`, which it keeps) so that pages decode on several threads at once. Every page is charged
+// to the pixel budget, in order, before its decoder is handed on.
+void readFileByPage(const QString& file, const DecoderReceiver& receiver);
+void readBytesByPage(const QByteArray& data, const QString& name, const DecoderReceiver& receiver);
 
 } // namespace tramidoc::tiff

@@ -1,6 +1,5 @@
 #include "session/program_session.h"
 
-#include "catalogue/schema_upgrades.h"
 #include "common/error.h"
 #include "common/ftp_password.h"
 #include "common/notifier.h"
@@ -50,30 +49,32 @@ bool verifico_directorio(const QString& key)
 
 } // namespace
 
+ProgramSession::ProgramSession(std::unique_ptr<CatalogueSession> core) : core_(std::move(core))
+{
+}
+
+std::unique_ptr<ProgramSession> ProgramSession::around(std::unique_ptr<CatalogueSession> core)
+{
+    if (!core) {
+        return nullptr;
+    }
+    std::unique_ptr<ProgramSession> session(new ProgramSession(std::move(core)));
+    session->crear_objetos();
+    return session;
+}
+
 std::unique_ptr<ProgramSession> ProgramSession::connect(const QStringList& arguments,
                                                         const Status& status)
 {
-    const StartupSwitches switches = readStartSwitches(arguments);
-    say(status, QStringLiteral("Conectando a Base de Datos ..."));
-    StartupConnections connections = connectDatabases(switches);
-    if (!connections.connected()) {
-        return nullptr;
-    }
-    say(status, QStringLiteral("Inicializando Objetos ..."));
-    return onConnections(std::move(connections.BaseImagenes), std::move(connections.BaseAduana),
-                         switches);
+    return around(CatalogueSession::connect(arguments, status));
 }
 
 std::unique_ptr<ProgramSession> ProgramSession::onConnections(std::unique_ptr<DBConn> catalogue,
                                                               std::unique_ptr<DBConn> customs,
                                                               const StartupSwitches& switches)
 {
-    std::unique_ptr<ProgramSession> session(new ProgramSession);
-    session->switches_ = switches;
-    session->BaseImagenes = std::move(catalogue);
-    session->BaseAduana = std::move(customs);
-    session->crear_objetos();
-    return session;
+    return around(
+        CatalogueSession::onConnections(std::move(catalogue), std::move(customs), switches));
 }
 
 std::unique_ptr<ProgramSession> ProgramSession::open(const QStringList& arguments,
@@ -90,23 +91,23 @@ ProgramSession::~ProgramSession() = default;
 
 CatalogueArea ProgramSession::catalogue() const
 {
-    return {*BaseImagenes, *ObjConfig, *ObjCarpetas, *ObjArbol};
+    return core_->catalogue();
 }
 
 DocumentArea ProgramSession::document() const
 {
-    return {*ObjImagen, *ObjConfig};
+    return {*ObjImagen, core_->configuration()};
 }
 
 ReferenceLists ProgramSession::references() const
 {
-    return {*ObjTipoDocScan, *ObjTipoDoc, *ObjPaises, searchTypes_, searchCountries_};
+    return core_->references();
 }
 
 CustomsArea ProgramSession::customs() const
 {
     return {*ObjDeclarantes, *ObjCertificado, *ObjFirmador,
-            [this]() -> TSoapDNA& { return soap(); }, *ObjConfig};
+            [this]() -> TSoapDNA& { return soap(); }, core_->configuration()};
 }
 
 TSoapDNA& ProgramSession::soap() const
@@ -126,18 +127,11 @@ SubmissionObjects ProgramSession::submissionObjects() const
 void ProgramSession::crear_objetos()
 {
     // The configuration object reads nothing until loaded, so the record's column probes still
-    // come first.
-    onDatabase(QStringLiteral("Imagenes"), *BaseImagenes, [this] {
-        ObjConfig = std::make_unique<__config>(*BaseImagenes);
-        ObjImagen = std::make_unique<TImagen>(*BaseImagenes, *ObjConfig);
-        ObjArbol = std::make_unique<__arbol>(*BaseImagenes);
-        ObjCarpetas = std::make_unique<TCarpetasScann>(*BaseImagenes);
-        ObjDeclarantes = std::make_unique<__declarantes_imagen>(*BaseImagenes);
-    });
-    onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this] {
-        ObjTipoDocScan = std::make_unique<__tipo_doc_scan>(*BaseAduana);
-        ObjPaises = std::make_unique<TPaises>(*BaseAduana);
-        ObjTipoDoc = std::make_unique<Ttipo_doc>(*BaseAduana, false);
+    // come before it.
+    DBConn& images = core_->imagesDatabase();
+    onDatabase(QStringLiteral("Imagenes"), images, [this, &images] {
+        ObjImagen = std::make_unique<TImagen>(images, core_->configuration());
+        ObjDeclarantes = std::make_unique<__declarantes_imagen>(images);
     });
     ObjCertificado = std::make_unique<TX509Certificate>();
     ObjFirmador = std::make_unique<TX509Signer>();
@@ -148,20 +142,7 @@ void ProgramSession::bringUpToDate(const Status& status, SessionNeeds needs,
 {
     // Out of the plain settings before anything else reads them.
     const QString ftpPassword = ftp_password::current();
-    onDatabase(QStringLiteral("Imagenes"), *BaseImagenes, [&] {
-        ObjConfig->cargar();
-        TImpQuery upgrades(*BaseImagenes);
-        actualizar_base(upgrades, status);
-    });
-    onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this, needs] {
-        if (needs.searchLists) {
-            searchTypes_ = ObjTipoDocScan->cargo_combo(ObjConfig->viaRade());
-            searchCountries_ = ObjPaises->cargo_combo();
-        } else {
-            // One read still tells, by name, a reference database that cannot serve the run.
-            ObjTipoDocScan->doy_nombre(0, ObjConfig->viaRade());
-        }
-    });
+    core_->bringUpToDate(status, needs);
     if (beforeImageServer) {
         beforeImageServer();
     }
@@ -170,10 +151,11 @@ void ProgramSession::bringUpToDate(const Status& status, SessionNeeds needs,
     if (needs.imageServer) {
         say(status, QStringLiteral("Conectando al servidor de Imagenes ..."));
     }
-    if (ObjConfig->tipo_store != static_cast<int>(ImageStoreKind::Ftp)) {
+    const __config& config = core_->configuration();
+    if (config.tipo_store != static_cast<int>(ImageStoreKind::Ftp)) {
         return;
     }
-    FtpSettings settings = readFtpSettings(ObjConfig->ip, ObjConfig->port);
+    FtpSettings settings = readFtpSettings(config.ip, config.port);
     if (!ftpPassword.isEmpty()) {
         settings.password = ftpPassword;
     }

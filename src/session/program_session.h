@@ -1,8 +1,5 @@
 #pragma once
 
-#include "catalogue/configuration.h"
-#include "catalogue/folder_contents.h"
-#include "catalogue/folders.h"
 #include "customs/declarants.h"
 #include "customs/soap_dna.h"
 #include "customs/submission_batch.h"
@@ -11,8 +8,7 @@
 #include "data/startup_connections.h"
 #include "images/document_record.h"
 #include "images/ftp_client.h"
-#include "reference/countries.h"
-#include "reference/document_types.h"
+#include "session/catalogue_session.h"
 #include "session/session_areas.h"
 #include "signing/certificate.h"
 #include "signing/xml_signer.h"
@@ -27,20 +23,13 @@
 
 namespace tramidoc {
 
-// What a run brings up besides the configuration and the upgrades: the window wants all of it,
-// a command only what it uses.
-struct SessionNeeds {
-    bool searchLists = true; // the document types and countries of the search lists
-    bool imageServer = true; // the image server connection, tried at once for the status line
-};
-
-// The program's run after its command line: the two connections and the long-lived objects,
-// brought up in the one order the desktop program and the command line share (connections,
-// objects with the catalogue's column probes, configuration with its checks, upgrades, image
-// server).
+// The program's run after its command line: the catalogue's session and the document, customs
+// and signing objects over it, brought up in the one order the desktop program and the command
+// line share (connections, objects with the catalogue's column probes, configuration with its
+// checks, upgrades, image server).
 class ProgramSession {
 public:
-    using Status = std::function<void(const QString&)>;
+    using Status = CatalogueSession::Status;
 
     // Opens the connections and creates the objects; nullptr when a connection failed (its
     // message has been given). Raises Error, naming the database, when the objects cannot be
@@ -83,33 +72,22 @@ public:
     [[nodiscard]] const QString& estado() const { return estado_; }
 
 private:
-    ProgramSession() = default;
+    explicit ProgramSession(std::unique_ptr<CatalogueSession> core);
+    static std::unique_ptr<ProgramSession> around(std::unique_ptr<CatalogueSession> core);
     void crear_objetos();
     // The relay's requests open the "WS" connection and read the proxy's password: only a run
     // that submits pays for them, and a dead WS server stalls no other command.
     TSoapDNA& soap() const;
 
-    StartupSwitches switches_;
-    std::unique_ptr<DBConn> BaseImagenes;
-    std::unique_ptr<DBConn> BaseAduana;
-    std::unique_ptr<__config> ObjConfig;
+    std::unique_ptr<CatalogueSession> core_;
     std::unique_ptr<TImagen> ObjImagen;
-    std::unique_ptr<__arbol> ObjArbol;
-    std::unique_ptr<TCarpetasScann> ObjCarpetas;
     std::unique_ptr<__declarantes_imagen> ObjDeclarantes;
-    std::unique_ptr<__tipo_doc_scan> ObjTipoDocScan;
-    std::unique_ptr<TPaises> ObjPaises;
-    std::unique_ptr<Ttipo_doc> ObjTipoDoc;
     std::unique_ptr<TX509Certificate> ObjCertificado;
     std::unique_ptr<TX509Signer> ObjFirmador;
     // Built by `soap()`; batches may run on other threads.
     mutable std::mutex soapMutex_;
     mutable std::unique_ptr<TSoapDNA> ObjSoapDNA;
     QString estado_;
-    // The search lists, read by the start-up (the windows put their "all" item first): the
-    // document types of the channel in use, and the countries.
-    QStringList searchTypes_;
-    std::vector<CodedName> searchCountries_;
 };
 
 } // namespace tramidoc

@@ -208,6 +208,12 @@ private slots:
         QCOMPARE(formats::formatMoment(moment, QStringLiteral("yyyymmddhhnnsszzz")),
                  QStringLiteral("20240305070809045"));
         QCOMPARE(formats::formatMoment(moment, QStringLiteral("d/m/yy")), QStringLiteral("5/3/24"));
+        // The lists' form, written directly, pads as the pattern does.
+        QCOMPARE(formats::formatMoment(moment, QStringLiteral("DD/MM/YYYY")),
+                 QStringLiteral("05/03/2024"));
+        QCOMPARE(formats::formatMoment(QDateTime(QDate(987, 11, 25), QTime(0, 0)),
+                                       QStringLiteral("dd/mm/yyyy")),
+                 QStringLiteral("25/11/0987"));
     }
 
     void numbersUseTheProcessSeparators()

@@ -488,8 +488,13 @@ private slots:
         QTest::newRow("big integer")
             << QStringLiteral("bigint") << QStringLiteral("9007199254740993")
             << QStringLiteral("9007199254740993");
+        QTest::newRow("smallest big integer")
+            << QStringLiteral("bigint") << QStringLiteral("-9223372036854775808")
+            << QStringLiteral("-9223372036854775808");
         QTest::newRow("null integer")
             << QStringLiteral("integer") << QStringLiteral("NULL") << QStringLiteral("<null>");
+        QTest::newRow("null big integer")
+            << QStringLiteral("bigint") << QStringLiteral("NULL") << QStringLiteral("<null>");
         QTest::newRow("float") << QStringLiteral("float") << QStringLiteral("-1234.5")
                                << QStringLiteral("-1234.5");
         QTest::newRow("date") << QStringLiteral("date") << QStringLiteral("'2024-03-15'")
@@ -501,6 +506,12 @@ private slots:
             QTest::newRow("longer than declared")
                 << QStringLiteral("varchar(5)") << QLatin1Char('\'') + longText + QLatin1Char('\'')
                 << longText;
+        }
+        if (db_->TipoMotor() == QLatin1String("MYSQL")) {
+            // More than a signed 64-bit integer holds.
+            QTest::newRow("largest unsigned big integer")
+                << QStringLiteral("bigint unsigned") << QStringLiteral("18446744073709551615")
+                << QStringLiteral("18446744073709551615");
         }
         if (db_->TipoMotor() == QLatin1String("POSTGRESQL")) {
             // The driver declares a size for a varchar without one, and the text goes past it.

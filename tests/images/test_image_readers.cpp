@@ -247,23 +247,98 @@ private slots:
         QVERIFY(barra.values.isEmpty());
     }
 
-    void aPdfIsReadOnSeveralThreadsInPageOrder()
+    // Black and white is decided page by page: drawing and text straight to one bit, where a
+    // light stamp is ink and a pale tint is paper; a scanned page through the adaptive threshold,
+    // which keeps its shaded paper white where one level for the page would blacken it.
+    void aPdfPageIsReducedByWhatItHolds()
     {
-        // Page i has its block i inches down: the order shows in the pixels.
-        const QString path = env_->path(QStringLiteral("order.pdf"));
-        constexpr int kPages = 9;
+        const QString path = env_->path(QStringLiteral("mixed.pdf"));
+        QImage scan(800, 400, QImage::Format_Grayscale8);
+        for (int y = 0; y < scan.height(); ++y) {
+            uchar* line = scan.scanLine(y);
+            for (int x = 0; x < scan.width(); ++x) {
+                line[x] = static_cast<uchar>(240 - 140 * x / scan.width()); // light falling off
+            }
+        }
         {
             QPdfWriter pdf(path);
             pdf.setPageSize(QPageSize(QPageSize::A4));
-            pdf.setResolution(100);
+            pdf.setResolution(200);
             pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
             QPainter painter(&pdf);
+            painter.fillRect(QRect(100, 100, 400, 100), QColor(220, 230, 245)); // a tint
+            painter.fillRect(QRect(100, 300, 400, 100), QColor(153, 153, 153)); // a light stamp
+            painter.fillRect(QRect(100, 500, 400, 20), Qt::black);
+            pdf.newPage();
+            painter.drawImage(QRect(100, 100, 800, 400), scan);
+        }
+        const auto inkIn = [](const QImage& image, const QRect& area) {
+            int ink = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    ink += image.pixelIndex(x, y);
+                }
+            }
+            return static_cast<double>(ink) / (area.width() * area.height());
+        };
+        TPaginasImagen pages;
+        QVERIFY(cargar_de_archivo(pages, path, true, ImportRules{2, 1}, nullptr));
+        QCOMPARE(pages.count(), 2);
+        const QImage drawn = pages.get_item(0).image();
+        QCOMPARE(bitsPerPixel(pages.get_item(0)), 1);
+        QCOMPARE(inkIn(drawn, QRect(120, 120, 360, 60)), 0.0);
+        QCOMPARE(inkIn(drawn, QRect(120, 320, 360, 60)), 1.0);
+        QCOMPARE(inkIn(drawn, QRect(120, 502, 360, 16)), 1.0);
+        const QImage scanned = pages.get_item(1).image();
+        QCOMPARE(bitsPerPixel(pages.get_item(1)), 1);
+        QVERIFY(inkIn(scanned, QRect(120, 120, 760, 360)) < 0.01);
+
+        // Kept in gray, a page is rendered in gray whatever it holds.
+        QVERIFY(cargar_de_archivo(pages, path, true, ImportRules{0, 1}, nullptr));
+        QCOMPARE(bitsPerPixel(pages.get_item(0)), 8);
+        QCOMPARE(bitsPerPixel(pages.get_item(1)), 8);
+    }
+
+    // PDF pages are rendered and prepared on several threads, the pages of a TIFF prepared on
+    // several while the next ones are decoded.
+    void aLongFileIsPreparedOnSeveralThreadsInPageOrder_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("pdf") << true;
+        QTest::newRow("colour tiff") << false;
+    }
+
+    void aLongFileIsPreparedOnSeveralThreadsInPageOrder()
+    {
+        QFETCH(bool, pdf);
+        // Page i has its block i inches down: the order shows in the pixels.
+        const QString path =
+            env_->path(pdf ? QStringLiteral("order.pdf") : QStringLiteral("order.tif"));
+        constexpr int kPages = 9;
+        if (pdf) {
+            QPdfWriter writer(path);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setResolution(100);
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter(&writer);
             for (int i = 0; i < kPages; ++i) {
                 if (i > 0) {
-                    pdf.newPage();
+                    writer.newPage();
                 }
                 painter.fillRect(QRect(100, 100 * i + 20, 200, 60), Qt::black);
             }
+        } else {
+            TPaginasImagen colour;
+            for (int i = 0; i < kPages; ++i) {
+                TPaginaImagen& page = colour.add();
+                QImage sheet(1654, 2339, QImage::Format_RGB888);
+                sheet.fill(QColor(250, 240, 220));
+                QPainter(&sheet).fillRect(QRect(200, 200 * i + 40, 400, 120), Qt::black);
+                page.setImage(sheet);
+                page.Params.DpiX = page.Params.DpiY = 200;
+                page.Params.Compression = compression::kLzw;
+            }
+            tiff::writePreservingDepth(colour, path);
         }
         const auto blockAt = [](const TPaginaImagen& page) {
             for (int inch = 0; inch < kPages; ++inch) {
