@@ -5,13 +5,16 @@
 // process's. An earlier build runs beside this one in the same run when named:
 //   TRAMIDOC_BENCH_CTL_BEFORE=<its tramidocctl> TRAMIDOC_BENCH_MEMORY_BEFORE=<its bench_memory>
 //
-// Release build, one run on 2 cores (taskset -c 0,1), the earlier build being the one whose
-// pages were held as whole rasters (January 2027):
+// Release build, one run on 2 cores (taskset -c 0,1), January 2027. "Whole rasters": the build
+// before pages were packed, with the earlier PDF reader; "1-bit PDF": that build with PDF text
+// pages rendered straight to one bit and TIFF pages decoded on every core; "packed": this one.
 //                         peak resident   wall     CPU     load from store  window  first page
-//   import, earlier          600 MB      11.9 s   23.6 s
-//   import, this build       153 MB      11.9 s   23.3 s
-//   editor, earlier          568 MB                           1,158 ms      143 ms   1,301 ms
-//   editor, this build       122 MB                              32 ms       93 ms     125 ms
+//   import, whole rasters    603 MB      12.0 s   23.6 s
+//   import, 1-bit PDF        575 MB       9.0 s   17.6 s
+//   import, packed           110 MB      10.2 s   20.1 s
+//   editor, whole rasters    569 MB                           1,154 ms      141 ms   1,295 ms
+//   editor, 1-bit PDF        568 MB                           1,295 ms      142 ms   1,437 ms
+//   editor, packed           121 MB                              37 ms      112 ms     149 ms
 // The document file is 34 MB; the pages stay packed (about 34 KB a page) and only the page shown
 // and the thumbnails in view are decoded.
 #include "images/document_record.h"

@@ -481,9 +481,9 @@ bool endsWithEofb(const QByteArray& strip)
     return padding <= 7 && ((last >> static_cast<unsigned>(padding)) & 0xFFFFFFU) == kEofb;
 }
 
-// The page's Group 4 strip as it is, when the page is written the way a page keeps it (one strip,
-// min-is-white, default options): it is kept packed and decoded only when used. Null otherwise.
-QByteArray group4Strip(TIFF* t, const QString& name, int number)
+// Whether the page is written the way a page keeps its Group 4 data (one strip, min-is-white,
+// default options).
+bool keptAsGroup4(TIFF* t)
 {
     uint16_t compressionTag = COMPRESSION_NONE;
     uint16_t bits = 0;
@@ -503,6 +503,16 @@ QByteArray group4Strip(TIFF* t, const QString& name, int number)
         photometric != PHOTOMETRIC_MINISWHITE || fillOrder != FILLORDER_MSB2LSB ||
         orientation != ORIENTATION_TOPLEFT ||
         (TIFFGetField(t, TIFFTAG_GROUP4OPTIONS, &options) == 1 && options != 0)) {
+        return false;
+    }
+    return true;
+}
+
+// Such a page's Group 4 strip as it is: it is kept packed and decoded only when used. Null for
+// another page.
+QByteArray group4Strip(TIFF* t, const QString& name, int number)
+{
+    if (!keptAsGroup4(t)) {
         return {};
     }
     const uint64_t size = TIFFRawStripSize64(t, 0);
@@ -653,6 +663,15 @@ void handEveryPage(const OpenTiff& open, const QString& file, const QByteArray* 
     const std::optional<QByteArray> bytes = data ? std::optional<QByteArray>(*data) : std::nullopt;
     eachPage(open.get(), name, open.diagnostic(),
              [&](int number, int total, uint32_t width, uint32_t height, toff_t directory) {
+                 // A stored Group 4 page is copied, not decoded: taken here, in order, rather
+                 // than by a decoder that opens the file again and walks to its directory.
+                 if (keptAsGroup4(open.get())) {
+                     TPaginaImagen page =
+                         decodePage(open.get(), width, height, name, number, open.diagnostic());
+                     open.diagnostic().pageDamaged = false;
+                     receiver([page] { return page; }, number, total);
+                     return;
+                 }
                  receiver(
                      [file, bytes, name, number, width, height, directory] {
                          const OpenTiff again(file, bytes ? &*bytes : nullptr);
