@@ -497,15 +497,12 @@ bool keptAsGroup4(TIFF* t)
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &fillOrder);
     TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
-    if (compressionTag != COMPRESSION_CCITTFAX4 || bits != 1 || samples != 1 ||
-        TIFFIsTiled(t) != 0 || TIFFNumberOfStrips(t) != 1 ||
-        TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) != 1 ||
-        photometric != PHOTOMETRIC_MINISWHITE || fillOrder != FILLORDER_MSB2LSB ||
-        orientation != ORIENTATION_TOPLEFT ||
-        (TIFFGetField(t, TIFFTAG_GROUP4OPTIONS, &options) == 1 && options != 0)) {
-        return false;
-    }
-    return true;
+    return compressionTag == COMPRESSION_CCITTFAX4 && bits == 1 && samples == 1 &&
+           TIFFIsTiled(t) == 0 && TIFFNumberOfStrips(t) == 1 &&
+           TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) == 1 &&
+           photometric == PHOTOMETRIC_MINISWHITE && fillOrder == FILLORDER_MSB2LSB &&
+           orientation == ORIENTATION_TOPLEFT &&
+           (TIFFGetField(t, TIFFTAG_GROUP4OPTIONS, &options) != 1 || options == 0);
 }
 
 // Such a page's Group 4 strip as it is: it is kept packed and decoded only when used. Null for
