@@ -320,7 +320,7 @@ void threshold(benchmark::State& state)
     }
     TPaginasImagen single;
     TPaginaImagen& pg = single.add();
-    pg.Img = mono;
+    pg.setImage(mono);
     pg.Params.DpiX = pg.Params.DpiY = 200;
     score.report(state);
     state.counters["stray_per_MP"] = far / (kWidth * kHeight / 1e6);
@@ -392,7 +392,7 @@ QString tiffColor20()
             }
         }
         TPaginaImagen& pg = pages.add();
-        pg.Img = color;
+        pg.setImage(color);
         pg.Params.DpiX = pg.Params.DpiY = 200;
         pg.Params.Compression = compression::kLzw;
     }
@@ -451,12 +451,13 @@ void pdfLegibility(benchmark::State& state, const TPaginasImagen& pages,
     int seed = 0;
     for (const TPaginaImagen& pg : pages) {
         const TestPage& drawn = drawnOn(seed++);
-        const int width = std::min(kWidth, pg.Img.width());
-        const int height = std::min(kHeight, pg.Img.height());
+        const QImage image = pg.image();
+        const int width = std::min(kWidth, image.width());
+        const int height = std::min(kHeight, image.height());
         for (int y = 0; y < height; ++y) {
             const uchar* ink = drawn.ink.constScanLine(y);
             const uchar* faint = drawn.faint.constScanLine(y);
-            const uchar* mono = pg.Img.constScanLine(y);
+            const uchar* mono = image.constScanLine(y);
             for (int x = 0; x < width; ++x) {
                 const bool black = (mono[x >> 3] >> (7 - (x & 7)) & 1) != 0;
                 score.count(black, ink[x] > 127, faint[x] > 127);
@@ -477,7 +478,7 @@ TPaginasImagen importPdfAsBefore(const QString& file)
     for (int i = 0; i < document->numPages(); ++i) {
         const QImage image = document->page(i)->renderToImage(200, 200);
         TPaginaImagen& pg = pages.add();
-        pg.Img = binarization::sauvola(binarization::toGray(image), 31, 0.2);
+        pg.setImage(binarization::sauvola(binarization::toGray(image), 31, 0.2));
         pg.Params.DpiX = pg.Params.DpiY = 200;
     }
     return pages;

@@ -76,7 +76,7 @@ const QImage& invoiceSheet()
         const QString pdf = test::writeInvoicePdf(folder().filePath(QStringLiteral("factura.pdf")));
         TPaginasImagen pages;
         cargar_de_archivo(pages, pdf, false, {}, nullptr);
-        return pages.get_item(0).Img.convertToFormat(QImage::Format_Grayscale8);
+        return pages.get_item(0).image().convertToFormat(QImage::Format_Grayscale8);
     }();
     return sheet;
 }
@@ -103,7 +103,7 @@ const TPaginaImagen& crookedPage(int index)
     auto it = cache.find(index);
     if (it == cache.end()) {
         TPaginaImagen page;
-        page.Img = grayScan(index);
+        page.setImage(grayScan(index));
         page.Params.DpiX = 200;
         page.Params.DpiY = 200;
         applyImportRules(page, ImportRules{.tratamiento_color = 2});
@@ -133,7 +133,7 @@ void ours(benchmark::State& state)
     }
     label(state, index);
     state.counters["cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
-    state.counters["skew_left"] = index < 0 ? 0 : std::abs(test::profileSkew(page.Img));
+    state.counters["skew_left"] = index < 0 ? 0 : std::abs(test::profileSkew(page.image()));
     state.counters["blank"] = page.blank == BlankPage::Proposed ? 1 : 0;
 }
 
@@ -171,7 +171,7 @@ void unpaper(benchmark::State& state)
 {
     const int index = static_cast<int>(state.range(0));
     runUnpaper(state, index, folder().filePath(QStringLiteral("in%1.pbm").arg(index + 1)),
-               [index](const QString& in) { crookedPage(index).Img.save(in, "PBM"); });
+               [index](const QString& in) { crookedPage(index).image().save(in, "PBM"); });
 }
 
 // On the gray scan, unpaper's own thresholds and filters from the start: its best case.

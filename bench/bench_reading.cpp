@@ -121,7 +121,7 @@ void corpus(benchmark::State& state)
             ++(allRight ? whole.right : anyWrong ? whole.wrong : whole.none);
             if (qEnvironmentVariable("TRAMIDOC_CORPUS_DUMP") == document.name) {
                 std::printf("%s\n", qPrintable(text.value_or(QString())));
-                document.pages.get_item(0).Img.save(document.name + QStringLiteral(".png"));
+                document.pages.get_item(0).image().save(document.name + QStringLiteral(".png"));
             }
             count(tallies[QStringLiteral("Tipo")], proposals.tipo, document.tipo);
             count(tallies[QStringLiteral("Numero")], proposals.numero,
@@ -209,7 +209,7 @@ void tesseractCommand(benchmark::State& state)
         test::corpusDocument({.typeIndex = 0, .variant = 0, .seed = 7, .pages = 1});
     const QTemporaryDir folder;
     const QString page = folder.filePath(QStringLiteral("page.png"));
-    document.pages.get_item(0).Img.save(page);
+    document.pages.get_item(0).image().save(page);
     for (auto _ : state) {
         QProcess run;
         run.start(program, {page, QStringLiteral("stdout"), QStringLiteral("-l"), kLanguages});

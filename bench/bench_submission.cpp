@@ -56,7 +56,7 @@ TPaginaImagen a4Page()
         }
     }
     TPaginaImagen page;
-    page.Img = normalizeRaster(gray.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
+    page.setImage(normalizeRaster(gray.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)));
     page.Params.DpiX = 200;
     page.Params.DpiY = 200;
     return page;

@@ -220,12 +220,14 @@ struct LongDocument {
         record.inicializo();
         for (int i = 0; i < kLongDocumentPages; ++i) {
             TPaginaImagen& page = record.Paginas.add();
-            page.Img = QImage(1654, 2339, QImage::Format_Mono);
-            page.Img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-            page.Img.fill(0);
+            QImage sheet(1654, 2339, QImage::Format_Mono);
+            sheet.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+            sheet.fill(0);
             for (int x = 100; x < 1500; ++x) {
-                page.Img.setPixel(x, 200 + i, 1);
+                sheet.setPixel(x, 200 + i, 1);
             }
+            page.setImage(sheet);
+            page.pack();
             page.Params = PageParams{200, 200, 1, 1, compression::kCcittG4};
         }
     }

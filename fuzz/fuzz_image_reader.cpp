@@ -14,10 +14,12 @@ int readImageInput(const uint8_t* data, size_t size, ImageFormat format, const Q
     try {
         readImages(input, name, [](const TPaginaImagen& page, int /*number*/, int /*total*/) {
             // Reading every pixel shows one left uninitialised or out of its buffer.
+            // A packed page is decoded here, as the editor would: its data is fuzzed too.
+            const QImage image = page.image();
             volatile uchar sink = 0;
-            for (int y = 0; y < page.Img.height(); ++y) {
-                const uchar* line = page.Img.constScanLine(y);
-                for (qsizetype x = 0; x < page.Img.bytesPerLine(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                const uchar* line = image.constScanLine(y);
+                for (qsizetype x = 0; x < image.bytesPerLine(); ++x) {
                     sink = sink ^ line[x];
                 }
             }

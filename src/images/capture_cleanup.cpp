@@ -12,10 +12,10 @@ namespace tramidoc {
 
 void cleanUpPage(TPaginaImagen& page, const CleanupRules& rules)
 {
-    if (!rules.any() || page.Img.format() != QImage::Format_Mono) {
+    if (!rules.any() || page.format() != QImage::Format_Mono) {
         return;
     }
-    const PixPtr original = toPix(page.Img);
+    const PixPtr original = toPix(page.image());
     if (!original) {
         return;
     }
@@ -42,18 +42,19 @@ void cleanUpPage(TPaginaImagen& page, const CleanupRules& rules)
         }
     }
     if (result != original.get()) {
-        page.Img = fromPix(*result);
+        page.setImage(fromPix(*result));
     }
 }
 
 bool straightenPage(TPaginaImagen& page)
 {
-    if (page.Img.isNull()) {
+    if (page.isNull()) {
         return false;
     }
-    const bool mono = page.Img.format() == QImage::Format_Mono;
+    const QImage image = page.image();
+    const bool mono = image.format() == QImage::Format_Mono;
     const PixPtr original =
-        toPix(mono ? page.Img : binarization::toBlackAndWhite(page.Img, page.Params.DpiX));
+        toPix(mono ? image : binarization::toBlackAndWhite(image, page.Params.DpiX));
     const PixPtr unbordered = original ? withoutBorder(*original) : nullptr;
     const PixPtr cleaned = unbordered ? withoutSpecks(*unbordered, page.Params.DpiX) : nullptr;
     const std::optional<double> angle = cleaned ? trustedSkew(*cleaned) : std::nullopt;
@@ -65,19 +66,19 @@ bool straightenPage(TPaginaImagen& page)
         if (!rotated) {
             return false;
         }
-        page.Img = fromPix(*rotated);
+        page.setImage(fromPix(*rotated));
         return true;
     }
-    QImage turned(page.Img.size(), page.Img.format());
+    QImage turned(image.size(), image.format());
     turned.fill(Qt::white);
     QPainter painter(&turned);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(turned.width() / 2.0, turned.height() / 2.0);
     painter.rotate(*angle); // clockwise, as Leptonica's angles
     painter.translate(-turned.width() / 2.0, -turned.height() / 2.0);
-    painter.drawImage(0, 0, page.Img);
+    painter.drawImage(0, 0, image);
     painter.end();
-    page.Img = normalizeRaster(std::move(turned));
+    page.setImage(normalizeRaster(std::move(turned)));
     return true;
 }
 

@@ -1,6 +1,10 @@
 #include "images/document_pages.h"
 
+#include "images/tiff_codec.h"
+
 #include <QPainter>
+
+#include <atomic>
 
 namespace tramidoc {
 
@@ -23,11 +27,76 @@ QImage monoWithInkAtOne(QImage image)
     return image;
 }
 
+std::atomic<qint64> decodes{0};
+
+// One of the four shapes, the only ones a page packs.
+bool packable(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_Mono: return image.colorTable() == QList<QRgb>{kWhite, kBlack};
+    case QImage::Format_Grayscale8:
+    case QImage::Format_RGB888: return true;
+    default: return false;
+    }
+}
+
 } // namespace
+
+TPaginaImagen::TPaginaImagen(QImage image, PageParams params) : Params(params)
+{
+    setImage(std::move(image));
+}
+
+QImage TPaginaImagen::image() const
+{
+    if (packed_.isNull()) {
+        return open_;
+    }
+    ++decodes;
+    return group4_ ? tiff::decodeGroup4(packed_, size_) : tiff::unpackRaster(packed_);
+}
+
+void TPaginaImagen::setImage(QImage image)
+{
+    packed_.clear();
+    group4_ = false;
+    size_ = image.size();
+    format_ = image.format();
+    open_ = std::move(image);
+}
+
+void TPaginaImagen::setGroup4(QByteArray strip, QSize size)
+{
+    open_ = QImage();
+    group4_ = true;
+    packed_ = strip.isNull() ? QByteArray("", 0) : std::move(strip);
+    size_ = size;
+    format_ = QImage::Format_Mono;
+}
+
+void TPaginaImagen::pack()
+{
+    if (!packed_.isNull() || open_.isNull() || !packable(open_)) {
+        return;
+    }
+    group4_ = open_.format() == QImage::Format_Mono;
+    packed_ = group4_ ? tiff::encodeGroup4(open_) : tiff::packRaster(open_);
+    open_ = QImage();
+}
+
+QByteArrayView TPaginaImagen::group4() const
+{
+    return group4_ ? QByteArrayView(packed_) : QByteArrayView();
+}
+
+qint64 TPaginaImagen::decodeCount()
+{
+    return decodes.load();
+}
 
 int bitsPerPixel(const TPaginaImagen& page)
 {
-    switch (page.Img.format()) {
+    switch (page.format()) {
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB: return 1;
     case QImage::Format_Grayscale8:
@@ -36,7 +105,7 @@ int bitsPerPixel(const TPaginaImagen& page)
     case QImage::Format_RGB888:
     case QImage::Format_BGR888:
     case QImage::Format_RGB32: return 24;
-    default: return page.Img.depth();
+    default: return page.image().depth();
     }
 }
 
@@ -77,6 +146,7 @@ TPaginaImagen& TPaginasImagen::add()
 
 TPaginaImagen& TPaginasImagen::add(TPaginaImagen page)
 {
+    page.pack();
     pages_.push_back(std::move(page));
     return pages_.back();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 
 #include <vector>
@@ -35,10 +37,45 @@ enum class BlankPage { No, Proposed, Kept };
 // Rasters come in four shapes only, so that every consumer handles the same few:
 // Format_Mono with index 0 white and 1 black (the bits of a min-is-white TIFF row as they are),
 // Format_Grayscale8, Format_RGB888 for colour, and the null image of an empty page.
-struct TPaginaImagen {
-    QImage Img;
+//
+// A page holds its raster open (as set) or packed: Group 4 for 1 bit, lossless Zstandard for
+// gray and colour, so that a long document costs its compressed size. `image()` decodes a packed
+// page every time it is asked; size and format are known without decoding.
+class TPaginaImagen {
+public:
+    TPaginaImagen() = default;
+    explicit TPaginaImagen(QImage image, PageParams params = {});
+
+    // The raster, decoded when the page is packed.
+    [[nodiscard]] QImage image() const;
+    // Holds `image` open, until pack().
+    void setImage(QImage image);
+    // A Group 4 strip already encoded (min-is-white, one strip, `size` pixels): kept as it is.
+    void setGroup4(QByteArray strip, QSize size);
+    // Compresses an open raster of one of the four shapes; another format stays open.
+    void pack();
+    [[nodiscard]] bool isPacked() const { return !packed_.isNull(); }
+
+    [[nodiscard]] bool isNull() const { return size_.isEmpty(); }
+    [[nodiscard]] QSize size() const { return size_; }
+    [[nodiscard]] int width() const { return size_.width(); }
+    [[nodiscard]] int height() const { return size_.height(); }
+    [[nodiscard]] QImage::Format format() const { return format_; }
+    // The page's Group 4 strip when it is packed so; empty otherwise.
+    [[nodiscard]] QByteArrayView group4() const;
+
+    // How many packed pages have been decoded in this process, for the tests of what decodes.
+    static qint64 decodeCount();
+
     PageParams Params;
     BlankPage blank = BlankPage::No;
+
+private:
+    QImage open_;
+    QByteArray packed_; // a Group 4 strip, or a one-page TIFF for gray and colour
+    bool group4_ = false;
+    QSize size_;
+    QImage::Format format_ = QImage::Format_Invalid;
 };
 
 // The bits per pixel of the raster, as the black-and-white check reads them: 1, 8, 24...
@@ -47,7 +84,7 @@ int bitsPerPixel(const TPaginaImagen& page);
 // Brings any QImage to one of the raster shapes above (transparency over white paper).
 QImage normalizeRaster(QImage image);
 
-// The pages of a document, in document order.
+// The pages of a document, in document order; a page is packed as it is added.
 class TPaginasImagen {
 public:
     TPaginaImagen& add();

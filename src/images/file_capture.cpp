@@ -45,14 +45,18 @@ bool loadNewOrNot(TPaginasImagen& pages, const QString& name, bool alta, const I
         // Rules as each page is decoded: a colour page shrinks before the next ones are.
         read(
             [&](TPaginaImagen page, int number, int total) {
-                budget.charge(page.Img.width(), page.Img.height(), name, number);
+                budget.charge(page.width(), page.height(), name, number);
                 if (barra != nullptr && page.blank == BlankPage::Proposed) {
                     barra->blankPage(number);
                 }
                 receiver(std::move(page), number, total);
                 avanzo_barra(number, total, barra);
             },
-            [&rules](TPaginaImagen& page) { applyImportRules(page, rules); },
+            // Packed where the rules ran, on the reader's threads.
+            [&rules](TPaginaImagen& page) {
+                applyImportRules(page, rules);
+                page.pack();
+            },
             rules.tratamiento_color == 2 ? PreparedDepth::BlackAndWhite : PreparedDepth::AsRead);
     });
     keepAPage(pages);

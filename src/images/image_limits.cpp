@@ -75,7 +75,7 @@ void PixelBudget::charge(const TPaginasImagen& pages, const QString& source)
 {
     int number = 0;
     for (const TPaginaImagen& page : pages) {
-        charge(page.Img.width(), page.Img.height(), source, ++number);
+        charge(page.width(), page.height(), source, ++number);
     }
 }
 

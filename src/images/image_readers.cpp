@@ -42,9 +42,9 @@ TPaginaImagen pageOf(QImage image, const QString& name, int sourceCompression)
     TPaginaImagen page;
     page.Params.DpiX = dpiOf(image.dotsPerMeterX(), name);
     page.Params.DpiY = dpiOf(image.dotsPerMeterY(), name);
-    page.Img = normalizeRaster(std::move(image));
-    const bool mono = page.Img.format() == QImage::Format_Mono;
-    const bool gray = page.Img.format() == QImage::Format_Grayscale8;
+    page.setImage(normalizeRaster(std::move(image)));
+    const bool mono = page.format() == QImage::Format_Mono;
+    const bool gray = page.format() == QImage::Format_Grayscale8;
     page.Params.BitsPerSample = mono ? 1 : 8;
     page.Params.SamplesPerPixel = mono || gray ? 1 : 3;
     page.Params.Compression = sourceCompression;

@@ -35,11 +35,11 @@ bool near(double value, double target)
 bool isDefaultLabel(const TPaginaImagen& page, int dpi)
 {
     const int stated = page.Params.DpiX;
-    if ((stated != 72 && stated != 96) || page.Params.DpiY != stated || page.Img.isNull()) {
+    if ((stated != 72 && stated != 96) || page.Params.DpiY != stated || page.isNull()) {
         return false;
     }
-    const double shortSide = std::min(page.Img.width(), page.Img.height());
-    const double longSide = std::max(page.Img.width(), page.Img.height());
+    const double shortSide = std::min(page.width(), page.height());
+    const double longSide = std::max(page.width(), page.height());
     return std::ranges::any_of(std::array{kA4, kLetter, kLegal}, [&](const Paper& paper) {
         return near(shortSide, paper.shortSide * dpi) && near(longSide, paper.longSide * dpi);
     });
@@ -49,11 +49,11 @@ std::optional<QSize> paperSizeAt(const TPaginaImagen& page, int dpi)
 {
     const int dpiX = page.Params.DpiX;
     const int dpiY = page.Params.DpiY;
-    if (dpiX <= 0 || dpiY <= 0 || page.Img.isNull() || isDefaultLabel(page, dpi)) {
+    if (dpiX <= 0 || dpiY <= 0 || page.isNull() || isDefaultLabel(page, dpi)) {
         return std::nullopt;
     }
-    const double width = static_cast<double>(page.Img.width()) / dpiX;
-    const double height = static_cast<double>(page.Img.height()) / dpiY;
+    const double width = static_cast<double>(page.width()) / dpiX;
+    const double height = static_cast<double>(page.height()) / dpiY;
     if (std::min(width, height) > kLargest.shortSide * kScanAreaSlack ||
         std::max(width, height) > kLargest.longSide * kScanAreaSlack) {
         return std::nullopt;

@@ -130,8 +130,8 @@ public:
         const bool mono = depth == PreparedDepth::BlackAndWhite &&
                           !holdsRasterImage(page->getResourceDict(), seen, 0);
         TPaginaImagen result;
-        result.Img = mono ? renderMono(index) : renderGray(index);
-        if (result.Img.isNull()) {
+        result.setImage(mono ? renderMono(index) : renderGray(index));
+        if (result.isNull()) {
             throw damagedImage(name);
         }
         result.Params.DpiX = kPdfDpi;

@@ -242,10 +242,12 @@ bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImage
                 break;
             }
             TPaginaImagen& page = pages.add();
-            page.Img = normalizeRaster(std::move(*raster));
-            if (page.Img.format() != QImage::Format_Mono) {
-                page.Img = binarization::toBlackAndWhite(page.Img, dpiX);
+            QImage image = normalizeRaster(std::move(*raster));
+            if (image.format() != QImage::Format_Mono) {
+                image = binarization::toBlackAndWhite(image, dpiX);
             }
+            page.setImage(std::move(image));
+            page.pack();
             page.Params.DpiX = dpiX;
             page.Params.DpiY = dpiY;
             page.Params.BitsPerSample = 1;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -201,17 +202,17 @@ void writeResolution(TIFF* t, const PageParams& p)
     }
 }
 
-void writeCommonTags(TIFF* t, const QImage& img, int number, int total)
+void writeCommonTags(TIFF* t, QSize size, int number, int total)
 {
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(img.width()));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(img.height()));
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(size.width()));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(size.height()));
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(number),
                  static_cast<uint16_t>(total));
     // One strip per page: the whole page is one Group 4 run, as fax readers expect.
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(img.height()));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(size.height()));
 }
 
 // The rows packed without Qt's 32-bit line padding, as one strip.
@@ -233,38 +234,15 @@ void writeStrip(TIFF* t, const QByteArray& strip, Diagnostic& diagnostic)
     }
 }
 
-void setMonoTags(TIFF* t, const QImage& mono, const PageParams& p, int number, int total)
+void setMonoTags(TIFF* t, QSize size, const PageParams& p, int number, int total)
 {
-    writeCommonTags(t, mono, number, total);
+    writeCommonTags(t, size, number, total);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
     writeResolution(t, p);
-}
-
-// The Group 4 data of one page, encoded in a TIFF of its own so that pages can be encoded on
-// every core and then copied as they are into the document.
-QByteArray encodeGroup4(const QImage& mono, const PageParams& p)
-{
-    QByteArray file;
-    MemoryStream stream;
-    Diagnostic diagnostic;
-    TiffPtr t = openWriter(file, stream, diagnostic);
-    setMonoTags(t.get(), mono, p, 0, 1);
-    const QByteArray rows = packedRows(mono, (mono.width() + 7) / 8);
-    const uint64_t* offsets = nullptr;
-    const uint64_t* counts = nullptr;
-    if (TIFFWriteEncodedStrip(t.get(), 0, const_cast<char*>(rows.constData()), rows.size()) < 0 ||
-        TIFFGetField(t.get(), TIFFTAG_STRIPOFFSETS, &offsets) != 1 ||
-        TIFFGetField(t.get(), TIFFTAG_STRIPBYTECOUNTS, &counts) != 1 || !offsets || !counts) {
-        throw Error(QStringLiteral("No se pudo escribir la imagen TIFF: ") + diagnostic.lastError);
-    }
-    const auto offset = static_cast<qsizetype>(offsets[0]);
-    const auto count = static_cast<qsizetype>(counts[0]);
-    t.reset();
-    return file.mid(offset, count);
 }
 
 // Runs `work` for 0 to count - 1 on every core; once all have stopped, raises the error of the
@@ -298,7 +276,7 @@ void forEachOnEveryCore(int count, const std::function<void(int)>& work)
 
 void checkNotEmpty(const TPaginaImagen& page, int number)
 {
-    if (page.Img.isNull() || page.Img.width() == 0 || page.Img.height() == 0) {
+    if (page.isNull()) {
         throw Error(QStringLiteral("Pagina ") + QString::number(number) +
                     QStringLiteral(" - Imagen vacía"));
     }
@@ -318,21 +296,27 @@ QByteArray writeDocument(const TPaginasImagen& pages, bool keepDepth)
     for (int i = 0; i < total; ++i) {
         checkNotEmpty(pages.get_item(i), i + 1);
     }
-    // Pages that become Group 4 are thresholded and encoded on every core first.
+    // Pages that become Group 4 and do not hold it yet are thresholded and encoded on every core
+    // first; a page packed in Group 4 is copied as it is.
     std::vector<QByteArray> group4(static_cast<std::size_t>(total));
     forEachOnEveryCore(total, [&](int i) {
         const TPaginaImagen& page = pages.get_item(i);
-        const QImage normal = normalizeRaster(page.Img);
-        if (normal.format() == QImage::Format_Mono || !keepDepth) {
+        if (!page.group4().isNull()) {
+            return;
+        }
+        if (page.format() == QImage::Format_Mono || !keepDepth) {
+            const QImage normal = normalizeRaster(page.image());
             group4[static_cast<std::size_t>(i)] =
-                encodeGroup4(binarization::toBlackAndWhite(normal, page.Params.DpiX), page.Params);
+                encodeGroup4(binarization::toBlackAndWhite(normal, page.Params.DpiX));
         }
     });
     for (int i = 0; i < total; ++i) {
         const TPaginaImagen& page = pages.get_item(i);
-        const QByteArray& encoded = group4[static_cast<std::size_t>(i)];
+        const QByteArrayView encoded = page.group4().isNull()
+                                           ? QByteArrayView(group4[static_cast<std::size_t>(i)])
+                                           : page.group4();
         if (!encoded.isNull()) {
-            setMonoTags(t.get(), page.Img, page.Params, i, total);
+            setMonoTags(t.get(), page.size(), page.Params, i, total);
             if (TIFFWriteRawStrip(t.get(), 0, const_cast<char*>(encoded.constData()),
                                   encoded.size()) != encoded.size() ||
                 !TIFFWriteDirectory(t.get())) {
@@ -341,9 +325,9 @@ QByteArray writeDocument(const TPaginasImagen& pages, bool keepDepth)
             }
             continue;
         }
-        const QImage normal = normalizeRaster(page.Img);
+        const QImage normal = normalizeRaster(page.image());
         const bool gray = normal.format() == QImage::Format_Grayscale8;
-        writeCommonTags(t.get(), normal, i, total);
+        writeCommonTags(t.get(), normal.size(), i, total);
         TIFFSetField(t.get(), TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(t.get(), TIFFTAG_SAMPLESPERPIXEL, gray ? 1 : 3);
         TIFFSetField(t.get(), TIFFTAG_PHOTOMETRIC, gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
@@ -478,6 +462,70 @@ QImage readRaster(TIFF* t, uint32_t width, uint32_t height, const QString& name,
     return normalizeRaster(std::move(rgba));
 }
 
+// Whether Group 4 data ends with its end-of-facsimile-block mark (two EOL codes, 000000000001
+// twice) and then at most the zero bits that fill its last byte.
+bool endsWithEofb(const QByteArray& strip)
+{
+    if (strip.size() < 4) {
+        return false;
+    }
+    uint32_t last = 0;
+    for (qsizetype i = strip.size() - 4; i < strip.size(); ++i) {
+        last = (last << 8U) | static_cast<uint8_t>(strip[i]);
+    }
+    if (last == 0) {
+        return false;
+    }
+    const int padding = std::countr_zero(last);
+    constexpr uint32_t kEofb = 0x001001;
+    return padding <= 7 && ((last >> static_cast<unsigned>(padding)) & 0xFFFFFFU) == kEofb;
+}
+
+// Whether the page is written the way a page keeps its Group 4 data (one strip, min-is-white,
+// default options).
+bool keptAsGroup4(TIFF* t)
+{
+    uint16_t compressionTag = COMPRESSION_NONE;
+    uint16_t bits = 0;
+    uint16_t samples = 0;
+    uint16_t photometric = 0;
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    uint32_t options = 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compressionTag);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &fillOrder);
+    TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+    return compressionTag == COMPRESSION_CCITTFAX4 && bits == 1 && samples == 1 &&
+           TIFFIsTiled(t) == 0 && TIFFNumberOfStrips(t) == 1 &&
+           TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) == 1 &&
+           photometric == PHOTOMETRIC_MINISWHITE && fillOrder == FILLORDER_MSB2LSB &&
+           orientation == ORIENTATION_TOPLEFT &&
+           (TIFFGetField(t, TIFFTAG_GROUP4OPTIONS, &options) != 1 || options == 0);
+}
+
+// Such a page's Group 4 strip as it is: it is kept packed and decoded only when used. Null for
+// another page.
+QByteArray group4Strip(TIFF* t, const QString& name, int number)
+{
+    if (!keptAsGroup4(t)) {
+        return {};
+    }
+    const uint64_t size = TIFFRawStripSize64(t, 0);
+    if (size == 0 || size > static_cast<uint64_t>(kMaxRasterBytes)) {
+        throw damagedPage(name, number);
+    }
+    QByteArray strip(static_cast<qsizetype>(size), Qt::Uninitialized);
+    // A strip that the file does not hold whole is a file cut short.
+    if (TIFFReadRawStrip(t, 0, strip.data(), static_cast<tmsize_t>(size)) !=
+        static_cast<tmsize_t>(size)) {
+        throw damagedPage(name, number);
+    }
+    // Without its end-of-block mark the data may stop short: decoded at once, as any page.
+    return endsWithEofb(strip) ? strip : QByteArray();
+}
+
 // Moves to the next directory; false after the last. A chain that names a next directory that
 // cannot be read is a file cut short, not its end.
 bool nextDirectory(TIFF* t, const QString& name, int pagesRead)
@@ -542,7 +590,11 @@ TPaginaImagen decodePage(TIFF* t, uint32_t width, uint32_t height, const QString
     page.Params.SamplesPerPixel = samples;
     page.Params.Compression = tiffCompression;
     diagnostic.decoding = true;
-    page.Img = readRaster(t, width, height, name, number, diagnostic);
+    if (QByteArray strip = group4Strip(t, name, number); !strip.isNull()) {
+        page.setGroup4(std::move(strip), QSize(static_cast<int>(width), static_cast<int>(height)));
+    } else {
+        page.setImage(readRaster(t, width, height, name, number, diagnostic));
+    }
     diagnostic.decoding = false;
     if (diagnostic.pageDamaged) {
         throw damagedPage(name, number);
@@ -608,6 +660,15 @@ void handEveryPage(const OpenTiff& open, const QString& file, const QByteArray* 
     const std::optional<QByteArray> bytes = data ? std::optional<QByteArray>(*data) : std::nullopt;
     eachPage(open.get(), name, open.diagnostic(),
              [&](int number, int total, uint32_t width, uint32_t height, toff_t directory) {
+                 // A stored Group 4 page is copied, not decoded: taken here, in order, rather
+                 // than by a decoder that opens the file again and walks to its directory.
+                 if (keptAsGroup4(open.get())) {
+                     TPaginaImagen page =
+                         decodePage(open.get(), width, height, name, number, open.diagnostic());
+                     open.diagnostic().pageDamaged = false;
+                     receiver([page] { return page; }, number, total);
+                     return;
+                 }
                  receiver(
                      [file, bytes, name, number, width, height, directory] {
                          const OpenTiff again(file, bytes ? &*bytes : nullptr);
@@ -626,7 +687,112 @@ void handEveryPage(const OpenTiff& open, const QString& file, const QByteArray* 
              });
 }
 
+// A one-page TIFF over `file`, for decoding a packed page; null when libtiff refuses it.
+QImage readPacked(const QByteArray& file)
+{
+    MemoryStream stream;
+    stream.reading = file.constData();
+    stream.size = file.size();
+    Diagnostic diagnostic;
+    TiffPtr t = openStream(stream, "r", diagnostic);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t samples = 1;
+    if (!t || !TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &height)) {
+        return {};
+    }
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (samples != 3) {
+        // Damaged data decodes into a page finished in white: none is better than a wrong one.
+        diagnostic.decoding = true;
+        try {
+            QImage image = readRaster(t.get(), width, height, {}, 1, diagnostic);
+            return diagnostic.pageDamaged ? QImage() : image;
+        } catch (const Error&) {
+            return {};
+        }
+    }
+    // Colour as packed here: contiguous 8-bit RGB rows, read straight into the raster.
+    QImage rgb(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB888);
+    for (uint32_t y = 0; !rgb.isNull() && y < height; ++y) {
+        if (TIFFReadScanline(t.get(), rgb.scanLine(static_cast<int>(y)), y, 0) < 0) {
+            return {};
+        }
+    }
+    return rgb;
+}
+
 } // namespace
+
+QByteArray encodeGroup4(const QImage& mono)
+{
+    QByteArray file;
+    MemoryStream stream;
+    Diagnostic diagnostic;
+    TiffPtr t = openWriter(file, stream, diagnostic);
+    setMonoTags(t.get(), mono.size(), {}, 0, 1);
+    const QByteArray rows = packedRows(mono, (mono.width() + 7) / 8);
+    const uint64_t* offsets = nullptr;
+    const uint64_t* counts = nullptr;
+    if (TIFFWriteEncodedStrip(t.get(), 0, const_cast<char*>(rows.constData()), rows.size()) < 0 ||
+        TIFFGetField(t.get(), TIFFTAG_STRIPOFFSETS, &offsets) != 1 ||
+        TIFFGetField(t.get(), TIFFTAG_STRIPBYTECOUNTS, &counts) != 1 || !offsets || !counts) {
+        throw Error(QStringLiteral("No se pudo escribir la imagen TIFF: ") + diagnostic.lastError);
+    }
+    const auto offset = static_cast<qsizetype>(offsets[0]);
+    const auto count = static_cast<qsizetype>(counts[0]);
+    t.reset();
+    return file.mid(offset, count);
+}
+
+QImage decodeGroup4(QByteArrayView strip, QSize size)
+{
+    QByteArray file;
+    {
+        MemoryStream stream;
+        Diagnostic diagnostic;
+        TiffPtr t = openWriter(file, stream, diagnostic);
+        setMonoTags(t.get(), size, {}, 0, 1);
+        if (TIFFWriteRawStrip(t.get(), 0, const_cast<char*>(strip.constData()), strip.size()) !=
+                strip.size() ||
+            !TIFFWriteDirectory(t.get())) {
+            return {};
+        }
+        t.reset();
+        file.resize(stream.size);
+    }
+    return readPacked(file);
+}
+
+QByteArray packRaster(const QImage& image)
+{
+    const bool gray = image.format() == QImage::Format_Grayscale8;
+    QByteArray file;
+    MemoryStream stream;
+    Diagnostic diagnostic;
+    TiffPtr t = openWriter(file, stream, diagnostic);
+    writeCommonTags(t.get(), image.size(), 0, 1);
+    TIFFSetField(t.get(), TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t.get(), TIFFTAG_SAMPLESPERPIXEL, gray ? 1 : 3);
+    TIFFSetField(t.get(), TIFFTAG_PHOTOMETRIC, gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    // Zstandard at its fastest level, over the row differences: on A4 pages at 200 dpi it packs a
+    // rendered gray page in a quarter of Deflate's bytes and decodes scans in about half the time
+    // (bench/bench_page_packing.cpp). Deflate where libtiff lacks it.
+    const bool zstd = TIFFIsCODECConfigured(COMPRESSION_ZSTD) != 0;
+    TIFFSetField(t.get(), TIFFTAG_COMPRESSION, zstd ? COMPRESSION_ZSTD : COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(t.get(), TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(t.get(), zstd ? TIFFTAG_ZSTD_LEVEL : TIFFTAG_ZIPQUALITY, 1);
+    writeStrip(t.get(), packedRows(image, qsizetype{image.width()} * (gray ? 1 : 3)), diagnostic);
+    t.reset();
+    file.resize(stream.size);
+    return file;
+}
+
+QImage unpackRaster(const QByteArray& file)
+{
+    return readPacked(file);
+}
 
 QByteArray writeGroup4(const TPaginasImagen& pages)
 {

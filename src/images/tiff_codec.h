@@ -4,6 +4,9 @@
 #include "images/page_receiver.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace tramidoc::tiff {
@@ -16,6 +19,15 @@ QByteArray writeGroup4(const TPaginasImagen& pages);
 // A copy for the user: 1-bit pages in Group 4, other pages at their own depth with their own
 // lossless compression (LZW when theirs cannot be written back). Replaces `file` whole.
 void writePreservingDepth(const TPaginasImagen& pages, const QString& file);
+
+// The compact forms a page keeps its raster in. Group 4: the one strip of a 1-bit raster of the
+// pages' shape (min-is-white), as a document file holds it. Packed: a one-page TIFF of an 8-bit
+// gray or RGB raster, losslessly compressed (Zstandard, or Deflate where libtiff lacks it).
+// Decoding answers a null image for data it cannot read.
+QByteArray encodeGroup4(const QImage& mono);
+QImage decodeGroup4(QByteArrayView strip, QSize size);
+QByteArray packRaster(const QImage& image);
+QImage unpackRaster(const QByteArray& file);
 
 // Every page of a TIFF file or buffer, in file order. Raises Error on a damaged or unreadable
 // file, naming `name` (the file name shown to the person).

@@ -34,7 +34,7 @@ void chargeAtCustomsDpi(const TPaginasImagen& pages)
     PixelBudget budget;
     int number = 0;
     for (const TPaginaImagen& page : pages) {
-        const QSize size = paperSizeAt(page, kCustomsDpi).value_or(page.Img.size());
+        const QSize size = paperSizeAt(page, kCustomsDpi).value_or(page.size());
         budget.charge(size.width(), size.height(), {}, ++number);
     }
 }
@@ -43,20 +43,20 @@ void chargeAtCustomsDpi(const TPaginasImagen& pages)
 
 void transformar_a_grises(TPaginaImagen& page)
 {
-    if (page.Img.isNull() || page.Img.format() == QImage::Format_Grayscale8) {
+    if (page.isNull() || page.format() == QImage::Format_Grayscale8) {
         return;
     }
-    page.Img = binarization::toGray(page.Img);
+    page.setImage(binarization::toGray(page.image()));
     page.Params.BitsPerSample = 8;
     page.Params.SamplesPerPixel = 1;
 }
 
 void transformar_a_bw(TPaginaImagen& page)
 {
-    if (page.Img.isNull()) {
+    if (page.isNull()) {
         return;
     }
-    page.Img = binarization::toBlackAndWhite(page.Img, page.Params.DpiX);
+    page.setImage(binarization::toBlackAndWhite(page.image(), page.Params.DpiX));
     page.Params.BitsPerSample = 1;
     page.Params.SamplesPerPixel = 1;
 }
@@ -64,8 +64,8 @@ void transformar_a_bw(TPaginaImagen& page)
 void transformar_a_200_dpi(TPaginaImagen& page)
 {
     const std::optional<QSize> paper = paperSizeAt(page, kCustomsDpi);
-    if (paper && *paper != page.Img.size()) {
-        page.Img = resampled(page.Img, *paper);
+    if (paper && *paper != page.size()) {
+        page.setImage(resampled(page.image(), *paper));
     }
     markAs200Dpi(page);
 }
@@ -81,6 +81,7 @@ void transformar_a_grises(TPaginasImagen& pages)
     checkDocumentLimits(pages);
     for (TPaginaImagen& page : pages) {
         transformar_a_grises(page);
+        page.pack();
     }
 }
 
@@ -89,6 +90,7 @@ void transformar_a_bw(TPaginasImagen& pages)
     checkDocumentLimits(pages);
     for (TPaginaImagen& page : pages) {
         transformar_a_bw(page);
+        page.pack();
     }
 }
 
@@ -98,6 +100,7 @@ void transformar_a_200_dpi(TPaginasImagen& pages)
     chargeAtCustomsDpi(pages);
     for (TPaginaImagen& page : pages) {
         transformar_a_200_dpi(page);
+        page.pack();
     }
 }
 
@@ -139,6 +142,7 @@ void applyImportRules(TPaginasImagen& pages, const ImportRules& rules)
     }
     for (TPaginaImagen& page : pages) {
         applyImportRules(page, rules);
+        page.pack();
     }
     keepAPage(pages);
 }

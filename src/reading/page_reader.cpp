@@ -40,11 +40,13 @@ PageReader::~PageReader()
 
 QString PageReader::read(const TPaginaImagen& page, const std::function<bool()>& stopped)
 {
-    if (page.Img.isNull()) {
+    // Tesseract takes 1-bit rows with 1 for white; gray is the plain common form. A stored page
+    // whose data cannot be decoded has no image either.
+    const QImage gray =
+        page.isNull() ? QImage() : page.image().convertToFormat(QImage::Format_Grayscale8);
+    if (gray.isNull()) {
         throw Error(QStringLiteral("La página no tiene imagen"));
     }
-    // Tesseract takes 1-bit rows with 1 for white; gray is the plain common form.
-    const QImage gray = page.Img.convertToFormat(QImage::Format_Grayscale8);
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1,
                    static_cast<int>(gray.bytesPerLine()));
     api_->SetSourceResolution(page.Params.DpiX > 0 ? page.Params.DpiX : kDefaultDpi);

@@ -60,7 +60,7 @@ std::vector<Page> tiffPages(const QString& path)
 {
     std::vector<Page> pages;
     tramidoc::tiff::readFile(path, [&pages](tramidoc::TPaginaImagen page, int, int) {
-        pages.push_back({page.Img.convertToFormat(QImage::Format_Grayscale8), page.Params.DpiX,
+        pages.push_back({page.image().convertToFormat(QImage::Format_Grayscale8), page.Params.DpiX,
                          page.Params.DpiY});
     });
     return pages;
@@ -82,8 +82,8 @@ QString writeSheets(const QString& path, const QList<bool>& written)
             }
         }
         tramidoc::TPaginaImagen& page = pages.add();
-        page.Img = tramidoc::normalizeRaster(
-            sheet.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
+        page.setImage(tramidoc::normalizeRaster(
+            sheet.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)));
         page.Params.DpiX = 200;
         page.Params.DpiY = 200;
         page.Params.BitsPerSample = 1;

@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(image.md5, withDigest ? digest : QString());
         QCOMPARE(image.Paginas.count(), 1);
         const tramidoc::TPaginaImagen& page = image.Paginas.get_item(0);
-        QCOMPARE(page.Img.depth(), 1);
+        QCOMPARE(page.image().depth(), 1);
         QCOMPARE(page.Params.DpiX, 200);
         QCOMPARE(page.Params.DpiY, 200);
     }

@@ -36,9 +36,9 @@ inline TPaginaImagen pageWithBlock(QImage::Format format, int dpiX, int dpiY)
         }
     }
     TPaginaImagen page;
-    page.Img = format == QImage::Format_Mono
-                   ? normalizeRaster(gray.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither))
-                   : gray.convertToFormat(format);
+    page.setImage(format == QImage::Format_Mono ? normalizeRaster(gray.convertToFormat(
+                                                      QImage::Format_Mono, Qt::ThresholdDither))
+                                                : gray.convertToFormat(format));
     page.Params.DpiX = dpiX;
     page.Params.DpiY = dpiY;
     return page;

@@ -140,8 +140,8 @@ private slots:
             const TPaginaImagen& page = other.Paginas.get_item(i);
             QCOMPARE(page.Params.DpiY, 200 + i);
             QCOMPARE(page.Params.Compression, compression::kCcittG4);
-            QCOMPARE(page.Img.format(), QImage::Format_Mono);
-            QCOMPARE(page.Img, imagen.Paginas.get_item(i).Img);
+            QCOMPARE(page.image().format(), QImage::Format_Mono);
+            QCOMPARE(page.image(), imagen.Paginas.get_item(i).image());
         }
 
         // A second save replaces the stored image whole; the text stays the document's under
@@ -374,7 +374,7 @@ private slots:
         imagen.salvar();
         TImagen loaded(*db_, *config_);
         QVERIFY(loaded.cargar_de_base(imagen.id));
-        QCOMPARE(loaded.Paginas.get_item(0).Img.format(), QImage::Format_Mono);
+        QCOMPARE(loaded.Paginas.get_item(0).image().format(), QImage::Format_Mono);
     }
 
     void databaseChunks_data()

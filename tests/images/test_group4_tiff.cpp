@@ -38,9 +38,10 @@ TPaginasImagen blankPages(int howMany, int side)
 {
     TPaginasImagen pages;
     TPaginaImagen p;
-    p.Img = QImage(side, side, QImage::Format_Mono);
-    p.Img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    p.Img.fill(0);
+    QImage white(side, side, QImage::Format_Mono);
+    white.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    white.fill(0);
+    p.setImage(white);
     p.Params.DpiX = p.Params.DpiY = 200;
     for (int i = 0; i < howMany; ++i) {
         pages.add(p);
@@ -106,11 +107,11 @@ private slots:
             QCOMPARE(p.Params.Compression, compression::kCcittG4);
             QCOMPARE(p.Params.DpiX, pages.get_item(static_cast<int>(i)).Params.DpiX);
             QCOMPARE(p.Params.DpiY, pages.get_item(static_cast<int>(i)).Params.DpiY);
-            QCOMPARE(qGray(p.Img.pixel(3, 3)), 0);
-            QCOMPARE(qGray(p.Img.pixel(90, 60)), 255);
+            QCOMPARE(qGray(p.image().pixel(3, 3)), 0);
+            QCOMPARE(qGray(p.image().pixel(90, 60)), 255);
         }
         // A bilevel page comes back bit for bit.
-        QCOMPARE(pagesRead[0].Img, pages.get_item(0).Img);
+        QCOMPARE(pagesRead[0].image(), pages.get_item(0).image());
     }
 
     void anEmptyPageOrDocumentIsRefused()
@@ -243,7 +244,7 @@ private slots:
         for (std::size_t i = 0; i < pagesRead.size(); ++i) {
             const TPaginaImagen& original = pages.get_item(static_cast<int>(i));
             QCOMPARE(bitsPerPixel(pagesRead[i]), bitsPerPixel(original));
-            QCOMPARE(pagesRead[i].Img, normalizeRaster(original.Img));
+            QCOMPARE(pagesRead[i].image(), normalizeRaster(original.image()));
             QCOMPARE(pagesRead[i].Params.DpiY, original.Params.DpiY);
         }
     }

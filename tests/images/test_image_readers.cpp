@@ -153,7 +153,7 @@ private slots:
         QVERIFY(cargar_de_archivo(pages, file, false, {}, nullptr));
         QCOMPARE(pages.count(), 1);
         const TPaginaImagen& p = pages.get_item(0);
-        QCOMPARE(p.Img.size(), QSize(64, 48));
+        QCOMPARE(p.image().size(), QSize(64, 48));
         QCOMPARE(p.Params.DpiX, dpis[0]);
         QCOMPARE(p.Params.DpiY, dpis[1]);
         if (bits == 24 && format == QStringLiteral("tif")) {
@@ -162,8 +162,8 @@ private slots:
         } else {
             QCOMPARE(bitsPerPixel(p), bits);
         }
-        QVERIFY(qGray(p.Img.pixel(2, 2)) < 64);
-        QVERIFY(qGray(p.Img.pixel(60, 2)) > 192);
+        QVERIFY(qGray(p.image().pixel(2, 2)) < 64);
+        QVERIFY(qGray(p.image().pixel(60, 2)) > 192);
         QVERIFY(notifier.errors().isEmpty());
     }
 
@@ -193,18 +193,18 @@ private slots:
         TPaginasImagen pages;
         QVERIFY(cargar_de_archivo(pages, tif, false, {}, nullptr));
         QCOMPARE(pages.count(), 3);
-        QCOMPARE(pages.get_item(0).Img.width(), 30);
-        QCOMPARE(pages.get_item(1).Img.width(), 40);
-        QCOMPARE(pages.get_item(2).Img.width(), 50);
+        QCOMPARE(pages.get_item(0).image().width(), 30);
+        QCOMPARE(pages.get_item(1).image().width(), 40);
+        QCOMPARE(pages.get_item(2).image().width(), 50);
         QCOMPARE(pages.get_item(0).Params.DpiX, 100);
         QCOMPARE(pages.get_item(1).Params.DpiX, 200);
         QCOMPARE(pages.get_item(2).Params.DpiX, 300);
 
         QVERIFY(cargar_de_archivo(pages, gif, false, {}, nullptr));
         QCOMPARE(pages.count(), 3);
-        QVERIFY(qGray(pages.get_item(0).Img.pixel(5, 5)) > 192);
-        QVERIFY(qGray(pages.get_item(1).Img.pixel(5, 5)) < 64);
-        QCOMPARE(QColor(pages.get_item(2).Img.pixel(5, 5)), QColor(Qt::red));
+        QVERIFY(qGray(pages.get_item(0).image().pixel(5, 5)) > 192);
+        QVERIFY(qGray(pages.get_item(1).image().pixel(5, 5)) < 64);
+        QCOMPARE(QColor(pages.get_item(2).image().pixel(5, 5)), QColor(Qt::red));
 
         QVERIFY(cargar_de_archivo(pages, pdfOfPages(3), false, {}, nullptr));
         QCOMPARE(pages.count(), 3);
@@ -212,10 +212,10 @@ private slots:
             QCOMPARE(p.Params.DpiX, 200);
             QCOMPARE(p.Params.DpiY, 200);
             QCOMPARE(bitsPerPixel(p), 8);
-            QVERIFY(qAbs(p.Img.width() - 1654) <= 1);
-            QVERIFY(qAbs(p.Img.height() - 2339) <= 1);
-            QVERIFY(qGray(p.Img.pixel(10, 10)) < 64);
-            QVERIFY(qGray(p.Img.pixel(1000, 2000)) > 192);
+            QVERIFY(qAbs(p.image().width() - 1654) <= 1);
+            QVERIFY(qAbs(p.image().height() - 2339) <= 1);
+            QVERIFY(qGray(p.image().pixel(10, 10)) < 64);
+            QVERIFY(qGray(p.image().pixel(1000, 2000)) > 192);
         }
     }
 
@@ -236,7 +236,7 @@ private slots:
         QVERIFY(cargar_de_archivo(pages, jpg, true, ImportRules{2, 1}, &barra));
         QCOMPARE(pages.count(), 1);
         QCOMPARE(bitsPerPixel(pages.get_item(0)), 1);
-        QCOMPARE(pages.get_item(0).Img.size(), QSize(60, 47)); // the same paper at 200 dpi
+        QCOMPARE(pages.get_item(0).image().size(), QSize(60, 47)); // the same paper at 200 dpi
         QCOMPARE(pages.get_item(0).Params.DpiX, 200);
         QCOMPARE(barra.values.last(), 100);
 
@@ -284,12 +284,12 @@ private slots:
         TPaginasImagen pages;
         QVERIFY(cargar_de_archivo(pages, path, true, ImportRules{2, 1}, nullptr));
         QCOMPARE(pages.count(), 2);
-        const QImage drawn = pages.get_item(0).Img;
+        const QImage drawn = pages.get_item(0).image();
         QCOMPARE(bitsPerPixel(pages.get_item(0)), 1);
         QCOMPARE(inkIn(drawn, QRect(120, 120, 360, 60)), 0.0);
         QCOMPARE(inkIn(drawn, QRect(120, 320, 360, 60)), 1.0);
         QCOMPARE(inkIn(drawn, QRect(120, 502, 360, 16)), 1.0);
-        const QImage scanned = pages.get_item(1).Img;
+        const QImage scanned = pages.get_item(1).image();
         QCOMPARE(bitsPerPixel(pages.get_item(1)), 1);
         QVERIFY(inkIn(scanned, QRect(120, 120, 760, 360)) < 0.01);
 
@@ -331,9 +331,10 @@ private slots:
             TPaginasImagen colour;
             for (int i = 0; i < kPages; ++i) {
                 TPaginaImagen& page = colour.add();
-                page.Img = QImage(1654, 2339, QImage::Format_RGB888);
-                page.Img.fill(QColor(250, 240, 220));
-                QPainter(&page.Img).fillRect(QRect(200, 200 * i + 40, 400, 120), Qt::black);
+                QImage sheet(1654, 2339, QImage::Format_RGB888);
+                sheet.fill(QColor(250, 240, 220));
+                QPainter(&sheet).fillRect(QRect(200, 200 * i + 40, 400, 120), Qt::black);
+                page.setImage(sheet);
                 page.Params.DpiX = page.Params.DpiY = 200;
                 page.Params.Compression = compression::kLzw;
             }
@@ -341,7 +342,7 @@ private slots:
         }
         const auto blockAt = [](const TPaginaImagen& page) {
             for (int inch = 0; inch < kPages; ++inch) {
-                if (page.Img.pixelIndex(400, 200 * inch + 100) == 1) {
+                if (page.image().pixelIndex(400, 200 * inch + 100) == 1) {
                     return inch;
                 }
             }
@@ -420,7 +421,7 @@ private slots:
             TPaginasImagen pages;
             QVERIFY2(cargar_de_archivo(pages, path, false, {}, nullptr),
                      qPrintable(notifier.errors().join(u'\n')));
-            const QImage& img = pages.get_item(0).Img;
+            const QImage& img = pages.get_item(0).image();
             QCOMPARE(img.size(), QSize(8, 4));
             QCOMPARE(pages.get_item(0).Params.DpiX, 200);
             for (int y = 0; y < 4; ++y) {
@@ -452,7 +453,7 @@ private slots:
         const QString path = env_->writeFile(QStringLiteral("entero.bmp"), file);
         TPaginasImagen pages;
         QVERIFY(cargar_de_archivo(pages, path, false, {}, nullptr));
-        QCOMPARE(pages.get_item(0).Img.convertToFormat(QImage::Format_RGB32),
+        QCOMPARE(pages.get_item(0).image().convertToFormat(QImage::Format_RGB32),
                  fromQt.convertToFormat(QImage::Format_RGB32));
         QCOMPARE(bitsPerPixel(pages.get_item(0)), 24);
     }
@@ -598,10 +599,11 @@ private slots:
         } else if (kind == QStringLiteral("truncated-tiff")) {
             TPaginasImagen big;
             TPaginaImagen p = test::pageWithBlock(QImage::Format_Grayscale8, 200, 200);
-            p.Img = p.Img.scaled(800, 1000);
-            for (int y = 0; y < p.Img.height(); y += 7) {
-                p.Img.setPixel(y % 800, y, 0);
+            QImage busy = p.image().scaled(800, 1000);
+            for (int y = 0; y < busy.height(); y += 7) {
+                busy.setPixel(y % 800, y, 0);
             }
+            p.setImage(busy);
             big.add(p);
             TPaginasImagen copy = big;
             copy.get_item(0).Params.Compression = compression::kNone;

@@ -27,7 +27,7 @@ TPaginasImagen document()
     pages.add(test::pageWithBlock(QImage::Format_Mono, 200, 200));
     pages.add(test::pageWithBlock(QImage::Format_Grayscale8, 300, 150));
     pages.add(test::pageWithBlock(QImage::Format_Mono, 100, 400));
-    pages.get_item(2).Img = pages.get_item(2).Img.scaled(40, 30);
+    pages.get_item(2).setImage(pages.get_item(2).image().scaled(40, 30));
     return pages;
 }
 
@@ -38,11 +38,11 @@ void samePages(const TPaginasImagen& loaded, const TPaginasImagen& saved)
         const TPaginaImagen& a = loaded.get_item(i);
         const TPaginaImagen& b = saved.get_item(i);
         QCOMPARE(bitsPerPixel(a), 1);
-        QCOMPARE(a.Img.size(), b.Img.size());
+        QCOMPARE(a.image().size(), b.image().size());
         QCOMPARE(a.Params.DpiX, b.Params.DpiX);
         QCOMPARE(a.Params.DpiY, b.Params.DpiY);
         if (bitsPerPixel(b) == 1) {
-            QCOMPARE(a.Img, b.Img);
+            QCOMPARE(a.image(), b.image());
         }
     }
 }

@@ -104,24 +104,24 @@ private slots:
         transformar_a_bw(pages);
         for (const TPaginaImagen& p : pages) {
             QCOMPARE(bitsPerPixel(p), 1);
-            QCOMPARE(p.Img.size(), QSize(96, 64));
-            QCOMPARE(p.Img.pixelIndex(3, 3), 1);
-            QCOMPARE(p.Img.pixelIndex(80, 50), 0);
+            QCOMPARE(p.image().size(), QSize(96, 64));
+            QCOMPARE(p.image().pixelIndex(3, 3), 1);
+            QCOMPARE(p.image().pixelIndex(80, 50), 0);
         }
         // A page turned to black and white by hand goes back to gray under colour rule 1.
         applyImportRules(pages, ImportRules{1, 0});
         for (const TPaginaImagen& p : pages) {
             QCOMPARE(bitsPerPixel(p), 8);
             QCOMPARE(p.Params.DpiX, 300);
-            QCOMPARE(qGray(p.Img.pixel(3, 3)), 0);
-            QCOMPARE(qGray(p.Img.pixel(80, 50)), 255);
+            QCOMPARE(qGray(p.image().pixel(3, 3)), 0);
+            QCOMPARE(qGray(p.image().pixel(80, 50)), 255);
         }
         // Resolution rule 1 keeps the paper's size: 96 x 64 pixels at 300 dpi are 64 x 43 at 200.
         applyImportRules(pages, ImportRules{0, 1});
         QCOMPARE(bitsPerPixel(pages.get_item(0)), 8);
         QCOMPARE(pages.get_item(1).Params.DpiX, 200);
         QCOMPARE(pages.get_item(1).Params.DpiY, 200);
-        QCOMPARE(pages.get_item(1).Img.size(), QSize(64, 43));
+        QCOMPARE(pages.get_item(1).image().size(), QSize(64, 43));
     }
 
     void the200DpiRuleKeepsThePaperSize_data()
@@ -174,9 +174,9 @@ private slots:
         QImage drawn(pixels, QImage::Format_RGB32);
         drawn.fill(Qt::white);
         QPainter(&drawn).fillRect(QRect(inchX, inchY, inchX, inchY), Qt::black);
-        original.Img = normalizeRaster(format == QImage::Format_RGB888
-                                           ? drawn
-                                           : drawn.convertToFormat(format, Qt::ThresholdDither));
+        original.setImage(normalizeRaster(
+            format == QImage::Format_RGB888 ? drawn
+                                            : drawn.convertToFormat(format, Qt::ThresholdDither)));
         original.Params.DpiX = dpiX;
         original.Params.DpiY = dpiY;
         const int bits = bitsPerPixel(original);
@@ -185,12 +185,12 @@ private slots:
         pages.add(original);
         applyImportRules(pages, ImportRules{0, 1});
         const TPaginaImagen& converted = pages.get_item(0);
-        QCOMPARE(converted.Img.size(), expected);
+        QCOMPARE(converted.image().size(), expected);
         QCOMPARE(converted.Params.DpiX, 200);
         QCOMPARE(converted.Params.DpiY, 200);
         QCOMPARE(bitsPerPixel(converted), bits);
         // The block is where it was on the paper, and the paper around it stays white.
-        const auto inkAt = [&](int x, int y) { return qGray(converted.Img.pixel(x, y)) < 128; };
+        const auto inkAt = [&](int x, int y) { return qGray(converted.image().pixel(x, y)) < 128; };
         QVERIFY(inkAt(300, 300));
         QVERIFY(!inkAt(100, 100));
         QVERIFY(!inkAt(500, 500));
@@ -198,7 +198,7 @@ private slots:
         // The editor's "Ajustar a 200 dpi" never touches the pixels.
         TPaginaImagen marked = original;
         markAs200Dpi(marked);
-        QCOMPARE(marked.Img.size(), pixels);
+        QCOMPARE(marked.image().size(), pixels);
         QCOMPARE(marked.Params.DpiX, 200);
         QCOMPARE(marked.Params.DpiY, 200);
     }
@@ -220,8 +220,8 @@ private slots:
         p.Params.DpiX = dpi;
         transformar_a_bw(p);
         QCOMPARE(bitsPerPixel(p), 1);
-        QCOMPARE(p.Img.pixelIndex(3, 3), 1);
-        QCOMPARE(p.Img.pixelIndex(80, 50), 0);
+        QCOMPARE(p.image().pixelIndex(3, 3), 1);
+        QCOMPARE(p.image().pixelIndex(80, 50), 0);
     }
 
     void conversionsRefuseADocumentOverItsLimits()
@@ -230,7 +230,7 @@ private slots:
                   QStringLiteral("1"));
         TPaginasImagen pages;
         TPaginaImagen big = page(QStringLiteral("bw200"));
-        big.Img = big.Img.scaled(800, 800);
+        big.setImage(big.image().scaled(800, 800));
         pages.add(big);
         pages.add(big);
         QVERIFY_THROWS_EXCEPTION(Error, transformar_a_grises(pages));
@@ -244,13 +244,13 @@ private slots:
 
         // A page of 0.6 megapixels at 72 dpi is 4.6 at 200: counted at its new size.
         TPaginaImagen photo = page(QStringLiteral("gray200"));
-        photo.Img = photo.Img.scaled(700, 900);
+        photo.setImage(photo.image().scaled(700, 900));
         photo.Params.DpiX = photo.Params.DpiY = 72;
         pages.clear();
         pages.add(photo);
         QVERIFY_THROWS_EXCEPTION(Error, applyImportRules(pages, ImportRules{0, 1}));
         QVERIFY_THROWS_EXCEPTION(Error, transformar_a_200_dpi(pages));
-        QCOMPARE(pages.get_item(0).Img.size(), QSize(700, 900));
+        QCOMPARE(pages.get_item(0).image().size(), QSize(700, 900));
         QCOMPARE(pages.get_item(0).Params.DpiX, 72);
     }
 

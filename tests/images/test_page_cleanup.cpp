@@ -33,7 +33,7 @@ const ImportRules kAllRules{
 TPaginaImagen scanned(const QImage& gray)
 {
     TPaginaImagen page;
-    page.Img = gray;
+    page.setImage(gray);
     page.Params.DpiX = 200;
     page.Params.DpiY = 200;
     return page;
@@ -54,7 +54,7 @@ const QImage& invoice()
         TPaginasImagen pages;
         cargar_de_archivo(pages, test::writeInvoicePdf(env.path(QStringLiteral("factura.pdf"))),
                           false, {}, nullptr);
-        return pages.get_item(0).Img.convertToFormat(QImage::Format_Grayscale8);
+        return pages.get_item(0).image().convertToFormat(QImage::Format_Grayscale8);
     }();
     return sheet;
 }
@@ -119,21 +119,21 @@ private slots:
         QFETCH(double, degrees);
         static const double straightF = [] {
             const TPaginaImagen page = imported(test::scannedSheet(invoice(), 0, 1));
-            return test::inkFMeasure(page.Img, invoiceInk(), invoiceText());
+            return test::inkFMeasure(page.image(), invoiceInk(), invoiceText());
         }();
         const TPaginaImagen page = imported(test::scannedSheet(invoice(), degrees, 1));
-        QCOMPARE(page.Img.format(), QImage::Format_Mono);
+        QCOMPARE(page.image().format(), QImage::Format_Mono);
         QCOMPARE(page.blank, BlankPage::No);
-        const double left = test::profileSkew(page.Img);
+        const double left = test::profileSkew(page.image());
         QVERIFY2(std::abs(left) < 0.2, qPrintable(QStringLiteral("skew left %1").arg(left)));
-        const double f = test::inkFMeasure(page.Img, invoiceInk(), invoiceText(), left);
+        const double f = test::inkFMeasure(page.image(), invoiceInk(), invoiceText(), left);
         // A 1-bit page cannot turn without moving stroke edges by up to a pixel, which the pixel
         // measure counts against it: within 0.03 of the sheet fed straight.
         QVERIFY2(f >= straightF - kTurnAllowance,
                  qPrintable(QStringLiteral("F %1, fed straight %2").arg(f).arg(straightF)));
         // The lid's black, at the scan's corners and along its edges, is gone.
-        QCOMPARE(inkIn(page.Img, QRect(0, 0, page.Img.width(), 40)), 0);
-        QCOMPARE(inkIn(page.Img, QRect(0, 0, 40, page.Img.height())), 0);
+        QCOMPARE(inkIn(page.image(), QRect(0, 0, page.image().width(), 40)), 0);
+        QCOMPARE(inkIn(page.image(), QRect(0, 0, 40, page.image().height())), 0);
     }
 
     void removesBlankPages_data()
@@ -208,19 +208,19 @@ private slots:
         });
         const TPaginaImagen clean =
             imported(test::scannedSheet(sheet, 0, 14, 0, 0), ImportRules{.tratamiento_color = 2});
-        TPaginaImagen dusty = clean;
+        QImage dusty = clean.image();
         // Specks of one and two pixels, alone on the paper.
         for (const QPoint at : {QPoint(900, 900), QPoint(1200, 400), QPoint(400, 1800)}) {
             for (int dy = 0; dy < 2; ++dy) {
                 for (int dx = 0; dx < 2; ++dx) {
-                    dusty.Img.setPixel(at + QPoint(dx, dy), 1);
+                    dusty.setPixel(at + QPoint(dx, dy), 1);
                 }
             }
         }
-        dusty.Img.setPixel(1500, 2000, 1);
-        const PixPtr pix = toPix(dusty.Img);
+        dusty.setPixel(1500, 2000, 1);
+        const PixPtr pix = toPix(dusty);
         const PixPtr cleaned = withoutSpecks(*pix, 200);
-        QCOMPARE(fromPix(*cleaned), clean.Img);
+        QCOMPARE(fromPix(*cleaned), clean.image());
     }
 
     void aDocumentNeverBecomesEmpty()
@@ -296,7 +296,7 @@ private slots:
         }
         const TPaginaImagen page = imported(scan, rules);
         const TPaginaImagen expected = imported(scan, ImportRules{.tratamiento_color = colour});
-        QCOMPARE(page.Img, expected.Img);
+        QCOMPARE(page.image(), expected.image());
         QCOMPARE(page.blank, BlankPage::No);
     }
 };

@@ -76,11 +76,13 @@ private slots:
             QCOMPARE(p.Params.DpiX, 200);
             QCOMPARE(p.Params.DpiY, 200);
             // 210 x 297 mm at 200 dpi, give or take the backend's rounding.
-            QVERIFY2(qAbs(p.Img.width() - 1654) <= 2, qPrintable(QString::number(p.Img.width())));
-            QVERIFY2(qAbs(p.Img.height() - 2339) <= 2, qPrintable(QString::number(p.Img.height())));
+            QVERIFY2(qAbs(p.image().width() - 1654) <= 2,
+                     qPrintable(QString::number(p.image().width())));
+            QVERIFY2(qAbs(p.image().height() - 2339) <= 2,
+                     qPrintable(QString::number(p.image().height())));
             // The grid of 10 mm squares starts with a white one (1 is ink).
-            QCOMPARE(p.Img.pixelIndex(20, 20), 0);
-            QCOMPARE(p.Img.pixelIndex(100, 20), 1);
+            QCOMPARE(p.image().pixelIndex(20, 20), 0);
+            QCOMPARE(p.image().pixelIndex(100, 20), 1);
         }
     }
 
@@ -107,7 +109,7 @@ private slots:
         TPaginasImagen pages;
         QVERIFY(escanear(QStringLiteral("test:0"), pages));
         QVERIFY(pages.count() > 0);
-        const QImage& first = pages.get_item(0).Img;
+        const QImage& first = pages.get_item(0).image();
         QVERIFY2(qAbs(first.width() - width) <= 2, qPrintable(QString::number(first.width())));
         QVERIFY2(height == 0 ? first.height() > 0 : qAbs(first.height() - height) <= 2,
                  qPrintable(QString::number(first.height())));
@@ -179,7 +181,7 @@ private slots:
         QCOMPARE(notifier.errors().size(), scanned > 0 ? 0 : 1);
         QCOMPARE(image.Paginas.count(), before.count() + scanned);
         for (int i = 0; i < before.count(); ++i) {
-            QCOMPARE(image.Paginas.get_item(i).Img, before.get_item(i).Img);
+            QCOMPARE(image.Paginas.get_item(i).image(), before.get_item(i).image());
             QCOMPARE(image.Paginas.get_item(i).Params.DpiX, before.get_item(i).Params.DpiX);
         }
         for (int i = before.count(); i < image.Paginas.count(); ++i) {
@@ -245,9 +247,9 @@ private slots:
         for (int i = 0; i < pages.count(); ++i) {
             const TPaginaImagen& p = pages.get_item(i);
             // The backend writes each page's number into the first byte of every line.
-            QCOMPARE(int(p.Img.constScanLine(0)[0]), i + 1);
-            QCOMPARE(int(p.Img.constScanLine(p.Img.height() - 1)[0]), i + 1);
-            QCOMPARE(p.Img.size(), QSize(1654, 2339));
+            QCOMPARE(int(p.image().constScanLine(0)[0]), i + 1);
+            QCOMPARE(int(p.image().constScanLine(p.image().height() - 1)[0]), i + 1);
+            QCOMPARE(p.image().size(), QSize(1654, 2339));
             QCOMPARE(bitsPerPixel(p), 1);
             QCOMPARE(p.Params.DpiX, 200);
             QCOMPARE(p.Params.DpiY, 200);
@@ -359,7 +361,7 @@ private slots:
         QCOMPARE(notifier.errors().first(),
                  QStringLiteral("No se pudo escanear con \"tramitest:0\": ") + message);
         QCOMPARE(image.Paginas.count(), before.count());
-        QCOMPARE(image.Paginas.get_item(0).Img, before.get_item(0).Img);
+        QCOMPARE(image.Paginas.get_item(0).image(), before.get_item(0).image());
     }
 
     void framesAreNeverReadPastTheirData_data()

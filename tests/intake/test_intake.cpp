@@ -268,7 +268,7 @@ private slots:
         setting_keys::kImportBlankPages.write(QStringLiteral("1"));
         const test::CorpusDocument invoice = test::corpusDocument({.typeIndex = 0, .seed = 42});
         writeScanWithBlankBack(folder_ + QStringLiteral("/escaneo.pdf"),
-                               invoice.pages.get_item(0).Img);
+                               invoice.pages.get_item(0).image());
         auto watcher = intake();
         const QList<qint64> imported = twoLooks(*watcher).imported;
         QCOMPARE(imported.size(), 1);

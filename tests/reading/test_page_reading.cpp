@@ -46,7 +46,7 @@ void TestPageReading::proposalsOfPages()
                                                     .rotated = rotated,
                                                     .noisy = noisy});
     QCOMPARE(document.pages.count(), 1);
-    QCOMPARE(document.pages.get_item(0).Img.format(), QImage::Format_Mono);
+    QCOMPARE(document.pages.get_item(0).image().format(), QImage::Format_Mono);
     const QString text = threadReader(QStringLiteral("spa+eng")).read(document.pages.get_item(0));
     const ReadingProposals proposals = proposalsFrom(text);
     QCOMPARE(proposals.tipo, document.tipo);

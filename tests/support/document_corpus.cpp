@@ -388,7 +388,7 @@ QByteArray renderPdf(const PageText& text, const QString& fontFamily)
 // A sheet fed askew or through dirty glass: the 1-bit page turned and specked, back to 1 bit.
 void degrade(TPaginaImagen& page, const CorpusChoice& choice, QRandomGenerator& random)
 {
-    const QImage source = page.Img.convertToFormat(QImage::Format_Grayscale8);
+    const QImage source = page.image().convertToFormat(QImage::Format_Grayscale8);
     QImage scanned(source.size(), QImage::Format_Grayscale8);
     scanned.fill(255);
     {
@@ -412,7 +412,8 @@ void degrade(TPaginaImagen& page, const CorpusChoice& choice, QRandomGenerator& 
             }
         }
     }
-    page.Img = normalizeRaster(scanned.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
+    page.setImage(
+        normalizeRaster(scanned.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)));
 }
 
 } // namespace

@@ -14,7 +14,7 @@ inline TPaginaImagen monoPage(QSize size, QRect block)
     gray.fill(255);
     QPainter(&gray).fillRect(block, Qt::black);
     TPaginaImagen page;
-    page.Img = normalizeRaster(gray.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
+    page.setImage(normalizeRaster(gray.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)));
     page.Params.DpiX = 200;
     page.Params.DpiY = 200;
     return page;

@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(container().count(), pages);
         QCOMPARE(preview().isNull(), pages == 0);
         if (pages > 0) {
-            QCOMPARE(preview(), container().get_item(0).Img);
+            QCOMPARE(preview(), container().get_item(0).image());
         }
         QCOMPARE(leo_ini({}, kConfiguracion, kIndiceAbrir), indice);
         const QStringList errors = catalogue_.notes().errors();
@@ -177,12 +177,12 @@ private slots:
         QCOMPARE(container().count(), 3);
         scan();
         QVERIFY(container().count() >= 1);
-        QVERIFY(container().get_item(0).Img.width() > 1000); // an A4 page, not the TIFF's
-        QCOMPARE(preview(), container().get_item(0).Img);
+        QVERIFY(container().get_item(0).image().width() > 1000); // an A4 page, not the TIFF's
+        QCOMPARE(preview(), container().get_item(0).image());
         catalogue_.chooser().answer(fixture(QStringLiteral("foto.jpg")), 2);
         pickFile();
         QCOMPARE(container().count(), 1);
-        QCOMPARE(container().get_item(0).Img.size(), QSize(90, 70));
+        QCOMPARE(container().get_item(0).image().size(), QSize(90, 70));
         QCOMPARE(catalogue_.notes().errors(), QStringList());
     }
 
@@ -254,7 +254,7 @@ private slots:
         QVERIFY(preview().isNull());
         QCOMPARE(catalogue_.notes().errors(), errors);
         QCOMPARE(catalogue_.image().Paginas.count(), before.count());
-        QCOMPARE(catalogue_.image().Paginas.get_item(0).Img, before.get_item(0).Img);
+        QCOMPARE(catalogue_.image().Paginas.get_item(0).image(), before.get_item(0).image());
     }
 
     void acceptNeedsAnImage()

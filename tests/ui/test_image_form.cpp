@@ -49,8 +49,9 @@ const QString kUruguay = QStringLiteral("Uruguay");
 TPaginaImagen grayPage(QSize size)
 {
     TPaginaImagen page;
-    page.Img = QImage(size, QImage::Format_Grayscale8);
-    page.Img.fill(128);
+    QImage gray(size, QImage::Format_Grayscale8);
+    gray.fill(128);
+    page.setImage(gray);
     page.Params.DpiX = 200;
     page.Params.DpiY = 200;
     return page;
@@ -70,10 +71,10 @@ TPaginaImagen crookedInvoice(double degrees, bool mono)
         TPaginasImagen pages;
         cargar_de_archivo(pages, test::writeInvoicePdf(dir.filePath(QStringLiteral("f.pdf"))),
                           false, {}, nullptr);
-        return pages.get_item(0).Img.convertToFormat(QImage::Format_Grayscale8);
+        return pages.get_item(0).image().convertToFormat(QImage::Format_Grayscale8);
     }();
     TPaginaImagen page;
-    page.Img = test::scannedSheet(sheet, degrees, 3);
+    page.setImage(test::scannedSheet(sheet, degrees, 3));
     page.Params.DpiX = 200;
     page.Params.DpiY = 200;
     if (mono) {
@@ -407,10 +408,10 @@ private slots:
         QCOMPARE(record().Paginas.count(), left.size());
         QCOMPARE(strip()->model()->rowCount(), left.size());
         for (int i = 0; i < left.size(); ++i) {
-            QCOMPARE(record().Paginas.get_item(i).Img, pages.at(left.at(i)).Img);
+            QCOMPARE(record().Paginas.get_item(i).image(), pages.at(left.at(i)).image());
         }
         QCOMPARE(strip()->currentIndex().row(), 0);
-        QCOMPARE(shown(), record().Paginas.get_item(0).Img);
+        QCOMPARE(shown(), record().Paginas.get_item(0).image());
     }
 
     // The turned page goes back into the record, so the save stores it turned.
@@ -429,15 +430,15 @@ private slots:
         openNew({test::monoPage({50, 50}, {0, 0, 4, 4}), test::monoPage({100, 200}, {0, 0, 8, 8})});
         strip()->setCurrentIndex(strip()->model()->index(1, 0));
         click(qPrintable(button));
-        QCOMPARE(record().Paginas.get_item(1).Img.size(), QSize(200, 100));
-        QCOMPARE(record().Paginas.get_item(1).Img.format(), QImage::Format_Mono);
-        QCOMPARE(shown(), record().Paginas.get_item(1).Img);
+        QCOMPARE(record().Paginas.get_item(1).image().size(), QSize(200, 100));
+        QCOMPARE(record().Paginas.get_item(1).image().format(), QImage::Format_Mono);
+        QCOMPARE(shown(), record().Paginas.get_item(1).image());
         fillData(QStringLiteral("R-1"), QStringLiteral("01/02/2024"));
         click("btnGuardar");
         QVERIFY(notes_->errors().isEmpty());
         const TPaginasImagen stored = storedPages(record().id);
         QCOMPARE(stored.count(), 2);
-        const QImage page = asGray(stored.get_item(1).Img);
+        const QImage page = asGray(stored.get_item(1).image());
         QCOMPARE(page.size(), QSize(200, 100));
         QCOMPARE(qGray(page.pixel(ink)), 0);
         QCOMPARE(qGray(page.pixel(100, 50)), 255);
@@ -462,18 +463,18 @@ private slots:
         click("enderezar");
         for (const int row : {0, 2}) {
             const TPaginaImagen& page = record().Paginas.get_item(row);
-            QCOMPARE(page.Img.format(), untouched.Img.format());
-            QCOMPARE(page.Img.size(), untouched.Img.size());
-            QVERIFY2(std::abs(skewOf(page.Img)) < 0.2,
-                     qPrintable(QStringLiteral("page %1: %2").arg(row).arg(skewOf(page.Img))));
+            QCOMPARE(page.image().format(), untouched.image().format());
+            QCOMPARE(page.image().size(), untouched.image().size());
+            QVERIFY2(std::abs(skewOf(page.image())) < 0.2,
+                     qPrintable(QStringLiteral("page %1: %2").arg(row).arg(skewOf(page.image()))));
         }
-        QCOMPARE(record().Paginas.get_item(1).Img, untouched.Img);
-        QCOMPARE(shown(), record().Paginas.get_item(2).Img);
+        QCOMPARE(record().Paginas.get_item(1).image(), untouched.image());
+        QCOMPARE(shown(), record().Paginas.get_item(2).image());
         // A page already straight stays as it is.
-        const QImage straight = record().Paginas.get_item(0).Img;
+        const QImage straight = record().Paginas.get_item(0).image();
         selectRows({0});
         click("enderezar");
-        QCOMPARE(record().Paginas.get_item(0).Img, straight);
+        QCOMPARE(record().Paginas.get_item(0).image(), straight);
         if (!mono) {
             return; // the save takes black and white only
         }
@@ -482,7 +483,7 @@ private slots:
         QVERIFY(notes_->errors().isEmpty());
         const TPaginasImagen stored = storedPages(record().id);
         QCOMPARE(stored.count(), 3);
-        QVERIFY(std::abs(skewOf(stored.get_item(2).Img)) < 0.2);
+        QVERIFY(std::abs(skewOf(stored.get_item(2).image())) < 0.2);
     }
 
     // Pages the import rules found blank show so in the strip until the save removes them; the
@@ -531,7 +532,7 @@ private slots:
         const TPaginasImagen saved = storedPages(record().id);
         QCOMPARE(saved.count(), stored.size());
         for (int i = 0; i < stored.size(); ++i) {
-            QCOMPARE(asGray(saved.get_item(i).Img), asGray(pages.at(stored.at(i)).Img));
+            QCOMPARE(asGray(saved.get_item(i).image()), asGray(pages.at(stored.at(i)).image()));
         }
     }
 
@@ -564,13 +565,13 @@ private slots:
         click("SpeedButton1");
         QCOMPARE(shown().size(), QSize(1169, 2339));
         QCOMPARE(form_->strip().image(0).size(), QSize(1169, 2339));
-        QCOMPARE(record().Paginas.get_item(0).Img, page.Img);
+        QCOMPARE(record().Paginas.get_item(0).image(), page.image());
         fillData(QStringLiteral("S-1"), QStringLiteral("01/02/2024"));
         click("btnGuardar");
         QVERIFY(notes_->errors().isEmpty());
         const TPaginasImagen stored = storedPages(record().id);
         QCOMPARE(stored.count(), 1);
-        QCOMPARE(asGray(stored.get_item(0).Img), asGray(page.Img));
+        QCOMPARE(asGray(stored.get_item(0).image()), asGray(page.image()));
     }
 
     // The pages the add-page dialog brings are appended once it closes with OK, the import rules
@@ -609,14 +610,15 @@ private slots:
         QVERIFY(seen);
         QCOMPARE(record().Paginas.count(), pages);
         for (const TPaginaImagen& page : record().Paginas) {
-            QCOMPARE(page.Img.format(), accepted ? QImage::Format_Grayscale8 : QImage::Format_Mono);
+            QCOMPARE(page.image().format(),
+                     accepted ? QImage::Format_Grayscale8 : QImage::Format_Mono);
         }
         QCOMPARE(strip()->model()->rowCount(), pages);
         const int shownRow = accepted ? 2 : 0; // the new page, or the first as before
         QCOMPARE(strip()->currentIndex().row(), shownRow);
-        QCOMPARE(shown(), record().Paginas.get_item(shownRow).Img);
+        QCOMPARE(shown(), record().Paginas.get_item(shownRow).image());
         if (accepted) {
-            QCOMPARE(record().Paginas.get_item(2).Img.size(), QSize(70, 90));
+            QCOMPARE(record().Paginas.get_item(2).image().size(), QSize(70, 90));
             QVERIFY(record().MultiImage.empty());
         }
     }
@@ -641,10 +643,10 @@ private slots:
         strip()->setCurrentIndex(strip()->model()->index(1, 0));
         click(qPrintable(button));
         for (const TPaginaImagen& page : record().Paginas) {
-            QCOMPARE(int(page.Img.format()), format);
+            QCOMPARE(int(page.image().format()), format);
         }
         QCOMPARE(strip()->currentIndex().row(), 1);
-        QCOMPARE(shown(), record().Paginas.get_item(1).Img);
+        QCOMPARE(shown(), record().Paginas.get_item(1).image());
     }
 
     void markAt200Dpi()
@@ -658,7 +660,7 @@ private slots:
         for (const TPaginaImagen& marked : record().Paginas) {
             QCOMPARE(marked.Params.DpiX, 200);
             QCOMPARE(marked.Params.DpiY, 200);
-            QCOMPARE(marked.Img.size(), QSize(40, 50));
+            QCOMPARE(marked.image().size(), QSize(40, 50));
         }
         QCOMPARE(child<QLabel>("resolucion")->text(), QStringLiteral("200"));
     }
@@ -748,7 +750,7 @@ private slots:
         QVERIFY2(qAbs(view->zoom() - wanted) < 0.01,
                  qPrintable(QStringLiteral("%1 against %2").arg(view->zoom()).arg(wanted)));
         QVERIFY(!view->fitted());
-        QCOMPARE(record().Paginas.get_item(0).Img, page.Img);
+        QCOMPARE(record().Paginas.get_item(0).image(), page.image());
     }
 
     // Tab goes from the pages through the tools to the data and the buttons.
@@ -774,15 +776,26 @@ private slots:
         QCOMPARE(visited, expected);
     }
 
-    // Thumbnails are made only for the pages the strip shows.
+    // Thumbnails are made only for the pages the strip shows, and only those pages and the one
+    // shown are decoded.
     void thumbnailsMadeAsTheyShow()
     {
         std::vector<TPaginaImagen> pages(300, test::monoPage({200, 280}, {0, 0, 20, 20}));
-        openNew(pages);
+        record().inicializo();
+        for (const TPaginaImagen& page : pages) {
+            record().Paginas.add(page);
+        }
+        // A stored document: the editor does not read it.
+        record().id = 7;
+        const qint64 decodes = TPaginaImagen::decodeCount();
+        openEditor();
+        QCOMPARE(TPaginaImagen::decodeCount() - decodes, qint64{1});
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
         QTRY_VERIFY(form_->strip().thumbnailsMade() > 0);
         QVERIFY(form_->strip().thumbnailsMade() < 50);
+        QCOMPARE(TPaginaImagen::decodeCount() - decodes,
+                 qint64{1} + form_->strip().thumbnailsMade());
         strip()->scrollToBottom();
         QTRY_VERIFY(!strip()->model()->index(299, 0).data(Qt::DecorationRole).isNull());
     }
@@ -800,7 +813,7 @@ private slots:
             }
         }
         TPaginaImagen page;
-        page.Img = normalizeRaster(gray.convertToFormat(QImage::Format_Mono));
+        page.setImage(normalizeRaster(gray.convertToFormat(QImage::Format_Mono)));
         page.Params.DpiX = page.Params.DpiY = 200;
         openNew({page});
         const QImage thumbnail =

@@ -455,9 +455,9 @@ private slots:
         }
         std::vector<QImage> pages;
         tiff::readFile(target,
-                       [&pages](TPaginaImagen page, int, int) { pages.push_back(page.Img); });
+                       [&pages](TPaginaImagen page, int, int) { pages.push_back(page.image()); });
         QCOMPARE(pages.size(), size_t{2});
-        QCOMPARE(gray(pages.front()), gray(firstPage_.Img));
+        QCOMPARE(gray(pages.front()), gray(firstPage_.image()));
     }
 
     void marcarNoNumeradaRefreshesEitherWay_data()

@@ -71,7 +71,7 @@ class TestPreviewPanel : public QObject {
         return shown;
     }
 
-    static QImage largePage() { return test::monoPage({800, 600}, {100, 100, 200, 50}).Img; }
+    static QImage largePage() { return test::monoPage({800, 600}, {100, 100, 200, 50}).image(); }
 
 private slots:
     void initTestCase() { QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error())); }
@@ -89,16 +89,21 @@ private slots:
         catalogue_.close();
     }
 
+    // Only the first page of the stored document is decoded.
     void showsTheFirstPageAndTheId()
     {
         const TPaginaImagen first = test::monoPage({120, 90}, {0, 0, 30, 20});
         catalogue_.addImage(QStringLiteral("A-1"), {test::monoPage({60, 40}, {5, 5, 10, 10})});
         const qint64 id = catalogue_.addImage(
-            QStringLiteral("B-2"), {first, test::monoPage({300, 200}, {50, 50, 100, 100})});
+            QStringLiteral("B-2"), {first, test::monoPage({300, 200}, {50, 50, 100, 100}),
+                                    test::monoPage({300, 200}, {10, 10, 20, 20})});
 
+        const qint64 decodes = TPaginaImagen::decodeCount();
         panel_->muestro_imagen(static_cast<int>(id));
 
-        QCOMPARE(gray(panel_->viewer()->page()), gray(first.Img));
+        QCOMPARE(TPaginaImagen::decodeCount() - decodes, qint64{1});
+        QCOMPARE(catalogue_.image().Paginas.count(), 3);
+        QCOMPARE(gray(panel_->viewer()->page()), gray(first.image()));
         QCOMPARE(infoIdImagen(), QStringLiteral("         2"));
         QVERIFY(panel_->viewer()->fitted());
         QCOMPARE(catalogue_.notes().messages().size(), size_t{0});
@@ -153,7 +158,7 @@ private slots:
 
         QVERIFY(!catalogue_.notes().errors().isEmpty());
         QCOMPARE(catalogue_.notes().errors().last(), QStringLiteral("No de pudo obtener imagen"));
-        QCOMPARE(gray(panel_->viewer()->page()), gray(shown.Img));
+        QCOMPARE(gray(panel_->viewer()->page()), gray(shown.image()));
         QCOMPARE(infoIdImagen(), QStringLiteral("         1"));
     }
 

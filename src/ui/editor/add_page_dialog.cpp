@@ -116,7 +116,7 @@ void TfrmAgregarPagina::accept()
 
 void TfrmAgregarPagina::showFirst()
 {
-    imagen_->setPage(document_.document.MultiImage.get_item(0).Img);
+    imagen_->setPage(document_.document.MultiImage.get_item(0).image());
 }
 
 } // namespace tramidoc::ui

@@ -494,10 +494,14 @@ void Timageform::showPages(int shownRow)
 void Timageform::selectPage(int row)
 {
     const QModelIndex index = strip_->index(row);
+    const bool wasCurrent = paginas_->selectionModel()->currentIndex() == index;
     paginas_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     paginas_->scrollTo(index);
-    // Shown again even when the row was already current: its image may have changed.
-    showPage(row);
+    // A row that becomes current is shown by the strip's signal; one already current is shown
+    // again, as its image may have changed (decoding a page costs: once is enough).
+    if (wasCurrent) {
+        showPage(row);
+    }
 }
 
 void Timageform::showPage(int row)

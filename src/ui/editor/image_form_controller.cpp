@@ -156,7 +156,9 @@ void ImageFormController::girar(bool clockwise)
         return;
     }
     PageStripModel& strip = form_.strip();
-    document_.document.Paginas.get_item(row).Img = quarterTurn(strip.image(row), clockwise);
+    TPaginaImagen& page = document_.document.Paginas.get_item(row);
+    page.setImage(quarterTurn(strip.image(row), clockwise));
+    page.pack();
     strip.pageChanged(row);
     form_.showPage(row);
 }
@@ -165,10 +167,11 @@ void ImageFormController::ajustarAncho()
 {
     const int row = form_.currentPage();
     PageStripModel& strip = form_.strip();
-    if (row < 0 || strip.image(row).isNull()) {
+    const QImage image = row < 0 ? QImage() : strip.image(row);
+    if (image.isNull()) {
         return;
     }
-    strip.setStripCopy(row, stretchedToHeight(strip.image(row), kStretchHeight));
+    strip.setStripCopy(row, stretchedToHeight(image, kStretchHeight));
     form_.showPage(row);
 }
 
@@ -198,11 +201,13 @@ void ImageFormController::convertPages(bool blackAndWhite)
                [&converted, blackAndWhite](AsideWork& aside) {
                    aside.setMaximum(converted.count());
                    for (int i = 0; i < converted.count(); ++i) {
+                       TPaginaImagen& page = converted.get_item(i);
                        if (blackAndWhite) {
-                           transformar_a_bw(converted.get_item(i));
+                           transformar_a_bw(page);
                        } else {
-                           transformar_a_grises(converted.get_item(i));
+                           transformar_a_grises(page);
                        }
+                       page.pack();
                        aside.setValue(i + 1);
                    }
                });
@@ -258,7 +263,8 @@ void ImageFormController::enderezar()
 {
     PageStripModel& strip = form_.strip();
     for (const int row : form_.selectedPages()) {
-        if (straightenPage(document_.document.Paginas.get_item(row))) {
+        if (TPaginaImagen& page = document_.document.Paginas.get_item(row); straightenPage(page)) {
+            page.pack();
             strip.pageChanged(row);
         }
     }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPainter>
 
+#include <array>
 #include <utility>
 
 namespace tramidoc::ui {
@@ -18,7 +19,32 @@ void crossOut(QPixmap& thumbnail)
     painter.drawLine(thumbnail.rect().bottomLeft(), thumbnail.rect().topRight());
 }
 
-QPixmap thumbnailOf(const QImage& page)
+// The 8-bit copy of a 1-bit page, written into `scratch`, which is kept from one thumbnail to
+// the next: a fresh sheet-sized buffer for each would be mapped and faulted in page by page.
+const QImage& grayOf(const QImage& page, QImage& scratch)
+{
+    if (page.format() != QImage::Format_Mono) {
+        scratch = page.convertToFormat(QImage::Format_Grayscale8);
+        return scratch;
+    }
+    if (scratch.size() != page.size() || scratch.format() != QImage::Format_Grayscale8 ||
+        !scratch.isDetached()) {
+        scratch = QImage(page.size(), QImage::Format_Grayscale8);
+    }
+    const QList<QRgb> table = page.colorTable();
+    const std::array<uchar, 2> level{static_cast<uchar>(qGray(table.value(0, qRgb(255, 255, 255)))),
+                                     static_cast<uchar>(qGray(table.value(1, qRgb(0, 0, 0))))};
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar* in = page.constScanLine(y);
+        uchar* out = scratch.scanLine(y);
+        for (int x = 0; x < page.width(); ++x) {
+            out[x] = level[(in[x >> 3] >> (7 - (x & 7))) & 1];
+        }
+    }
+    return scratch;
+}
+
+QPixmap thumbnailOf(const QImage& page, QImage& scratch)
 {
     const QSize box(PageStripModel::kThumbnail, PageStripModel::kThumbnail);
     if (page.isNull()) {
@@ -26,7 +52,7 @@ QPixmap thumbnailOf(const QImage& page)
     }
     // Averaged down from an 8-bit copy: picking pixels, as a fast cut of a 1-bit sheet does, loses
     // the thin strokes of a scan, and a 32-bit copy of a whole sheet costs four times the memory.
-    const QImage source = page.depth() < 8 ? page.convertToFormat(QImage::Format_Grayscale8) : page;
+    const QImage& source = page.depth() < 8 ? grayOf(page, scratch) : page;
     QPixmap thumbnail =
         QPixmap::fromImage(source.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     // A white sheet on the strip's white needs its edge drawn.
@@ -70,7 +96,7 @@ QVariant PageStripModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole: {
         QPixmap& thumbnail = thumbnails_.at(static_cast<std::size_t>(row));
         if (thumbnail.isNull()) {
-            thumbnail = thumbnailOf(image(row));
+            thumbnail = thumbnailOf(image(row), scratch_);
             if (proposed && !thumbnail.isNull()) {
                 crossOut(thumbnail);
             }
@@ -92,10 +118,10 @@ void PageStripModel::rebuild()
     endResetModel();
 }
 
-const QImage& PageStripModel::image(int row) const
+QImage PageStripModel::image(int row) const
 {
     const auto copy = copies_.find(row);
-    return copy != copies_.end() ? copy->second : pages_.get_item(row).Img;
+    return copy != copies_.end() ? copy->second : pages_.get_item(row).image();
 }
 
 void PageStripModel::setStripCopy(int row, QImage image)

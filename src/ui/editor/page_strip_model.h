@@ -31,8 +31,8 @@ public:
 
     // Reads the record's pages again: new captions, no thumbnails, no copies of the strip's own.
     void rebuild();
-    // Page `row` as the strip holds it.
-    [[nodiscard]] const QImage& image(int row) const;
+    // Page `row` as the strip holds it, decoded when the record keeps it packed.
+    [[nodiscard]] QImage image(int row) const;
     // Gives page `row` a copy of its own in the strip.
     void setStripCopy(int row, QImage image);
     // Page `row` of the record changed: the strip shows it, dropping its own copy.
@@ -48,6 +48,7 @@ private:
     TPaginasImagen& pages_;
     std::map<int, QImage> copies_;
     mutable std::vector<QPixmap> thumbnails_;
+    mutable QImage scratch_; // the 8-bit copy a 1-bit page's thumbnail is made from
     mutable int made_ = 0;
 };
 

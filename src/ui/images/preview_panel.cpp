@@ -40,9 +40,10 @@ void PreviewPanel::muestro_imagen(qint64 id)
     TImagen& record = document_.document;
     {
         const BusyCursor busy;
-        // The store hands the whole document; only its first page is shown.
+        // The store hands the whole document packed; only its first page is decoded.
         if (record.cargar_de_base(id)) {
-            imagen_->setPage(record.Paginas.empty() ? QImage() : record.Paginas.get_item(0).Img);
+            imagen_->setPage(record.Paginas.empty() ? QImage()
+                                                    : record.Paginas.get_item(0).image());
             infoIdImagen_->setText(formats::integer(id).rightJustified(10, QLatin1Char(' ')));
             return;
         }

@@ -135,7 +135,7 @@ void Tenvio_imagenes::listaClick()
     const BusyCursor busy;
     if (record.cargar_de_base(selected.front().data(SubmissionListModel::IdRole).toLongLong()) &&
         !record.Paginas.empty()) {
-        imagen_->setPage(record.Paginas.get_item(0).Img);
+        imagen_->setPage(record.Paginas.get_item(0).image());
     }
 }
 
