@@ -1,6 +1,7 @@
 #include "app/error_guard.h"
 #include "app/termination_signals.h"
 #include "common/notifier.h"
+#include "common/page_memory.h"
 #include "common/program_identity.h"
 #include "common/settings_store.h"
 #include "data/startup_connections.h"
@@ -57,6 +58,7 @@ int run()
 
 int main(int argc, char* argv[])
 {
+    tramidoc::keepFreedPageMemory();
     tramidoc::app::catchTerminationSignals();
     tramidoc::app::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tramidoc"));

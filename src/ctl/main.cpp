@@ -1,5 +1,6 @@
 #include "common/error.h"
 #include "common/notifier.h"
+#include "common/page_memory.h"
 #include "common/program_identity.h"
 #include "ctl/command_plugin.h"
 #include "ctl/command_registry.h"
@@ -57,6 +58,7 @@ void printHelp(QTextStream& out, QTextStream& err)
 
 int main(int argc, char* argv[])
 {
+    tramidoc::keepFreedPageMemory();
     QCoreApplication app(argc, argv);
     tramidoc::ctl::keepArgumentBytes(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tramidoc"));
