@@ -5,6 +5,7 @@
 #include "data/imp_query.h"
 #include "data/query_reading.h"
 #include "data/statement_runner.h"
+#include "data/transactions.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -147,29 +148,6 @@ QString textType(const TImpQuery& cons)
     return QStringLiteral("text");
 }
 
-// Runs `work` in the caller's transaction, or in one of its own: the row and SQLite's index
-// entry change together.
-template <typename Work> void atomically(TImpQuery& cons, const Work& work)
-{
-    DBConn& db = cons.Database();
-    if (db.inTransaction()) {
-        work();
-        return;
-    }
-    db.BeginTransaction();
-    try {
-        work();
-        db.EndTransaction();
-    } catch (...) {
-        try {
-            db.RollbackTransaction();
-        } catch (const std::exception&) {
-            // The failure of the work is the one to report.
-        }
-        throw;
-    }
-}
-
 void deleteText(TImpQuery& cons, qint64 id)
 {
     const QString where = QStringLiteral("where id=") + formats::integer(id);
@@ -240,14 +218,14 @@ QString foldedText(const QString& texto)
 
 void borrarTexto(TImpQuery& cons, qint64 id)
 {
-    atomically(cons, [&] { deleteText(cons, id); });
+    inTransaction(cons.Database(), [&] { deleteText(cons, id); });
 }
 
 void guardarTexto(TImpQuery& cons, qint64 id, const QString& texto)
 {
     const QString folded = foldedText(texto);
     const QString key = formats::integer(id);
-    atomically(cons, [&] {
+    inTransaction(cons.Database(), [&] {
         deleteText(cons, id);
         if (folded.isEmpty()) {
             return;

@@ -9,6 +9,7 @@
 #include "data/db_conn.h"
 #include "data/query_reading.h"
 #include "data/statement_runner.h"
+#include "data/transactions.h"
 #include "images/file_capture.h"
 #include "images/ftp_client.h"
 #include "images/image_store.h"
@@ -22,23 +23,6 @@ namespace tramidoc {
 namespace {
 
 const QString kNever = QStringLiteral("19000101");
-
-// Runs `work` as one transaction of `db`, rolled back when it raises.
-void inTransaction(DBConn& db, const std::function<void()>& work)
-{
-    db.BeginTransaction();
-    try {
-        work();
-        db.EndTransaction();
-    } catch (...) {
-        try {
-            db.RollbackTransaction();
-        } catch (const std::exception&) {
-            // The failure of the work is the one to report.
-        }
-        throw;
-    }
-}
 
 } // namespace
 
