@@ -6,6 +6,7 @@
 #include "catalogue/folder_contents.h"
 #include "catalogue/folders.h"
 #include "catalogue/new_catalogue.h"
+#include "catalogue_engine.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "run_benchmarks.h"
@@ -30,7 +31,6 @@ constexpr int kImages = 100000;
 constexpr int kFolders = 5000;
 // A folder outside SCAN0003, so that the tree keeps its 5,000 folders.
 constexpr int kWholeFolder = 9999;
-const QString kPassword = QStringLiteral("quillwort");
 
 // The rows, written as one statement per table so that each engine fills them itself.
 QStringList fillStatements(bool postgres)
@@ -92,82 +92,11 @@ QString ctlProgram()
     return other.isEmpty() ? QStringLiteral(TRAMIDOCCTL_EXE) : other;
 }
 
-struct Engine {
-    std::unique_ptr<test::IsolatedEnvironment> env;
-    std::unique_ptr<test::OdbcDataSources> sources;
-    std::unique_ptr<test::PostgresServer> server;
-    std::unique_ptr<DBConn> db;
-    QString sqliteFile;
-    QString alias;
-    QProcessEnvironment processEnvironment; // the isolated one this engine was set up in
-    bool postgres = false;
-
-    // Wall seconds of one run of `program` to its end, its output thrown away.
-    double runSeconds(const QString& program, const QStringList& arguments) const
-    {
-        QProcess process;
-        process.setProcessEnvironment(processEnvironment);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        QElapsedTimer timer;
-        timer.start();
-        process.start(program, arguments);
-        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-            throw std::runtime_error("a benchmarked program failed: " + program.toStdString() +
-                                     " " + arguments.join(QLatin1Char(' ')).toStdString() + ": " +
-                                     std::to_string(process.exitCode()) + " " +
-                                     process.readAllStandardError().toStdString());
-        }
-        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    }
-
-    // The engine's client started once for `statement`, as a user would type it.
-    double clientCommandSeconds(const QString& statement) const
-    {
-        if (postgres) {
-            return runSeconds(QStringLiteral("psql"),
-                              {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"),
-                               QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
-                               QStringLiteral("-p"), QString::number(server->port()),
-                               QStringLiteral("-U"), QStringLiteral("sysdba"), QStringLiteral("-d"),
-                               QStringLiteral("bench"), QStringLiteral("-c"), statement});
-        }
-        return runSeconds(QStringLiteral("sqlite3"), {sqliteFile, statement});
-    }
-
-    double ctlSeconds(QStringList arguments) const
+struct Engine : bench::CatalogueEngine {
+    [[nodiscard]] double ctlSeconds(QStringList arguments) const
     {
         arguments << QStringLiteral("/ALIAS=") + alias;
         return runSeconds(ctlProgram(), arguments);
-    }
-
-    // The client with `statement` run `times` times in one session; wall seconds.
-    double clientSeconds(const QString& statement, int times) const
-    {
-        QString script;
-        for (int i = 0; i < times; ++i) {
-            script += statement + QStringLiteral(";\n");
-        }
-        QProcess client;
-        client.setStandardOutputFile(QProcess::nullDevice());
-        if (postgres) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("PGPASSWORD"), kPassword);
-            client.setProcessEnvironment(environment);
-            client.start(QStringLiteral("psql"),
-                         {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
-                          QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                          QString::number(server->port()), QStringLiteral("-U"),
-                          QStringLiteral("sysdba"), QStringLiteral("-d"), QStringLiteral("bench")});
-        } else {
-            client.start(QStringLiteral("sqlite3"), {sqliteFile});
-        }
-        QElapsedTimer timer;
-        timer.start();
-        client.waitForStarted();
-        client.write(script.toUtf8());
-        client.closeWriteChannel();
-        client.waitForFinished(600000);
-        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
     }
 };
 
@@ -180,43 +109,7 @@ Engine& engine(bool postgres)
     }
     slot = std::make_unique<Engine>();
     Engine& e = *slot;
-    e.postgres = postgres;
-    e.env = std::make_unique<test::IsolatedEnvironment>();
-    e.sources = std::make_unique<test::OdbcDataSources>(*e.env);
-    e.db = std::make_unique<DBConn>();
-    TDBParameters parameters;
-    parameters.Username = QStringLiteral("sysdba");
-    parameters.Password = kPassword;
-    if (postgres) {
-        e.server = std::make_unique<test::PostgresServer>(kPassword);
-        if (!e.server->start()) {
-            throw std::runtime_error(e.server->error().toStdString());
-        }
-        e.sources->addUser(QStringLiteral("PGADMIN"), QStringLiteral("PostgreSQL Unicode"),
-                           e.server->dataSourceAttributes());
-        {
-            DBConn admin;
-            parameters.Alias = QStringLiteral("PGADMIN");
-            admin.Connect(parameters);
-            TImpQuery q(admin);
-            q.SQL() << QStringLiteral("create database bench");
-            q.ExecSQL();
-        }
-        auto attributes = e.server->dataSourceAttributes();
-        attributes.back().second = QStringLiteral("bench");
-        e.sources->addUser(QStringLiteral("BENCHPG"), QStringLiteral("PostgreSQL Unicode"),
-                           attributes);
-    } else {
-        e.sqliteFile = e.env->path(QStringLiteral("bench.db"));
-        e.sources->addSqlite(QStringLiteral("BENCHSQLITE"), e.sqliteFile);
-    }
-    // Names of their own: the driver manager caches data-source entries by name.
-    parameters.Alias = postgres ? QStringLiteral("BENCHPG") : QStringLiteral("BENCHSQLITE");
-    e.alias = parameters.Alias;
-    if (!e.db->Connect(parameters)) {
-        throw std::runtime_error("cannot open the benchmark catalogue");
-    }
-    createCatalogue(*e.db, e.env->path(QStringLiteral("imagenes")));
+    bench::setUpCatalogueEngine(e, postgres);
     TImpQuery q(*e.db);
     for (const QString& statement : fillStatements(postgres)) {
         q.Close();
@@ -227,14 +120,6 @@ Engine& engine(bool postgres)
     q.SQL() = QStringList{QStringLiteral("analyze")};
     q.ExecSQL();
     // The commands need the user's customs database too: the embedded default gives it.
-    if (postgres) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PGPASSWORD"), kPassword);
-        e.processEnvironment = environment;
-    } else {
-        e.processEnvironment = QProcessEnvironment::systemEnvironment();
-    }
-    e.processEnvironment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     e.runSeconds(ctlProgram(), {QStringLiteral("init")});
     return e;
 }

@@ -5,6 +5,7 @@
 #include "catalogue/document_texts.h"
 #include "catalogue/folder_contents.h"
 #include "catalogue/new_catalogue.h"
+#include "catalogue_engine.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "run_benchmarks.h"
@@ -31,7 +32,6 @@ constexpr int kRowsPerInsert = 500;
 // The document that alone holds the rare word.
 constexpr int kRareDocument = 73421;
 const QString kRareWord = QStringLiteral("Ñandubay");
-const QString kPassword = QStringLiteral("quillwort");
 
 // The words customs documents are made of; the rest of a text is names and figures.
 const std::array kWords{
@@ -154,44 +154,7 @@ QString documentText(int id, std::mt19937& random)
     return text;
 }
 
-struct Engine {
-    std::unique_ptr<test::IsolatedEnvironment> env;
-    std::unique_ptr<test::OdbcDataSources> sources;
-    std::unique_ptr<test::PostgresServer> server;
-    std::unique_ptr<DBConn> db;
-    QString sqliteFile;
-    bool postgres = false;
-
-    // The client with `statement` run `times` times in one session; wall seconds.
-    double clientSeconds(const QString& statement, int times) const
-    {
-        QString script;
-        for (int i = 0; i < times; ++i) {
-            script += statement + QStringLiteral(";\n");
-        }
-        QProcess client;
-        client.setStandardOutputFile(QProcess::nullDevice());
-        if (postgres) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("PGPASSWORD"), kPassword);
-            client.setProcessEnvironment(environment);
-            client.start(QStringLiteral("psql"),
-                         {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
-                          QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                          QString::number(server->port()), QStringLiteral("-U"),
-                          QStringLiteral("sysdba"), QStringLiteral("-d"), QStringLiteral("bench")});
-        } else {
-            client.start(QStringLiteral("sqlite3"), {sqliteFile});
-        }
-        QElapsedTimer timer;
-        timer.start();
-        client.waitForStarted();
-        client.write(script.toUtf8());
-        client.closeWriteChannel();
-        client.waitForFinished(600000);
-        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    }
-};
+using Engine = bench::CatalogueEngine;
 
 void run(TImpQuery& q, const QString& statement)
 {
@@ -258,41 +221,7 @@ Engine& engine(bool postgres)
     }
     slot = std::make_unique<Engine>();
     Engine& e = *slot;
-    e.postgres = postgres;
-    e.env = std::make_unique<test::IsolatedEnvironment>();
-    e.sources = std::make_unique<test::OdbcDataSources>(*e.env);
-    e.db = std::make_unique<DBConn>();
-    TDBParameters parameters;
-    parameters.Username = QStringLiteral("sysdba");
-    parameters.Password = kPassword;
-    if (postgres) {
-        e.server = std::make_unique<test::PostgresServer>(kPassword);
-        if (!e.server->start()) {
-            throw std::runtime_error(e.server->error().toStdString());
-        }
-        e.sources->addUser(QStringLiteral("PGADMIN"), QStringLiteral("PostgreSQL Unicode"),
-                           e.server->dataSourceAttributes());
-        {
-            DBConn admin;
-            parameters.Alias = QStringLiteral("PGADMIN");
-            admin.Connect(parameters);
-            TImpQuery q(admin);
-            q.SQL() << QStringLiteral("create database bench");
-            q.ExecSQL();
-        }
-        auto attributes = e.server->dataSourceAttributes();
-        attributes.back().second = QStringLiteral("bench");
-        e.sources->addUser(QStringLiteral("BENCHPG"), QStringLiteral("PostgreSQL Unicode"),
-                           attributes);
-    } else {
-        e.sqliteFile = e.env->path(QStringLiteral("bench.db"));
-        e.sources->addSqlite(QStringLiteral("BENCHSQLITE"), e.sqliteFile);
-    }
-    parameters.Alias = postgres ? QStringLiteral("BENCHPG") : QStringLiteral("BENCHSQLITE");
-    if (!e.db->Connect(parameters)) {
-        throw std::runtime_error("cannot open the benchmark catalogue");
-    }
-    createCatalogue(*e.db, e.env->path(QStringLiteral("imagenes")));
+    bench::setUpCatalogueEngine(e, postgres);
     fill(e);
     return e;
 }
