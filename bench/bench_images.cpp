@@ -70,6 +70,7 @@
 #include "images/file_capture.h"
 #include "images/tiff_codec.h"
 #include "images/transforms.h"
+#include "run_benchmarks.h"
 #include "support/isolated_environment.h"
 
 #include <QDir>
@@ -705,8 +706,5 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     // Reading consults the settings (the pixel budget): defaults, never the user's own.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder().filePath(QStringLiteral("config"))));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tramidoc::bench::runBenchmarks(argc, argv);
 }

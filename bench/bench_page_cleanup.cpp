@@ -35,6 +35,7 @@
 #include "images/capture_cleanup.h"
 #include "images/file_capture.h"
 #include "images/transforms.h"
+#include "run_benchmarks.h"
 #include "support/page_measures.h"
 #include "support/pdf_pages.h"
 #include "support/scanned_sheets.h"
@@ -203,8 +204,5 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder().filePath(QStringLiteral("config"))));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tramidoc::bench::runBenchmarks(argc, argv);
 }

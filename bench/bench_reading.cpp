@@ -43,6 +43,7 @@
 #include "reading/document_reading.h"
 #include "reading/page_reader.h"
 #include "reading/proposals.h"
+#include "run_benchmarks.h"
 #include "support/document_corpus.h"
 
 #include <QCoreApplication>
@@ -242,8 +243,5 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tramidoc::bench::runBenchmarks(argc, argv);
 }
