@@ -3,7 +3,7 @@
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "images/image_store.h"
-#include "support/ctl_program.h"
+#include "support/ctl_installation.h"
 #include "support/engine_database.h"
 #include "support/statements.h"
 
@@ -70,20 +70,12 @@ private slots:
         engine_ = std::make_unique<test::EngineDatabases>();
         QVERIFY2(engine_->start(), qPrintable(engine_->error()));
         engine_->environment().setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-        // The embedded default: the catalogue and the customs reference as SQLite files.
-        QCOMPARE(ctlOk({QStringLiteral("init")}).code, 0);
+        // The embedded default: the catalogue and the customs reference as SQLite files; on a
+        // server engine the catalogue there, the reference data still the embedded one.
         TDBParameters parameters;
-        parameters.Alias = QStringLiteral("DBSCAN");
-        if (test::testEngine() != test::Engine::Sqlite) {
-            // The catalogue on the server, the reference data still the embedded one.
-            parameters.Alias = engine_->freshDataSource();
-            QVERIFY(!parameters.Alias.isEmpty());
-            const QString folder = engine_->environment().path(QStringLiteral("compartidas"));
-            QVERIFY(QDir().mkpath(folder));
-            QCOMPARE(ctlOk({QStringLiteral("init"), QStringLiteral("--alias"), parameters.Alias,
-                            QStringLiteral("--imagenes"), folder})
-                         .code,
-                     0);
+        parameters.Alias = test::installCtlCatalogue(*engine_);
+        QVERIFY(!parameters.Alias.isEmpty());
+        if (parameters.Alias != QLatin1String("DBSCAN")) {
             switches_ << QStringLiteral("/ALIAS=") + parameters.Alias;
         }
         parameters.Username = QStringLiteral("sysdba");

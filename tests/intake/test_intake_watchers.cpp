@@ -3,7 +3,7 @@
 // imported exactly once, every broken one is refused with its reason, nothing is imported half.
 #include "data/db_conn.h"
 #include "data/imp_query.h"
-#include "support/ctl_program.h"
+#include "support/ctl_installation.h"
 #include "support/damaged_images.h"
 #include "support/engine_database.h"
 #include "support/statements.h"
@@ -332,18 +332,10 @@ private slots:
         engine_->environment().setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
         engine_->environment().setVariable("TRAMIDOC_ENTRADA_ESPERA_MS",
                                            QByteArray::number(kSettleMs));
-        QCOMPARE(ctlOk({QStringLiteral("init")}).code, 0);
         TDBParameters parameters;
-        parameters.Alias = QStringLiteral("DBSCAN");
-        if (test::testEngine() != test::Engine::Sqlite) {
-            parameters.Alias = engine_->freshDataSource();
-            QVERIFY(!parameters.Alias.isEmpty());
-            const QString images = engine_->environment().path(QStringLiteral("compartidas"));
-            QVERIFY(QDir().mkpath(images));
-            QCOMPARE(ctlOk({QStringLiteral("init"), QStringLiteral("--alias"), parameters.Alias,
-                            QStringLiteral("--imagenes"), images})
-                         .code,
-                     0);
+        parameters.Alias = test::installCtlCatalogue(*engine_);
+        QVERIFY(!parameters.Alias.isEmpty());
+        if (parameters.Alias != QLatin1String("DBSCAN")) {
             switches_ << QStringLiteral("/ALIAS=") + parameters.Alias;
         }
         QCOMPARE(ctlOk({QStringLiteral("config"), QStringLiteral("set"),
