@@ -1,8 +1,10 @@
 #include "data/data_sources.h"
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -105,6 +107,29 @@ QString productOfAlias(const QString& alias)
 {
     const auto description = driverDescription(alias.toUpper());
     return description ? productFromDescription(*description) : QString();
+}
+
+std::optional<SqliteSource> sqliteSource(const QString& alias, const QString& description)
+{
+    if (description.compare(QLatin1String("SQLite3"), Qt::CaseInsensitive) != 0) {
+        return std::nullopt;
+    }
+    const QByteArray section = alias.toUtf8();
+    const auto attribute = [&section](const char* key) {
+        std::array<char, 4096> value{};
+        const int length = SQLGetPrivateProfileString(section.constData(), key, "", value.data(),
+                                                      static_cast<int>(value.size()), "odbc.ini");
+        return QString::fromUtf8(value.data(), std::max(length, 0)).trimmed();
+    };
+    SqliteSource source;
+    source.file = attribute("Database");
+    if (source.file.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString noCreate = attribute("NoCreat").toLower();
+    source.create = !(noCreate == QLatin1String("1") || noCreate == QLatin1String("yes") ||
+                      noCreate == QLatin1String("on") || noCreate == QLatin1String("true"));
+    return source;
 }
 
 } // namespace tramidoc::data_sources

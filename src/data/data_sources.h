@@ -30,6 +30,14 @@ QString productFromDescription(const QString& description);
 // The product behind a data source name; empty for a name that is not registered.
 QString productOfAlias(const QString& alias);
 
+// A data source of SQLite's driver: its database file and whether a missing file is created.
+struct SqliteSource {
+    QString file;
+    bool create = true;
+};
+// The SQLite file a data source names, when its driver (by `description`) is SQLite's.
+std::optional<SqliteSource> sqliteSource(const QString& alias, const QString& description);
+
 } // namespace data_sources
 
 } // namespace tramidoc

@@ -4,6 +4,7 @@
 #include "data/lock_wait.h"
 #include "data/odbc_connection.h"
 #include "data/query_timeout.h"
+#include "data/sqlite_connection.h"
 
 #include <QFileInfo>
 
@@ -13,19 +14,11 @@ namespace {
 
 // The driver names as the driver manager's odbcinst.ini knows them.
 const QString kAccessDriver = QStringLiteral("MDBTools");
-const QString kFileDriver = QStringLiteral("SQLite3");
 
-QString fileConnectionString(const QString& path)
+bool isAccessFile(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("mdb") || suffix == QLatin1String("accdb")) {
-        return odbc::connectionAttribute(QStringLiteral("DRIVER"), kAccessDriver) +
-               odbc::connectionAttribute(QStringLiteral("DBQ"), path);
-    }
-    // NoCreat: a missing file is a failed connection, not a new empty database.
-    return odbc::connectionAttribute(QStringLiteral("DRIVER"), kFileDriver) +
-           odbc::connectionAttribute(QStringLiteral("Database"), path) +
-           QStringLiteral("NoCreat=1;");
+    return suffix == QLatin1String("mdb") || suffix == QLatin1String("accdb");
 }
 
 } // namespace
@@ -48,9 +41,12 @@ bool DBConn::Connect(const TDBParameters& parameters, const QString& dbName)
 {
     inTransaction_ = false;
     tipo_ = parameters.Tipo;
-    tipoMotor_ = parameters.Tipo == TDBAccess::BDParadox
-                     ? QStringLiteral("PARADOX")
-                     : data_sources::productOfAlias(parameters.Alias);
+    const std::optional<QString> driver = parameters.Tipo == TDBAccess::BDParadox
+                                              ? std::nullopt
+                                              : data_sources::driverDescription(parameters.Alias);
+    tipoMotor_ = parameters.Tipo == TDBAccess::BDParadox ? QStringLiteral("PARADOX")
+                 : driver ? data_sources::productFromDescription(*driver)
+                          : QString();
     alias_ = parameters.Alias;
     usuario_ = parameters.Username;
     password_ = parameters.Password;
@@ -62,29 +58,60 @@ bool DBConn::Connect(const TDBParameters& parameters, const QString& dbName)
         // The other kinds are never opened by the system.
         return false;
     }
-    if (!adodb_) {
-        adodb_ = std::make_unique<odbc::Connection>();
-    }
-    QString connection;
     if (!parameters.Path.isEmpty()) {
         if (!QFileInfo(parameters.Path).isFile()) {
-            adodb_->close();
+            closeHandle();
             return false;
         }
-        connection = fileConnectionString(parameters.Path);
-    } else if (!parameters.Alias.isEmpty()) {
-        connection = odbc::connectionAttribute(QStringLiteral("DSN"), parameters.Alias) +
-                     odbc::connectionAttribute(QStringLiteral("UID"), parameters.Username) +
-                     odbc::connectionAttribute(QStringLiteral("PWD"), parameters.Password);
-    } else {
-        adodb_->close();
+        if (!isAccessFile(parameters.Path)) {
+            // A missing file is a failed connection, not a new empty database.
+            return openWith<sql::SqliteConnection>(
+                [&](sql::SqliteConnection& c) { return c.open(parameters.Path, false); });
+        }
+        return openOdbc(odbc::connectionAttribute(QStringLiteral("DRIVER"), kAccessDriver) +
+                        odbc::connectionAttribute(QStringLiteral("DBQ"), parameters.Path));
+    }
+    if (parameters.Alias.isEmpty()) {
+        closeHandle();
         return false;
     }
-    adodb_->setQueryTimeout(query_timeout::seconds());
-    adodb_->setLockWait(lock_wait::seconds());
-    const bool opened = adodb_->open(connection);
+    if (const auto file =
+            driver ? data_sources::sqliteSource(parameters.Alias, *driver) : std::nullopt) {
+        return openWith<sql::SqliteConnection>(
+            [&](sql::SqliteConnection& c) { return c.open(file->file, file->create); });
+    }
+    return openOdbc(odbc::connectionAttribute(QStringLiteral("DSN"), parameters.Alias) +
+                    odbc::connectionAttribute(QStringLiteral("UID"), parameters.Username) +
+                    odbc::connectionAttribute(QStringLiteral("PWD"), parameters.Password));
+}
+
+template <typename T, typename Open> bool DBConn::openWith(Open open)
+{
+    auto* handle = dynamic_cast<T*>(adodb_.get());
+    if (handle == nullptr) {
+        auto created = std::make_unique<T>();
+        handle = created.get();
+        adodb_ = std::move(created);
+    }
+    handle->setQueryTimeout(query_timeout::seconds());
+    handle->setLockWait(lock_wait::seconds());
+    return open(*handle);
+}
+
+bool DBConn::openOdbc(QString connection)
+{
+    const bool opened =
+        openWith<odbc::Connection>([&](odbc::Connection& c) { return c.open(connection); });
+    // The string holds the password.
     connection.fill(QChar());
     return opened;
+}
+
+void DBConn::closeHandle()
+{
+    if (adodb_) {
+        adodb_->close();
+    }
 }
 
 bool DBConn::IsConnected() const
@@ -129,7 +156,6 @@ void DBConn::EndTransaction()
     if (IsConnected()) {
         inTransaction_ = false;
         adodb_->commit();
-        adodb_->setAutoCommit(true);
     }
 }
 
@@ -138,7 +164,6 @@ void DBConn::RollbackTransaction()
     if (IsConnected()) {
         inTransaction_ = false;
         adodb_->rollback();
-        adodb_->setAutoCommit(true);
     }
 }
 

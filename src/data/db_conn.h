@@ -7,8 +7,8 @@
 
 namespace tramidoc {
 
-namespace odbc {
-class Connection;
+namespace sql {
+class EngineConnection;
 }
 
 // The access kinds of a connection; the system opens only BDAdo.
@@ -64,11 +64,17 @@ public:
     // The engine's own name, as its driver reports it once open.
     [[nodiscard]] QString dbmsName() const;
 
-    // The connection handle of kind BDAdo; null before the first Connect of that kind.
-    [[nodiscard]] odbc::Connection* ADODB() const { return adodb_.get(); }
+    // The connection handle of kind BDAdo: SQLite's own library for an SQLite file, the ODBC
+    // driver manager for the rest; null before the first Connect of that kind.
+    [[nodiscard]] sql::EngineConnection* ADODB() const { return adodb_.get(); }
 
 private:
-    std::unique_ptr<odbc::Connection> adodb_;
+    // Opens `open` on a handle of kind T, the one of the last attempt when it is of that kind.
+    template <typename T, typename Open> bool openWith(Open open);
+    bool openOdbc(QString connection);
+    void closeHandle();
+
+    std::unique_ptr<sql::EngineConnection> adodb_;
     QString usuario_;
     QString password_;
     QString alias_;

@@ -59,9 +59,9 @@ TImpQuery::TImpQuery(DBConn& Db, bool UniDirectional)
 {
 }
 
-odbc::Connection& TImpQuery::connection() const
+sql::EngineConnection& TImpQuery::connection() const
 {
-    odbc::Connection* handle = database_->ADODB();
+    sql::EngineConnection* handle = database_->ADODB();
     if (tipo_ != TDBAccess::BDAdo || handle == nullptr || !handle->isOpen()) {
         throw Error(QStringLiteral("La conexion a la base de datos no esta abierta"));
     }
@@ -138,7 +138,7 @@ int TImpQuery::columnIndex(const QString& name) const
 
 QueryField TImpQuery::fieldAt(int index) const
 {
-    const odbc::Column& column = result_.columns.at(static_cast<size_t>(index));
+    const sql::Column& column = result_.columns.at(static_cast<size_t>(index));
     FieldDef def{column.name,     fieldTypeOfSql(column.sqlType),
                  column.sqlType,  column.size,
                  column.decimals, !column.nullable};
@@ -173,7 +173,7 @@ QueryField TImpQuery::Fields(int index) const
 void TImpQuery::GetFieldNames(QStringList& list) const
 {
     list.clear();
-    for (const odbc::Column& column : result_.columns) {
+    for (const sql::Column& column : result_.columns) {
         list << column.name;
     }
 }
@@ -182,7 +182,7 @@ std::vector<FieldDef> TImpQuery::FieldDefs() const
 {
     std::vector<FieldDef> defs;
     defs.reserve(result_.columns.size());
-    for (const odbc::Column& column : result_.columns) {
+    for (const sql::Column& column : result_.columns) {
         defs.push_back({column.name, fieldTypeOfSql(column.sqlType), column.sqlType, column.size,
                         column.decimals, !column.nullable});
     }

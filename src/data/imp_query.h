@@ -2,7 +2,7 @@
 
 #include "common/error.h"
 #include "data/db_conn.h"
-#include "data/odbc_connection.h"
+#include "data/engine_connection.h"
 #include "data/query_field.h"
 
 #include <QDate>
@@ -99,7 +99,7 @@ private:
     [[nodiscard]] QueryField fieldAt(int index) const;
     void execText(const QString& text);
     void substituteParameters();
-    [[nodiscard]] odbc::Connection& connection() const;
+    [[nodiscard]] sql::EngineConnection& connection() const;
 
     DBConn* database_;
     TDBAccess tipo_;
@@ -107,7 +107,7 @@ private:
     [[maybe_unused]] bool uniDirectional_; // kept as given; reading is forward-only anyway
     QStringList sql_;
     QStringList params_;
-    odbc::Result result_;
+    sql::Result result_;
     QString openedText_;
     size_t row_ = 0;
     bool active_ = false;

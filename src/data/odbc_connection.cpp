@@ -13,6 +13,9 @@
 
 namespace tramidoc::odbc {
 
+using sql::Column;
+using sql::Result;
+
 namespace {
 
 constexpr SQLULEN kLoginTimeoutSeconds = 15;
@@ -313,50 +316,6 @@ QString connectionAttribute(const QString& key, const QString& value)
     return key + QStringLiteral("={") + braced + QStringLiteral("};");
 }
 
-std::optional<QString> Result::value(size_t row, size_t column) const
-{
-    const size_t index = row * columns.size() + column;
-    if (column >= columns.size() || nulls_.at(index)) {
-        return std::nullopt;
-    }
-    if (columns[column].wholeNumber) {
-        return QString::number(*integer(row, column));
-    }
-    const size_t begin = index == 0 ? 0 : ends_[index - 1];
-    return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(ends_[index] - begin));
-}
-
-std::optional<qint64> Result::integer(size_t row, size_t column) const
-{
-    const size_t index = row * columns.size() + column;
-    if (column >= columns.size() || nulls_.at(index) || !columns[column].wholeNumber) {
-        return std::nullopt;
-    }
-    qint64 whole = 0;
-    std::memcpy(&whole, text_.data() + ends_[index] - sizeof whole, sizeof whole);
-    return whole;
-}
-
-void Result::appendValue(const char* text, size_t size)
-{
-    text_.append(text, size);
-    ends_.push_back(text_.size());
-    nulls_.push_back(false);
-}
-
-void Result::appendInteger(qint64 value)
-{
-    text_.append(reinterpret_cast<const char*>(&value), sizeof value);
-    ends_.push_back(text_.size());
-    nulls_.push_back(false);
-}
-
-void Result::appendNull()
-{
-    ends_.push_back(text_.size());
-    nulls_.push_back(true);
-}
-
 Connection::Connection() = default;
 
 Connection::~Connection()
@@ -431,7 +390,7 @@ bool Connection::open(const QString& connectionString)
         } else if (engine.contains(QLatin1String("SQLITE"))) {
             sqlite_ = true;
             execute(QStringLiteral("PRAGMA busy_timeout = ") +
-                    formats::integer(qint64{lockWait_} * 1000));
+                    formats::integer(qint64{lockWait()} * 1000));
             // Write-ahead logging: readers never hold up the writer nor wait for it. A file that
             // cannot switch (read only, or opened by an engine without it) keeps its journal.
             try {
@@ -463,7 +422,7 @@ Result Connection::execute(const QString& statement)
     if (!open_) {
         throw Error(QStringLiteral("La conexion a la base de datos no esta abierta"));
     }
-    const StatementHandle handle = newStatement(asDbc(dbc_), queryTimeout_);
+    const StatementHandle handle = newStatement(asDbc(dbc_), queryTimeout());
     SQLHSTMT stmt = handle.get();
     QByteArray text = statement.toUtf8();
     const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()),
@@ -523,7 +482,7 @@ QStringList Connection::tableNames()
     if (!open_) {
         return {};
     }
-    const StatementHandle handle = newStatement(asDbc(dbc_), queryTimeout_);
+    const StatementHandle handle = newStatement(asDbc(dbc_), queryTimeout());
     SQLHSTMT stmt = handle.get();
     std::array<SQLCHAR, 6> kind{'T', 'A', 'B', 'L', 'E', 0};
     if (!SQL_SUCCEEDED(SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, kind.data(), SQL_NTS))) {
@@ -570,6 +529,7 @@ void Connection::commit()
     if (open_ && !SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT))) {
         throw Error(diagnostics(SQL_HANDLE_DBC, dbc_));
     }
+    setAutoCommit(true);
 }
 
 void Connection::rollback()
@@ -581,6 +541,7 @@ void Connection::rollback()
     if (open_ && !SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK))) {
         throw Error(diagnostics(SQL_HANDLE_DBC, dbc_));
     }
+    setAutoCommit(true);
 }
 
 } // namespace tramidoc::odbc

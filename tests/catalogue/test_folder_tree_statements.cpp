@@ -1,5 +1,6 @@
 // The folder tree costs the same statements whatever the number of folders: counted in the
-// driver manager's own trace of the calls it receives.
+// driver manager's own trace of the calls it receives, on SQLite's ODBC driver registered under
+// a name of its own (the program reads a data source of the usual name through SQLite itself).
 #include "catalogue/folders.h"
 #include "catalogue/new_catalogue.h"
 #include "data/db_conn.h"
@@ -12,6 +13,10 @@
 #include <QTest>
 
 using namespace tramidoc;
+
+namespace {
+const QString kTracedDriver = QStringLiteral("SQLite3 ODBC");
+}
 
 class TestFolderTreeStatements : public QObject {
     Q_OBJECT
@@ -37,7 +42,8 @@ class TestFolderTreeStatements : public QObject {
     int treeStatements(int folders)
     {
         const QString name = QStringLiteral("ARBOL%1").arg(++databases_);
-        sources_->addSqlite(name, env_->path(name + QStringLiteral(".db")));
+        sources_->addUser(name, kTracedDriver,
+                          {{QStringLiteral("Database"), env_->path(name + QStringLiteral(".db"))}});
         DBConn db;
         TDBParameters parameters;
         parameters.Alias = name;
@@ -75,7 +81,11 @@ private slots:
         const QByteArray existing = file.readAll();
         file.close();
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[ODBC]\nTrace=Yes\nTraceFile=" + QFile::encodeName(trace_) + "\n\n" + existing);
+        const QString library = test::OdbcDataSources::driverLibrary(QStringLiteral("SQLite3"));
+        QVERIFY(!library.isEmpty());
+        file.write("[ODBC]\nTrace=Yes\nTraceFile=" + QFile::encodeName(trace_) + "\n\n" + existing +
+                   "\n[" + kTracedDriver.toUtf8() + "]\nDriver=" + QFile::encodeName(library) +
+                   "\n");
     }
 
     void constantWhateverTheSize()

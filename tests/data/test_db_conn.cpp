@@ -142,7 +142,6 @@ private slots:
         DBConn db;
         QVERIFY(db.Connect(withAlias(QStringLiteral("BUENA")), QStringLiteral("nombre")));
         QCOMPARE(db.name(), QStringLiteral("nombre"));
-        const auto* handle = db.ADODB();
 
         QVERIFY(!db.Connect(withAlias(QStringLiteral("NO_REGISTRADA"))));
         QVERIFY(!db.IsConnected());
@@ -150,9 +149,9 @@ private slots:
         QCOMPARE(db.Alias(), QStringLiteral("NO_REGISTRADA"));
         QCOMPARE(db.name(), QStringLiteral("_NO_REGISTRADA"));
 
-        // The same handle serves the next attempt.
+        // A failed attempt leaves nothing behind that holds up the next one.
         QVERIFY(db.Connect(withAlias(QStringLiteral("BUENA"))));
-        QCOMPARE(db.ADODB(), handle);
+        QVERIFY(db.IsConnected());
         QVERIFY(!db.Connect(withAlias(QString())));
     }
 

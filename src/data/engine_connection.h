@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data/query_result.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tramidoc::sql {
+
+// One open connection to a database engine, whatever reaches it: each statement runs whole and
+// its result is read into memory before the call returns.
+class EngineConnection {
+public:
+    EngineConnection() = default;
+    virtual ~EngineConnection() = default;
+    Q_DISABLE_COPY_MOVE(EngineConnection)
+
+    virtual void close() = 0;
+    [[nodiscard]] virtual bool isOpen() const = 0;
+    // Why the last open failed.
+    [[nodiscard]] const QString& lastError() const { return lastError_; }
+    // The engine's own name, read once at open.
+    [[nodiscard]] const QString& dbmsName() const { return dbmsName_; }
+
+    // Runs one statement and reads its whole result; raises Error with the engine's text.
+    virtual Result execute(const QString& statement) = 0;
+    virtual QStringList tableNames() = 0;
+
+    // Seconds a statement may run before it is cancelled; 0 for no limit. An engine that has
+    // no such limit runs its statements without one.
+    void setQueryTimeout(int seconds) { queryTimeout_ = seconds; }
+    [[nodiscard]] int queryTimeout() const { return queryTimeout_; }
+    // Seconds a statement on SQLite waits for another connection's write lock, set at open.
+    void setLockWait(int seconds) { lockWait_ = seconds; }
+
+    // Starts a transaction; on SQLite it takes the write lock at once, so that two writers wait
+    // their turn instead of each holding a read snapshot the other's commit makes stale. The
+    // end of one returns the connection to committing each statement.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+
+protected:
+    [[nodiscard]] int lockWait() const { return lockWait_; }
+
+    QString lastError_;
+    QString dbmsName_;
+
+private:
+    int queryTimeout_ = 0;
+    int lockWait_ = 0;
+};
+
+} // namespace tramidoc::sql

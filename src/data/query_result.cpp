@@ -1,0 +1,51 @@
+#include "data/query_result.h"
+
+#include <cstring>
+
+namespace tramidoc::sql {
+
+std::optional<QString> Result::value(size_t row, size_t column) const
+{
+    const size_t index = row * columns.size() + column;
+    if (column >= columns.size() || nulls_.at(index)) {
+        return std::nullopt;
+    }
+    if (columns[column].wholeNumber) {
+        return QString::number(*integer(row, column));
+    }
+    const size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(ends_[index] - begin));
+}
+
+std::optional<qint64> Result::integer(size_t row, size_t column) const
+{
+    const size_t index = row * columns.size() + column;
+    if (column >= columns.size() || nulls_.at(index) || !columns[column].wholeNumber) {
+        return std::nullopt;
+    }
+    qint64 whole = 0;
+    std::memcpy(&whole, text_.data() + ends_[index] - sizeof whole, sizeof whole);
+    return whole;
+}
+
+void Result::appendValue(const char* text, size_t size)
+{
+    text_.append(text, size);
+    ends_.push_back(text_.size());
+    nulls_.push_back(false);
+}
+
+void Result::appendInteger(qint64 value)
+{
+    text_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    ends_.push_back(text_.size());
+    nulls_.push_back(false);
+}
+
+void Result::appendNull()
+{
+    ends_.push_back(text_.size());
+    nulls_.push_back(true);
+}
+
+} // namespace tramidoc::sql

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tramidoc::sql {
+
+// One column of a result as the engine describes it.
+struct Column {
+    QString name;
+    int sqlType = 0; // SQL_VARCHAR, SQL_INTEGER, ... as the driver reports it
+    qint64 size = 0;
+    int decimals = 0;
+    bool nullable = true;
+    bool unsignedNumber = false; // SQL_DESC_UNSIGNED, asked of 64-bit columns only
+    bool wholeNumber = false;    // read as a 64-bit integer rather than as text
+};
+
+// A complete result, read into memory: every value one after another, so that a large result
+// costs no allocation per value; the values of whole-number columns as 64-bit integers, the
+// others as the UTF-8 text the engine writes.
+class Result {
+public:
+    std::vector<Column> columns;
+    qint64 rowsAffected = -1;
+
+    [[nodiscard]] size_t rowCount() const
+    {
+        return columns.empty() ? 0 : ends_.size() / columns.size();
+    }
+    // nullopt is NULL; a whole number as its decimal text.
+    [[nodiscard]] std::optional<QString> value(size_t row, size_t column) const;
+    // The value of a whole-number column; nullopt is NULL.
+    [[nodiscard]] std::optional<qint64> integer(size_t row, size_t column) const;
+
+    void appendValue(const char* text, size_t size);
+    void appendInteger(qint64 value);
+    void appendNull();
+
+private:
+    std::string text_;
+    std::vector<size_t> ends_; // where each value's text ends, row after row
+    std::vector<bool> nulls_;
+};
+
+} // namespace tramidoc::sql

@@ -1,0 +1,264 @@
+#include "data/sqlite_connection.h"
+
+#include "common/error.h"
+#include "common/formats.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+namespace tramidoc::sql {
+
+namespace {
+
+// Declared sizes the driver gives types that state none.
+constexpr qint64 kTextSize = 255;
+constexpr qint64 kLongTextSize = 65536;
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+[[noreturn]] void fail(sqlite3* db)
+{
+    throw Error(QStringLiteral("HY000: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// The whole statement text has been read once only blanks and separators are left.
+bool onlySeparators(const char* tail)
+{
+    for (const char* c = tail; *c != '\0'; ++c) {
+        if (*c != ';' && *c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void readRows(sqlite3* db, sqlite3_stmt* statement, Result& result)
+{
+    const int columnCount = sqlite3_column_count(statement);
+    for (int c = 0; c < columnCount; ++c) {
+        result.columns.push_back(sqliteColumn(QString::fromUtf8(sqlite3_column_name(statement, c)),
+                                              sqlite3_column_decltype(statement, c)));
+    }
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE) {
+            return;
+        }
+        if (rc != SQLITE_ROW) {
+            fail(db);
+        }
+        for (int c = 0; c < columnCount; ++c) {
+            const Column& column = result.columns[static_cast<size_t>(c)];
+            if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+                result.appendNull();
+            } else if (column.wholeNumber) {
+                result.appendInteger(sqlite3_column_int64(statement, c));
+            } else if (column.sqlType == SQL_VARBINARY || column.sqlType == SQL_LONGVARBINARY) {
+                // As the driver gives binary values to a text buffer: in hexadecimal.
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
+                const QByteArray hex =
+                    QByteArray::fromRawData(bytes, sqlite3_column_bytes(statement, c)).toHex();
+                result.appendValue(hex.constData(), static_cast<size_t>(hex.size()));
+            } else {
+                const auto* text =
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                result.appendValue(text, static_cast<size_t>(sqlite3_column_bytes(statement, c)));
+            }
+        }
+    }
+}
+
+} // namespace
+
+Column sqliteColumn(const QString& name, const char* declaredType)
+{
+    Column column;
+    column.name = name;
+    column.sqlType = SQL_VARCHAR;
+    column.size = kTextSize;
+    if (declaredType == nullptr) {
+        return column;
+    }
+    const QString type = QString::fromUtf8(declaredType).trimmed().toLower();
+    const auto starts = [&type](const char* prefix) {
+        return type.startsWith(QLatin1String(prefix));
+    };
+    struct Kind {
+        const char* prefix;
+        int sqlType;
+        qint64 size;
+    };
+    // Longer names before the shorter ones they begin with.
+    static constexpr std::array kinds{
+        Kind{"interval", SQL_VARCHAR, kTextSize},
+        Kind{"integer", SQL_INTEGER, 10},
+        Kind{"int", SQL_INTEGER, 10},
+        Kind{"mediumint", SQL_INTEGER, 10},
+        Kind{"bigint", SQL_BIGINT, 19},
+        Kind{"tinyint", SQL_TINYINT, 3},
+        Kind{"smallint", SQL_SMALLINT, 5},
+        Kind{"numeric", SQL_DOUBLE, 15},
+        Kind{"decimal", SQL_DOUBLE, 15},
+        Kind{"float", SQL_DOUBLE, 15},
+        Kind{"double", SQL_DOUBLE, 15},
+        Kind{"real", SQL_DOUBLE, 15},
+        Kind{"timestamp", SQL_TYPE_TIMESTAMP, 32},
+        Kind{"datetime", SQL_TYPE_TIMESTAMP, 32},
+        Kind{"time", SQL_TYPE_TIME, 8},
+        Kind{"date", SQL_TYPE_DATE, 10},
+        Kind{"longvarchar", SQL_LONGVARCHAR, kLongTextSize},
+        Kind{"longtext", SQL_LONGVARCHAR, kLongTextSize},
+        Kind{"mediumtext", SQL_LONGVARCHAR, kLongTextSize},
+        Kind{"text", SQL_LONGVARCHAR, kLongTextSize},
+        Kind{"memo", SQL_LONGVARCHAR, kLongTextSize},
+        Kind{"longbinary", SQL_LONGVARBINARY, kLongTextSize},
+        Kind{"longvarbinary", SQL_LONGVARBINARY, kLongTextSize},
+        Kind{"longblob", SQL_LONGVARBINARY, kLongTextSize},
+        Kind{"binary", SQL_VARBINARY, kTextSize},
+        Kind{"varbinary", SQL_VARBINARY, kTextSize},
+        Kind{"blob", SQL_VARBINARY, kTextSize},
+        Kind{"bytea", SQL_VARBINARY, kTextSize},
+        Kind{"bool", SQL_BIT, 1},
+        Kind{"bit", SQL_BIT, 1},
+    };
+    for (const Kind& kind : kinds) {
+        if (starts(kind.prefix)) {
+            column.sqlType = kind.sqlType;
+            column.size = kind.size;
+            break;
+        }
+    }
+    static const QRegularExpression stated(QStringLiteral(R"(\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))"));
+    if (const QRegularExpressionMatch match = stated.match(type); match.hasMatch()) {
+        column.size = match.captured(1).toLongLong();
+        column.decimals = match.captured(2).toInt();
+    }
+    if (column.sqlType == SQL_VARCHAR && column.size > kTextSize) {
+        column.sqlType = SQL_LONGVARCHAR;
+    } else if (column.sqlType == SQL_VARBINARY && column.size > kTextSize) {
+        column.sqlType = SQL_LONGVARBINARY;
+    }
+    column.unsignedNumber = type.contains(QLatin1String("unsigned"));
+    // SQLite keeps every integer in 64 bits, whatever the declared type.
+    column.wholeNumber = column.sqlType == SQL_INTEGER || column.sqlType == SQL_BIGINT ||
+                         column.sqlType == SQL_TINYINT || column.sqlType == SQL_SMALLINT;
+    return column;
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+bool SqliteConnection::open(const QString& path, bool create)
+{
+    close();
+    lastError_.clear();
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        lastError_ = QStringLiteral("HY000: ") +
+                     QString::fromUtf8(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return false;
+    }
+    db_ = db;
+    dbmsName_ = QStringLiteral("SQLite");
+    try {
+        // A file that is not a database opens, as through the driver, and its first read fails.
+        execute(QStringLiteral("PRAGMA busy_timeout = ") +
+                formats::integer(qint64{lockWait()} * 1000));
+        // Write-ahead logging: readers never hold up the writer nor wait for it. A file that
+        // cannot switch (read only) keeps its journal.
+        try {
+            execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        } catch (const Error&) {
+        }
+    } catch (const Error& e) {
+        lastError_ = e.message();
+        close();
+        return false;
+    }
+    return true;
+}
+
+void SqliteConnection::close()
+{
+    if (db_ != nullptr) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    dbmsName_.clear();
+}
+
+Result SqliteConnection::execute(const QString& statement)
+{
+    if (db_ == nullptr) {
+        throw Error(QStringLiteral("La conexion a la base de datos no esta abierta"));
+    }
+    const QByteArray text = statement.toUtf8();
+    const char* next = text.constData();
+    Result result;
+    // Several statements in one text run in turn; the last one's result is given.
+    while (!onlySeparators(next)) {
+        sqlite3_stmt* prepared = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db_, next, -1, &prepared, &tail) != SQLITE_OK) {
+            fail(db_);
+        }
+        next = tail;
+        if (prepared == nullptr) {
+            continue; // a comment alone
+        }
+        const Statement owned(prepared);
+        const qint64 changesBefore = sqlite3_total_changes64(db_);
+        result = {};
+        readRows(db_, prepared, result);
+        if (result.columns.empty()) {
+            result.rowsAffected =
+                sqlite3_total_changes64(db_) == changesBefore ? 0 : sqlite3_changes64(db_);
+        }
+    }
+    return result;
+}
+
+QStringList SqliteConnection::tableNames()
+{
+    QStringList names;
+    const Result tables =
+        execute(QStringLiteral("select name from sqlite_master where type='table' order by name"));
+    for (size_t row = 0; row < tables.rowCount(); ++row) {
+        names << tables.value(row, 0).value_or(QString());
+    }
+    return names;
+}
+
+void SqliteConnection::begin()
+{
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void SqliteConnection::commit()
+{
+    execute(QStringLiteral("COMMIT"));
+}
+
+void SqliteConnection::rollback()
+{
+    execute(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace tramidoc::sql
