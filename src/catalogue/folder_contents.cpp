@@ -2,10 +2,13 @@
 
 #include "catalogue/document_texts.h"
 #include "catalogue/system_folders.h"
+#include "common/error.h"
 #include "common/formats.h"
 #include "common/text_routines.h"
 #include "data/query_reading.h"
 #include "data/statement_runner.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -90,9 +93,30 @@ QStringList __arbol::folderStatement(int carpeta) const
     }
 }
 
-std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const QDate& desde,
-                                                             const QString& numero,
-                                                             const CountryName& countryName)
+QString listedDate(std::string_view stored)
+{
+    if (stored.size() >= 8 && std::all_of(stored.begin(), stored.begin() + 8,
+                                          [](char c) { return c >= '0' && c <= '9'; })) {
+        const auto number = [&stored](size_t at, size_t digits) {
+            int value = 0;
+            for (size_t i = at; i < at + digits; ++i) {
+                value = value * 10 + (stored[i] - '0');
+            }
+            return value;
+        };
+        const QDate date(number(0, 4), number(4, 2), number(6, 2));
+        if (!date.isValid() || date <= QDate(1899, 12, 30)) {
+            return {};
+        }
+        return formats::listDate(date);
+    }
+    return fecha_de_aaaammdd(
+        QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size())),
+        QStringLiteral("dd/mm/yyyy"));
+}
+
+void __arbol::eachImageOfFolder(int carpeta, const QDate& desde, const QString& numero,
+                                const std::function<void(const ImageListEntry&)>& read)
 {
     QStringList sql = folderStatement(carpeta);
     if (carpeta != folderId(SystemFolder::Busqueda)) {
@@ -109,29 +133,59 @@ std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const 
         QStringLiteral("id"), QStringLiteral("numero"), QStringLiteral("numero_img"),
         QStringLiteral("fecha"), QStringLiteral("pais")};
     std::array<int, ColumnCount> at{};
-    std::vector<ImageListRow> rows;
     const auto columns = [&](const std::vector<FieldDef>& defs) {
         for (int c = 0; c < ColumnCount; ++c) {
             const auto found = std::find_if(defs.begin(), defs.end(), [&](const FieldDef& def) {
                 return def.Name.compare(names[c], Qt::CaseInsensitive) == 0;
             });
-            at[c] = found == defs.end() ? -1 : static_cast<int>(found - defs.begin());
+            if (found == defs.end()) {
+                throw Error(QStringLiteral("Field '%1' not found").arg(names[c]));
+            }
+            at[c] = static_cast<int>(found - defs.begin());
         }
     };
-    sql::eachRow(cons_, sql, columns, [&](const TImpQuery& found) {
-        const auto field = [&](Column c) {
-            return at[c] < 0 ? found.FieldByName(names[c]) : found.Fields(at[c]);
-        };
-        if (rows.empty()) {
-            rows.reserve(static_cast<size_t>(std::max(found.RecordCount(), 0)));
+    // A value some engine gives in another form than text is read through its text.
+    std::array<QByteArray, ColumnCount> converted;
+    const auto text = [&](const TImpQuery& row, Column c) -> std::string_view {
+        if (const auto value = row.textAt(at[c])) {
+            return *value;
         }
+        converted[c] = row.Fields(at[c]).AsString().toUtf8();
+        return {converted[c].constData(), static_cast<size_t>(converted[c].size())};
+    };
+    sql::eachRowInBlocks(cons_, sql, columns, [&](const TImpQuery& row) {
+        ImageListEntry entry;
+        entry.id = row.Fields(at[Id]).AsInteger();
+        entry.numero = text(row, Numero);
+        entry.numero_img = text(row, NumeroImg);
+        entry.fecha = text(row, Fecha);
+        entry.pais = static_cast<int>(row.Fields(at[Pais]).AsInteger());
+        read(entry);
+    });
+}
+
+std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const QDate& desde,
+                                                             const QString& numero,
+                                                             const CountryName& countryName)
+{
+    std::vector<ImageListRow> rows;
+    // A folder's images come from a few countries: each name is looked up once and shared.
+    QHash<int, QString> countries;
+    const auto utf8 = [](std::string_view text) {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    eachImageOfFolder(carpeta, desde, numero, [&](const ImageListEntry& entry) {
         ImageListRow row;
-        row.id = field(Id).AsInteger();
-        row.numero = field(Numero).AsString();
-        row.numero_img = field(NumeroImg).AsString();
-        row.fecha = fecha_de_aaaammdd(field(Fecha).AsString(), QStringLiteral("dd/mm/yyyy"));
+        row.id = entry.id;
+        row.numero = utf8(entry.numero);
+        row.numero_img = utf8(entry.numero_img);
+        row.fecha = listedDate(entry.fecha);
         if (countryName) {
-            row.pais = countryName(static_cast<int>(field(Pais).AsInteger()));
+            auto known = countries.constFind(entry.pais);
+            if (known == countries.constEnd()) {
+                known = countries.insert(entry.pais, countryName(entry.pais));
+            }
+            row.pais = *known;
         }
         rows.push_back(std::move(row));
     });

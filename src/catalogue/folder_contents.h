@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace tramidoc {
@@ -34,6 +35,19 @@ struct ImageListRow {
     QString pais;
 };
 
+// One row of a folder's image list as the catalogue holds it: the texts are valid only during
+// the call that is given the entry.
+struct ImageListEntry {
+    qint64 id = 0;
+    std::string_view numero;
+    std::string_view numero_img;
+    std::string_view fecha; // as stored, yyyymmdd
+    int pais = 0;
+};
+
+// The stored date as the lists show it, dd/MM/yyyy; empty when it is not a date.
+QString listedDate(std::string_view stored);
+
 // Files images into folders and lists what a folder shows, system folders included.
 class __arbol { // NOLINT(bugprone-reserved-identifier): the system's own name
 public:
@@ -55,6 +69,9 @@ public:
     std::vector<ImageListRow> cargo_imagenes_de_carpeta(int carpeta, const QDate& desde,
                                                         const QString& numero,
                                                         const CountryName& countryName);
+    // The same rows as they are read, never held whole: for lists written out as they come.
+    void eachImageOfFolder(int carpeta, const QDate& desde, const QString& numero,
+                           const std::function<void(const ImageListEntry&)>& read);
     // Fills the search results (`SystemFolder::Busqueda`); 0 and empty texts take no part.
     // `texto` keeps the documents whose text holds all its words, accents and case ignored.
     void realizar_busqueda(int tipo, const QString& numero, int pais, const QDate& fecha = {},

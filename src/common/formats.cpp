@@ -128,23 +128,29 @@ QString yyyymmddhhnnsszzz(const QDateTime& moment)
     return moment.toString(QStringLiteral("yyyyMMddHHmmsszzz"));
 }
 
+QString listDate(const QDate& date)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999) {
+        return formatMoment(QDateTime(date, QTime(0, 0), Qt::UTC), QStringLiteral("dd/mm/yyyy"));
+    }
+    const auto digit = [](int value) { return QChar(u'0' + value % 10); };
+    const QChar text[] = {digit(day / 10),    digit(day),        QChar(u'/'),
+                          digit(month / 10),  digit(month),      QChar(u'/'),
+                          digit(year / 1000), digit(year / 100), digit(year / 10),
+                          digit(year)};
+    return QString(text, std::size(text));
+}
+
 QString formatMoment(const QDateTime& moment, const QString& pattern)
 {
     const QDate date = moment.date();
-    if (pattern.compare(QLatin1String("dd/mm/yyyy"), Qt::CaseInsensitive) == 0) {
-        // The image lists' form, once per row of a folder of 100,000 images: written directly.
-        int year = 0;
-        int month = 0;
-        int day = 0;
-        date.getDate(&year, &month, &day);
-        if (year >= 0 && year <= 9999) {
-            const auto digit = [](int value) { return QChar(u'0' + value % 10); };
-            const QChar text[] = {digit(day / 10),    digit(day),        QChar(u'/'),
-                                  digit(month / 10),  digit(month),      QChar(u'/'),
-                                  digit(year / 1000), digit(year / 100), digit(year / 10),
-                                  digit(year)};
-            return QString(text, std::size(text));
-        }
+    if (pattern.compare(QLatin1String("dd/mm/yyyy"), Qt::CaseInsensitive) == 0 &&
+        date.year() >= 0 && date.year() <= 9999) {
+        return listDate(date);
     }
     const QTime time = moment.time();
     QString out;

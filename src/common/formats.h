@@ -29,6 +29,10 @@ QString yyyymmdd(QDate date);
 QString yyyymmddhhnnss(const QDateTime& moment);
 QString yyyymmddhhnnsszzz(const QDateTime& moment);
 
+// dd/mm/yyyy, as the image lists show a date: written directly, once per row of a folder of
+// 100,000 images.
+QString listDate(const QDate& date);
+
 // Writes a moment with the program's date patterns (m is the month, n the minute): d dd ddd dddd m
 // mm mmm mmmm yy yyyy h hh n nn s ss z zzz, am/pm, "/" and ":" as the date and time separators and
 // quoted literals; "m" right after an hour means minutes, as those patterns do.

@@ -222,6 +222,9 @@ QString fecha_de_aaaammdd(const QString& texto, const QString& formato)
     if (!date.isValid() || date <= QDate(1899, 12, 30)) {
         return {};
     }
+    if (formato.compare(QLatin1String("dd/mm/yyyy"), Qt::CaseInsensitive) == 0) {
+        return formats::listDate(date);
+    }
     // In UTC: a date has no zone, and a local time would read the zone files once per call.
     return formats::formatMoment(QDateTime(date, QTime(0, 0), Qt::UTC), formato);
 }

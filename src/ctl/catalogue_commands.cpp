@@ -5,21 +5,13 @@
 #include "ctl/catalogue_access.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
+#include "ctl/image_list_output.h"
 
 #include <QTextStream>
 
 namespace tramidoc::ctl {
 
 namespace {
-
-void printRows(const std::vector<ImageListRow>& rows)
-{
-    QTextStream out(stdout);
-    for (const ImageListRow& row : rows) {
-        out << row.id << '\t' << row.numero << '\t' << row.numero_img << '\t' << row.fecha << '\t'
-            << row.pais << '\n';
-    }
-}
 
 QDate dateOption(const Arguments& args, const QString& name)
 {
@@ -60,9 +52,10 @@ int list(QStringList arguments)
     const QDate since = dateOption(args, QStringLiteral("desde"));
     auto session = openCatalogueSession(switches);
     TPaises& countries = session->references().countries;
-    printRows(session->catalogue().folderContents.cargo_imagenes_de_carpeta(
+    ImageListOutput output([&countries](int code) { return countries.doy_nombre(code); });
+    session->catalogue().folderContents.eachImageOfFolder(
         *folder, since, args.value(QStringLiteral("numero"), QString()),
-        [&countries](int code) { return countries.doy_nombre(code); }));
+        [&output](const ImageListEntry& entry) { output.write(entry); });
     return 0;
 }
 
@@ -79,9 +72,10 @@ int search(QStringList arguments)
         args.integer(QStringLiteral("pais")).value_or(0), {},
         args.value(QStringLiteral("texto"), QString()));
     TPaises& countries = session->references().countries;
-    printRows(session->catalogue().folderContents.cargo_imagenes_de_carpeta(
+    ImageListOutput output([&countries](int code) { return countries.doy_nombre(code); });
+    session->catalogue().folderContents.eachImageOfFolder(
         folderId(SystemFolder::Busqueda), {}, {},
-        [&countries](int code) { return countries.doy_nombre(code); }));
+        [&output](const ImageListEntry& entry) { output.write(entry); });
     return 0;
 }
 

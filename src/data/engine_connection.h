@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tramidoc::sql {
 
 // One open connection to a database engine, whatever reaches it: each statement runs whole and
@@ -24,6 +26,11 @@ public:
 
     // Runs one statement and reads its whole result; raises Error with the engine's text.
     virtual Result execute(const QString& statement) = 0;
+    // Runs one statement and gives its rows a block at a time in `rows`, calling `read` after
+    // each block, so that a long result is never held whole. `read` must not change what the
+    // statement reads. An engine that cannot stream gives one block of every row.
+    virtual void executeInBlocks(const QString& statement, Result& rows,
+                                 const std::function<void()>& read);
     virtual QStringList tableNames() = 0;
 
     // Seconds a statement may run before it is cancelled; 0 for no limit. An engine that has

@@ -85,6 +85,25 @@ void TImpQuery::setActive(bool active)
     active_ = true;
 }
 
+void TImpQuery::openInBlocks(const std::function<void()>& block)
+{
+    substituteParameters();
+    openedText_ = statementText();
+    result_ = {};
+    row_ = 0;
+    active_ = true;
+    try {
+        connection().executeInBlocks(openedText_, result_, [this, &block] {
+            row_ = 0;
+            block();
+        });
+    } catch (...) {
+        Close();
+        throw;
+    }
+    Close();
+}
+
 void TImpQuery::Close()
 {
     params_.clear();
@@ -151,6 +170,14 @@ QueryField TImpQuery::fieldAt(int index) const
         value = result_.value(row_, static_cast<size_t>(index));
     }
     return {std::move(def), std::move(value)};
+}
+
+std::optional<std::string_view> TImpQuery::textAt(int index) const
+{
+    if (Eof() || index < 0 || index >= FieldCount()) {
+        return std::nullopt;
+    }
+    return result_.text(row_, static_cast<size_t>(index));
 }
 
 QueryField TImpQuery::FieldByName(const QString& name) const

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tramidoc {
@@ -31,6 +32,9 @@ public:
     // Error.
     void setActive(bool active);
     [[nodiscard]] bool Active() const { return active_; }
+    // Opens the result a block of rows at a time, calling `block` with the query on the first
+    // row of each (and once with no row when there is none); closed when it returns.
+    void openInBlocks(const std::function<void()>& block);
     void Open() { setActive(true); }
     void Close();
     void Disconnect() { Close(); }
@@ -45,6 +49,9 @@ public:
     [[nodiscard]] QueryField FieldByName(const QString& name) const;
     [[nodiscard]] QString FieldName(const QString& name) const;
     [[nodiscard]] QueryField Fields(int index) const;
+    // The UTF-8 text of a column of the current row, without a copy, valid until the query
+    // moves on; nullopt for NULL, no row, or a whole-number column.
+    [[nodiscard]] std::optional<std::string_view> textAt(int index) const;
     [[nodiscard]] int FieldCount() const { return static_cast<int>(result_.columns.size()); }
     void GetFieldNames(QStringList& list) const;
     [[nodiscard]] std::vector<FieldDef> FieldDefs() const;

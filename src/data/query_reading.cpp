@@ -63,4 +63,24 @@ qint64 eachRow(TImpQuery& cons, const QStringList& lines, const ColumnReader& co
     return rows;
 }
 
+qint64 eachRowInBlocks(TImpQuery& cons, const QStringList& lines, const ColumnReader& columns,
+                       const RowReader& read)
+{
+    cons.Close();
+    cons.SQL() = lines;
+    qint64 rows = 0;
+    bool described = false;
+    cons.openInBlocks([&] {
+        if (!described && columns) {
+            columns(cons.FieldDefs());
+        }
+        described = true;
+        for (; !cons.Eof(); cons.Next()) {
+            read(cons);
+            ++rows;
+        }
+    });
+    return rows;
+}
+
 } // namespace tramidoc::sql

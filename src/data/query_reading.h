@@ -29,6 +29,11 @@ qint64 eachRow(TImpQuery& cons, const QStringList& lines, const RowReader& read)
 qint64 eachRow(TImpQuery& cons, const QStringList& lines, const ColumnReader& columns,
                const RowReader& read);
 
+// The same, holding a block of rows at a time rather than the whole result: for long results
+// read straight into the caller's own form. `read` must not change the tables read.
+qint64 eachRowInBlocks(TImpQuery& cons, const QStringList& lines, const ColumnReader& columns,
+                       const RowReader& read);
+
 } // namespace sql
 
 } // namespace tramidoc

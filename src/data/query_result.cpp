@@ -28,6 +28,23 @@ std::optional<qint64> Result::integer(size_t row, size_t column) const
     return whole;
 }
 
+std::optional<std::string_view> Result::text(size_t row, size_t column) const
+{
+    const size_t index = row * columns.size() + column;
+    if (column >= columns.size() || nulls_.at(index) || columns[column].wholeNumber) {
+        return std::nullopt;
+    }
+    const size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return std::string_view(text_.data() + begin, ends_[index] - begin);
+}
+
+void Result::clearRows()
+{
+    text_.clear();
+    ends_.clear();
+    nulls_.clear();
+}
+
 void Result::appendValue(const char* text, size_t size)
 {
     text_.append(text, size);

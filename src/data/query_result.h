@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tramidoc::sql {
@@ -35,6 +36,12 @@ public:
     [[nodiscard]] std::optional<QString> value(size_t row, size_t column) const;
     // The value of a whole-number column; nullopt is NULL.
     [[nodiscard]] std::optional<qint64> integer(size_t row, size_t column) const;
+    // The UTF-8 text of a value that is not a whole number, valid while the result is; nullopt
+    // is NULL.
+    [[nodiscard]] std::optional<std::string_view> text(size_t row, size_t column) const;
+
+    // Drops the rows and keeps the columns and the memory, for the next block of rows.
+    void clearRows();
 
     void appendValue(const char* text, size_t size);
     void appendInteger(qint64 value);

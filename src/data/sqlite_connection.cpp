@@ -44,40 +44,74 @@ bool onlySeparators(const char* tail)
     return true;
 }
 
-void readRows(sqlite3* db, sqlite3_stmt* statement, Result& result)
+// Rows given to a reader at a time, when the result is read in blocks.
+constexpr size_t kBlockRows = 1024;
+
+void describeColumns(sqlite3_stmt* statement, Result& result)
 {
+    result.columns.clear();
     const int columnCount = sqlite3_column_count(statement);
     for (int c = 0; c < columnCount; ++c) {
         result.columns.push_back(sqliteColumn(QString::fromUtf8(sqlite3_column_name(statement, c)),
                                               sqlite3_column_decltype(statement, c)));
     }
+}
+
+void appendRow(sqlite3_stmt* statement, Result& result)
+{
+    const int columnCount = static_cast<int>(result.columns.size());
+    for (int c = 0; c < columnCount; ++c) {
+        const Column& column = result.columns[static_cast<size_t>(c)];
+        if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+            result.appendNull();
+        } else if (column.wholeNumber) {
+            result.appendInteger(sqlite3_column_int64(statement, c));
+        } else if (column.sqlType == SQL_VARBINARY || column.sqlType == SQL_LONGVARBINARY) {
+            // As the driver gives binary values to a text buffer: in hexadecimal.
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
+            const QByteArray hex =
+                QByteArray::fromRawData(bytes, sqlite3_column_bytes(statement, c)).toHex();
+            result.appendValue(hex.constData(), static_cast<size_t>(hex.size()));
+        } else {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+            result.appendValue(text, static_cast<size_t>(sqlite3_column_bytes(statement, c)));
+        }
+    }
+}
+
+// Steps through the rows, calling `full` whenever `blockRows` rows are held and once at the end.
+void readRows(sqlite3* db, sqlite3_stmt* statement, Result& result, size_t blockRows,
+              const std::function<void()>& full)
+{
+    describeColumns(statement, result);
     for (;;) {
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE) {
-            return;
+            break;
         }
         if (rc != SQLITE_ROW) {
             fail(db);
         }
-        for (int c = 0; c < columnCount; ++c) {
-            const Column& column = result.columns[static_cast<size_t>(c)];
-            if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
-                result.appendNull();
-            } else if (column.wholeNumber) {
-                result.appendInteger(sqlite3_column_int64(statement, c));
-            } else if (column.sqlType == SQL_VARBINARY || column.sqlType == SQL_LONGVARBINARY) {
-                // As the driver gives binary values to a text buffer: in hexadecimal.
-                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
-                const QByteArray hex =
-                    QByteArray::fromRawData(bytes, sqlite3_column_bytes(statement, c)).toHex();
-                result.appendValue(hex.constData(), static_cast<size_t>(hex.size()));
-            } else {
-                const auto* text =
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                result.appendValue(text, static_cast<size_t>(sqlite3_column_bytes(statement, c)));
-            }
+        appendRow(statement, result);
+        if (full && result.rowCount() >= blockRows) {
+            full();
+            result.clearRows();
         }
     }
+    if (full) {
+        full();
+    }
+}
+
+Statement prepare(sqlite3* db, const char*& next)
+{
+    sqlite3_stmt* prepared = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, next, -1, &prepared, &tail) != SQLITE_OK) {
+        fail(db);
+    }
+    next = tail;
+    return Statement(prepared);
 }
 
 } // namespace
@@ -214,25 +248,37 @@ Result SqliteConnection::execute(const QString& statement)
     Result result;
     // Several statements in one text run in turn; the last one's result is given.
     while (!onlySeparators(next)) {
-        sqlite3_stmt* prepared = nullptr;
-        const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db_, next, -1, &prepared, &tail) != SQLITE_OK) {
-            fail(db_);
-        }
-        next = tail;
-        if (prepared == nullptr) {
+        const Statement prepared = prepare(db_, next);
+        if (!prepared) {
             continue; // a comment alone
         }
-        const Statement owned(prepared);
         const qint64 changesBefore = sqlite3_total_changes64(db_);
         result = {};
-        readRows(db_, prepared, result);
+        readRows(db_, prepared.get(), result, 0, {});
         if (result.columns.empty()) {
             result.rowsAffected =
                 sqlite3_total_changes64(db_) == changesBefore ? 0 : sqlite3_changes64(db_);
         }
     }
     return result;
+}
+
+void SqliteConnection::executeInBlocks(const QString& statement, Result& rows,
+                                       const std::function<void()>& read)
+{
+    if (db_ == nullptr) {
+        throw Error(QStringLiteral("La conexion a la base de datos no esta abierta"));
+    }
+    const QByteArray text = statement.toUtf8();
+    const char* next = text.constData();
+    const Statement prepared = prepare(db_, next);
+    if (!prepared || !onlySeparators(next)) {
+        // Not one query: read whole, as any statement.
+        EngineConnection::executeInBlocks(statement, rows, read);
+        return;
+    }
+    rows = {};
+    readRows(db_, prepared.get(), rows, kBlockRows, read);
 }
 
 QStringList SqliteConnection::tableNames()

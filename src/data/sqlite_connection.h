@@ -22,6 +22,8 @@ public:
     [[nodiscard]] bool isOpen() const override { return db_ != nullptr; }
 
     Result execute(const QString& statement) override;
+    void executeInBlocks(const QString& statement, Result& rows,
+                         const std::function<void()>& read) override;
     QStringList tableNames() override;
 
     void begin() override;

@@ -17,9 +17,10 @@ QString TCampos::Doy_Nombre(const QString& FieldName) const
 
 int TCampos::indexOf(const QString& FieldName) const
 {
-    const QString wanted = FieldName.toUpper();
+    // Names are kept in capitals; comparing without case spares a copy per lookup.
     for (int i = count() - 1; i >= 0; --i) {
-        if (items_.at(static_cast<size_t>(i)).Nombre == wanted) {
+        if (items_.at(static_cast<size_t>(i)).Nombre.compare(FieldName, Qt::CaseInsensitive) ==
+            0) {
             return i;
         }
     }
