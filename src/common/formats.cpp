@@ -138,10 +138,9 @@ QString listDate(const QDate& date)
         return formatMoment(QDateTime(date, QTime(0, 0), Qt::UTC), QStringLiteral("dd/mm/yyyy"));
     }
     const auto digit = [](int value) { return QChar(u'0' + value % 10); };
-    const QChar text[] = {digit(day / 10),    digit(day),        QChar(u'/'),
-                          digit(month / 10),  digit(month),      QChar(u'/'),
-                          digit(year / 1000), digit(year / 100), digit(year / 10),
-                          digit(year)};
+    const QChar text[] = {digit(day / 10),  digit(day),  QChar(u'/'),        digit(month / 10),
+                          digit(month),     QChar(u'/'), digit(year / 1000), digit(year / 100),
+                          digit(year / 10), digit(year)};
     return QString(text, std::size(text));
 }
 

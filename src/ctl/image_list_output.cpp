@@ -10,7 +10,7 @@ namespace tramidoc::ctl {
 
 namespace {
 
-constexpr qsizetype kFlushBytes = 64 * 1024;
+constexpr qsizetype kFlushBytes = qsizetype{64} * 1024;
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -57,21 +58,65 @@ void describeColumns(sqlite3_stmt* statement, Result& result)
     }
 }
 
+// A column without a declared type (an expression) takes the type of its first value.
+void typeUndeclared(sqlite3_stmt* statement, Result& result)
+{
+    for (int c = 0; c < static_cast<int>(result.columns.size()); ++c) {
+        if (sqlite3_column_decltype(statement, c) != nullptr) {
+            continue;
+        }
+        Column& column = result.columns[static_cast<size_t>(c)];
+        switch (sqlite3_column_type(statement, c)) {
+        case SQLITE_INTEGER:
+            column.sqlType = SQL_INTEGER;
+            column.size = 10;
+            column.wholeNumber = true;
+            break;
+        case SQLITE_FLOAT:
+            column.sqlType = SQL_DOUBLE;
+            column.size = 54;
+            break;
+        default: break;
+        }
+    }
+}
+
+void appendWholeNumber(sqlite3_stmt* statement, int c, Result& result)
+{
+    if (sqlite3_column_type(statement, c) != SQLITE_TEXT) {
+        result.appendInteger(sqlite3_column_int64(statement, c));
+        return;
+    }
+    // A text in a whole-number column gives its leading number, and none without one.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+    char* end = nullptr;
+    const long long number = std::strtoll(text, &end, 10);
+    if (end == text) {
+        result.appendNull();
+    } else {
+        result.appendInteger(number);
+    }
+}
+
 void appendRow(sqlite3_stmt* statement, Result& result)
 {
     const int columnCount = static_cast<int>(result.columns.size());
     for (int c = 0; c < columnCount; ++c) {
-        const Column& column = result.columns[static_cast<size_t>(c)];
-        if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+        const int stored = sqlite3_column_type(statement, c);
+        if (stored == SQLITE_NULL) {
             result.appendNull();
-        } else if (column.wholeNumber) {
-            result.appendInteger(sqlite3_column_int64(statement, c));
-        } else if (column.sqlType == SQL_VARBINARY || column.sqlType == SQL_LONGVARBINARY) {
-            // As the driver gives binary values to a text buffer: in hexadecimal.
+        } else if (result.columns[static_cast<size_t>(c)].wholeNumber) {
+            appendWholeNumber(statement, c, result);
+        } else if (stored == SQLITE_BLOB) {
+            // As the driver writes binary values as text: a literal in hexadecimal.
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
-            const QByteArray hex =
-                QByteArray::fromRawData(bytes, sqlite3_column_bytes(statement, c)).toHex();
-            result.appendValue(hex.constData(), static_cast<size_t>(hex.size()));
+            const QByteArray literal =
+                "X'" +
+                QByteArray::fromRawData(bytes, sqlite3_column_bytes(statement, c))
+                    .toHex()
+                    .toUpper() +
+                "'";
+            result.appendValue(literal.constData(), static_cast<size_t>(literal.size()));
         } else {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
             result.appendValue(text, static_cast<size_t>(sqlite3_column_bytes(statement, c)));
@@ -84,6 +129,7 @@ void readRows(sqlite3* db, sqlite3_stmt* statement, Result& result, size_t block
               const std::function<void()>& full)
 {
     describeColumns(statement, result);
+    bool first = true;
     for (;;) {
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE) {
@@ -91,6 +137,10 @@ void readRows(sqlite3* db, sqlite3_stmt* statement, Result& result, size_t block
         }
         if (rc != SQLITE_ROW) {
             fail(db);
+        }
+        if (first) {
+            typeUndeclared(statement, result);
+            first = false;
         }
         appendRow(statement, result);
         if (full && result.rowCount() >= blockRows) {
@@ -140,14 +190,13 @@ Column sqliteColumn(const QString& name, const char* declaredType)
         Kind{"integer", SQL_INTEGER, 10},
         Kind{"int", SQL_INTEGER, 10},
         Kind{"mediumint", SQL_INTEGER, 10},
-        Kind{"bigint", SQL_BIGINT, 19},
-        Kind{"tinyint", SQL_TINYINT, 3},
-        Kind{"smallint", SQL_SMALLINT, 5},
-        Kind{"numeric", SQL_DOUBLE, 15},
-        Kind{"decimal", SQL_DOUBLE, 15},
-        Kind{"float", SQL_DOUBLE, 15},
-        Kind{"double", SQL_DOUBLE, 15},
-        Kind{"real", SQL_DOUBLE, 15},
+        Kind{"bigint", SQL_BIGINT, 20},
+        Kind{"tinyint", SQL_TINYINT, 4},
+        Kind{"smallint", SQL_SMALLINT, 6},
+        Kind{"numeric", SQL_DOUBLE, 54},
+        Kind{"float", SQL_DOUBLE, 54},
+        Kind{"double", SQL_DOUBLE, 54},
+        Kind{"real", SQL_DOUBLE, 54},
         Kind{"timestamp", SQL_TYPE_TIMESTAMP, 32},
         Kind{"datetime", SQL_TYPE_TIMESTAMP, 32},
         Kind{"time", SQL_TYPE_TIME, 8},
@@ -160,10 +209,10 @@ Column sqliteColumn(const QString& name, const char* declaredType)
         Kind{"longbinary", SQL_LONGVARBINARY, kLongTextSize},
         Kind{"longvarbinary", SQL_LONGVARBINARY, kLongTextSize},
         Kind{"longblob", SQL_LONGVARBINARY, kLongTextSize},
-        Kind{"binary", SQL_VARBINARY, kTextSize},
-        Kind{"varbinary", SQL_VARBINARY, kTextSize},
-        Kind{"blob", SQL_VARBINARY, kTextSize},
-        Kind{"bytea", SQL_VARBINARY, kTextSize},
+        Kind{"binary", SQL_BINARY, kTextSize},
+        Kind{"varbinary", SQL_BINARY, kTextSize},
+        Kind{"blob", SQL_BINARY, kTextSize},
+        Kind{"bytea", SQL_BINARY, kTextSize},
         Kind{"bool", SQL_BIT, 1},
         Kind{"bit", SQL_BIT, 1},
     };
@@ -181,8 +230,6 @@ Column sqliteColumn(const QString& name, const char* declaredType)
     }
     if (column.sqlType == SQL_VARCHAR && column.size > kTextSize) {
         column.sqlType = SQL_LONGVARCHAR;
-    } else if (column.sqlType == SQL_VARBINARY && column.size > kTextSize) {
-        column.sqlType = SQL_LONGVARBINARY;
     }
     column.unsignedNumber = type.contains(QLatin1String("unsigned"));
     // SQLite keeps every integer in 64 bits, whatever the declared type.

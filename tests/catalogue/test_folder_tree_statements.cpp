@@ -1,6 +1,5 @@
 // The folder tree costs the same statements whatever the number of folders: counted in the
-// driver manager's own trace of the calls it receives, on SQLite's ODBC driver registered under
-// a name of its own (the program reads a data source of the usual name through SQLite itself).
+// driver manager's own trace of the calls it receives, on SQLite's ODBC driver.
 #include "catalogue/folders.h"
 #include "catalogue/new_catalogue.h"
 #include "data/db_conn.h"
@@ -13,10 +12,6 @@
 #include <QTest>
 
 using namespace tramidoc;
-
-namespace {
-const QString kTracedDriver = QStringLiteral("SQLite3 ODBC");
-}
 
 class TestFolderTreeStatements : public QObject {
     Q_OBJECT
@@ -42,8 +37,7 @@ class TestFolderTreeStatements : public QObject {
     int treeStatements(int folders)
     {
         const QString name = QStringLiteral("ARBOL%1").arg(++databases_);
-        sources_->addUser(name, kTracedDriver,
-                          {{QStringLiteral("Database"), env_->path(name + QStringLiteral(".db"))}});
+        sources_->addSqliteThroughOdbc(name, env_->path(name + QStringLiteral(".db")));
         DBConn db;
         TDBParameters parameters;
         parameters.Alias = name;
@@ -81,11 +75,7 @@ private slots:
         const QByteArray existing = file.readAll();
         file.close();
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const QString library = test::OdbcDataSources::driverLibrary(QStringLiteral("SQLite3"));
-        QVERIFY(!library.isEmpty());
-        file.write("[ODBC]\nTrace=Yes\nTraceFile=" + QFile::encodeName(trace_) + "\n\n" + existing +
-                   "\n[" + kTracedDriver.toUtf8() + "]\nDriver=" + QFile::encodeName(library) +
-                   "\n");
+        file.write("[ODBC]\nTrace=Yes\nTraceFile=" + QFile::encodeName(trace_) + "\n\n" + existing);
     }
 
     void constantWhateverTheSize()

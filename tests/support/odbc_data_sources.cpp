@@ -11,6 +11,8 @@ namespace tramidoc::test {
 
 namespace {
 
+const QString kSqliteThroughOdbc = QStringLiteral("SQLite3 ODBC");
+
 const std::vector<std::pair<QString, QString>>& knownDrivers()
 {
     static const std::vector<std::pair<QString, QString>> drivers{
@@ -80,6 +82,10 @@ OdbcDataSources::OdbcDataSources(IsolatedEnvironment& env)
                        QStringLiteral("\nDriver=") + library + QStringLiteral("\n\n");
         }
     }
+    if (const QString sqlite = driverLibrary(QStringLiteral("SQLite3")); !sqlite.isEmpty()) {
+        drivers += QLatin1Char('[') + kSqliteThroughOdbc + QStringLiteral("]\nDriver=") + sqlite +
+                   QStringLiteral("\n\n");
+    }
     writeAll(systemFolder_ + QStringLiteral("/odbcinst.ini"), drivers);
     writeAll(systemFolder_ + QStringLiteral("/odbc.ini"), {});
     writeAll(userFile_, {});
@@ -114,6 +120,11 @@ void OdbcDataSources::addSystem(const QString& name, const QString& driver,
 void OdbcDataSources::addSqlite(const QString& name, const QString& file)
 {
     addUser(name, QStringLiteral("SQLite3"), {{QStringLiteral("Database"), file}});
+}
+
+void OdbcDataSources::addSqliteThroughOdbc(const QString& name, const QString& file)
+{
+    addUser(name, kSqliteThroughOdbc, {{QStringLiteral("Database"), file}});
 }
 
 void OdbcDataSources::removeUser(const QString& name)

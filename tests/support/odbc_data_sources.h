@@ -23,8 +23,11 @@ public:
     // "PostgreSQL Unicode", "MariaDB Unicode", "MDBTools").
     void addUser(const QString& name, const QString& driver, const Attributes& attributes);
     void addSystem(const QString& name, const QString& driver, const Attributes& attributes);
-    // A user data source on an SQLite file (created by the driver on first connect).
+    // A user data source on an SQLite file (created on first connect).
     void addSqlite(const QString& name, const QString& file);
+    // The same read through SQLite's ODBC driver, which the program otherwise leaves aside: the
+    // driver registered again under a name of its own.
+    void addSqliteThroughOdbc(const QString& name, const QString& file);
     void removeUser(const QString& name);
 
     [[nodiscard]] QString userFile() const { return userFile_; }
