@@ -19,8 +19,7 @@ int TCampos::indexOf(const QString& FieldName) const
 {
     // Names are kept in capitals; comparing without case spares a copy per lookup.
     for (int i = count() - 1; i >= 0; --i) {
-        if (items_.at(static_cast<size_t>(i)).Nombre.compare(FieldName, Qt::CaseInsensitive) ==
-            0) {
+        if (items_.at(static_cast<size_t>(i)).Nombre.compare(FieldName, Qt::CaseInsensitive) == 0) {
             return i;
         }
     }
