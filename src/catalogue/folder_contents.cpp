@@ -155,11 +155,11 @@ void __arbol::eachImageOfFolder(int carpeta, const QDate& desde, const QString& 
     };
     sql::eachRowInBlocks(cons_, sql, columns, [&](const TImpQuery& row) {
         ImageListEntry entry;
-        entry.id = row.Fields(at[Id]).AsInteger();
+        entry.id = row.wholeAt(at[Id]);
         entry.numero = text(row, Numero);
         entry.numero_img = text(row, NumeroImg);
         entry.fecha = text(row, Fecha);
-        entry.pais = static_cast<int>(row.Fields(at[Pais]).AsInteger());
+        entry.pais = static_cast<int>(row.wholeAt(at[Pais]));
         read(entry);
     });
 }

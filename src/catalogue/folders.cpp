@@ -7,7 +7,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <unordered_set>
 
@@ -70,23 +69,26 @@ std::vector<FolderTreeRow> TCarpetasScann::arbol()
     // The engine orders by name, so user folders keep its collation; system folders are then
     // put first by orden with a stable sort.
     std::vector<Folder> folders;
-    sql::eachRow(cons_,
-                 {QStringLiteral("select id, padre, nombre, sistema, icono, orden, hint"),
-                  QStringLiteral("from SCAN0003"), QStringLiteral("order by nombre")},
-                 [&folders](const TImpQuery& row) {
-                     if (folders.empty()) {
-                         folders.reserve(static_cast<size_t>(std::max(row.RecordCount(), 0)));
-                     }
-                     Folder folder;
-                     folder.row.nodo.id = static_cast<int>(row.Fields(0).AsInteger());
-                     folder.row.padre = static_cast<int>(row.Fields(1).AsInteger());
-                     folder.row.nombre = row.Fields(2).AsString();
-                     folder.row.nodo.sistema = row.Fields(3).AsInteger() == 1;
-                     folder.row.icono = static_cast<int>(row.Fields(4).AsInteger());
-                     folder.orden = static_cast<int>(row.Fields(5).AsInteger());
-                     folder.row.nodo.hint = row.Fields(6).AsString();
-                     folders.push_back(std::move(folder));
-                 });
+    const auto text = [](const TImpQuery& row, int column) {
+        if (const auto value = row.textAt(column)) {
+            return QString::fromUtf8(value->data(), static_cast<qsizetype>(value->size()));
+        }
+        return row.Fields(column).AsString();
+    };
+    sql::eachRowInBlocks(cons_,
+                         {QStringLiteral("select id, padre, nombre, sistema, icono, orden, hint"),
+                          QStringLiteral("from SCAN0003"), QStringLiteral("order by nombre")},
+                         {}, [&](const TImpQuery& row) {
+                             Folder folder;
+                             folder.row.nodo.id = static_cast<int>(row.wholeAt(0));
+                             folder.row.padre = static_cast<int>(row.wholeAt(1));
+                             folder.row.nombre = text(row, 2);
+                             folder.row.nodo.sistema = row.wholeAt(3) == 1;
+                             folder.row.icono = static_cast<int>(row.wholeAt(4));
+                             folder.orden = static_cast<int>(row.wholeAt(5));
+                             folder.row.nodo.hint = text(row, 6);
+                             folders.push_back(std::move(folder));
+                         });
 
     std::stable_sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
         if (a.row.nodo.sistema != b.row.nodo.sistema) {
@@ -94,29 +96,43 @@ std::vector<FolderTreeRow> TCarpetasScann::arbol()
         }
         return a.row.nodo.sistema && a.orden < b.orden;
     });
-    QHash<int, std::vector<const Folder*>> children;
-    for (const Folder& folder : folders) {
+    QHash<int, std::vector<Folder*>> children;
+    children.reserve(static_cast<qsizetype>(folders.size()));
+    for (Folder& folder : folders) {
         children[folder.row.padre].push_back(&folder);
     }
 
+    // Depth first, each folder's children in order; a folder that is its own ancestor is shown
+    // once. The folders are moved out as they are placed.
     std::vector<FolderTreeRow> rows;
     rows.reserve(folders.size());
-    std::unordered_set<int> visited; // a folder that is its own ancestor is shown once
-    std::function<void(int, int)> addChildren = [&](int padre, int nivel) {
-        const auto it = children.constFind(padre);
-        if (it == children.constEnd()) {
-            return;
-        }
-        for (const Folder* folder : *it) {
-            if (!visited.insert(folder->row.nodo.id).second) {
-                continue;
-            }
-            rows.push_back(folder->row);
-            rows.back().nivel = nivel;
-            addChildren(folder->row.nodo.id, nivel + 1);
-        }
+    std::unordered_set<int> visited;
+    visited.reserve(folders.size());
+    struct Level {
+        const std::vector<Folder*>* folders;
+        size_t next;
     };
-    addChildren(0, 1);
+    std::vector<Level> stack;
+    if (const auto top = children.constFind(0); top != children.constEnd()) {
+        stack.push_back({&*top, 0});
+    }
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.folders->size()) {
+            stack.pop_back();
+            continue;
+        }
+        Folder* folder = (*level.folders)[level.next++];
+        if (!visited.insert(folder->row.nodo.id).second) {
+            continue;
+        }
+        const int id = folder->row.nodo.id;
+        rows.push_back(std::move(folder->row));
+        rows.back().nivel = static_cast<int>(stack.size());
+        if (const auto below = children.constFind(id); below != children.constEnd()) {
+            stack.push_back({&*below, 0});
+        }
+    }
     return rows;
 }
 

@@ -172,6 +172,15 @@ QueryField TImpQuery::fieldAt(int index) const
     return {std::move(def), std::move(value)};
 }
 
+qint64 TImpQuery::wholeAt(int index) const
+{
+    if (!Eof() && index >= 0 && index < FieldCount() &&
+        result_.columns[static_cast<size_t>(index)].wholeNumber) {
+        return result_.integer(row_, static_cast<size_t>(index)).value_or(0);
+    }
+    return Fields(index).AsInteger();
+}
+
 std::optional<std::string_view> TImpQuery::textAt(int index) const
 {
     if (Eof() || index < 0 || index >= FieldCount()) {

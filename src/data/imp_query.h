@@ -49,6 +49,8 @@ public:
     [[nodiscard]] QueryField FieldByName(const QString& name) const;
     [[nodiscard]] QString FieldName(const QString& name) const;
     [[nodiscard]] QueryField Fields(int index) const;
+    // Fields(index).AsInteger() without building the field, for results read row by row.
+    [[nodiscard]] qint64 wholeAt(int index) const;
     // The UTF-8 text of a column of the current row, without a copy, valid until the query
     // moves on; nullopt for NULL, no row, or a whole-number column.
     [[nodiscard]] std::optional<std::string_view> textAt(int index) const;
