@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -81,9 +80,9 @@ void typeUndeclared(sqlite3_stmt* statement, Result& result)
     }
 }
 
-void appendWholeNumber(sqlite3_stmt* statement, int c, Result& result)
+void appendWholeNumber(sqlite3_stmt* statement, int c, int stored, Result& result)
 {
-    if (sqlite3_column_type(statement, c) != SQLITE_TEXT) {
+    if (stored != SQLITE_TEXT) {
         result.appendInteger(sqlite3_column_int64(statement, c));
         return;
     }
@@ -106,7 +105,7 @@ void appendRow(sqlite3_stmt* statement, Result& result)
         if (stored == SQLITE_NULL) {
             result.appendNull();
         } else if (result.columns[static_cast<size_t>(c)].wholeNumber) {
-            appendWholeNumber(statement, c, result);
+            appendWholeNumber(statement, c, stored, result);
         } else if (stored == SQLITE_BLOB) {
             // As the driver writes binary values as text: a literal in hexadecimal.
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
@@ -223,10 +222,17 @@ Column sqliteColumn(const QString& name, const char* declaredType)
             break;
         }
     }
-    static const QRegularExpression stated(QStringLiteral(R"(\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))"));
-    if (const QRegularExpressionMatch match = stated.match(type); match.hasMatch()) {
-        column.size = match.captured(1).toLongLong();
-        column.decimals = match.captured(2).toInt();
+    // "(size)" or "(size,decimals)".
+    if (const qsizetype open = type.indexOf(QLatin1Char('(')); open >= 0) {
+        const qsizetype close = type.indexOf(QLatin1Char(')'), open);
+        const QStringList numbers =
+            type.mid(open + 1, close < 0 ? -1 : close - open - 1).split(QLatin1Char(','));
+        bool sized = false;
+        const qint64 size = numbers.value(0).trimmed().toLongLong(&sized);
+        if (sized) {
+            column.size = size;
+            column.decimals = numbers.value(1).trimmed().toInt();
+        }
     }
     if (column.sqlType == SQL_VARCHAR && column.size > kTextSize) {
         column.sqlType = SQL_LONGVARCHAR;
@@ -247,7 +253,10 @@ bool SqliteConnection::open(const QString& path, bool create)
 {
     close();
     lastError_.clear();
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // A connection serves one thread at a time, so the engine's own locking of every call is
+    // spared.
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
