@@ -2,6 +2,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace tramidoc {
@@ -26,15 +27,50 @@ void LeptonicaDeleter::operator()(Boxa* boxa) const
     boxaDestroy(&boxa);
 }
 
-PixPtr toPix(const QImage& mono)
+namespace {
+
+constexpr size_t kMemoryPage = 4096;
+
+// Leptonica's own first touch of a new raster reads it (its padding bits, line by line), so a
+// fresh page is mapped to the shared zero page and copied on the write that follows, which makes
+// the kernel stop every other core of the process: with two pages prepared at once that was a
+// quarter of an import's time. A write to each memory page first maps it directly.
+void* touchedRaster(size_t size)
 {
-    // Leptonica tells its notes and warnings on standard error (a page without lines to align
-    // on, say): they are the program's own business, not the person's.
-    static const bool quiet = [] {
+    auto* raster = static_cast<unsigned char*>(std::malloc(size));
+    if (raster != nullptr) {
+        for (size_t at = 0; at < size; at += kMemoryPage) {
+            raster[at] = 0;
+        }
+        if (size > 0) {
+            raster[size - 1] = 0;
+        }
+    }
+    return raster;
+}
+
+void freeRaster(void* raster)
+{
+    std::free(raster);
+}
+
+} // namespace
+
+void prepareLeptonica()
+{
+    static const bool prepared = [] {
+        // Leptonica tells its notes and warnings on standard error (a page without lines to align
+        // on, say): they are the program's own business, not the person's.
         setMsgSeverity(L_SEVERITY_ERROR);
+        setPixMemoryManager(touchedRaster, freeRaster);
         return true;
     }();
-    Q_UNUSED(quiet);
+    Q_UNUSED(prepared);
+}
+
+PixPtr toPix(const QImage& mono)
+{
+    prepareLeptonica();
     if (mono.format() != QImage::Format_Mono || mono.isNull()) {
         return nullptr;
     }
