@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace tramidoc::odbc {
@@ -134,8 +135,21 @@ void appendWhole(SQLHSTMT stmt, SQLUSMALLINT column, Result& result)
     }
 }
 
+// Rows held before a reader of blocks is given them.
+constexpr size_t kStreamedRows = 1024;
+
+// Hands a full block to the reader of blocks and starts the next; nothing for a whole result.
+void blockRead(Result& result, const std::function<void()>& read)
+{
+    if (read && result.rowCount() >= kStreamedRows) {
+        read();
+        result.clearRows();
+    }
+}
+
 // Every value asked for on its own: for drivers that cannot mix bound columns with SQLGetData.
-void readByValue(SQLHSTMT stmt, SQLUSMALLINT columnCount, Result& result)
+void readByValue(SQLHSTMT stmt, SQLUSMALLINT columnCount, Result& result,
+                 const std::function<void()>& read)
 {
     for (;;) {
         const SQLRETURN fetched = SQLFetch(stmt);
@@ -148,6 +162,7 @@ void readByValue(SQLHSTMT stmt, SQLUSMALLINT columnCount, Result& result)
         for (SQLUSMALLINT i = 1; i <= columnCount; ++i) {
             appendWhole(stmt, i, result);
         }
+        blockRead(result, read);
     }
 }
 
@@ -212,7 +227,8 @@ bool readsAsInteger(const Column& column)
 
 // Reads the rows through buffers bound to every column, a block of rows per fetch where the
 // driver allows it; false when the driver refuses the buffers before any row is read.
-bool readBound(SQLHSTMT stmt, std::vector<Column>& columns, unsigned extensions, Result& result)
+bool readBound(SQLHSTMT stmt, std::vector<Column>& columns, unsigned extensions, Result& result,
+               const std::function<void()>& read)
 {
     if ((extensions & SQL_GD_BOUND) == 0) {
         return false;
@@ -292,6 +308,7 @@ bool readBound(SQLHSTMT stmt, std::vector<Column>& columns, unsigned extensions,
                 }
             }
         }
+        blockRead(result, read);
     }
     return true;
 }
@@ -419,6 +436,21 @@ void Connection::close()
 
 Result Connection::execute(const QString& statement)
 {
+    Result result;
+    run(statement, result, {});
+    return result;
+}
+
+void Connection::executeInBlocks(const QString& statement, Result& rows,
+                                 const std::function<void()>& read)
+{
+    rows = {};
+    run(statement, rows, read);
+    read();
+}
+
+void Connection::run(const QString& statement, Result& result, const std::function<void()>& read)
+{
     if (!open_) {
         throw Error(QStringLiteral("La conexion a la base de datos no esta abierta"));
     }
@@ -430,7 +462,6 @@ Result Connection::execute(const QString& statement)
     if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {
         throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
     }
-    Result result;
     if (rc != SQL_NO_DATA) {
         SQLLEN count = -1;
         if (SQL_SUCCEEDED(SQLRowCount(stmt, &count))) {
@@ -441,7 +472,7 @@ Result Connection::execute(const QString& statement)
     }
     SQLSMALLINT columnCount = 0;
     if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &columnCount)) || columnCount <= 0) {
-        return result;
+        return;
     }
     result.columns.reserve(static_cast<size_t>(columnCount));
     for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columnCount); ++i) {
@@ -471,10 +502,9 @@ Result Connection::execute(const QString& statement)
         }
         result.columns.push_back(std::move(column));
     }
-    if (!readBound(stmt, result.columns, getDataExtensions_, result)) {
-        readByValue(stmt, static_cast<SQLUSMALLINT>(columnCount), result);
+    if (!readBound(stmt, result.columns, getDataExtensions_, result, read)) {
+        readByValue(stmt, static_cast<SQLUSMALLINT>(columnCount), result, read);
     }
-    return result;
 }
 
 QStringList Connection::tableNames()

@@ -26,6 +26,8 @@ public:
     static constexpr int kBlockRows = 256;
 
     sql::Result execute(const QString& statement) override;
+    void executeInBlocks(const QString& statement, sql::Result& rows,
+                         const std::function<void()>& read) override;
     QStringList tableNames() override;
 
     void begin() override;
@@ -33,6 +35,8 @@ public:
     void rollback() override;
 
 private:
+    // Runs the statement into `result`, handing full blocks of rows to `read` when there is one.
+    void run(const QString& statement, sql::Result& result, const std::function<void()>& read);
     void setAutoCommit(bool on);
 
     void* dbc_ = nullptr;

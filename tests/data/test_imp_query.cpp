@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
+#include "data/query_reading.h"
 #include "support/fixed_clock.h"
 #include "support/isolated_environment.h"
 #include "support/mariadb_server.h"
@@ -545,11 +546,12 @@ private slots:
         QVERIFY(q.Eof());
     }
 
-    // Results around and across the size of one block of rows; every third value is NULL.
+    // Results around and across the size of one block of rows, read whole and in blocks; every
+    // third value is NULL.
     void readsEveryRowWhateverTheCount_data()
     {
         QTest::addColumn<int>("rows");
-        for (const int rows : {0, 1, 255, 256, 257, 1000}) {
+        for (const int rows : {0, 1, 255, 256, 257, 1000, 1024, 1025, 3000}) {
             QTest::addRow("%d rows", rows) << rows;
         }
     }
@@ -575,6 +577,28 @@ private slots:
             }
         }
         QCOMPARE(id, rows);
+
+        int read = 0;
+        bool described = false;
+        const qint64 count = tramidoc::sql::eachRowInBlocks(
+            q, {QStringLiteral("select id, nombre from filas order by id")},
+            [&described](const std::vector<tramidoc::FieldDef>& columns) {
+                described = columns.size() == 2;
+            },
+            [&read](const TImpQuery& row) {
+                ++read;
+                QCOMPARE(row.wholeAt(0), read);
+                const auto name = row.textAt(1);
+                QCOMPARE(name.has_value(), read % 3 != 0);
+                if (name) {
+                    QCOMPARE(QString::fromUtf8(name->data(), static_cast<qsizetype>(name->size())),
+                             QStringLiteral("fila ") + QString::number(read));
+                }
+            });
+        QVERIFY(described);
+        QCOMPARE(count, qint64{rows});
+        QCOMPARE(read, rows);
+        QVERIFY(!q.Active());
     }
 
     void datesFromCatalogueText_data()
