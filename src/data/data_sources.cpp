@@ -43,14 +43,15 @@ std::vector<DataSource> list(SQLUSMALLINT first)
     return sources;
 }
 
-std::optional<QString> find(const std::vector<DataSource>& sources, const QString& alias)
+// One attribute of a data source: the user's file first, then the system's; empty when neither
+// has it.
+QString attribute(const QString& alias, const char* key)
 {
-    for (const DataSource& source : sources) {
-        if (source.name.compare(alias, Qt::CaseInsensitive) == 0) {
-            return source.description;
-        }
-    }
-    return std::nullopt;
+    const QByteArray section = alias.toUtf8();
+    std::array<char, 4096> value{};
+    const int length = SQLGetPrivateProfileString(section.constData(), key, "", value.data(),
+                                                  static_cast<int>(value.size()), "odbc.ini");
+    return QString::fromUtf8(value.data(), std::max(length, 0)).trimmed();
 }
 
 } // namespace
@@ -70,10 +71,13 @@ std::optional<QString> driverDescription(const QString& alias)
     if (alias.isEmpty()) {
         return std::nullopt;
     }
-    if (auto found = find(user(), alias)) {
-        return found;
+    // The description the lists give is the data source's driver; asking for it alone reads the
+    // two files once rather than once per data source listed.
+    const QString driver = attribute(alias, "Driver");
+    if (driver.isEmpty()) {
+        return std::nullopt;
     }
-    return find(system(), alias);
+    return driver;
 }
 
 QString productFromDescription(const QString& description)
@@ -114,19 +118,12 @@ std::optional<SqliteSource> sqliteSource(const QString& alias, const QString& de
     if (description.compare(QLatin1String("SQLite3"), Qt::CaseInsensitive) != 0) {
         return std::nullopt;
     }
-    const QByteArray section = alias.toUtf8();
-    const auto attribute = [&section](const char* key) {
-        std::array<char, 4096> value{};
-        const int length = SQLGetPrivateProfileString(section.constData(), key, "", value.data(),
-                                                      static_cast<int>(value.size()), "odbc.ini");
-        return QString::fromUtf8(value.data(), std::max(length, 0)).trimmed();
-    };
     SqliteSource source;
-    source.file = attribute("Database");
+    source.file = attribute(alias, "Database");
     if (source.file.isEmpty()) {
         return std::nullopt;
     }
-    const QString noCreate = attribute("NoCreat").toLower();
+    const QString noCreate = attribute(alias, "NoCreat").toLower();
     source.create = !(noCreate == QLatin1String("1") || noCreate == QLatin1String("yes") ||
                       noCreate == QLatin1String("on") || noCreate == QLatin1String("true"));
     return source;
