@@ -303,6 +303,38 @@ private slots:
             after.err.contains(QStringLiteral("No se pudo obtener imagen del servidor. Imagen=2")));
     }
 
+    // The list is written as it is read: accents as they are, and bytes another program stored
+    // that are not UTF-8 as the replacement character, never raw to the terminal.
+    void listWritesStoredTextAsUtf8()
+    {
+        IsolatedEnvironment fresh;
+        fresh.setVariable("ODBCINI", QFile::encodeName(fresh.path(QStringLiteral("odbc.ini"))));
+        QCOMPARE(ctl({QStringLiteral("init")}).code, 0);
+        const QString bw = writePage(fresh.path(QStringLiteral("p.bmp")), QImage::Format_Mono);
+        for (const char* numero : {"A-1", "A-2"}) {
+            const Run run =
+                ctl(QStringList{QStringLiteral("import"), bw} + entry(QString::fromLatin1(numero)));
+            QVERIFY2(run.code == 0, qPrintable(run.err));
+        }
+        {
+            tramidoc::DBConn catalogue;
+            tramidoc::TDBParameters file;
+            file.Path = fresh.path(QStringLiteral("data/tramidoc/tramidoc.db"));
+            QVERIFY(catalogue.Connect(file));
+            tramidoc::TImpQuery cons(catalogue);
+            cons.SQL() << QStringLiteral("update SCAN0002 set numero='Nº 7 ñandú' where id=1");
+            cons.ExecSQL();
+            cons.SQL() = QStringList{
+                QStringLiteral("update SCAN0002 set numero=cast(x'46ff2d32' as text) where id=2")};
+            cons.ExecSQL();
+        }
+        const Run listed =
+            ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1")});
+        QCOMPARE(listed.code, 0);
+        QCOMPARE(listed.out, QStringLiteral("2\tF\uFFFD-2\t\t15/03/2024\tUruguay\n"
+                                            "1\tNº 7 ñandú\t\t15/03/2024\tUruguay\n"));
+    }
+
     // search --texto with the other criteria; delete takes the text with the document.
     void searchByTextAndDelete()
     {
