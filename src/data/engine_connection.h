@@ -9,8 +9,8 @@
 
 namespace tramidoc::sql {
 
-// One open connection to a database engine, whatever reaches it: each statement runs whole and
-// its result is read into memory before the call returns.
+// One open connection to a database engine, whatever reaches it, serving one thread at a time:
+// a statement's result is read whole before the call returns, or handed over a block at a time.
 class EngineConnection {
 public:
     EngineConnection() = default;

@@ -5,6 +5,8 @@
 #include "common/formats.h"
 #include "common/text_routines.h"
 
+#include <QScopeGuard>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -92,16 +94,11 @@ void TImpQuery::openInBlocks(const std::function<void()>& block)
     result_ = {};
     row_ = 0;
     active_ = true;
-    try {
-        connection().executeInBlocks(openedText_, result_, [this, &block] {
-            row_ = 0;
-            block();
-        });
-    } catch (...) {
-        Close();
-        throw;
-    }
-    Close();
+    const auto closed = qScopeGuard([this] { Close(); });
+    connection().executeInBlocks(openedText_, result_, [this, &block] {
+        row_ = 0;
+        block();
+    });
 }
 
 void TImpQuery::Close()
