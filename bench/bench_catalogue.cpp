@@ -3,6 +3,17 @@
 // (sqlite3, psql) in one session: the client's time per statement, its start-up taken away.
 // Then the same reads as whole commands: `tramidocctl folders` and `tramidocctl list` of a folder
 // holding every image, beside the client started once for the same select.
+//
+// Whole commands, medians of seven, taskset to 2 cores (January 2027, Release build):
+//                              through the ODBC drivers   SQLite read by itself    client
+//   folders, SQLite            12.7 ms                    7.3 ms                   3.9 ms
+//   folders, PostgreSQL        25.7 ms                    25.5 ms                  26.5 ms
+//   list 100,000, SQLite       155 ms                     70 ms                    65 ms
+//   list 100,000, PostgreSQL   142 ms                     102 ms                   90 ms
+// (the second column also streams the rows to the output in blocks). The folder tree itself now
+// costs what the client's select does (2.1 ms against 2.4); what is left of `folders` is the
+// start: a program linking Qt's core library alone takes 2.6 ms to start and end, against
+// sqlite3's whole 3.9 ms command.
 #include "catalogue/folder_contents.h"
 #include "catalogue/folders.h"
 #include "catalogue/new_catalogue.h"

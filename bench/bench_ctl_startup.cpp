@@ -3,6 +3,8 @@
 // `tramidocctl --version` (the program's start with no databases) as the floor, and the list
 // again with a hung image server. Wall time and the CPU time the child used; TRAMIDOCCTL names
 // another build to compare with.
+// January 2027, 2 cores, medians: the empty list 5.3 ms through SQLite's ODBC driver and 3.8 ms
+// through SQLite itself; --version 2.4 ms; sqlite3 1.5 ms.
 #include "run_benchmarks.h"
 #include "support/isolated_environment.h"
 

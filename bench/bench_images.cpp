@@ -65,6 +65,10 @@
 // handed on one page after the other through libtiff's RGBA path; 745 ms with the pages reduced
 // on every core; 639 ms with RGB strips decoded straight; 501 ms with the pages decoded on every
 // core too (the same pixels and bytes throughout); convert -threshold 50%: 1,975 ms.
+// With the clean-up rules of a new installation on, medians of three runs of five (January 2027,
+// taskset to 2 cores): the 20-page PDF 227 ms wall and 21.0 ms CPU a page, then 219 ms and
+// 20.2 ms once Leptonica's new rasters are written before they are read (gs 227 ms, 11.3 ms);
+// the colour TIFF 507 ms against convert's 1,961 ms.
 
 #include "images/binarization.h"
 #include "images/file_capture.h"
