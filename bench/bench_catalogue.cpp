@@ -12,8 +12,8 @@
 //   list 100,000, PostgreSQL   142 ms                     102 ms                   90 ms
 // (the second column also streams the rows to the output in blocks). The folder tree itself now
 // costs what the client's select does (2.1 ms against 2.4); what is left of `folders` is the
-// start: a program linking Qt's core library alone takes 2.6 ms to start and end, against
-// sqlite3's whole 3.9 ms command.
+// start: `tramidocctl --version`, which opens nothing, takes 2.4 ms (bench_ctl_startup), most
+// of it loading Qt's core library, against sqlite3's whole 3.9 ms command.
 #include "catalogue/folder_contents.h"
 #include "catalogue/folders.h"
 #include "catalogue/new_catalogue.h"
