@@ -48,7 +48,12 @@ public:
     virtual void rollback() = 0;
 
 protected:
-    [[nodiscard]] int lockWait() const { return lockWait_; }
+    // Runs the settings a new connection takes; false, with the connection closed and the error
+    // kept in lastError(), when one is refused.
+    bool settle(const std::function<void()>& settings);
+    // SQLite's settings for each connection: the other writers' lock waited for, write-ahead
+    // logging where the file allows it.
+    void setUpSqlite();
 
     QString lastError_;
     QString dbmsName_;

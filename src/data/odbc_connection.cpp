@@ -1,7 +1,6 @@
 #include "data/odbc_connection.h"
 
 #include "common/error.h"
-#include "common/formats.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -396,7 +395,7 @@ bool Connection::open(const QString& connectionString)
 
     // Quoting doubles apostrophes and nothing else: that is complete only while the engine
     // gives backslashes no meaning inside a literal, so it is made sure here.
-    try {
+    return settle([this] {
         const QString engine = dbmsName_.toUpper();
         if (engine.contains(QLatin1String("POSTGRES"))) {
             execute(QStringLiteral("SET standard_conforming_strings = on"));
@@ -406,21 +405,9 @@ bool Connection::open(const QString& connectionString)
                                    "NULLIF(@@SESSION.sql_mode, ''), 'NO_BACKSLASH_ESCAPES')"));
         } else if (engine.contains(QLatin1String("SQLITE"))) {
             sqlite_ = true;
-            execute(QStringLiteral("PRAGMA busy_timeout = ") +
-                    formats::integer(qint64{lockWait()} * 1000));
-            // Write-ahead logging: readers never hold up the writer nor wait for it. A file that
-            // cannot switch (read only, or opened by an engine without it) keeps its journal.
-            try {
-                execute(QStringLiteral("PRAGMA journal_mode = WAL"));
-            } catch (const Error&) {
-            }
+            setUpSqlite();
         }
-    } catch (const Error& e) {
-        lastError_ = e.message();
-        close();
-        return false;
-    }
-    return true;
+    });
 }
 
 void Connection::close()

@@ -1,7 +1,6 @@
 #include "data/sqlite_connection.h"
 
 #include "common/error.h"
-#include "common/formats.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -267,22 +266,8 @@ bool SqliteConnection::open(const QString& path, bool create)
     }
     db_ = db;
     dbmsName_ = QStringLiteral("SQLite");
-    try {
-        // A file that is not a database opens, as through the driver, and its first read fails.
-        execute(QStringLiteral("PRAGMA busy_timeout = ") +
-                formats::integer(qint64{lockWait()} * 1000));
-        // Write-ahead logging: readers never hold up the writer nor wait for it. A file that
-        // cannot switch (read only) keeps its journal.
-        try {
-            execute(QStringLiteral("PRAGMA journal_mode = WAL"));
-        } catch (const Error&) {
-        }
-    } catch (const Error& e) {
-        lastError_ = e.message();
-        close();
-        return false;
-    }
-    return true;
+    // A file that is not a database opens, as through the driver, and its first read fails.
+    return settle([this] { setUpSqlite(); });
 }
 
 void SqliteConnection::close()

@@ -154,6 +154,24 @@ class TestCtlImages : public QObject {
                 QStringLiteral("--pais"),   QStringLiteral("858")};
     }
 
+    // In `fresh`, a new embedded default holding one imported page for each number (ids 1, 2,
+    // ...), and its catalogue opened in `catalogue`.
+    static void installWith(IsolatedEnvironment& fresh, std::initializer_list<const char*> numbers,
+                            tramidoc::DBConn& catalogue)
+    {
+        fresh.setVariable("ODBCINI", QFile::encodeName(fresh.path(QStringLiteral("odbc.ini"))));
+        QCOMPARE(ctl({QStringLiteral("init")}).code, 0);
+        const QString bw = writePage(fresh.path(QStringLiteral("p.bmp")), QImage::Format_Mono);
+        for (const char* numero : numbers) {
+            const Run run =
+                ctl(QStringList{QStringLiteral("import"), bw} + entry(QString::fromLatin1(numero)));
+            QVERIFY2(run.code == 0, qPrintable(run.err));
+        }
+        tramidoc::TDBParameters file;
+        file.Path = fresh.path(QStringLiteral("data/tramidoc/tramidoc.db"));
+        QVERIFY(catalogue.Connect(file));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -308,19 +326,12 @@ private slots:
     void listWritesStoredTextAsUtf8()
     {
         IsolatedEnvironment fresh;
-        fresh.setVariable("ODBCINI", QFile::encodeName(fresh.path(QStringLiteral("odbc.ini"))));
-        QCOMPARE(ctl({QStringLiteral("init")}).code, 0);
-        const QString bw = writePage(fresh.path(QStringLiteral("p.bmp")), QImage::Format_Mono);
-        for (const char* numero : {"A-1", "A-2"}) {
-            const Run run =
-                ctl(QStringList{QStringLiteral("import"), bw} + entry(QString::fromLatin1(numero)));
-            QVERIFY2(run.code == 0, qPrintable(run.err));
-        }
         {
             tramidoc::DBConn catalogue;
-            tramidoc::TDBParameters file;
-            file.Path = fresh.path(QStringLiteral("data/tramidoc/tramidoc.db"));
-            QVERIFY(catalogue.Connect(file));
+            installWith(fresh, {"A-1", "A-2"}, catalogue);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
             tramidoc::TImpQuery cons(catalogue);
             cons.SQL() << QStringLiteral("update SCAN0002 set numero='Nº 7 ñandú' where id=1");
             cons.ExecSQL();
@@ -339,19 +350,12 @@ private slots:
     void searchByTextAndDelete()
     {
         IsolatedEnvironment fresh;
-        fresh.setVariable("ODBCINI", QFile::encodeName(fresh.path(QStringLiteral("odbc.ini"))));
-        QCOMPARE(ctl({QStringLiteral("init")}).code, 0);
-        const QString bw = writePage(fresh.path(QStringLiteral("p.bmp")), QImage::Format_Mono);
-        for (const char* numero : {"T-1", "T-2"}) {
-            const Run run =
-                ctl(QStringList{QStringLiteral("import"), bw} + entry(QString::fromLatin1(numero)));
-            QVERIFY2(run.code == 0, qPrintable(run.err));
-        }
         {
             tramidoc::DBConn catalogue;
-            tramidoc::TDBParameters file;
-            file.Path = fresh.path(QStringLiteral("data/tramidoc/tramidoc.db"));
-            QVERIFY(catalogue.Connect(file));
+            installWith(fresh, {"T-1", "T-2"}, catalogue);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
             tramidoc::TImpQuery cons(catalogue);
             tramidoc::guardarTexto(cons, 1, QStringLiteral("Factura de exportación a Perú"));
             tramidoc::guardarTexto(cons, 2, QStringLiteral("Póliza de exportación"));
