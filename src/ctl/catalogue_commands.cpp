@@ -6,8 +6,7 @@
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
 #include "ctl/image_list_output.h"
-
-#include <QTextStream>
+#include "ctl/standard_output.h"
 
 namespace tramidoc::ctl {
 
@@ -31,11 +30,16 @@ int folders(QStringList arguments)
     const QStringList switches = takeStartSwitches(arguments);
     Arguments(arguments).allowOnly({});
     auto session = openCatalogueSession(switches);
-    QTextStream out(stdout);
+    StandardOutput out;
     for (const FolderTreeRow& row : session->catalogue().folders.arbol()) {
-        out << QString(2 * static_cast<qsizetype>(row.nivel - 1), QLatin1Char(' ')) << row.nodo.id
-            << '\t' << row.nombre << (row.nodo.sistema ? QStringLiteral("\t(sistema)") : QString())
-            << '\n';
+        out.spaces(2 * static_cast<size_t>(row.nivel - 1));
+        out.number(row.nodo.id);
+        out.character('\t');
+        out.text(row.nombre);
+        if (row.nodo.sistema) {
+            out.text("\t(sistema)");
+        }
+        out.endLine();
     }
     return 0;
 }

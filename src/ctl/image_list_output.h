@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/folder_contents.h"
+#include "ctl/standard_output.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -16,18 +17,15 @@ public:
     using CountryName = std::function<QString(int)>;
 
     explicit ImageListOutput(CountryName countryName);
-    ~ImageListOutput();
-    Q_DISABLE_COPY_MOVE(ImageListOutput)
 
     void write(const ImageListEntry& entry);
 
 private:
-    void append(std::string_view text);
-    void flush();
+    void stored(std::string_view text);
 
     CountryName countryName_;
     QHash<int, QByteArray> countries_; // each name looked up once
-    QByteArray buffer_;
+    StandardOutput out_;
 };
 
 } // namespace tramidoc::ctl
