@@ -29,9 +29,10 @@ void showUpgrades(const QString& text)
     }
 }
 
-std::unique_ptr<CatalogueSession> openCatalogueSession(const QStringList& switches)
+std::unique_ptr<CatalogueSession> openCatalogueSession(const QStringList& switches,
+                                                       SessionNeeds needs)
 {
-    auto session = CatalogueSession::open(switches, showUpgrades, kCommandNeeds);
+    auto session = CatalogueSession::open(switches, showUpgrades, needs);
     if (!session) {
         throw ExitRequest{1}; // the connection's message has been given
     }

@@ -29,7 +29,7 @@ int folders(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
     Arguments(arguments).allowOnly({});
-    auto session = openCatalogueSession(switches);
+    auto session = openCatalogueSession(switches, kCatalogueOnly);
     StandardOutput out;
     for (const FolderTreeRow& row : session->catalogue().folders.arbol()) {
         out.spaces(2 * static_cast<size_t>(row.nivel - 1));

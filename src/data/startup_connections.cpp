@@ -38,7 +38,7 @@ TDBParameters& ParametrosBase()
     return record;
 }
 
-StartupConnections connectDatabases(const StartupSwitches& switches)
+StartupConnections connectDatabases(const StartupSwitches& switches, bool customs)
 {
     StartupConnections result;
     // The folder the program was started in, as the messages show it.
@@ -57,6 +57,10 @@ StartupConnections connectDatabases(const StartupSwitches& switches)
         return result;
     }
 
+    if (!customs) {
+        result.outcome = StartupConnections::Outcome::Connected;
+        return result;
+    }
     result.BaseAduana = std::make_unique<DBConn>();
     params.Username = database_account::user();
     params.Password = database_account::password();

@@ -34,9 +34,9 @@ struct StartupConnections {
     [[nodiscard]] bool connected() const { return outcome == Outcome::Connected; }
 };
 
-// Opens the catalogue and then the customs database with its fallbacks ("ADUANA" or the
-// switch, "DNA", the file dna.mdb of the working folder). A failure is told through
-// mensaje_error; the caller then ends the program.
-StartupConnections connectDatabases(const StartupSwitches& switches);
+// Opens the catalogue and then, unless `customs` is off, the customs database with its fallbacks
+// ("ADUANA" or the switch, "DNA", the file dna.mdb of the working folder). A failure is told
+// through mensaje_error; the caller then ends the program.
+StartupConnections connectDatabases(const StartupSwitches& switches, bool customs = true);
 
 } // namespace tramidoc

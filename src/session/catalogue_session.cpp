@@ -1,6 +1,7 @@
 #include "session/catalogue_session.h"
 
 #include "catalogue/schema_upgrades.h"
+#include "common/error.h"
 #include "data/imp_query.h"
 #include "session/database_naming.h"
 
@@ -17,12 +18,12 @@ void say(const CatalogueSession::Status& status, const QString& text)
 
 } // namespace
 
-std::unique_ptr<CatalogueSession> CatalogueSession::connect(const QStringList& arguments,
-                                                            const Status& status)
+std::unique_ptr<CatalogueSession>
+CatalogueSession::connect(const QStringList& arguments, const Status& status, SessionNeeds needs)
 {
     const StartupSwitches switches = readStartSwitches(arguments);
     say(status, QStringLiteral("Conectando a Base de Datos ..."));
-    StartupConnections connections = connectDatabases(switches);
+    StartupConnections connections = connectDatabases(switches, needs.customs);
     if (!connections.connected()) {
         return nullptr;
     }
@@ -46,7 +47,7 @@ std::unique_ptr<CatalogueSession> CatalogueSession::onConnections(std::unique_pt
 std::unique_ptr<CatalogueSession> CatalogueSession::open(const QStringList& arguments,
                                                          const Status& status, SessionNeeds needs)
 {
-    auto session = connect(arguments, status);
+    auto session = connect(arguments, status, needs);
     if (session) {
         session->bringUpToDate(status, needs);
     }
@@ -62,6 +63,9 @@ CatalogueArea CatalogueSession::catalogue() const
 
 ReferenceLists CatalogueSession::references() const
 {
+    if (!ObjTipoDocScan) {
+        throw Error(QStringLiteral("La base de datos de Aduana no está abierta"));
+    }
     return {*ObjTipoDocScan, *ObjTipoDoc, *ObjPaises, searchTypes_, searchCountries_};
 }
 
@@ -72,6 +76,9 @@ void CatalogueSession::crear_objetos()
         ObjArbol = std::make_unique<__arbol>(*BaseImagenes);
         ObjCarpetas = std::make_unique<TCarpetasScann>(*BaseImagenes);
     });
+    if (!BaseAduana) {
+        return;
+    }
     onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this] {
         ObjTipoDocScan = std::make_unique<__tipo_doc_scan>(*BaseAduana);
         ObjPaises = std::make_unique<TPaises>(*BaseAduana);
@@ -86,6 +93,9 @@ void CatalogueSession::bringUpToDate(const Status& status, SessionNeeds needs)
         TImpQuery upgrades(*BaseImagenes);
         actualizar_base(upgrades, status);
     });
+    if (!BaseAduana) {
+        return;
+    }
     onDatabase(QStringLiteral("Aduana"), *BaseAduana, [this, needs] {
         if (needs.searchLists) {
             searchTypes_ = ObjTipoDocScan->cargo_combo(ObjConfig->viaRade());

@@ -23,6 +23,7 @@ namespace tramidoc {
 struct SessionNeeds {
     bool searchLists = true; // the document types and countries of the search lists
     bool imageServer = true; // the image server connection, tried at once for the status line
+    bool customs = true;     // the customs reference database: document types and countries
 };
 
 // The part of the program's run every program shares and a command of the catalogue needs
@@ -35,9 +36,9 @@ public:
 
     // Opens the connections and creates the objects; nullptr when a connection failed (its
     // message has been given). Raises Error, naming the database, when the objects cannot be
-    // created on it.
-    static std::unique_ptr<CatalogueSession> connect(const QStringList& arguments,
-                                                     const Status& status = {});
+    // created on it. Without `needs.customs` the customs database is left closed.
+    static std::unique_ptr<CatalogueSession>
+    connect(const QStringList& arguments, const Status& status = {}, SessionNeeds needs = {});
     // `connect` and `bringUpToDate`, whose failures raise.
     static std::unique_ptr<CatalogueSession>
     open(const QStringList& arguments, const Status& status = {}, SessionNeeds needs = {});
@@ -54,6 +55,7 @@ public:
     void bringUpToDate(const Status& status, SessionNeeds needs = {});
 
     [[nodiscard]] CatalogueArea catalogue() const;
+    // Raises Error in a session opened without the customs database.
     [[nodiscard]] ReferenceLists references() const;
 
     [[nodiscard]] const StartupSwitches& switches() const { return switches_; }

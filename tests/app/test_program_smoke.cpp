@@ -206,13 +206,23 @@ private slots:
         user.sources.removeUser(alias);
         user.sources.addSqlite(alias, file);
 
+        // A list, which shows the customs database's countries beside the catalogue's rows.
         QProcess ctl;
-        ctl.start(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("folders")});
+        ctl.start(QStringLiteral(TRAMIDOCCTL_EXE),
+                  {QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1")});
         QVERIFY(ctl.waitForFinished(30000));
         QCOMPARE(ctl.exitStatus(), QProcess::NormalExit);
         const QString ctlErr = QString::fromUtf8(ctl.readAllStandardError());
         QCOMPARE(ctl.exitCode(), 1);
         QVERIFY2(ctlErr.startsWith(QStringLiteral("error: ") + message), qPrintable(ctlErr));
+        if (alias == QLatin1String("ADUANA")) {
+            // The folder tree is the catalogue's alone: it never opens the customs database.
+            QProcess folders;
+            folders.start(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("folders")});
+            QVERIFY(folders.waitForFinished(30000));
+            QCOMPARE(folders.exitCode(), 0);
+            QVERIFY(folders.readAllStandardOutput().contains("(sistema)"));
+        }
 
         // The desktop program shows the same text in its error box (and on standard error), then
         // would open its window with what it has; a session's end closes the box and the program.
