@@ -5,10 +5,11 @@
 #include "data/statement_runner.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
-#include <unordered_set>
+#include <numeric>
 
 namespace tramidoc {
 
@@ -67,7 +68,7 @@ std::vector<FolderTreeRow> TCarpetasScann::arbol()
         int orden = 0;
     };
     // The engine orders by name, so user folders keep its collation; system folders are then
-    // put first by orden with a stable sort.
+    // put first by orden.
     std::vector<Folder> folders;
     const auto text = [](const TImpQuery& row, int column) {
         if (const auto value = row.textAt(column)) {
@@ -90,26 +91,28 @@ std::vector<FolderTreeRow> TCarpetasScann::arbol()
                              folders.push_back(std::move(folder));
                          });
 
-    std::stable_sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
-        if (a.row.nodo.sistema != b.row.nodo.sistema) {
-            return a.row.nodo.sistema;
-        }
-        return a.row.nodo.sistema && a.orden < b.orden;
+    // The order the tree takes its folders in, without moving them: system folders first.
+    std::vector<int> order(folders.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto system = std::stable_partition(order.begin(), order.end(), [&folders](int i) {
+        return folders[static_cast<size_t>(i)].row.nodo.sistema;
     });
-    QHash<int, std::vector<Folder*>> children;
-    children.reserve(static_cast<qsizetype>(folders.size()));
-    for (Folder& folder : folders) {
-        children[folder.row.padre].push_back(&folder);
+    std::stable_sort(order.begin(), system, [&folders](int a, int b) {
+        return folders[static_cast<size_t>(a)].orden < folders[static_cast<size_t>(b)].orden;
+    });
+    QHash<int, std::vector<int>> children;
+    for (const int i : order) {
+        children[folders[static_cast<size_t>(i)].row.padre].push_back(i);
     }
 
     // Depth first, each folder's children in order; a folder that is its own ancestor is shown
     // once. The folders are moved out as they are placed.
     std::vector<FolderTreeRow> rows;
     rows.reserve(folders.size());
-    std::unordered_set<int> visited;
-    visited.reserve(folders.size());
+    QSet<int> placed;
+    placed.reserve(static_cast<qsizetype>(folders.size()));
     struct Level {
-        const std::vector<Folder*>* folders;
+        const std::vector<int>* folders;
         size_t next;
     };
     std::vector<Level> stack;
@@ -122,12 +125,13 @@ std::vector<FolderTreeRow> TCarpetasScann::arbol()
             stack.pop_back();
             continue;
         }
-        Folder* folder = (*level.folders)[level.next++];
-        if (!visited.insert(folder->row.nodo.id).second) {
+        FolderTreeRow& folder = folders[static_cast<size_t>((*level.folders)[level.next++])].row;
+        const int id = folder.nodo.id;
+        if (placed.contains(id)) {
             continue;
         }
-        const int id = folder->row.nodo.id;
-        rows.push_back(std::move(folder->row));
+        placed.insert(id);
+        rows.push_back(std::move(folder));
         rows.back().nivel = static_cast<int>(stack.size());
         if (const auto below = children.constFind(id); below != children.constEnd()) {
             stack.push_back({&*below, 0});
