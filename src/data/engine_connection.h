@@ -27,8 +27,9 @@ public:
     // Runs one statement and reads its whole result; raises Error with the engine's text.
     virtual Result execute(const QString& statement) = 0;
     // Runs one statement and gives its rows a block at a time in `rows`, calling `read` after
-    // each block, so that a long result is never held whole. `read` must not change what the
-    // statement reads. An engine that cannot stream gives one block of every row.
+    // each block, so that a long result is never held whole: SQLite shows each row as it holds
+    // it, ODBC gives blocks of rows, any other engine one block of every row. `read` must not
+    // change what the statement reads.
     virtual void executeInBlocks(const QString& statement, Result& rows,
                                  const std::function<void()>& read);
     virtual QStringList tableNames() = 0;

@@ -6,6 +6,16 @@ namespace tramidoc::sql {
 
 std::optional<QString> Result::value(size_t row, size_t column) const
 {
+    if (live_ != nullptr && row == 0 && column < columns.size()) {
+        if (columns[column].wholeNumber) {
+            const auto whole = live_->integer(column);
+            return whole ? std::optional<QString>(QString::number(*whole)) : std::nullopt;
+        }
+        const auto utf8 = live_->text(column);
+        return utf8 ? std::optional<QString>(
+                          QString::fromUtf8(utf8->data(), static_cast<qsizetype>(utf8->size())))
+                    : std::nullopt;
+    }
     const size_t index = row * columns.size() + column;
     if (column >= columns.size() || nulls_.at(index)) {
         return std::nullopt;
@@ -19,6 +29,9 @@ std::optional<QString> Result::value(size_t row, size_t column) const
 
 std::optional<qint64> Result::integer(size_t row, size_t column) const
 {
+    if (live_ != nullptr && row == 0 && column < columns.size()) {
+        return columns[column].wholeNumber ? live_->integer(column) : std::nullopt;
+    }
     const size_t index = row * columns.size() + column;
     if (column >= columns.size() || nulls_.at(index) || !columns[column].wholeNumber) {
         return std::nullopt;
@@ -30,6 +43,9 @@ std::optional<qint64> Result::integer(size_t row, size_t column) const
 
 std::optional<std::string_view> Result::text(size_t row, size_t column) const
 {
+    if (live_ != nullptr && row == 0 && column < columns.size()) {
+        return columns[column].wholeNumber ? std::nullopt : live_->text(column);
+    }
     const size_t index = row * columns.size() + column;
     if (column >= columns.size() || nulls_.at(index) || columns[column].wholeNumber) {
         return std::nullopt;

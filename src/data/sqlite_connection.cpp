@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -12,7 +13,10 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tramidoc::sql {
 
@@ -42,9 +46,6 @@ bool onlySeparators(const char* tail)
     }
     return true;
 }
-
-// Rows given to a reader at a time, when the result is read in blocks.
-constexpr size_t kBlockRows = 1024;
 
 void describeColumns(sqlite3_stmt* statement, Result& result)
 {
@@ -79,54 +80,92 @@ void typeUndeclared(sqlite3_stmt* statement, Result& result)
     }
 }
 
-void appendWholeNumber(sqlite3_stmt* statement, int c, int stored, Result& result)
+// A whole-number column's value: a text there gives its leading number, and none without one.
+std::optional<qint64> wholeValue(sqlite3_stmt* statement, int c)
 {
-    if (stored != SQLITE_TEXT) {
-        result.appendInteger(sqlite3_column_int64(statement, c));
-        return;
+    const int stored = sqlite3_column_type(statement, c);
+    if (stored == SQLITE_NULL) {
+        return std::nullopt;
     }
-    // A text in a whole-number column gives its leading number, and none without one.
+    if (stored != SQLITE_TEXT) {
+        return sqlite3_column_int64(statement, c);
+    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
     char* end = nullptr;
     const long long number = std::strtoll(text, &end, 10);
     if (end == text) {
-        result.appendNull();
-    } else {
-        result.appendInteger(number);
+        return std::nullopt;
     }
+    return number;
+}
+
+// Any other column's value as text; a binary value as the driver writes it, a literal in
+// hexadecimal, kept in `literal`.
+std::optional<std::string_view> textValue(sqlite3_stmt* statement, int c, std::string& literal)
+{
+    const int stored = sqlite3_column_type(statement, c);
+    if (stored == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    if (stored == SQLITE_BLOB) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
+        const QByteArray hex =
+            QByteArray::fromRawData(bytes, sqlite3_column_bytes(statement, c)).toHex().toUpper();
+        literal = "X'" + hex.toStdString() + "'";
+        return literal;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+    return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, c)));
 }
 
 void appendRow(sqlite3_stmt* statement, Result& result)
 {
+    std::string literal;
     const int columnCount = static_cast<int>(result.columns.size());
     for (int c = 0; c < columnCount; ++c) {
-        const int stored = sqlite3_column_type(statement, c);
-        if (stored == SQLITE_NULL) {
-            result.appendNull();
-        } else if (result.columns[static_cast<size_t>(c)].wholeNumber) {
-            appendWholeNumber(statement, c, stored, result);
-        } else if (stored == SQLITE_BLOB) {
-            // As the driver writes binary values as text: a literal in hexadecimal.
-            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
-            const QByteArray literal =
-                "X'" +
-                QByteArray::fromRawData(bytes, sqlite3_column_bytes(statement, c))
-                    .toHex()
-                    .toUpper() +
-                "'";
-            result.appendValue(literal.constData(), static_cast<size_t>(literal.size()));
+        if (result.columns[static_cast<size_t>(c)].wholeNumber) {
+            if (const auto whole = wholeValue(statement, c)) {
+                result.appendInteger(*whole);
+            } else {
+                result.appendNull();
+            }
+        } else if (const auto text = textValue(statement, c, literal)) {
+            result.appendValue(text->data(), text->size());
         } else {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-            result.appendValue(text, static_cast<size_t>(sqlite3_column_bytes(statement, c)));
+            result.appendNull();
         }
     }
 }
 
-// Steps through the rows, calling `full` whenever `blockRows` rows are held and once at the end.
-void readRows(sqlite3* db, sqlite3_stmt* statement, Result& result, size_t blockRows,
-              const std::function<void()>& full)
+// The row the statement stands on, read from it as the reader asks.
+class StatementRow final : public LiveRow {
+public:
+    StatementRow(sqlite3_stmt* statement, size_t columns)
+        : statement_(statement), literals_(columns)
+    {
+    }
+
+    [[nodiscard]] std::optional<qint64> integer(size_t column) const override
+    {
+        return wholeValue(statement_, static_cast<int>(column));
+    }
+    [[nodiscard]] std::optional<std::string_view> text(size_t column) const override
+    {
+        return textValue(statement_, static_cast<int>(column), literals_[column]);
+    }
+
+private:
+    sqlite3_stmt* statement_;
+    mutable std::vector<std::string> literals_;
+};
+
+// Steps through the rows: into `result` when there is no reader, else shown to `read` one at a
+// time as the statement holds it (and once with none when there is no row).
+void readRows(sqlite3* db, sqlite3_stmt* statement, Result& result,
+              const std::function<void()>& read)
 {
     describeColumns(statement, result);
+    const StatementRow row(statement, result.columns.size());
     bool first = true;
     for (;;) {
         const int rc = sqlite3_step(statement);
@@ -140,14 +179,16 @@ void readRows(sqlite3* db, sqlite3_stmt* statement, Result& result, size_t block
             typeUndeclared(statement, result);
             first = false;
         }
-        appendRow(statement, result);
-        if (full && result.rowCount() >= blockRows) {
-            full();
-            result.clearRows();
+        if (!read) {
+            appendRow(statement, result);
+            continue;
         }
+        result.showLiveRow(&row);
+        const auto back = qScopeGuard([&result] { result.showLiveRow(nullptr); });
+        read();
     }
-    if (full) {
-        full();
+    if (read && first) {
+        read();
     }
 }
 
@@ -295,7 +336,7 @@ Result SqliteConnection::execute(const QString& statement)
         }
         const qint64 changesBefore = sqlite3_total_changes64(db_);
         result = {};
-        readRows(db_, prepared.get(), result, 0, {});
+        readRows(db_, prepared.get(), result, {});
         if (result.columns.empty()) {
             result.rowsAffected =
                 sqlite3_total_changes64(db_) == changesBefore ? 0 : sqlite3_changes64(db_);
@@ -319,7 +360,7 @@ void SqliteConnection::executeInBlocks(const QString& statement, Result& rows,
         return;
     }
     rows = {};
-    readRows(db_, prepared.get(), rows, kBlockRows, read);
+    readRows(db_, prepared.get(), rows, read);
 }
 
 QStringList SqliteConnection::tableNames()

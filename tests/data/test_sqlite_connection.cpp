@@ -132,6 +132,17 @@ private slots:
             QVERIFY2(ourColumns[c].wholeNumber == driverColumns[c].wholeNumber, which.constData());
         }
         QCOMPARE(values(ours), values(driver));
+
+        // Read a row at a time as the engine holds it, the same values come back.
+        TImpQuery live(*native);
+        QStringList streamed;
+        sql::eachRowInBlocks(live, {statement}, {}, [&streamed](const TImpQuery& row) {
+            for (int c = 0; c < row.FieldCount(); ++c) {
+                const QueryField field = row.Fields(c);
+                streamed << (field.IsNull() ? QStringLiteral("<null>") : field.raw());
+            }
+        });
+        QCOMPARE(streamed, values(driver));
     }
 
     void changesAndSeveralStatements()
