@@ -2,18 +2,21 @@
 // and on PostgreSQL, each beside the same statement run by the engine's own command-line client
 // (sqlite3, psql) in one session: the client's time per statement, its start-up taken away.
 // Then the same reads as whole commands: `tramidocctl folders` and `tramidocctl list` of a folder
-// holding every image, beside the client started once for the same select.
+// holding every image, beside the client started once for the same select (TRAMIDOC_BENCH_CTL
+// names another build's command line to run instead).
 //
-// Whole commands, medians of seven, taskset to 2 cores (January 2027, Release build):
-//                              through the ODBC drivers   SQLite read by itself    client
-//   folders, SQLite            12.7 ms                    7.3 ms                   3.9 ms
-//   folders, PostgreSQL        25.7 ms                    25.5 ms                  26.5 ms
-//   list 100,000, SQLite       155 ms                     70 ms                    65 ms
-//   list 100,000, PostgreSQL   142 ms                     102 ms                   90 ms
-// (the second column also streams the rows to the output in blocks). The folder tree itself now
-// costs what the client's select does (2.1 ms against 2.4); what is left of `folders` is the
-// start: `tramidocctl --version`, which opens nothing, takes 2.4 ms (bench_ctl_startup), most
-// of it loading Qt's core library, against sqlite3's whole 3.9 ms command.
+// Whole commands, medians of seven, taskset to 2 cores (January 2027, Release build), three
+// runs of the last:
+//                              before (ODBC drivers)      after                  client
+//   folders, SQLite            12.7 ms                    5.93 to 6.04 ms        4.03 to 4.07 ms
+//   folders, PostgreSQL        25.7 ms                    22.6 to 24.4 ms        25.4 to 25.6 ms
+//   list 100,000, SQLite       155 ms                     64.7 to 66.0 ms        63.4 to 63.6 ms
+//   list 100,000, PostgreSQL   142 ms                     98.2 to 99.0 ms        84.3 to 85.0 ms
+// Now SQLite files are read through SQLite itself, a row at a time as the statement holds it,
+// rows go to the output as they are read, and the folder tree leaves the customs database
+// closed. The tree itself costs what the client's select does (2.1 ms against 2.4 in one
+// session); the rest of `folders` is the start: `tramidocctl --version`, which opens nothing,
+// takes 2.4 ms (bench_ctl_startup), most of it loading Qt's core library.
 #include "catalogue/folder_contents.h"
 #include "catalogue/folders.h"
 #include "catalogue/new_catalogue.h"
