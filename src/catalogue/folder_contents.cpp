@@ -93,28 +93,6 @@ QStringList __arbol::folderStatement(int carpeta) const
     }
 }
 
-QString listedDate(std::string_view stored)
-{
-    if (stored.size() >= 8 && std::all_of(stored.begin(), stored.begin() + 8,
-                                          [](char c) { return c >= '0' && c <= '9'; })) {
-        const auto number = [&stored](size_t at, size_t digits) {
-            int value = 0;
-            for (size_t i = at; i < at + digits; ++i) {
-                value = value * 10 + (stored[i] - '0');
-            }
-            return value;
-        };
-        const QDate date(number(0, 4), number(4, 2), number(6, 2));
-        if (!date.isValid() || date <= QDate(1899, 12, 30)) {
-            return {};
-        }
-        return formats::listDate(date);
-    }
-    return fecha_de_aaaammdd(
-        QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size())),
-        QStringLiteral("dd/mm/yyyy"));
-}
-
 void __arbol::eachImageOfFolder(int carpeta, const QDate& desde, const QString& numero,
                                 const std::function<void(const ImageListEntry&)>& read)
 {
@@ -179,7 +157,7 @@ std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const 
         row.id = entry.id;
         row.numero = utf8(entry.numero);
         row.numero_img = utf8(entry.numero_img);
-        row.fecha = listedDate(entry.fecha);
+        row.fecha = fecha_de_aaaammdd(entry.fecha, QStringLiteral("dd/mm/yyyy"));
         if (countryName) {
             auto known = countries.constFind(entry.pais);
             if (known == countries.constEnd()) {

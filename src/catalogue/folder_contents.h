@@ -45,9 +45,6 @@ struct ImageListEntry {
     int pais = 0;
 };
 
-// The stored date as the lists show it, dd/MM/yyyy; empty when it is not a date.
-QString listedDate(std::string_view stored);
-
 // Files images into folders and lists what a folder shows, system folders included.
 class __arbol { // NOLINT(bugprone-reserved-identifier): the system's own name
 public:

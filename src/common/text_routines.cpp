@@ -24,14 +24,14 @@ namespace {
 // The date of a text that starts with eight ASCII digits, yyyyMMdd, as parsing its short-date
 // form would give it; nothing for any other text. Parsing through a format costs microseconds,
 // and a folder's list converts one date per row.
-std::optional<QDate> dateOfDigits(const QString& text)
+template <typename Char> std::optional<QDate> dateOfDigits(const Char* text, qsizetype size)
 {
-    if (text.size() < 8) {
+    if (size < 8) {
         return std::nullopt;
     }
     std::array<int, 8> digits{};
     for (qsizetype i = 0; i < 8; ++i) {
-        const char16_t c = text.at(i).unicode();
+        const auto c = static_cast<char16_t>(text[i]);
         if (c < u'0' || c > u'9') {
             return std::nullopt;
         }
@@ -212,13 +212,10 @@ QString texto_limpio(const QString& texto, int maximo)
     return kept;
 }
 
-QString fecha_de_aaaammdd(const QString& texto, const QString& formato)
+namespace {
+
+QString writtenDate(const QDate& date, const QString& formato)
 {
-    const std::optional<QDate> digits = dateOfDigits(texto);
-    const QDate date =
-        digits ? *digits
-               : formats::parseShortDate(texto.mid(6, 2) + QLatin1Char('/') + texto.mid(4, 2) +
-                                         QLatin1Char('/') + texto.mid(0, 4));
     if (!date.isValid() || date <= QDate(1899, 12, 30)) {
         return {};
     }
@@ -227,6 +224,27 @@ QString fecha_de_aaaammdd(const QString& texto, const QString& formato)
     }
     // In UTC: a date has no zone, and a local time would read the zone files once per call.
     return formats::formatMoment(QDateTime(date, QTime(0, 0), Qt::UTC), formato);
+}
+
+} // namespace
+
+QString fecha_de_aaaammdd(const QString& texto, const QString& formato)
+{
+    const std::optional<QDate> digits = dateOfDigits(texto.utf16(), texto.size());
+    return writtenDate(digits ? *digits
+                              : formats::parseShortDate(texto.mid(6, 2) + QLatin1Char('/') +
+                                                        texto.mid(4, 2) + QLatin1Char('/') +
+                                                        texto.mid(0, 4)),
+                       formato);
+}
+
+QString fecha_de_aaaammdd(std::string_view texto, const QString& formato)
+{
+    const auto size = static_cast<qsizetype>(texto.size());
+    if (const std::optional<QDate> digits = dateOfDigits(texto.data(), size)) {
+        return writtenDate(*digits, formato);
+    }
+    return fecha_de_aaaammdd(QString::fromUtf8(texto.data(), size), formato);
 }
 
 QString espacios_a_ceros(const QString& texto)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+
 namespace tramidoc {
 
 // `text` split at every `separator` outside double quotes; the quotes group, then go.
@@ -29,6 +31,8 @@ QString texto_limpio(const QString& texto, int maximo);
 // A yyyymmdd text written with `formato` (the program's date patterns); empty when it is
 // not a date after 30 December 1899.
 QString fecha_de_aaaammdd(const QString& texto, const QString& formato);
+// The same of the stored UTF-8 text, with no copy when it is eight digits.
+QString fecha_de_aaaammdd(std::string_view texto, const QString& formato);
 QString espacios_a_ceros(const QString& texto);
 // A new empty file "GES….tmp" in the temporary folder; its name with `sufijo` appended.
 QString archivo_temporal(const QString& sufijo);

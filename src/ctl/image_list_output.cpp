@@ -1,5 +1,7 @@
 #include "ctl/image_list_output.h"
 
+#include "common/text_routines.h"
+
 #include <QUtf8StringView>
 
 namespace tramidoc::ctl {
@@ -26,7 +28,7 @@ void ImageListOutput::write(const ImageListEntry& entry)
     out_.character('\t');
     stored(entry.numero_img);
     out_.character('\t');
-    out_.text(listedDate(entry.fecha));
+    out_.text(fecha_de_aaaammdd(entry.fecha, QStringLiteral("dd/mm/yyyy")));
     out_.character('\t');
     auto country = countries_.constFind(entry.pais);
     if (country == countries_.constEnd()) {
