@@ -180,16 +180,9 @@ void search(benchmark::State& state)
     }
 }
 
-// The engine's own client: per statement, its session start-up taken away.
 void client(benchmark::State& state, const QString& statement)
 {
-    const Engine& e = engine(state.range(0) == 1);
-    constexpr int kTimes = 20;
-    for (auto _ : state) {
-        const double base = e.clientSeconds(QStringLiteral("select 1"), 1);
-        const double full = e.clientSeconds(statement, kTimes);
-        state.SetIterationTime(std::max(0.0, full - base) / kTimes);
-    }
+    bench::timeClientStatement(state, engine(state.range(0) == 1), statement);
 }
 
 void clientTree(benchmark::State& state)

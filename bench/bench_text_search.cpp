@@ -254,17 +254,10 @@ void textSearch(benchmark::State& state, const QString& words)
     }
 }
 
-// The engine's own client: per statement, its session start-up taken away.
 void client(benchmark::State& state, const QString& words)
 {
     Engine& e = engine(state.range(0) == 1);
-    const QString statement = searchStatement(e, words);
-    constexpr int kTimes = 20;
-    for (auto _ : state) {
-        const double base = e.clientSeconds(QStringLiteral("select 1"), 1);
-        const double full = e.clientSeconds(statement, kTimes);
-        state.SetIterationTime(std::max(0.0, full - base) / kTimes);
-    }
+    bench::timeClientStatement(state, e, searchStatement(e, words));
 }
 
 void rareWord(benchmark::State& state)

@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -90,6 +93,19 @@ struct CatalogueEngine {
         return static_cast<double>(timer.nsecsElapsed()) / 1e9;
     }
 };
+
+// Each iteration's time: the engine's client running `statement`, per run of it, its session
+// start-up taken away.
+inline void timeClientStatement(benchmark::State& state, const CatalogueEngine& e,
+                                const QString& statement)
+{
+    constexpr int kTimes = 20;
+    for (auto _ : state) {
+        const double base = e.clientSeconds(QStringLiteral("select 1"), 1);
+        const double full = e.clientSeconds(statement, kTimes);
+        state.SetIterationTime(std::max(0.0, full - base) / kTimes);
+    }
+}
 
 // Sets `e` up: an isolated environment, the engine (a server started for PostgreSQL, with a
 // database "bench"), a data source of its own (the driver manager caches entries by name), a
