@@ -93,6 +93,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -354,9 +355,10 @@ QTemporaryDir& folder()
 // 40 % darker than white paper, as the faint stamps of the scanned pages.
 const QColor kFaintOnWhite(153, 153, 153);
 
-QString pdfOfPages(int pages)
+// A PDF of A4 pages at 200 dpi in the benchmarks' folder, written once: `draw` paints page i.
+QString writtenPdf(const QString& name, int pages, const std::function<void(QPainter&, int)>& draw)
 {
-    const QString path = folder().filePath(QStringLiteral("doc%1.pdf").arg(pages));
+    const QString path = folder().filePath(name);
     if (QFile::exists(path)) {
         return path;
     }
@@ -369,12 +371,19 @@ QString pdfOfPages(int pages)
         if (i > 0) {
             pdf.newPage();
         }
+        draw(p, i);
+    }
+    return path;
+}
+
+QString pdfOfPages(int pages)
+{
+    return writtenPdf(QStringLiteral("doc%1.pdf").arg(pages), pages, [](QPainter& p, int i) {
         p.fillRect(QRect(0, 0, kWidth, 300), QColor(220, 230, 245));
         p.setPen(Qt::black);
         QPainter& faint = p;
         drawDocument(p, faint, i, kFaintOnWhite);
-    }
-    return path;
+    });
 }
 
 QString tiffColor20()
@@ -492,22 +501,9 @@ TPaginasImagen importPdfAsBefore(const QString& file)
 // A scanned PDF: the four scanned pages (each paper), as pictures filling A4 pages.
 QString pdfOfScans()
 {
-    const QString path = folder().filePath(QStringLiteral("scans.pdf"));
-    if (QFile::exists(path)) {
-        return path;
-    }
-    QPdfWriter pdf(path);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setResolution(200);
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&pdf);
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            pdf.newPage();
-        }
+    return writtenPdf(QStringLiteral("scans.pdf"), 4, [](QPainter& p, int i) {
         p.drawImage(QRect(0, 0, kWidth, kHeight), page(i).scanned);
-    }
-    return path;
+    });
 }
 
 const TestPage& scanInk(int number)
@@ -704,9 +700,7 @@ BENCHMARK(import500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    tramidoc::bench::drawOffscreenByDefault();
     QGuiApplication app(argc, argv);
     // Reading consults the settings (the pixel budget): defaults, never the user's own.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder().filePath(QStringLiteral("config"))));

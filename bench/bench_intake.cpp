@@ -160,9 +160,7 @@ BENCHMARK(intakeFolder)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    tramidoc::bench::drawOffscreenByDefault();
     QGuiApplication app(argc, argv);
     return tramidoc::bench::runBenchmarks(argc, argv);
 }

@@ -199,9 +199,7 @@ BENCHMARK(unpaperGray)->Apply(scenarios)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    tramidoc::bench::drawOffscreenByDefault();
     QGuiApplication app(argc, argv);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder().filePath(QStringLiteral("config"))));
     return tramidoc::bench::runBenchmarks(argc, argv);
