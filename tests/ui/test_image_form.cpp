@@ -192,6 +192,17 @@ class TestImageForm : public QObject {
                        .arg(name, dna));
     }
 
+    // Points the image store at a file in `dir`, so that every save into it is refused.
+    void refuseEverySave(const QTemporaryDir& dir)
+    {
+        const QString notAFolder = dir.filePath(QStringLiteral("archivo"));
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        configuration().tipo_store = static_cast<int>(ImageStoreKind::Directory);
+        configuration().directorio = notAFolder;
+    }
+
 private slots:
     void initTestCase() { QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error())); }
 
@@ -357,12 +368,10 @@ private slots:
     void storeFailureKeepsTheEditorOpen()
     {
         QTemporaryDir dir;
-        const QString notAFolder = dir.filePath(QStringLiteral("archivo"));
-        QFile file(notAFolder);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        configuration().tipo_store = static_cast<int>(ImageStoreKind::Directory);
-        configuration().directorio = notAFolder;
+        refuseEverySave(dir);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         openNew({test::monoPage({80, 120}, {0, 0, 10, 10})});
         fillData(QStringLiteral("E-1"), QStringLiteral("01/02/2024"));
         click("btnGuardar");
@@ -540,12 +549,10 @@ private slots:
     void refusedSaveKeepsProposedPages()
     {
         QTemporaryDir dir;
-        const QString notAFolder = dir.filePath(QStringLiteral("archivo"));
-        QFile file(notAFolder);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        configuration().tipo_store = static_cast<int>(ImageStoreKind::Directory);
-        configuration().directorio = notAFolder;
+        refuseEverySave(dir);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         TPaginaImagen blank = test::monoPage({80, 120}, {0, 0, 1, 1});
         blank.blank = BlankPage::Proposed;
         openNew({test::monoPage({80, 120}, {0, 0, 10, 10}), blank});
