@@ -72,16 +72,13 @@ private slots:
         engine_->environment().setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
         // The embedded default: the catalogue and the customs reference as SQLite files; on a
         // server engine the catalogue there, the reference data still the embedded one.
-        TDBParameters parameters;
-        parameters.Alias = test::installCtlCatalogue(*engine_);
-        QVERIFY(!parameters.Alias.isEmpty());
-        if (parameters.Alias != QLatin1String("DBSCAN")) {
-            switches_ << QStringLiteral("/ALIAS=") + parameters.Alias;
+        const QString alias = test::installCtlCatalogue(*engine_);
+        QVERIFY(!alias.isEmpty());
+        if (alias != QLatin1String("DBSCAN")) {
+            switches_ << QStringLiteral("/ALIAS=") + alias;
         }
-        parameters.Username = QStringLiteral("sysdba");
-        parameters.Password = test::EngineDatabases::password();
-        db_ = std::make_unique<DBConn>();
-        QVERIFY(db_->Connect(parameters));
+        db_ = test::EngineDatabases::connectTo(alias);
+        QVERIFY(db_);
         QCOMPARE(db_->TipoMotor(), test::EngineDatabases::product());
         images_ = test::scalar(*db_, QStringLiteral("select directorio from SCAN0001"));
         QVERIFY(QFileInfo(images_).isDir());

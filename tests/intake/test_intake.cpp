@@ -72,16 +72,6 @@ void writeFile(const QString& path, const QByteArray& content)
     }
 }
 
-std::unique_ptr<DBConn> connectTo(const QString& alias)
-{
-    auto db = std::make_unique<DBConn>();
-    TDBParameters parameters;
-    parameters.Alias = alias;
-    parameters.Username = QStringLiteral("sysdba");
-    parameters.Password = test::EngineDatabases::password();
-    return db->Connect(parameters) ? std::move(db) : nullptr;
-}
-
 // A process number that no process has now.
 qint64 deadProcess()
 {
@@ -113,7 +103,8 @@ class TestIntake : public QObject {
         const QString images = engine_->environment().path(QStringLiteral("imagenes"));
         return std::make_unique<Intake>(
             options, [catalogue = catalogueAlias_, reference = referenceAlias_, images] {
-                return test::sessionOn(connectTo(catalogue), connectTo(reference), images);
+                return test::sessionOn(test::EngineDatabases::connectTo(catalogue),
+                                       test::EngineDatabases::connectTo(reference), images);
             });
     }
 
@@ -146,10 +137,11 @@ private slots:
         QVERIFY2(engine_->start(), qPrintable(engine_->error()));
         catalogueAlias_ = engine_->freshDataSource();
         referenceAlias_ = engine_->freshDataSource();
-        db_ = connectTo(catalogueAlias_);
+        db_ = test::EngineDatabases::connectTo(catalogueAlias_);
         QVERIFY(db_);
         // The catalogue and its reference data, as a first start makes them.
-        QVERIFY(test::sessionOn(connectTo(catalogueAlias_), connectTo(referenceAlias_),
+        QVERIFY(test::sessionOn(test::EngineDatabases::connectTo(catalogueAlias_),
+                                test::EngineDatabases::connectTo(referenceAlias_),
                                 engine_->environment().path(QStringLiteral("imagenes"))));
     }
 

@@ -332,20 +332,17 @@ private slots:
         engine_->environment().setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
         engine_->environment().setVariable("TRAMIDOC_ENTRADA_ESPERA_MS",
                                            QByteArray::number(kSettleMs));
-        TDBParameters parameters;
-        parameters.Alias = test::installCtlCatalogue(*engine_);
-        QVERIFY(!parameters.Alias.isEmpty());
-        if (parameters.Alias != QLatin1String("DBSCAN")) {
-            switches_ << QStringLiteral("/ALIAS=") + parameters.Alias;
+        const QString alias = test::installCtlCatalogue(*engine_);
+        QVERIFY(!alias.isEmpty());
+        if (alias != QLatin1String("DBSCAN")) {
+            switches_ << QStringLiteral("/ALIAS=") + alias;
         }
         QCOMPARE(ctlOk({QStringLiteral("config"), QStringLiteral("set"),
                         QStringLiteral("IMPORTACION/INTERVALO_ENTRADA"), QStringLiteral("1")})
                      .code,
                  0);
-        parameters.Username = QStringLiteral("sysdba");
-        parameters.Password = test::EngineDatabases::password();
-        db_ = std::make_unique<DBConn>();
-        QVERIFY(db_->Connect(parameters));
+        db_ = test::EngineDatabases::connectTo(alias);
+        QVERIFY(db_);
         scratch_ = freshFolder(QStringLiteral("scratch"));
     }
 

@@ -69,13 +69,29 @@ QString EngineDatabases::freshDataSource()
     return name;
 }
 
-bool EngineDatabases::connectFresh(DBConn& db)
+namespace {
+
+TDBParameters account(const QString& alias)
 {
     TDBParameters parameters;
-    parameters.Alias = freshDataSource();
+    parameters.Alias = alias;
     parameters.Username = QStringLiteral("sysdba");
-    parameters.Password = password();
+    parameters.Password = EngineDatabases::password();
+    return parameters;
+}
+
+} // namespace
+
+bool EngineDatabases::connectFresh(DBConn& db)
+{
+    const TDBParameters parameters = account(freshDataSource());
     return !parameters.Alias.isEmpty() && db.Connect(parameters);
+}
+
+std::unique_ptr<DBConn> EngineDatabases::connectTo(const QString& alias)
+{
+    auto db = std::make_unique<DBConn>();
+    return db->Connect(account(alias)) ? std::move(db) : nullptr;
 }
 
 void StatementHelpers::exec(const QString& statement, bool stamped) const

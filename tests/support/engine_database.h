@@ -33,6 +33,8 @@ public:
     QString freshDataSource();
     // Connects `db` to a new empty database as "sysdba"; raises nothing, answers false.
     bool connectFresh(DBConn& db);
+    // A connection as "sysdba" to the data source `alias`; null when it refuses.
+    [[nodiscard]] static std::unique_ptr<DBConn> connectTo(const QString& alias);
 
     // "POSTGRESQL", "MYSQL" or "SQLITE": the product the connection reports.
     [[nodiscard]] static QString product() { return productOf(testEngine()); }

@@ -27,16 +27,6 @@ constexpr int kDotsPerMeter200Dpi = 7874;
 // Only a hang guard: the look runs aside and takes a moment.
 constexpr int kArrivalLimitMs = 60000;
 
-std::unique_ptr<DBConn> connectTo(const QString& alias)
-{
-    auto db = std::make_unique<DBConn>();
-    TDBParameters parameters;
-    parameters.Alias = alias;
-    parameters.Username = QStringLiteral("sysdba");
-    parameters.Password = test::EngineDatabases::password();
-    return db->Connect(parameters) ? std::move(db) : nullptr;
-}
-
 } // namespace
 
 class TestIntakeWindow : public QObject {
@@ -52,8 +42,8 @@ class TestIntakeWindow : public QObject {
         const QString catalogue = fixture_.catalogue().Alias();
         const QString reference = fixture_.reference().Alias();
         return [catalogue, reference]() -> std::unique_ptr<ProgramSession> {
-            auto catalogueDb = connectTo(catalogue);
-            auto referenceDb = connectTo(reference);
+            auto catalogueDb = test::EngineDatabases::connectTo(catalogue);
+            auto referenceDb = test::EngineDatabases::connectTo(reference);
             if (!catalogueDb || !referenceDb) {
                 return nullptr;
             }
