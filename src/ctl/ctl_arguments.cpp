@@ -43,16 +43,27 @@ Arguments::Arguments(const QStringList& arguments, const QStringList& flags)
             flags_.append(name);
             continue;
         }
+        // Told once the option is known to be one of the command's: a misspelt flag at the
+        // end is an unknown option, not one without its value.
         if (i + 1 >= arguments.size()) {
-            throw Error(QStringLiteral("Falta el valor de --") + name);
+            withoutValue_ = name;
+            continue;
         }
         names_.append(name);
         values_.append(arguments.at(++i));
     }
 }
 
+void Arguments::requireValue(const QString& name) const
+{
+    if (withoutValue_ && *withoutValue_ == name) {
+        throw Error(QStringLiteral("Falta el valor de --") + name);
+    }
+}
+
 std::optional<QString> Arguments::value(const QString& name) const
 {
+    requireValue(name);
     const qsizetype index = names_.lastIndexOf(name);
     return index < 0 ? std::nullopt : std::optional<QString>(values_.at(index));
 }
@@ -83,10 +94,17 @@ bool Arguments::flag(const QString& name) const
 
 void Arguments::allowOnly(const QStringList& known) const
 {
-    for (const QString& name : names_ + flags_) {
+    QStringList given = names_ + flags_;
+    if (withoutValue_) {
+        given.append(*withoutValue_);
+    }
+    for (const QString& name : given) {
         if (!known.contains(name)) {
             throw Error(QStringLiteral("Opción desconocida: --") + name);
         }
+    }
+    if (withoutValue_) {
+        requireValue(*withoutValue_);
     }
 }
 

@@ -19,10 +19,13 @@ public:
     [[nodiscard]] std::optional<int> integer(const QString& name) const;
     [[nodiscard]] bool flag(const QString& name) const;
     [[nodiscard]] const QStringList& positional() const { return positional_; }
-    // Raises Error for an option not in `known`.
+    // Raises Error for an option not in `known`, then for a known one given without its value.
     void allowOnly(const QStringList& known) const;
 
 private:
+    void requireValue(const QString& name) const;
+
+    std::optional<QString> withoutValue_; // the last option, when no value followed it
     QStringList names_;
     QStringList values_;
     QStringList flags_;

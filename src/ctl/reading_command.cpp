@@ -20,8 +20,10 @@ constexpr int kBatch = 100;
 int readStored(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
-    const Arguments args(arguments, {QStringLiteral("todos")});
-    args.allowOnly({QStringLiteral("todos")});
+    // `send` says --todas of its images: either word is taken.
+    const QStringList all{QStringLiteral("todos"), QStringLiteral("todas")};
+    const Arguments args(arguments, all);
+    args.allowOnly(all);
     if (!args.positional().isEmpty()) {
         throw Error(QStringLiteral("Uso: leer [--todos]"));
     }
@@ -30,7 +32,7 @@ int readStored(QStringList arguments)
     const StoredReading reading = readStoredDocuments(
         session->catalogue().connection, session->catalogue().configuration,
         ConfigurationSettings::read().idiomasLectura,
-        args.flag(QStringLiteral("todos")) ? std::numeric_limits<int>::max() : kBatch,
+        args.flag(all.front()) || args.flag(all.back()) ? std::numeric_limits<int>::max() : kBatch,
         [&progress](int index, int total, qint64 id) {
             progress << "Leyendo " << (index + 1) << " de " << total << " (documento "
                      << formats::integer(id) << ")\n";

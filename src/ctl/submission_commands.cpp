@@ -76,9 +76,11 @@ int dae(QStringList arguments)
 int send(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
-    const Arguments args(arguments, {QStringLiteral("todas")});
-    args.allowOnly({QStringLiteral("todas")});
-    const bool all = args.flag(QStringLiteral("todas"));
+    // `leer` says --todos of its documents: either word is taken.
+    const QStringList every{QStringLiteral("todas"), QStringLiteral("todos")};
+    const Arguments args(arguments, every);
+    args.allowOnly(every);
+    const bool all = args.flag(every.front()) || args.flag(every.back());
     if (all == !args.positional().isEmpty()) {
         throw Error(QStringLiteral("uso: tramidocctl send --todas | ID..."));
     }

@@ -89,8 +89,11 @@ void CatalogueSession::crear_objetos()
 void CatalogueSession::bringUpToDate(const Status& status, SessionNeeds needs)
 {
     onDatabase(QStringLiteral("Imagenes"), *BaseImagenes, [&] {
-        ObjConfig->cargar();
         TImpQuery upgrades(*BaseImagenes);
+        // The document record probes these columns when it is made, but a command of the
+        // catalogue alone makes none and would then read columns an old catalogue lacks.
+        probeImageColumns(upgrades);
+        ObjConfig->cargar();
         actualizar_base(upgrades, status);
     });
     if (!BaseAduana) {

@@ -50,8 +50,8 @@ public:
     ~CatalogueSession();
     Q_DISABLE_COPY_MOVE(CatalogueSession)
 
-    // The configuration, the catalogue's upgrades and the search lists; its errors name the
-    // database they come from.
+    // The image columns' probe, the configuration, the catalogue's upgrades and the search lists;
+    // its errors name the database they come from.
     void bringUpToDate(const Status& status, SessionNeeds needs = {});
 
     [[nodiscard]] CatalogueArea catalogue() const;

@@ -300,6 +300,85 @@ private slots:
                  0);
     }
 
+    // A catalogue from before the customs numbers had a column of their own (level 0, one
+    // document), opened by a command that makes no document record: the start-up adds the
+    // columns the list reads.
+    void listOnAnOldCatalogue()
+    {
+        // The customs database beside it is the embedded default's.
+        QCOMPARE(ctlOk({QStringLiteral("init")}).code, 0);
+        const QString file = env_->path(QStringLiteral("viejo.db"));
+        const QStringList statements{
+            QStringLiteral("create table SCAN0001 (ipserver varchar(100), port integer, "
+                           "ult_act integer)"),
+            QStringLiteral("create table SCAN0002 (id integer, DNA integer, tipo integer, "
+                           "numero varchar(50), fecha varchar(8), pais integer, "
+                           "observaciones varchar(200), Enviado varchar(14), "
+                           "Recibido varchar(14), MsgError varchar(200))"),
+            QStringLiteral("create table SCAN0003 (id integer, padre integer, "
+                           "nombre varchar(100), sistema integer, icono integer, "
+                           "orden integer, hint varchar(100))"),
+            QStringLiteral("create table SCAN0004 (id_imagen integer, id_carpeta integer)"),
+            QStringLiteral("create table SCAN0005 (id_imagen integer, dua float, ano integer)"),
+            QStringLiteral("create index SCAN0005_00 on SCAN0005 (id_imagen,dua,ano)"),
+            QStringLiteral("create table SCAN0007 (codigo integer, nombre varchar(100), "
+                           "tipo_doc integer, nro_doc varchar(20))"),
+            QStringLiteral("insert into SCAN0001 values ('127.0.0.1',8090,0)"),
+            QStringLiteral("insert into SCAN0003 values (1,0,'Pendientes',1,1,1,'')"),
+            QStringLiteral("insert into SCAN0002 values "
+                           "(1,0,1,'A-17','20190704',858,'','19000101','19000101','')"),
+        };
+        QCOMPARE(QProcess::execute(QStringLiteral("sqlite3"),
+                                   {file, statements.join(QStringLiteral(";\n"))}),
+                 0);
+        QFile odbc(env_->path(QStringLiteral("odbc.ini")));
+        QVERIFY(odbc.open(QIODevice::Append));
+        odbc.write("\n[VIEJO]\nDriver = SQLite3\nDatabase = " + QFile::encodeName(file) + "\n");
+        odbc.close();
+
+        const Run list = ctl({QStringLiteral("list"), QStringLiteral("/ALIAS=VIEJO"),
+                              QStringLiteral("--carpeta"), QStringLiteral("1"),
+                              QStringLiteral("--desde"), QStringLiteral("01/01/2000")});
+        QVERIFY2(list.code == 0, qPrintable(list.err));
+        QCOMPARE(list.out, QStringLiteral("1\tA-17\t\t04/07/2019\tUruguay\n"));
+    }
+
+    // An option the command does not know is named as such even where it ends the line, and
+    // `leer` and `send` take --todos and --todas alike.
+    void optionsAreCheckedByName_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("unknown last option")
+            << QStringList{QStringLiteral("leer"), QStringLiteral("--nada")} << 1
+            << QStringLiteral("Opción desconocida: --nada");
+        QTest::newRow("misspelt option without value")
+            << QStringList{QStringLiteral("list"), QStringLiteral("--carpetas")} << 1
+            << QStringLiteral("Opción desconocida: --carpetas");
+        QTest::newRow("known option without value")
+            << QStringList{QStringLiteral("list"), QStringLiteral("--carpeta")} << 1
+            << QStringLiteral("Falta el valor de --carpeta");
+        QTest::newRow("leer --todas")
+            << QStringList{QStringLiteral("leer"), QStringLiteral("--todas")} << 0 << QString();
+        QTest::newRow("send --todos")
+            << QStringList{QStringLiteral("send"), QStringLiteral("--todos")} << 0
+            << QStringLiteral("No hay imagenes pendientes");
+    }
+
+    void optionsAreCheckedByName()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, told);
+        const Run run = ctl(arguments);
+        QVERIFY2(run.code == code, qPrintable(run.err));
+        QVERIFY2(run.err.contains(told), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("Falta el valor de --todas")) &&
+                     !run.err.contains(QStringLiteral("Falta el valor de --todos")),
+                 qPrintable(run.err));
+    }
+
     // Scripts written for the options' former English spellings keep running.
     void formerOptionSpellingsStillWork_data()
     {
