@@ -5,6 +5,7 @@
 #include "common/program_identity.h"
 #include "common/settings_store.h"
 #include "data/startup_connections.h"
+#include "session/embedded_default.h"
 #include "session/program_session.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
@@ -34,6 +35,12 @@ int run()
 
     runCommand(tramidoc::registro_version);
     const QStringList arguments = QApplication::arguments().mid(1);
+    const tramidoc::StartupSwitches switches = tramidoc::readStartSwitches(arguments);
+    // A new account has no catalogue yet: it gets the embedded default, as `tramidocctl init`
+    // makes it, instead of a message about a data source it never had.
+    if (!runCommand([&] { tramidoc::setUpWhereNoCatalogue(switches.catalogueAlias, status); })) {
+        return 1;
+    }
     // The connections and the objects live until the process ends.
     std::unique_ptr<tramidoc::ProgramSession> session;
     if (!runCommand([&] { session = tramidoc::ProgramSession::connect(arguments, status); })) {
@@ -42,11 +49,10 @@ int run()
         return 1;
     }
     if (!session) {
-        // The person has seen why; the program ends as a normal close would.
-        return 0;
+        // The person has seen which database could not be opened; the start failed.
+        return 1;
     }
-    const bool eliminar = tramidoc::readStartSwitches(arguments).eliminar;
-    auto principal = tramidoc::ui::abrirPrincipal(*session, eliminar, std::move(splash));
+    auto principal = tramidoc::ui::abrirPrincipal(*session, switches.eliminar, std::move(splash));
     // The intake imports on connections of its own, so the window's stay free.
     principal->startIntake([arguments] { return tramidoc::ProgramSession::connect(arguments); });
     busy.reset();

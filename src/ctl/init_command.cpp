@@ -1,4 +1,3 @@
-#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
@@ -6,51 +5,9 @@
 
 #include <QTextStream>
 
-#include <initializer_list>
-
 namespace tramidoc::ctl {
 
 namespace {
-
-struct Rule {
-    SettingKey key;
-    QString value;
-    QString line;
-};
-
-void setWhereEmpty(std::initializer_list<Rule> rules, EmbeddedDefaultReport& report)
-{
-    for (const Rule& rule : rules) {
-        if (rule.key.read().isEmpty()) {
-            rule.key.write(rule.value);
-            report.lines.append(rule.line);
-        }
-    }
-}
-
-// Customs takes black-and-white pages at 200 dpi, and the save refuses any other: a new
-// installation turns what it imports into them. A rule already set is the person's choice.
-// The clean-up rules come on only where no import rule was ever set: an installation from
-// before them has its colour rule and keeps importing as it did.
-void setImportRules(EmbeddedDefaultReport& report)
-{
-    const bool newInstallation = setting_keys::kImportColour.read().isEmpty() &&
-                                 setting_keys::kImportResolution.read().isEmpty();
-    setWhereEmpty({{setting_keys::kImportColour, QStringLiteral("2"),
-                    QStringLiteral("Importación: páginas en blanco y negro")},
-                   {setting_keys::kImportResolution, QStringLiteral("1"),
-                    QStringLiteral("Importación: páginas a 200 dpi")}},
-                  report);
-    if (newInstallation) {
-        setWhereEmpty({{setting_keys::kImportDeskew, QStringLiteral("1"),
-                        QStringLiteral("Importación: enderezar páginas")},
-                       {setting_keys::kImportBlankPages, QStringLiteral("1"),
-                        QStringLiteral("Importación: quitar páginas en blanco")},
-                       {setting_keys::kImportCleanup, QStringLiteral("1"),
-                        QStringLiteral("Importación: limpiar bordes y manchas")}},
-                      report);
-    }
-}
 
 int run(const QStringList& arguments)
 {
@@ -66,7 +23,7 @@ int run(const QStringList& arguments)
         alias ? setUpSharedCatalogue(*alias, args.value(QStringLiteral("imagenes"),
                                                         folder + QStringLiteral("/imagenes")))
               : setUpEmbeddedDefault(folder);
-    setImportRules(report);
+    setNewImportRules(report);
     QTextStream out(stdout);
     for (const QString& line : report.lines) {
         out << line << '\n';

@@ -1,5 +1,6 @@
 #include "session/embedded_default.h"
 
+#include "catalogue/configuration_settings.h"
 #include "catalogue/new_catalogue.h"
 #include "common/error.h"
 #include "common/program_identity.h"
@@ -16,11 +17,14 @@
 
 #include <sys/stat.h>
 
+#include <initializer_list>
+
 namespace tramidoc {
 
 namespace {
 
 const QString kSqliteDriver = QStringLiteral("SQLite3");
+const QString kCatalogueSource = QStringLiteral("DBSCAN");
 
 void makePrivateFolder(const QString& path)
 {
@@ -59,7 +63,62 @@ void registerSource(const QString& name, const QString& file, EmbeddedDefaultRep
     report.lines.append(QStringLiteral("Fuente de datos %1: registrada en %2").arg(name, file));
 }
 
+struct Rule {
+    SettingKey key;
+    QString value;
+    QString line;
+};
+
+void setWhereEmpty(std::initializer_list<Rule> rules, EmbeddedDefaultReport& report)
+{
+    for (const Rule& rule : rules) {
+        if (rule.key.read().isEmpty()) {
+            rule.key.write(rule.value);
+            report.lines.append(rule.line);
+        }
+    }
+}
+
 } // namespace
+
+// Customs takes black-and-white pages at 200 dpi, and the save refuses any other: a new
+// installation turns what it imports into them. A rule already set is the person's choice.
+// The clean-up rules come on only where no import rule was ever set: an installation from
+// before them has its colour rule and keeps importing as it did.
+void setNewImportRules(EmbeddedDefaultReport& report)
+{
+    const bool newInstallation = setting_keys::kImportColour.read().isEmpty() &&
+                                 setting_keys::kImportResolution.read().isEmpty();
+    setWhereEmpty({{setting_keys::kImportColour, QStringLiteral("2"),
+                    QStringLiteral("Importación: páginas en blanco y negro")},
+                   {setting_keys::kImportResolution, QStringLiteral("1"),
+                    QStringLiteral("Importación: páginas a 200 dpi")}},
+                  report);
+    if (newInstallation) {
+        setWhereEmpty({{setting_keys::kImportDeskew, QStringLiteral("1"),
+                        QStringLiteral("Importación: enderezar páginas")},
+                       {setting_keys::kImportBlankPages, QStringLiteral("1"),
+                        QStringLiteral("Importación: quitar páginas en blanco")},
+                       {setting_keys::kImportCleanup, QStringLiteral("1"),
+                        QStringLiteral("Importación: limpiar bordes y manchas")}},
+                      report);
+    }
+}
+
+bool setUpWhereNoCatalogue(const QString& alias, const std::function<void(const QString&)>& status)
+{
+    // Only the default names the embedded default's catalogue; a data source chosen by name,
+    // or one registered but unreachable, is the person's and stays as it is.
+    if (alias != kCatalogueSource || data_sources::driverDescription(alias)) {
+        return false;
+    }
+    if (status) {
+        status(QStringLiteral("Creando la base de datos de trabajo ..."));
+    }
+    EmbeddedDefaultReport report = setUpEmbeddedDefault(defaultWorkingFolder());
+    setNewImportRules(report);
+    return true;
+}
 
 EmbeddedDefaultReport setUpSharedCatalogue(const QString& alias, const QString& imageDirectory)
 {
@@ -117,7 +176,7 @@ EmbeddedDefaultReport setUpEmbeddedDefault(const QString& folder)
             report.lines.append(QStringLiteral("Base de Aduana: creada en ") + customsFile);
         }
     }
-    registerSource(QStringLiteral("DBSCAN"), catalogueFile, report);
+    registerSource(kCatalogueSource, catalogueFile, report);
     registerSource(QStringLiteral("ADUANA"), customsFile, report);
     // The working folders the program asks for at every start.
     for (const QString& key :

@@ -50,6 +50,12 @@ void endsOnTerm(QProcess& program)
     QCOMPARE(program.exitCode(), 0);
 }
 
+bool fileHas(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+}
+
 } // namespace
 
 class TestProgramSmoke : public QObject {
@@ -72,6 +78,72 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(program.state(), QProcess::Running);
         endsOnTerm(program);
+    }
+
+    // A new account, the program started from a terminal or any launcher without
+    // `tramidocctl init`: it sets up the embedded default itself, as init does, and opens on it.
+    void desktopProgramSetsItselfUp()
+    {
+        PrivateUser user;
+        QProcess program;
+        program.start(QStringLiteral(TRAMIDOC_EXE), {});
+        QVERIFY(program.waitForStarted());
+        // The customs data source is the last thing the set-up registers.
+        QTRY_VERIFY_WITH_TIMEOUT(fileHas(user.sources.userFile(), "[ADUANA]"), 20000);
+        const auto connect = tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE),
+                                                        {QStringLiteral("connect")});
+        QCOMPARE(connect.out,
+                 QStringLiteral("BaseImagenes\tDBSCAN\tSQLITE\nBaseAduana\tADUANA\tSQLITE\n"));
+        const auto config =
+            tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("config")});
+        QVERIFY2(config.out.contains(QStringLiteral("IMPORTACION/LIMPIAR\t1\n")),
+                 qPrintable(config.out));
+        endsOnTerm(program);
+        // A box of a failed start would have been written here too.
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(!err.contains(QStringLiteral("tramidoc: ")), qPrintable(err));
+    }
+
+    // A catalogue data source that is there but cannot be opened, or one chosen by name that
+    // does not exist, is the person's: nothing is set up, the reason is shown and the start
+    // ends as a failure.
+    void desktopProgramFailsOnItsDataSource_data()
+    {
+        QTest::addColumn<bool>("unreachable");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("alias");
+        QTest::newRow("registered, unreachable")
+            << true << QStringList{} << QStringLiteral("DBSCAN");
+        QTest::newRow("chosen, missing")
+            << false << QStringList{QStringLiteral("/ALIAS=otro")} << QStringLiteral("OTRO");
+    }
+
+    void desktopProgramFailsOnItsDataSource()
+    {
+        QFETCH(bool, unreachable);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, alias);
+        PrivateUser user;
+        if (unreachable) {
+            user.sources.addSqlite(alias, user.env.path(QStringLiteral("no/such/folder/x.db")));
+        }
+        QProcess program;
+        program.start(QStringLiteral(TRAMIDOC_EXE), arguments);
+        QVERIFY(program.waitForStarted());
+        const QString message =
+            QStringLiteral("tramidoc: No se pudo conectar a base de datos de Imagenes\n"
+                           "ODBC: %1\nADO Database: %2/tramidoc.mdb\n")
+                .arg(alias, user.env.path(QStringLiteral("work")));
+        QByteArray shown;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (shown += program.readAllStandardError()).contains(message.toUtf8()), 20000);
+        // A session's end closes the box as the person would.
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY(!QFile::exists(user.env.path(QStringLiteral("work/tramidoc.db"))));
+        QVERIFY(!fileHas(user.sources.userFile(), "[ADUANA]"));
     }
 
     // Installed under /usr, as the package is, from a build configured for /usr/local: the
