@@ -1,6 +1,8 @@
+#include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
+#include "reading/reading_data.h"
 #include "session/embedded_default.h"
 
 #include <QTextStream>
@@ -28,6 +30,16 @@ int run(const QStringList& arguments)
     for (const QString& line : report.lines) {
         out << line << '\n';
     }
+    // Without its data the reading fails on every document with only a log line: said here,
+    // where the installation is set up.
+    const ConfigurationSettings settings = ConfigurationSettings::read();
+    if (settings.noLeer == 0) {
+        if (const QString missing = missingReadingDataText(settings.idiomasLectura);
+            !missing.isEmpty()) {
+            out.flush();
+            QTextStream(stderr) << "aviso: " << missing << '\n';
+        }
+    }
     return 0;
 }
 
@@ -40,7 +52,8 @@ const CommandRegistrar registrar{{
         "existe; con --alias, crea el catálogo en esa fuente de datos (un servidor "
         "compartido) con sus imágenes en la carpeta DIR; las reglas de importación "
         "que falten quedan en blanco y negro a 200 dpi y, en una instalación nueva, con páginas "
-        "enderezadas, sin páginas en blanco y sin bordes ni manchas"),
+        "enderezadas, sin páginas en blanco y sin bordes ni manchas; avisa cuando faltan los "
+        "datos de lectura de los idiomas configurados"),
     run,
 }};
 

@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -55,6 +57,74 @@ private slots:
         QFile odbc(env_->path(QStringLiteral("odbc.ini")));
         QVERIFY(odbc.open(QIODevice::ReadOnly));
         QCOMPARE(odbc.readAll().count("[DBSCAN]"), 1);
+    }
+
+    // `init` says plainly which of the reading's languages have no data where Tesseract looks
+    // (TESSDATA_PREFIX here), and still sets up.
+    void initTellsOfMissingReadingData_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("languages");
+        QTest::addColumn<QString>("off");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("all there") << QStringList{QStringLiteral("spa"), QStringLiteral("eng")}
+                                   << QStringLiteral("spa+eng") << QStringLiteral("0") << QString();
+        QTest::newRow("one missing")
+            << QStringList{QStringLiteral("eng")} << QStringLiteral("spa+eng")
+            << QStringLiteral("0")
+            << QStringLiteral("aviso: Faltan los datos de lectura del idioma spa en %1/: los "
+                              "documentos no se leerán hasta instalar el paquete "
+                              "tesseract-ocr-spa.\n");
+        QTest::newRow("none there")
+            << QStringList{} << QStringLiteral("spa+eng") << QStringLiteral("0")
+            << QStringLiteral("aviso: Faltan los datos de lectura de los idiomas spa, eng en %1/: "
+                              "los documentos no se leerán hasta instalar los paquetes "
+                              "tesseract-ocr-spa, tesseract-ocr-eng.\n");
+        QTest::newRow("configured language")
+            << QStringList{QStringLiteral("spa"), QStringLiteral("eng")}
+            << QStringLiteral("spa+chi_sim") << QStringLiteral("0")
+            << QStringLiteral("aviso: Faltan los datos de lectura del idioma chi_sim en %1/: los "
+                              "documentos no se leerán hasta instalar el paquete "
+                              "tesseract-ocr-chi-sim.\n");
+        QTest::newRow("reading off")
+            << QStringList{} << QStringLiteral("spa+eng") << QStringLiteral("1") << QString();
+    }
+
+    void initTellsOfMissingReadingData()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, languages);
+        QFETCH(QString, off);
+        QFETCH(QString, warning);
+        const QString folder =
+            env_->path(QStringLiteral("tessdata-") + QString::fromUtf8(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& language : present) {
+            // Only the files' presence counts: their content is never loaded.
+            env_->writeFile(QFileInfo(folder).fileName() + QLatin1Char('/') + language +
+                                QStringLiteral(".traineddata"),
+                            "x");
+        }
+        env_->setVariable("TESSDATA_PREFIX", QFile::encodeName(folder));
+        const auto restore = qScopeGuard([this] {
+            env_->setVariable("TESSDATA_PREFIX", std::nullopt);
+            ctl({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("LECTURA/IDIOMAS"),
+                 QStringLiteral("spa+eng")});
+            ctl({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("LECTURA/NO_LEER"),
+                 QStringLiteral("0")});
+        });
+        QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"),
+                      QStringLiteral("LECTURA/IDIOMAS"), languages})
+                     .code,
+                 0);
+        QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"),
+                      QStringLiteral("LECTURA/NO_LEER"), off})
+                     .code,
+                 0);
+        const Run init = ctl({QStringLiteral("init")});
+        QVERIFY2(init.code == 0, qPrintable(init.err));
+        QVERIFY(init.out.contains(QStringLiteral("Catálogo: ya existe")));
+        QCOMPARE(init.err, warning.isEmpty() ? QString() : warning.arg(folder));
     }
 
     void foldersShowsTheSystemFolders()

@@ -1,6 +1,7 @@
 #include "ui/configuration/config_dialog.h"
 
 #include "catalogue/configuration_settings.h"
+#include "reading/reading_data.h"
 #include "ui/declarants/form_parts.h"
 #include "ui/shared/file_chooser.h"
 
@@ -170,6 +171,20 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
     idiomas_lectura_->setPlaceholderText(QStringLiteral("spa+eng"));
     idiomas_lectura_->setAccessibleDescription(
         QStringLiteral("idiomas de Tesseract unidos por +, como spa+eng"));
+    // Without their data every document goes unread, and only a log line would say so.
+    auto* datosLectura = new QLabel;
+    datosLectura->setObjectName(QStringLiteral("datos_lectura"));
+    datosLectura->setWordWrap(true);
+    importacion->addRow(datosLectura);
+    const auto showReadingData = [datosLectura](const QString& typed) {
+        const QString languages = typed.trimmed();
+        const QString missing =
+            missingReadingDataText(languages.isEmpty() ? kDefaultReadingLanguages : languages);
+        datosLectura->setText(missing);
+        datosLectura->setVisible(!missing.isEmpty());
+    };
+    showReadingData({});
+    connect(idiomas_lectura_, &QLineEdit::textChanged, datosLectura, showReadingData);
     // Files a network scanner or the mail leaves there become pending documents by themselves.
     auto* intakeBrowse = button(QStringLiteral("..."), QStringLiteral("SpeedButton3"),
                                 QStringLiteral("Seleccione Carpeta de Entrada"));
