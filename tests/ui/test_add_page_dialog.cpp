@@ -8,11 +8,16 @@
 #include "ui/images/image_viewer.h"
 #include "window_controls.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -255,6 +260,49 @@ private slots:
         QCOMPARE(catalogue_.notes().errors(), errors);
         QCOMPARE(catalogue_.image().Paginas.count(), before.count());
         QCOMPARE(catalogue_.image().Paginas.get_item(0).image(), before.get_item(0).image());
+    }
+
+    // While the scanner sends, its box names the page coming in and shows its title whole;
+    // Escape stops the scan as "Cancelar" does.
+    void scanProgressNamesThePage()
+    {
+        test::useFaultyScanner("hang-read 2\n");
+        const auto sane = qScopeGuard([] { test::useSaneTestScanner(); });
+        salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"),
+                  QStringLiteral("tramitest:0"));
+        dialog_->show();
+        QString label;
+        QString title;
+        int width = 0;
+        int titleWidth = 0;
+        int ticks = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            // The scanner hangs inside page 2 until the scan is stopped.
+            if (box == nullptr ||
+                (!box->labelText().contains(QStringLiteral("Página 2")) && ++ticks < 1000)) {
+                return;
+            }
+            poll.stop();
+            label = box->labelText();
+            title = box->windowTitle();
+            width = box->width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(title) +
+                         3 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+            QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), box->windowHandle(), 5000);
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        });
+        poll.start(10);
+        scan();
+        QCOMPARE(label, QStringLiteral("Escaneando con tramitest:0\nPágina 2"));
+        QCOMPARE(title, QStringLiteral("Agregar página a la imágen"));
+        QVERIFY2(width >= titleWidth,
+                 qPrintable(QStringLiteral("%1 < %2").arg(width).arg(titleWidth)));
+        QVERIFY(container().empty());
+        QCOMPARE(catalogue_.notes().errors(), QStringList());
     }
 
     void acceptNeedsAnImage()

@@ -11,6 +11,7 @@
 #include "support/statements.h"
 #include "support/window_fixture.h"
 #include "ui/editor/add_page_dialog.h"
+#include "ui/editor/editor_commands.h"
 #include "ui/editor/image_form.h"
 #include "ui/editor/page_strip_model.h"
 #include "ui/images/image_viewer.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -31,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <memory>
@@ -201,6 +204,61 @@ class TestImageForm : public QObject {
         file.close();
         configuration().tipo_store = static_cast<int>(ImageStoreKind::Directory);
         configuration().directorio = notAFolder;
+    }
+
+    // What the editor opened by "Modificar" lets the person do.
+    void lookAt(Timageform& editor, bool soloLectura) const
+    {
+        const auto named = [&editor](const char* name) {
+            return test::control(editor, QString::fromLatin1(name));
+        };
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QCOMPARE(editor.btnGuardar()->isVisible(), !soloLectura);
+        QCOMPARE(editor.btnGuardar()->isEnabled(), !soloLectura);
+        for (const char* tool : {"btnOtraPag", "eliminar", "SpeedButton2", "SpeedButton3",
+                                 "SpeedButton1", "SpeedButton6", "SpeedButton8", "enderezar",
+                                 "ajustar_res", "tipo_doc", "cod_doc", "paises", "declarantes"}) {
+            QVERIFY2(named(tool)->isEnabled() == !soloLectura, tool);
+        }
+        for (const char* action : {"EliminarMarcadas", "ConservarPagina"}) {
+            QVERIFY2(editor.findChild<QAction*>(QString::fromLatin1(action))->isEnabled() ==
+                         !soloLectura,
+                     action);
+        }
+        // Looking stays: the pages can be chosen and fitted.
+        QVERIFY(named("paginas")->isEnabled());
+        QVERIFY(named("SpeedButton4")->isEnabled());
+        QVERIFY(named("BitBtn2")->isEnabled());
+        auto* aviso = test::control<QLabel>(editor, QStringLiteral("soloLectura"));
+        QCOMPARE(aviso->isVisible(), soloLectura);
+        if (soloLectura) {
+            QCOMPARE(aviso->text(), QStringLiteral("Documento numerado: solo lectura"));
+        }
+        // Typing, the Delete key on the strip and the default button change nothing.
+        auto* numero = test::control<QLineEdit>(editor, QStringLiteral("numero"));
+        numero->setFocus();
+        QTest::keyClicks(numero, QStringLiteral("9"));
+        QCOMPARE(numero->text(), soloLectura ? QStringLiteral("N-1") : QStringLiteral("N-19"));
+        auto* obs = test::control<QPlainTextEdit>(editor, QStringLiteral("obs"));
+        obs->setFocus();
+        QTest::keyClicks(obs, QStringLiteral("x"));
+        QCOMPARE(obs->toPlainText().isEmpty(), soloLectura);
+        if (soloLectura) {
+            auto* paginas = test::control<QListView>(editor, QStringLiteral("paginas"));
+            paginas->setFocus();
+            paginas->selectionModel()->select(paginas->model()->index(0, 0),
+                                              QItemSelectionModel::Select);
+            QTest::keyClick(paginas, Qt::Key_Delete);
+            QCOMPARE(record().Paginas.count(), 2);
+            numero->setFocus();
+            QTest::keyClick(numero, Qt::Key_Return);
+            QVERIFY(editor.isVisible());
+            // Nothing to lose: it closes without a question.
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+            QVERIFY(!editor.isVisible());
+        }
     }
 
 private slots:
@@ -758,6 +816,185 @@ private slots:
                  qPrintable(QStringLiteral("%1 against %2").arg(view->zoom()).arg(wanted)));
         QVERIFY(!view->fitted());
         QCOMPARE(record().Paginas.get_item(0).image(), page.image());
+    }
+
+    // The countries stand in Spanish order: an accented letter sorts as its plain one, so no
+    // name comes after the Z.
+    void countriesInSpanishOrder_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("é") << "Bélgica"
+                           << "Belice";
+        QTest::newRow("í") << "Países Bajos"
+                           << "Pakistán";
+        QTest::newRow("Å") << "Islas Åland"
+                           << "Islas BES (Caribe Neerlandés)";
+        QTest::newRow("á") << "Antártida"
+                           << "Antigua y Barbuda";
+        QTest::newRow("final í") << "Malí"
+                                 << "Malta";
+        QTest::newRow("lower-case á") << "República árabe de Siria"
+                                      << "República Centroafricana";
+    }
+
+    void countriesInSpanishOrder()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        openNew({test::monoPage({20, 20}, {0, 0, 2, 2})});
+        const QStringList countries = test::items(*combo("paises"));
+        QVERIFY2(countries.indexOf(before) >= 0, qPrintable(before));
+        QVERIFY2(countries.indexOf(after) >= 0, qPrintable(after));
+        QVERIFY2(countries.indexOf(before) < countries.indexOf(after),
+                 qPrintable(QStringLiteral("%1 at %2, %3 at %4")
+                                .arg(before)
+                                .arg(countries.indexOf(before))
+                                .arg(after)
+                                .arg(countries.indexOf(after))));
+        QVERIFY2(countries.last().startsWith(QLatin1Char('Z')), qPrintable(countries.last()));
+        QCOMPARE(combo("paises")->currentIndex(), -1);
+    }
+
+    // Unsaved work is dropped only once the person says so, however the editor is left; what
+    // holds nothing new closes at once.
+    void discardAsks_data()
+    {
+        QTest::addColumn<QString>("document"); // "nuevo": captured pages; "guardado": stored
+        QTest::addColumn<QString>("change");   // what the person does before leaving
+        QTest::addColumn<QString>("leave");    // "Cancelar", "Escape" or the title bar's close
+        QTest::addColumn<int>("answer");       // -1: no question is asked
+        QTest::addColumn<bool>("closes");
+        const int yes = int(Notifier::Button::Yes);
+        const int no = int(Notifier::Button::No);
+        for (const char* leave : {"Cancelar", "Escape", "cerrar"}) {
+            QTest::addRow("captured pages, %s, No", leave) << "nuevo"
+                                                           << "" << leave << no << false;
+            QTest::addRow("captured pages, %s, Yes", leave) << "nuevo"
+                                                            << "" << leave << yes << true;
+            QTest::addRow("stored, unchanged, %s", leave) << "guardado"
+                                                          << "" << leave << -1 << true;
+        }
+        QTest::newRow("stored, number typed, No") << "guardado"
+                                                  << "numero"
+                                                  << "Cancelar" << no << false;
+        QTest::newRow("stored, remarks typed, Yes") << "guardado"
+                                                    << "obs"
+                                                    << "Escape" << yes << true;
+        QTest::newRow("stored, page turned, No") << "guardado"
+                                                 << "girar"
+                                                 << "cerrar" << no << false;
+        QTest::newRow("stored, marked 200 dpi, Yes") << "guardado"
+                                                     << "ajustar_res"
+                                                     << "Cancelar" << yes << true;
+        QTest::newRow("stored, number typed and put back") << "guardado"
+                                                           << "numero de vuelta"
+                                                           << "Cancelar" << -1 << true;
+        QTest::newRow("no pages, number typed, No") << "vacio"
+                                                    << "numero"
+                                                    << "Escape" << no << false;
+        QTest::newRow("no pages, nothing typed") << "vacio"
+                                                 << ""
+                                                 << "Escape" << -1 << true;
+    }
+
+    void discardAsks()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, change);
+        QFETCH(QString, leave);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        const TPaginaImagen page = test::monoPage({80, 120}, {0, 0, 10, 10});
+        if (document == QLatin1String("guardado")) {
+            const qint64 id = catalogue_.addImage(QStringLiteral("G-1"), {page});
+            record().inicializo();
+            QVERIFY(record().cargar_de_base(id));
+            openEditor();
+        } else {
+            openNew(document == QLatin1String("nuevo") ? std::vector{page}
+                                                       : std::vector<TPaginaImagen>{});
+        }
+        form_->show();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        auto* numero = child<QLineEdit>("numero");
+        if (change.startsWith(QLatin1String("numero"))) {
+            numero->setFocus();
+            QTest::keyClicks(numero, QStringLiteral("7"));
+            if (change.endsWith(QLatin1String("de vuelta"))) {
+                QTest::keyClick(numero, Qt::Key_Backspace);
+            }
+        } else if (change == QLatin1String("obs")) {
+            child<QPlainTextEdit>("obs")->setFocus();
+            QTest::keyClicks(child<QPlainTextEdit>("obs"), QStringLiteral("nota"));
+        } else if (change == QLatin1String("girar")) {
+            click("SpeedButton3");
+        } else if (change == QLatin1String("ajustar_res")) {
+            click("ajustar_res");
+        }
+        if (answer >= 0) {
+            notes_->answer(Notifier::Button(answer));
+        }
+        if (leave == QLatin1String("Cancelar")) {
+            click("BitBtn2");
+        } else if (leave == QLatin1String("Escape")) {
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        } else {
+            form_->windowHandle()->close();
+        }
+        QCOMPARE(notes_->texts(Kind::Question),
+                 answer >= 0 ? QStringList{QStringLiteral("¿Descartar el documento sin guardar?")}
+                             : QStringList{});
+        QCOMPARE(form_->isVisible(), !closes);
+        QCOMPARE(form_->result(), int(QDialog::Rejected));
+        QCOMPARE(documents(),
+                 document == QLatin1String("guardado") ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    // A document customs numbered and answered opens to be looked at: "Guardar", the page tools
+    // and the data are off and the window says so; one customs has not answered stays open to
+    // changes, as do the others.
+    void numberedOpensReadOnly_data()
+    {
+        QTest::addColumn<QString>("numeroImg");
+        QTest::addColumn<QString>("recibido");
+        QTest::addColumn<bool>("soloLectura");
+        QTest::newRow("pending") << ""
+                                 << "" << false;
+        QTest::newRow("numbered, no answer") << "24001IMG000123A"
+                                             << "" << false;
+        QTest::newRow("numbered and answered") << "24001IMG000123A"
+                                               << "20240301101500" << true;
+    }
+
+    void numberedOpensReadOnly()
+    {
+        QFETCH(QString, numeroImg);
+        QFETCH(QString, recibido);
+        QFETCH(bool, soloLectura);
+        const qint64 id =
+            catalogue_.addImage(QStringLiteral("N-1"), {test::monoPage({80, 120}, {0, 0, 10, 10}),
+                                                        test::monoPage({80, 120}, {0, 0, 30, 30})});
+        catalogue_.exec(
+            QStringLiteral("update SCAN0002 set numero_img='%1', Recibido='%2' "
+                           "where id=%3")
+                .arg(numeroImg, recibido.isEmpty() ? QStringLiteral("19000101") : recibido)
+                .arg(id));
+        QWidget window;
+        auto* commands =
+            new EditorCommands(catalogue_.session().document(), catalogue_.session().references(),
+                               catalogue_.session().customs(), &window);
+        int runs = 0;
+        commands->setDialogRunner([&](QDialog& dialog) {
+            ++runs;
+            lookAt(dynamic_cast<Timageform&>(dialog), soloLectura);
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(!commands->modificar(id));
+        QCOMPARE(runs, 1);
+        QCOMPARE(notes_->texts(Kind::Question), QStringList());
+        QCOMPARE(notes_->errors(), QStringList());
     }
 
     // Tab goes from the pages through the tools to the data and the buttons.

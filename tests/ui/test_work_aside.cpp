@@ -123,6 +123,47 @@ private slots:
         QCOMPARE(notes_->messages().size(), std::size_t{0});
     }
 
+    // Escape in the box stops the work as "Cancelar" does; in a box without "Cancelar" it stops
+    // nothing.
+    void escapeCancels_data()
+    {
+        QTest::addColumn<bool>("cancellable");
+        QTest::newRow("with Cancelar") << true;
+        QTest::newRow("without Cancelar") << false;
+    }
+
+    void escapeCancels()
+    {
+        QFETCH(bool, cancellable);
+        QWidget window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        std::atomic<bool> released{false};
+        int ticks = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = window.findChild<QProgressDialog*>();
+            // The key goes where the keyboard is, once the box has it.
+            if (box == nullptr ||
+                (QGuiApplication::focusWindow() != box->windowHandle() && ++ticks < 200)) {
+                return;
+            }
+            poll.stop();
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+            released = true;
+        });
+        poll.start(10);
+        const bool ran = ui::runAndWait(
+            &window, WaitBox{.text = QStringLiteral("Escaneando"), .cancellable = cancellable},
+            [&](AsideWork& aside) {
+                while (!aside.cancelled() && !released) {
+                    QThread::msleep(5);
+                }
+            });
+        QCOMPARE(ran, !cancellable);
+    }
+
     // Kept messages stay with the caller, in order and each as told; questions still ask.
     void collectedMessages()
     {

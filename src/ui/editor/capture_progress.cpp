@@ -23,6 +23,26 @@ namespace {
 
 const QString kCaptureBox = QStringLiteral("progresoCaptura");
 
+// Shows `text` in the capture's progress box, from the work's thread.
+void showInBox(AsideWork& work, QPointer<QWidget> parent, const QString& text)
+{
+    work.onWindow([&parent, &text] {
+        QProgressDialog* box = nullptr;
+        if (parent) {
+            box = parent->findChild<QProgressDialog*>(kCaptureBox);
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (box == nullptr && top->objectName() == kCaptureBox) {
+                box = qobject_cast<QProgressDialog*>(top);
+            }
+        }
+        if (box != nullptr) {
+            box->setLabelText(text);
+            box->setAccessibleName(text);
+        }
+    });
+}
+
 // The reader's progress bar: a percentage for the box, the pages found blank named in it, and
 // the point where a cancel stops the reading (the reader takes an Error as the end of the file's
 // pages).
@@ -43,25 +63,11 @@ public:
     void blankPage(int number) override
     {
         blanks_ << formats::integer(number);
-        const QString text = label_ +
-                             QStringLiteral("\nPaginas en blanco, propuestas para "
-                                            "quitar: ") +
-                             blanks_.join(QStringLiteral(", "));
-        work_.onWindow([parent = parent_, text] {
-            QProgressDialog* box = nullptr;
-            if (parent) {
-                box = parent->findChild<QProgressDialog*>(kCaptureBox);
-            }
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (box == nullptr && top->objectName() == kCaptureBox) {
-                    box = qobject_cast<QProgressDialog*>(top);
-                }
-            }
-            if (box != nullptr) {
-                box->setLabelText(text);
-                box->setAccessibleName(text);
-            }
-        });
+        showInBox(work_, parent_,
+                  label_ +
+                      QStringLiteral("\nPaginas en blanco, propuestas para "
+                                     "quitar: ") +
+                      blanks_.join(QStringLiteral(", ")));
     }
 
 private:
@@ -130,15 +136,22 @@ CaptureResult scanWithProgress(QWidget* parent, TPaginasImagen& pages, const QSt
                                const TPaginasImagen& document)
 {
     TPaginasImagen scanned;
-    const CaptureResult result = runWithProgress(
-        parent, QStringLiteral("Escaneando con ") + scanner, nullptr, [&](AsideWork& aside) {
-            return escanear(scanner, scanned, document, [&aside](int count) {
-                if (aside.cancelled()) {
-                    throw Error(QStringLiteral("Escaneo cancelado"));
-                }
-                aside.setValue(count);
-            });
+    const QString label = QStringLiteral("Escaneando con ") + scanner;
+    const CaptureResult result = runWithProgress(parent, label, nullptr, [&](AsideWork& aside) {
+        int receiving = 0;
+        return escanear(scanner, scanned, document, [&](int count) {
+            if (aside.cancelled()) {
+                throw Error(QStringLiteral("Escaneo cancelado"));
+            }
+            aside.setValue(count);
+            // The scanner is sending the page after those it has sent.
+            if (count + 1 != receiving) {
+                receiving = count + 1;
+                showInBox(aside, parent,
+                          label + QStringLiteral("\nPágina ") + formats::integer(receiving));
+            }
         });
+    });
     pages = result == CaptureResult::Done ? std::move(scanned) : TPaginasImagen{};
     return result;
 }

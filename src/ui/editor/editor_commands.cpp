@@ -94,9 +94,7 @@ int EditorCommands::showEditor(bool readOnly)
     std::optional<BusyCursor> busy(std::in_place);
     Timageform editor(document_, references_, customs_, window_);
     editor.seteo_imagen();
-    if (readOnly) {
-        editor.btnGuardar()->hide();
-    }
+    editor.setSoloLectura(readOnly);
     busy.reset();
     return run_(editor);
 }

@@ -1,5 +1,6 @@
 #include "ui/editor/image_form.h"
 
+#include "common/notifier.h"
 #include "images/document_record.h"
 #include "ui/editor/image_form_controller.h"
 #include "ui/editor/page_strip_model.h"
@@ -7,6 +8,7 @@
 #include "ui/shared/connect_command.h"
 
 #include <QAction>
+#include <QCollator>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -86,7 +89,7 @@ void selectText(QComboBox* combo, const QString& text)
 
 Timageform::Timageform(const DocumentArea& document, const ReferenceLists& references,
                        CustomsArea customs, QWidget* parent)
-    : QDialog(parent), pages_(document.document.Paginas),
+    : QDialog(parent), record_(document.document), pages_(document.document.Paginas),
       strip_(new PageStripModel(document.document.Paginas, this)), imagen_(new ImageViewer(this)),
       paginas_(namedField<QListView>(this, QStringLiteral("paginas"), QStringLiteral("Paginas"))),
       popupPaginas_(new QMenu(this)), resolucion_(new QLabel(this)),
@@ -101,6 +104,7 @@ Timageform::Timageform(const DocumentArea& document, const ReferenceLists& refer
                                          QStringLiteral("Declarante:"))),
       md5_(namedField<QLineEdit>(this, QStringLiteral("md5"), QStringLiteral("MD5:"))),
       btnGuardar_(pushButton(this, QStringLiteral("btnGuardar"), QStringLiteral("&Guardar"))),
+      soloLecturaAviso_(new QLabel(this)),
       controller_(new ImageFormController(*this, document, references, std::move(customs)))
 {
     setObjectName(QStringLiteral("imageform"));
@@ -146,6 +150,7 @@ void Timageform::buildWindow()
     connect(selectAll, &QAction::triggered, paginas_, &QListView::selectAll);
     connectCommand(deleteMarked, &QAction::triggered, controller_,
                    &ImageFormController::eliminarPaginas);
+    pageActions_ << deleteMarked << keep;
     paginas_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(paginas_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         popupPaginas_->popup(paginas_->viewport()->mapToGlobal(at));
@@ -168,15 +173,18 @@ void Timageform::buildWindow()
                    &ImageFormController::agregarPagina);
     connectCommand(eliminar, &QPushButton::clicked, controller_,
                    &ImageFormController::eliminarPaginas);
+    pageTools_ << otraPag << eliminar;
 
     auto* herramientas = new QGroupBox(QStringLiteral("Herramientas"), this);
     auto* tools = new QHBoxLayout(herramientas);
     ImageFormController* controller = controller_;
-    const auto addTool = [controller, herramientas, tools](const char* name, const QString& text,
-                                                           const QString& hint, auto action) {
+    const auto addTool = [this, controller, herramientas, tools](const char* name,
+                                                                 const QString& text,
+                                                                 const QString& hint, auto action) {
         auto* button = toolButton(herramientas, QString::fromLatin1(name), text, hint);
         connectCommand(button, &QToolButton::clicked, controller, action);
         tools->addWidget(button);
+        pageTools_ << button;
     };
     addTool("SpeedButton2", QStringLiteral("↺"), QStringLiteral("Girar 90 a la Izquierda"),
             [controller] { controller->girar(false); });
@@ -199,6 +207,7 @@ void Timageform::buildWindow()
                                   QStringLiteral("Ajustar a 200 dpi"));
     connectCommand(ajustarRes, &QToolButton::clicked, controller_,
                    &ImageFormController::ajustarResolucion);
+    pageTools_ << ajustarRes;
     properties->addWidget(new QLabel(QStringLiteral("Resol.:"), propiedades));
     properties->addWidget(resolucion_);
     properties->addWidget(new QLabel(QStringLiteral("dpi"), propiedades));
@@ -262,11 +271,18 @@ void Timageform::buildWindow()
     buttons->addStretch();
     buttons->addWidget(btnGuardar_);
     buttons->addWidget(cancelar);
+    soloLecturaAviso_->setObjectName(QStringLiteral("soloLectura"));
+    QFont bold = soloLecturaAviso_->font();
+    bold.setBold(true);
+    soloLecturaAviso_->setFont(bold);
+    soloLecturaAviso_->setWordWrap(true);
+    soloLecturaAviso_->hide();
     auto* side = new QVBoxLayout;
     side->addWidget(herramientas);
     side->addWidget(propiedades);
     side->addWidget(datos);
     side->addStretch();
+    side->addWidget(soloLecturaAviso_);
     side->addLayout(buttons);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(paginas_);
@@ -293,6 +309,54 @@ void Timageform::buildWindow()
 void Timageform::seteo_imagen()
 {
     controller_->seteo_imagen();
+    shown_ = typed();
+    pagesChanged_ = false;
+}
+
+void Timageform::setSoloLectura(bool soloLectura)
+{
+    soloLectura_ = soloLectura;
+    btnGuardar_->setHidden(soloLectura);
+    btnGuardar_->setEnabled(!soloLectura);
+    for (QWidget* tool : std::as_const(pageTools_)) {
+        tool->setEnabled(!soloLectura);
+    }
+    for (QAction* action : std::as_const(pageActions_)) {
+        action->setEnabled(!soloLectura);
+    }
+    // Lists cannot be read-only: off. Texts stay readable and can be copied.
+    for (QComboBox* list : {tipoDoc_, codDoc_, paises_, declarantes_}) {
+        list->setEnabled(!soloLectura);
+    }
+    numero_->setReadOnly(soloLectura);
+    fecha_->setReadOnly(soloLectura);
+    obs_->setReadOnly(soloLectura);
+    const QString aviso = record_.numero_img.trimmed().isEmpty()
+                              ? QStringLiteral("Documento de solo lectura")
+                              : QStringLiteral("Documento numerado: solo lectura");
+    soloLecturaAviso_->setText(aviso);
+    soloLecturaAviso_->setAccessibleName(aviso);
+    soloLecturaAviso_->setVisible(soloLectura);
+}
+
+bool Timageform::hasUnsavedWork() const
+{
+    if (soloLectura_) {
+        return false;
+    }
+    const bool newPages = record_.id == 0 && !pages_.empty();
+    return newPages || pagesChanged_ || typed() != shown_;
+}
+
+void Timageform::reject()
+{
+    if (hasUnsavedWork() &&
+        notifier().question(QStringLiteral("Confirmación"),
+                            QStringLiteral("¿Descartar el documento sin guardar?"),
+                            Notifier::Buttons::YesNo) != Notifier::Button::Yes) {
+        return;
+    }
+    QDialog::reject();
 }
 
 void Timageform::setLists(const QStringList& types, const QStringList& customsCodes,
@@ -305,10 +369,16 @@ void Timageform::setLists(const QStringList& types, const QStringList& customsCo
     codDoc_->addItems(customsCodes);
     tipoDoc_->setCurrentIndex(tipoDoc_->count() == 1 ? 0 : -1);
     codDoc_->setCurrentIndex(-1);
-    for (const CodedName& country : countries) {
+    // In Spanish order: an accented name stands where its letters put it, not after "Z".
+    std::vector<CodedName> sorted = countries;
+    QCollator spanish{QLocale(QLocale::Spanish)};
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&spanish](const CodedName& a, const CodedName& b) {
+                         return spanish.compare(a.nombre, b.nombre) < 0;
+                     });
+    for (const CodedName& country : sorted) {
         paises_->addItem(country.nombre, country.codigo);
     }
-    paises_->model()->sort(0);
     paises_->setCurrentIndex(-1);
     declarantes_->addItems(declarants);
     declarantes_->setCurrentIndex(-1);
@@ -392,7 +462,7 @@ QWidget* Timageform::proposedWidget(Proposed field) const
 bool Timageform::propose(Proposed field, const QString& shown)
 {
     QWidget* widget = proposedWidget(field);
-    if (editedByPerson_.contains(widget) || !widget->isEnabled()) {
+    if (soloLectura_ || editedByPerson_.contains(widget) || !widget->isEnabled()) {
         return false;
     }
     switch (field) {

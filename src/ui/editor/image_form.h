@@ -43,6 +43,7 @@ public:
         std::optional<QString> pais;
         QString observaciones;
         std::optional<QString> declarante;
+        bool operator==(const Typed&) const = default;
     };
     // The data as the form shows it.
     struct Shown {
@@ -62,8 +63,18 @@ public:
 
     // Shows the record: its pages and its data.
     void seteo_imagen();
-    // Hidden for a document customs numbered and answered: it can be looked at, not saved.
+    // A document to look at, not to change: "Guardar" goes, the page tools and the data fields
+    // are off, and the window says so. For a document customs numbered and answered, and for
+    // the list's "Propiedades".
+    void setSoloLectura(bool soloLectura);
+    [[nodiscard]] bool soloLectura() const { return soloLectura_; }
     [[nodiscard]] QPushButton* btnGuardar() const { return btnGuardar_; }
+    // The page tools changed the record's pages.
+    void notePagesChanged() { pagesChanged_ = true; }
+    // Captured pages or data typed that no save has stored.
+    [[nodiscard]] bool hasUnsavedWork() const;
+    // "Cancelar", Escape and the title bar's close: asks before unsaved work is dropped.
+    void reject() override;
     [[nodiscard]] PageStripModel& strip() const { return *strip_; }
 
     // What the controller reads and shows.
@@ -101,6 +112,7 @@ private:
     // The person edited the field: it is theirs, with its own look.
     void editedByPerson(QWidget* field);
 
+    const TImagen& record_;
     const TPaginasImagen& pages_;
     PageStripModel* strip_;
     ImageViewer* imagen_;
@@ -116,7 +128,15 @@ private:
     QComboBox* declarantes_;
     QLineEdit* md5_;
     QPushButton* btnGuardar_;
+    QLabel* soloLecturaAviso_;
+    // What read-only mode turns off.
+    QList<QWidget*> pageTools_;
+    QList<QAction*> pageActions_;
     ImageFormController* controller_;
+    bool soloLectura_ = false;
+    bool pagesChanged_ = false;
+    // The data as seteo_imagen showed them, to tell what the person typed since.
+    Typed shown_;
     // Fields showing a proposal, with the look and hint they had before it.
     struct Mark {
         QPalette palette;

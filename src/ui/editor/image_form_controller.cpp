@@ -160,6 +160,7 @@ void ImageFormController::girar(bool clockwise)
     page.setImage(quarterTurn(strip.image(row), clockwise));
     page.pack();
     strip.pageChanged(row);
+    form_.notePagesChanged();
     form_.showPage(row);
 }
 
@@ -172,6 +173,7 @@ void ImageFormController::ajustarAncho()
         return;
     }
     strip.setStripCopy(row, stretchedToHeight(image, kStretchHeight));
+    form_.notePagesChanged();
     form_.showPage(row);
 }
 
@@ -212,12 +214,14 @@ void ImageFormController::convertPages(bool blackAndWhite)
                    }
                });
     pages = std::move(converted);
+    form_.notePagesChanged();
     form_.showPages(shown);
 }
 
 void ImageFormController::ajustarResolucion()
 {
     markAs200Dpi(document_.document.Paginas);
+    form_.notePagesChanged();
     form_.showPage(form_.currentPage());
 }
 
@@ -238,6 +242,7 @@ void ImageFormController::agregarPaginasRecibidas()
     }
     record.MultiImage.clear();
     applyImportRules(record.Paginas, importRulesOf(document_.configuration));
+    form_.notePagesChanged();
     form_.showPages(record.Paginas.count() - 1);
 }
 
@@ -256,6 +261,7 @@ void ImageFormController::eliminarPaginas()
     for (const int row : selected) {
         document_.document.Paginas.remove(row);
     }
+    form_.notePagesChanged();
     form_.showPages(0);
 }
 
@@ -266,6 +272,7 @@ void ImageFormController::enderezar()
         if (TPaginaImagen& page = document_.document.Paginas.get_item(row); straightenPage(page)) {
             page.pack();
             strip.pageChanged(row);
+            form_.notePagesChanged();
         }
     }
     form_.showPage(form_.currentPage());
@@ -278,6 +285,7 @@ void ImageFormController::conservarPaginas()
         if (page.blank == BlankPage::Proposed) {
             takeBack(page);
             form_.strip().markChanged(row);
+            form_.notePagesChanged();
         }
     }
 }

@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSet>
+#include <QStyle>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -119,6 +122,11 @@ public:
         if (parent != nullptr) {
             setWindowTitle(parent->window()->windowTitle());
         }
+        // Wide enough for the whole title beside the title bar's icon and buttons.
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 4 * titleBar);
         setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
         // Shown by the caller's timer, never by QProgressDialog's own guess.
         setMinimumDuration(std::numeric_limits<int>::max());
@@ -138,6 +146,17 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        // QProgressDialog's own Escape shortcut hides the box without a word to the work: taken
+        // here, the key reaches reject() as for any dialog.
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return true;
+        }
+        return QProgressDialog::event(event);
+    }
     void reject() override
     {
         if (cancellable_) {
