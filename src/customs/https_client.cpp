@@ -174,6 +174,11 @@ THttpsClient::THttpsClient() : handle_(std::make_unique<Handle>())
         throw Error(QStringLiteral("No se pudo crear el cliente HTTPS"));
     }
     proxy_ = ProxySettings::read();
+    readWebServices();
+}
+
+void THttpsClient::readWebServices()
+{
     caFile_ = webservices::caFile();
     minimumTls_ = webservices::minimumTls();
     connectSeconds_ = webservices::connectSeconds();

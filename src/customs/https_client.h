@@ -38,6 +38,10 @@ public:
     ~THttpsClient();
     Q_DISABLE_COPY_MOVE(THttpsClient)
 
+    // Reads the WEBSERVICES settings again (CA file, TLS, waits), as after "Configuracion";
+    // never while a request runs.
+    void readWebServices();
+
     // POST of `ASource` as "text/xml;charset=ISO-8859-1" (unless `CustomHeaders` names another
     // Content-Type). A transport failure raises `Error`; an HTTP error status is an answer.
     QString Post(const QString& AUrl, const QByteArray& ASource);

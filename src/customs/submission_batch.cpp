@@ -2,6 +2,7 @@
 
 #include "catalogue/configuration.h"
 #include "common/error.h"
+#include "common/formats.h"
 #include "common/notifier.h"
 #include "common/settings_store.h"
 #include "customs/customs_documents.h"
@@ -34,6 +35,32 @@ bool ownFolder(const QString& folder)
     const QFileInfo info(folder);
     return info.isDir() && info.ownerId() == ::getuid() &&
            !(info.permissions() & (QFileDevice::WriteOther | QFileDevice::WriteGroup));
+}
+
+// A row's document as the person knows it: its type and number.
+QString documentOf(const SubmissionRow& row)
+{
+    const QString type = row.documentType.trimmed();
+    const QString number = row.number.trimmed();
+    QString text = type.isEmpty() ? QString() : type + QLatin1Char(' ');
+    return text + (number.isEmpty() ? QStringLiteral("sin número (imagen ") +
+                                          formats::integer(row.id) + QLatin1Char(')')
+                                    : number);
+}
+
+const QString kFixDeclarant = QStringLiteral(
+    "Elíjalo o impórtelo con \"Importar certificado...\" en Archivo › Declarantes › Modificar");
+
+// Why there is no address to post to; empty when there is one (the configuration dialog takes
+// only https ones).
+QString addressProblem(const QString& url, const QString& service, const QString& caption)
+{
+    if (url.isEmpty()) {
+        return QStringLiteral("Debe indicar la dirección del servicio %1 en la configuración "
+                              "(\"%2\")")
+            .arg(service, caption);
+    }
+    return {};
 }
 
 // What a request that left without a readable outcome leaves behind: the claim stays.
@@ -291,11 +318,37 @@ void SubmissionBatch::cargo_form()
         row.country = o_.countries.doy_nombre(p.country);
         lista.push_back(row);
     }
+    Caption = QStringLiteral("Envio de Imagenes a DNA");
     if (o_.config.viaRade()) {
         Caption += QStringLiteral(" - Via RADE");
     } else if (o_.config.viaWsDna()) {
         Caption += QStringLiteral(" - Via WS DNA");
     }
+}
+
+SubmissionBatch::SetupGap SubmissionBatch::missingSetup() const
+{
+    using Setting = SetupGap::Setting;
+    if (!o_.config.viaRade() && !o_.config.viaWsDna()) {
+        return {Setting::Channel,
+                QStringLiteral("Debe indicar la vía de envío en la configuración")};
+    }
+    const QString problem = o_.config.viaRade()
+                                ? addressProblem(webservices::radeUrl(), QStringLiteral("RADE"),
+                                                 QStringLiteral("Servicio RADE:"))
+                                : addressProblem(webservices::relayUrl(), QStringLiteral("WS DNA"),
+                                                 QStringLiteral("Servicio WS DNA:"));
+    if (!problem.isEmpty()) {
+        return {o_.config.viaRade() ? Setting::RadeAddress : Setting::RelayAddress, problem};
+    }
+    const QString ca = webservices::caFile();
+    if (!ca.isEmpty() && !QFileInfo(ca).isReadable()) {
+        return {Setting::CaFile,
+                QStringLiteral("No se puede leer el archivo de \"Archivo CA:\" de la "
+                               "configuración: ") +
+                    ca};
+    }
+    return {};
 }
 
 SubmissionBatch::Outcome SubmissionBatch::enviarClick(const Progress& progress,
@@ -316,6 +369,9 @@ SubmissionBatch::Outcome SubmissionBatch::enviarClick(const Progress& progress,
         ownFolder(temp)) {
         diagnosticFolder_ = temp;
     }
+    // What "Configuracion" changed since the clients were made.
+    pag.readWebServices();
+    o_.soap.pag().readWebServices();
     sendEnabled = false;
     if (o_.config.viaRade()) {
         envio_via_rade(progress, rowDone);
@@ -346,15 +402,26 @@ void SubmissionBatch::report(int row, const QString& status, const Progress& pro
     }
 }
 
-QString SubmissionBatch::sign(const QString& document)
+QString SubmissionBatch::sign(const QString& document, QString& failure)
 {
     if (!o_.declarants.cargo(o_.image.declarante)) {
-        mensaje_error(QStringLiteral("No se pudo cargar Declarante de la Imagen"));
+        failure = QStringLiteral("No se pudo cargar Declarante de la Imagen");
+        mensaje_error(failure);
         return {};
     }
-    if (!o_.certificate.LoadByCommonName(o_.declarants.certificado)) {
-        mensaje_error(QStringLiteral("No se pudo cargar Certificado de ") +
-                      o_.declarants.certificado);
+    const QString name = o_.declarants.certificado;
+    if (name.trimmed().isEmpty()) {
+        failure = QStringLiteral("No se pudo cargar Certificado del Declarante ") +
+                  o_.declarants.nombre + QStringLiteral(": no tiene certificado de firma. ") +
+                  kFixDeclarant;
+        mensaje_error(failure);
+        return {};
+    }
+    if (!o_.certificate.LoadByCommonName(name)) {
+        failure = QStringLiteral("No se pudo cargar Certificado de ") + name +
+                  QStringLiteral(": no está en el almacén de certificados o está vencido. ") +
+                  kFixDeclarant;
+        mensaje_error(failure);
         return {};
     }
     o_.signer.AssignX509Certificate(o_.certificate, true, false);
@@ -420,15 +487,33 @@ void SubmissionBatch::sendRow(int row, Channel& channel, CustomsDocuments& docum
     QString claim;
     bool sent = false;
     try {
+        const SubmissionRow& shown = lista[static_cast<std::size_t>(row)];
         if (!o_.image.cargar_de_base(id)) {
+            report(row,
+                   QStringLiteral("No se pudo cargar la imagen del documento ") +
+                       documentOf(shown) + QStringLiteral(" del servidor de imágenes"),
+                   progress);
+            return;
+        }
+        // Checked here so that the reason names the document and says what to do.
+        if (!o_.declarants.cargo(o_.image.declarante)) {
+            const QString reason = QStringLiteral("No se pudo cargar datos del Declarante del "
+                                                  "documento ") +
+                                   documentOf(shown) +
+                                   QStringLiteral(": elija su Declarante en el documento "
+                                                  "(Modificar) y envíelo de nuevo");
+            mensaje_error(reason);
+            report(row, reason, progress);
             return;
         }
         const QString document = channel.build();
         if (document.isEmpty()) {
             return;
         }
-        const QString signedText = sign(document);
+        QString failure;
+        const QString signedText = sign(document, failure);
         if (signedText.isEmpty()) {
+            report(row, failure, progress);
             return;
         }
         const QString body = channel.wrap(signedText);

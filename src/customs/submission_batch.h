@@ -56,12 +56,24 @@ public:
     using RowDone = std::function<bool(int row)>;
     enum class Outcome { NothingTicked, Sent, UnknownChannel };
 
+    // A setting sending needs that the configuration lacks, and what to tell the person.
+    struct SetupGap {
+        enum class Setting { None, Channel, RadeAddress, RelayAddress, CaFile };
+        Setting setting = Setting::None;
+        QString message;
+
+        [[nodiscard]] bool missing() const { return setting != Setting::None; }
+    };
+
     explicit SubmissionBatch(SubmissionObjects objects);
     ~SubmissionBatch();
     Q_DISABLE_COPY_MOVE(SubmissionBatch)
 
     // The images with no DNA number that were never sent, and the caption.
     void cargo_form();
+    // The first setting the configured channel needs that is missing or unusable: the channel,
+    // its service's https address, the CA file named.
+    [[nodiscard]] SetupGap missingSetup() const;
     // The batch over the ticked rows.
     Outcome enviarClick(const Progress& progress = {}, const RowDone& rowDone = {});
     void envio_via_rade(const Progress& progress, const RowDone& rowDone = {});
@@ -89,8 +101,8 @@ private:
     // Load, build, sign, claim, post, read the answer, number or give the claim back.
     void sendRow(int row, Channel& channel, CustomsDocuments& documents, const Progress& progress);
     // Loads declarant and certificate and signs `document`; empty when the row is to be
-    // skipped (its reason told already).
-    QString sign(const QString& document);
+    // skipped, with the reason told and in `failure`.
+    QString sign(const QString& document, QString& failure);
     void diagnosticCopy(const char* fileName, const QString& text) const;
     void report(int row, const QString& status, const Progress& progress);
     // Numbers the row's image; false, with the status saying so, when the catalogue refused.

@@ -158,21 +158,33 @@ std::optional<QImage> receivePage(ScanHelper& helper, PixelBudget& budget,
 
 } // namespace
 
-QStringList cargo_combo_escaners()
+QString ScannerDevice::label() const
 {
-    QStringList names;
+    QString product = vendor.trimmed();
+    if (const QString kind = model.trimmed(); !kind.isEmpty()) {
+        product += (product.isEmpty() ? QString() : QStringLiteral(" ")) + kind;
+    }
+    return product.isEmpty() ? name : product + QStringLiteral(" (") + name + QLatin1Char(')');
+}
+
+std::vector<ScannerDevice> cargo_combo_escaners()
+{
+    std::vector<ScannerDevice> devices;
     try {
         ScanHelper helper(kListingSilence);
         helper.send(Kind::List);
         for (ScanHelper::Message m = helper.receive(); m.kind == Kind::Device;
              m = helper.receive()) {
-            names << QString::fromUtf8(m.payload);
+            const QList<QByteArray> fields = m.payload.split('\0');
+            devices.push_back({QString::fromUtf8(fields.value(0)),
+                               QString::fromUtf8(fields.value(1)),
+                               QString::fromUtf8(fields.value(2))});
         }
         helper.finish();
     } catch (const Error&) {
         // What was found before the helper failed or gave up.
     }
-    return names;
+    return devices;
 }
 
 bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImagen& document,

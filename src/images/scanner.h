@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace tramidoc {
 
@@ -19,10 +20,21 @@ inline constexpr int kDefaultScanSilenceSeconds = 60;
 // the scan waits; an Error it raises ends the scan as a failure at once, even inside a page.
 using ScanProgress = std::function<void(int scanned)>;
 
-// The names of every scanner SANE finds, in its order (empty when there is none); a name is what
-// CONFIG/ESCANER keeps and what `escanear` takes. The search runs in the scanning helper and is
-// given up after a limit, with the names found by then.
-QStringList cargo_combo_escaners();
+// A scanner as SANE reports it: its device name, which the configuration keeps and `escanear`
+// takes, and its maker and model, which people recognise.
+struct ScannerDevice {
+    QString name;
+    QString vendor;
+    QString model;
+
+    // Maker and model with the device name after, "Noname frontend-tester (test:0)"; the name
+    // alone when SANE tells neither.
+    [[nodiscard]] QString label() const;
+};
+
+// Every scanner SANE finds, in its order (empty when there is none). The search runs in the
+// scanning helper and is given up after a limit, with the scanners found by then.
+std::vector<ScannerDevice> cargo_combo_escaners();
 
 // The scanner to use: `chosen` when given, else the one the configuration names; raises
 // "Debe indicar Escaner en la configuracion" when there is none.

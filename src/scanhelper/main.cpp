@@ -30,8 +30,11 @@ void listDevices(scanhelper::HelperChannel& channel)
     const SANE_Status s = sane_get_devices(&list, SANE_FALSE);
     if (s == SANE_STATUS_GOOD && list != nullptr) {
         for (const SANE_Device** d = list; *d != nullptr; ++d) {
-            const std::string name = (*d)->name != nullptr ? (*d)->name : "";
-            channel.send(scan_protocol::message(Kind::Device, name.data(), name.size()));
+            const std::string device =
+                scan_protocol::deviceFields((*d)->name != nullptr ? (*d)->name : "",
+                                            (*d)->vendor != nullptr ? (*d)->vendor : "",
+                                            (*d)->model != nullptr ? (*d)->model : "");
+            channel.send(scan_protocol::message(Kind::Device, device.data(), device.size()));
         }
     }
     sendStatus(channel, s);

@@ -19,7 +19,7 @@ enum class Kind : std::uint8_t {
                   // or Status (the feeder is empty, a jam...)
     Cancel = 'c', // stop at once and end; closing the helper's input means the same
     // Helper to program.
-    Device = 'd',     // one scanner's name
+    Device = 'd',     // one scanner: its name, vendor and model, each ended by a NUL
     Opened = 'k',     // Numbers: whether the feeder is used (0, 1), dots per inch across, down
     Parameters = 'p', // Numbers: a frame's SANE parameters, in the order of kParameterFields
     Data = 'b',       // bytes of the current frame
@@ -52,6 +52,17 @@ inline std::string message(Kind kind, const char* payload = nullptr, std::size_t
         bytes.append(payload, length);
     }
     return bytes;
+}
+
+// The payload of a Device message; SANE's texts hold no NUL.
+inline std::string deviceFields(const std::string& name, const std::string& vendor,
+                                const std::string& model)
+{
+    std::string payload;
+    for (const std::string* field : {&name, &vendor, &model}) {
+        payload.append(*field).push_back('\0');
+    }
+    return payload;
 }
 
 // A message whose payload is a row of numbers of one type.

@@ -34,8 +34,9 @@ bool CustomsPeers::start(IsolatedEnvironment& env, const QString& signer)
     rade_ = std::make_unique<LoopbackPeer>(kScript, QStringList{QStringLiteral("rade"),
                                                                 certificates.serverCertificate,
                                                                 certificates.serverKey, radeLog_});
-    relay_ =
-        std::make_unique<LoopbackPeer>(kScript, QStringList{QStringLiteral("relay"), relayLog_});
+    relay_ = std::make_unique<LoopbackPeer>(
+        kScript, QStringList{QStringLiteral("relay"), certificates.serverCertificate,
+                             certificates.serverKey, relayLog_});
     for (const LoopbackPeer* peer : {rade_.get(), relay_.get()}) {
         if (peer->port() == 0) {
             failure_ = peer->failure();
@@ -44,8 +45,7 @@ bool CustomsPeers::start(IsolatedEnvironment& env, const QString& signer)
     }
     const QString section = QStringLiteral("WEBSERVICES");
     salvo_ini({}, section, QStringLiteral("RADE_URL"), radeUrl());
-    salvo_ini({}, section, QStringLiteral("RELAY_URL"),
-              QStringLiteral("http://127.0.0.1:%1").arg(relay_->port()));
+    salvo_ini({}, section, QStringLiteral("RELAY_URL"), relayUrl());
     salvo_ini({}, section, QStringLiteral("CA_FILE"), certificates.caFile);
     env.writeFile(QStringLiteral("data/Norvalia/certificados/firma.p12"),
                   TestCertificates::signingIdentity(signer));
@@ -56,6 +56,11 @@ void CustomsPeers::stop()
 {
     relay_.reset();
     rade_.reset();
+}
+
+QString CustomsPeers::relayUrl() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(relay_->port());
 }
 
 QString CustomsPeers::radeUrl() const

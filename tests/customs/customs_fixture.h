@@ -33,6 +33,7 @@ public:
     [[nodiscard]] const QString& radeLog() const { return radeLog_; }
     [[nodiscard]] const QString& relayLog() const { return relayLog_; }
     [[nodiscard]] QString radeUrl() const;
+    [[nodiscard]] QString relayUrl() const;
 
     // Another RADE service on the same log, under a CA the settings do not name; null, with the
     // reason in failure(), when it did not start.

@@ -386,7 +386,8 @@ def relay_answer(dae, document):
 
 
 def relay(args):
-    log, = args
+    # "relay LOG" over plain HTTP, "relay CERT KEY LOG" over TLS.
+    cert, key, log = args if len(args) == 3 else (None, None, args[0])
     lock = threading.Lock()
 
     class Relay(Service):
@@ -434,6 +435,10 @@ def relay(args):
             self.answer(200, reply.encode("latin-1"), "text/xml")
 
     server = ThreadingServer(("127.0.0.1", 0), Relay)
+    if cert is not None:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     server.serve_forever()
 

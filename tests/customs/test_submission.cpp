@@ -39,6 +39,10 @@ namespace {
 
 const QString kSignerName = QStringLiteral("DECLARANTE PRUEBA");
 const QString kMissingCertificate = QStringLiteral("CERT AUSENTE");
+const QString kNoCertificate = QStringLiteral(
+    "No se pudo cargar Certificado de CERT AUSENTE: no está en el almacén de certificados o está "
+    "vencido. Elíjalo o impórtelo con \"Importar certificado...\" en Archivo › Declarantes › "
+    "Modificar");
 
 } // namespace
 
@@ -371,9 +375,10 @@ private slots:
             << QStringList{QStringLiteral("0|Imagen Aceptada: RADE-F-1"),
                            QStringLiteral("1|Documento rechazado por RADE"),
                            QStringLiteral("2|La respuesta de RADE no es un documento XML: *"),
+                           QStringLiteral("3|") + kNoCertificate,
                            QStringLiteral("4|Imagen Aceptada: RADE-DOBLE-5")}
             << QStringList{QStringLiteral("La respuesta de RADE no es un documento XML: *"),
-                           QStringLiteral("No se pudo cargar Certificado de CERT AUSENTE")}
+                           kNoCertificate}
             << QStringList{QStringLiteral("RADE-F-1"), {}, {}, {}, QStringLiteral("RADE-DOBLE-5")}
             << QStringLiteral("Numerada Rade OK") << folders;
         QTest::newRow("ws")
@@ -383,12 +388,13 @@ private slots:
                                "1|Documento rechazado: imagen ilegible - Escanee a 200 dpi"),
                            QStringLiteral("2|La respuesta del WS DNA no es un documento XML: "
                                           "respuesta vacía. La imagen queda en Enviadas*"),
+                           QStringLiteral("3|") + kNoCertificate,
                            QStringLiteral(
                                "4|Documento rechazado: imagen ilegible - Escanee a 200 dpi"),
                            QStringLiteral("4|Imagen Aceptada: DNA-DOBLE-5")}
             << QStringList{QStringLiteral("La respuesta del WS DNA no es un documento XML: "
                                           "respuesta vacía"),
-                           QStringLiteral("No se pudo cargar Certificado de CERT AUSENTE")}
+                           kNoCertificate}
             << QStringList{QStringLiteral("DNA-F-1"), {}, {}, {}, QStringLiteral("DNA-DOBLE-5")}
             << QStringLiteral("Numerada DNA OK") << folders;
     }
@@ -433,7 +439,8 @@ private slots:
             QVERIFY2(test::matches(notifier.errors().at(i), errors.at(i)),
                      qPrintable(notifier.errors().at(i)));
         }
-        QCOMPARE(batch.lista[3].status, QString()); // skipped: no certificate
+        // Skipped: no certificate, and what to do about it.
+        QVERIFY(test::matches(batch.lista[3].status, kNoCertificate));
 
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const QString where = QStringLiteral(" from SCAN0002 where id=%1").arg(ids[i]);
@@ -624,8 +631,9 @@ private slots:
         QCOMPARE(sent[2][QStringLiteral("user_agent")].toString(), basic);
     }
 
-    // An image that cannot be loaded is passed over in silence; one whose declarant is gone
-    // says so; the rows after them are still sent.
+    // An image that cannot be loaded, and one whose declarant is gone, show why in their status,
+    // naming the document; the latter is also told, with what to do. The rows after them are
+    // still sent.
     void rowsThatCannotBeBuiltAreSkipped()
     {
         config().rade = 1;
@@ -641,10 +649,17 @@ private slots:
             row.ticked = true;
         }
         batch.enviarClick();
-        QCOMPARE(notifier.errors(),
-                 QStringList{QStringLiteral("No se pudo cargar datos del Declarante")});
-        QCOMPARE(batch.lista[0].status, QString());
-        QCOMPARE(batch.lista[1].status, QString());
+        const QString type = batch.lista[1].documentType;
+        const QString declarant = QStringLiteral("No se pudo cargar datos del Declarante del "
+                                                 "documento ") +
+                                  type +
+                                  QStringLiteral(" F-2: elija su Declarante en el documento "
+                                                 "(Modificar) y envíelo de nuevo");
+        QCOMPARE(notifier.errors(), QStringList{declarant});
+        QCOMPARE(batch.lista[0].status,
+                 QStringLiteral("No se pudo cargar la imagen del documento ") + type +
+                     QStringLiteral(" F-1 del servidor de imágenes"));
+        QCOMPARE(batch.lista[1].status, declarant);
         QCOMPARE(batch.lista[2].status, QStringLiteral("Imagen Aceptada: RADE-F-3"));
     }
 

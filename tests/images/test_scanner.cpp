@@ -22,6 +22,16 @@ namespace {
 
 using Kind = test::RecordingNotifier::Message::Kind;
 
+// Each scanner as "name|label".
+QStringList labels(const std::vector<ScannerDevice>& devices)
+{
+    QStringList texts;
+    for (const ScannerDevice& device : devices) {
+        texts << device.name + QLatin1Char('|') + device.label();
+    }
+    return texts;
+}
+
 TPaginasImagen smallPages(int howMany)
 {
     TPaginasImagen pages;
@@ -53,13 +63,19 @@ private slots:
     void cleanup() { env_.reset(); }
     void cleanupTestCase() { engine_.reset(); }
 
+    // Each scanner by the name SANE opens and by its maker and model, which people recognise.
     void listsTheScanners()
     {
         test::useSaneTestScanner();
-        QCOMPARE(cargo_combo_escaners(),
-                 (QStringList{QStringLiteral("test:0"), QStringLiteral("test:1")}));
+        QCOMPARE(labels(cargo_combo_escaners()),
+                 (QStringList{QStringLiteral("test:0|Noname frontend-tester (test:0)"),
+                              QStringLiteral("test:1|Noname frontend-tester (test:1)")}));
         test::useFaultyScanner();
-        QCOMPARE(cargo_combo_escaners(), QStringList{QStringLiteral("tramitest:0")});
+        QCOMPARE(labels(cargo_combo_escaners()),
+                 QStringList{QStringLiteral("tramitest:0|Tramidoc faulty feeder (tramitest:0)")});
+        // A device that tells neither maker nor model is shown by its name.
+        QCOMPARE((ScannerDevice{QStringLiteral("net:scan"), QStringLiteral(" "), {}}).label(),
+                 QStringLiteral("net:scan"));
     }
 
     void scansEveryPageOfTheFeederInBlackAndWhiteA4()
@@ -308,7 +324,7 @@ private slots:
         const QByteArray helper = qgetenv("TRAMIDOC_SCAN_HELPER");
         const auto restore = qScopeGuard([&helper] { qputenv("TRAMIDOC_SCAN_HELPER", helper); });
         qputenv("TRAMIDOC_SCAN_HELPER", QFile::encodeName(env_->path(QStringLiteral("nada"))));
-        QCOMPARE(cargo_combo_escaners(), QStringList());
+        QVERIFY(cargo_combo_escaners().empty());
         test::RecordingNotifier notifier;
         TPaginasImagen pages;
         QVERIFY(!escanear(QStringLiteral("test:0"), pages));

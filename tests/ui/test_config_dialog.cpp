@@ -5,6 +5,7 @@
 #include "common/secret_store.h"
 #include "common/settings_store.h"
 #include "common/user_registry.h"
+#include "customs/https_client.h"
 #include "data/imp_query.h"
 #include "images/document_record.h"
 #include "images/ftp_client.h"
@@ -13,12 +14,14 @@
 #include "support/window_fixture.h"
 #include "ui/configuration/config_dialog.h"
 #include "ui/configuration/configuration_command.h"
+#include "ui/declarants/form_parts.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
 #include "ui/main/web_commands.h"
 #include "window_controls.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -155,7 +159,8 @@ class TestConfigDialog : public QObject {
 
     // Opens the dialog through the command, waits for its scanner list, runs `step` in it and
     // cancels it if the step left it open; true when it closed with OK.
-    bool configure(const std::function<void(Tconfig&)>& step, ConfigurationCommand& command)
+    bool configure(const std::function<void(Tconfig&)>& step, ConfigurationCommand& command,
+                   const QString& focusField = {})
     {
         command.setDialogRunner([&step](QDialog& dialog) {
             auto& form = static_cast<Tconfig&>(dialog);
@@ -172,7 +177,7 @@ class TestConfigDialog : public QObject {
             }
             return dialog.result();
         });
-        return command.configuracion();
+        return command.configuracion(focusField);
     }
     bool configure(const std::function<void(Tconfig&)>& step) { return configure(step, *command_); }
 
@@ -288,7 +293,7 @@ private slots:
             QVERIFY(control<QCheckBox>(form, QStringLiteral("enderezar"))->isChecked());
             QVERIFY(!control<QCheckBox>(form, QStringLiteral("quitar_blancas"))->isChecked());
             QVERIFY(!control<QCheckBox>(form, QStringLiteral("limpiar"))->isChecked());
-            QCOMPARE(control<QCheckBox>(form, QStringLiteral("limpiar"))->text(),
+            QCOMPARE(withoutMnemonic(control<QCheckBox>(form, QStringLiteral("limpiar"))->text()),
                      QStringLiteral("Limpiar bordes y manchas"));
         });
     }
@@ -342,6 +347,8 @@ private slots:
         QFETCH(QString, van);
         QFETCH(int, port);
         salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"), QStringLiteral("1"));
+        const QString caFile = home_->path(QStringLiteral("ca.pem"));
+        home_->writeFile(QStringLiteral("ca.pem"), QByteArray("-----BEGIN CERTIFICATE-----\n"));
         const bool accepted = configure([&](Tconfig& form) {
             choose(form, QStringLiteral("tipo_server"), 2);
             setText(form, QStringLiteral("ip"), QStringLiteral("10.0.0.5"));
@@ -359,6 +366,10 @@ private slots:
             choose(form, QStringLiteral("escaner"), 1);
             setText(form, QStringLiteral("web_norvalia"), QStringLiteral(" norvalia.example "));
             setText(form, QStringLiteral("web_dna"), QStringLiteral("aduana.example:8443"));
+            setText(form, QStringLiteral("rade_url"),
+                    QStringLiteral(" https://rade.example:8443 "));
+            setText(form, QStringLiteral("relay_url"), QStringLiteral("https://relay.example/"));
+            setText(form, QStringLiteral("ca_file"), caFile);
             QCOMPARE(control<QLineEdit>(form, QStringLiteral("idiomas_lectura"))->text(),
                      QStringLiteral("spa+eng"));
             setText(form, QStringLiteral("idiomas_lectura"), QStringLiteral(" spa "));
@@ -390,6 +401,10 @@ private slots:
                          QStringLiteral("spa"), QStringLiteral("1"), QStringLiteral("1"),
                          QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("/srv/escaner"),
                          QStringLiteral("30"), QString(), kPassword}));
+        // The customs services as the batch reads them.
+        QCOMPARE(webservices::radeUrl(), QStringLiteral("https://rade.example:8443"));
+        QCOMPARE(webservices::relayUrl(), QStringLiteral("https://relay.example"));
+        QCOMPARE(webservices::caFile(), caFile);
         // The tool bar's two pages open on the hosts set here.
         QCOMPARE(webAddress(norvaliaPage()), QUrl(QStringLiteral("https://norvalia.example")));
         QCOMPARE(webAddress(webDnaPage()).authority(), QStringLiteral("aduana.example:8443"));
@@ -488,13 +503,193 @@ private slots:
         QFETCH(int, selected);
         salvo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER"), stored);
         configure([&](Tconfig& form) {
+            // By maker and model as SANE tells them, the device name after.
             QCOMPARE(items(form, QStringLiteral("escaner")),
-                     (QStringList{QStringLiteral("test:0"), QStringLiteral("test:1")}));
+                     (QStringList{QStringLiteral("Noname frontend-tester (test:0)"),
+                                  QStringLiteral("Noname frontend-tester (test:1)")}));
             QCOMPARE(chosen(form, QStringLiteral("escaner")), selected);
             click(form, QStringLiteral("BitBtn1"));
         });
         QCOMPARE(leo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER")),
                  selected < 0 ? QString() : stored);
+    }
+
+    void serviceAddressesAreChecked_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("told");
+        const QString notHttps = QStringLiteral(
+            "La dirección de \"%1\" debe ser https:// seguido del servidor y, si hace falta, su "
+            "puerto (como https://servidor:8443): \"%2\" no lo es");
+        QTest::newRow("RADE over plain http")
+            << "rade_url"
+            << "http://rade.example"
+            << notHttps.arg(QStringLiteral("Servicio RADE:"),
+                            QStringLiteral("http://rade.example"));
+        QTest::newRow("RADE without a scheme")
+            << "rade_url"
+            << "rade.example"
+            << notHttps.arg(QStringLiteral("Servicio RADE:"), QStringLiteral("rade.example"));
+        QTest::newRow("relay with a path, which would be doubled")
+            << "relay_url"
+            << "https://relay.example/ws"
+            << notHttps.arg(QStringLiteral("Servicio WS DNA:"),
+                            QStringLiteral("https://relay.example/ws"));
+        QTest::newRow("a CA file that is not there")
+            << "ca_file"
+            << "/no/existe/ca.pem"
+            << QStringLiteral("No se encuentra el archivo de \"Archivo CA:\": /no/existe/ca.pem");
+    }
+
+    // A customs address that is not https, or a CA file that is not there, is refused with a
+    // message naming its field, which takes the focus; the dialog stays open, nothing is stored.
+    void serviceAddressesAreChecked()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, told);
+        configure([&](Tconfig& form) {
+            choose(form, QStringLiteral("rade"), 0);
+            setText(form, field, typed);
+            click(form, QStringLiteral("BitBtn1"));
+            QCOMPARE(notes_->errors(), QStringList{told});
+            QVERIFY(form.isVisible());
+            QCOMPARE(form.focusWidget(), control(form, field));
+        });
+        notes_->clear();
+        QCOMPARE(leo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN")), QString());
+        for (const char* key : {"RADE_URL", "RELAY_URL", "CA_FILE"}) {
+            QCOMPARE(leo_ini({}, QStringLiteral("WEBSERVICES"), QString::fromLatin1(key)),
+                     QString());
+        }
+    }
+
+    // The addresses as stored are shown; "..." of "Archivo CA:" offers certificate files.
+    void serviceAddressesShownAndChosen()
+    {
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RADE_URL"),
+                  QStringLiteral("https://rade.example"));
+        salvo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("RELAY_URL"),
+                  QStringLiteral("https://relay.example:8443"));
+        const QString ca = home_->writeFile(QStringLiteral("aduana-ca.pem"), QByteArray("x"));
+        test::RecordingFileChooser chooser;
+        chooser.answer(ca);
+        configure([&](Tconfig& form) {
+            QCOMPARE(text(form, QStringLiteral("rade_url")),
+                     QStringLiteral("https://rade.example"));
+            QCOMPARE(text(form, QStringLiteral("relay_url")),
+                     QStringLiteral("https://relay.example:8443"));
+            QCOMPARE(text(form, QStringLiteral("ca_file")), QString());
+            click(form, QStringLiteral("SpeedButton4"));
+            QCOMPARE(text(form, QStringLiteral("ca_file")), ca);
+            click(form, QStringLiteral("BitBtn1"));
+        });
+        QCOMPARE(chooser.requests().size(), std::size_t{1});
+        QCOMPARE(chooser.requests().front().kind, test::RecordingFileChooser::Kind::Open);
+        QCOMPARE(chooser.requests().front().caption, QStringLiteral("Seleccione Archivo CA"));
+        QCOMPARE(leo_ini({}, QStringLiteral("WEBSERVICES"), QStringLiteral("CA_FILE")), ca);
+        QCOMPARE(webservices::relayUrl(), QStringLiteral("https://relay.example:8443"));
+    }
+
+    void opensOnAField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("the scanner, whose list comes late") << "escaner";
+        QTest::newRow("the channel") << "rade";
+        QTest::newRow("the RADE address") << "rade_url";
+        QTest::newRow("the relay's address") << "relay_url";
+    }
+
+    // A command that found a setting missing opens the dialog with the focus on it.
+    void opensOnAField()
+    {
+        QFETCH(QString, field);
+        configure([&](Tconfig& form) { QCOMPARE(form.focusWidget(), control(form, field)); },
+                  *command_, field);
+    }
+
+    // "Escanear" with no scanner set says so, then opens the dialog on "Escaner:"; the scanner
+    // chosen there is the one the next scan uses.
+    void escanearWithoutScannerOpensTheDialog()
+    {
+        const auto principal = abrirPrincipal(*session_, false);
+        notes_->clear();
+        auto* command = ConfigurationCommand::of(principal.get());
+        QVERIFY(command);
+        QStringList toldFirst;
+        QString focused;
+        int shown = 0;
+        command->setDialogRunner([&](QDialog& dialog) {
+            ++shown;
+            toldFirst = notes_->errors();
+            dialog.open();
+            auto& form = static_cast<Tconfig&>(dialog);
+            if (!form.scannersListed()) {
+                QSignalSpy arrived(&form, &Tconfig::scannersArrived);
+                arrived.wait(60000);
+            }
+            focused = form.focusWidget() != nullptr ? form.focusWidget()->objectName() : QString();
+            choose(form, QStringLiteral("escaner"), 0);
+            click(form, QStringLiteral("BitBtn1"));
+            return dialog.result();
+        });
+        principal->findChild<QAction*>(QStringLiteral("ToolButton8"))->trigger();
+        QCOMPARE(shown, 1);
+        QCOMPARE(toldFirst,
+                 QStringList{QStringLiteral("Debe indicar Escaner en la configuracion")});
+        QCOMPARE(focused, QStringLiteral("escaner"));
+        QCOMPARE(leo_ini({}, QStringLiteral("CONFIG"), QStringLiteral("ESCANER")),
+                 QStringLiteral("test:0"));
+        notes_->clear();
+    }
+
+    // Every letter leads to one control only, each label's to its field; the fields that other
+    // commands send the person to can all be reached so.
+    void mnemonics()
+    {
+        configure([&](Tconfig& form) {
+            QMap<QChar, QString> letters;
+            QStringList repeated;
+            QStringList reached;
+            auto take = [&](const QString& caption) {
+                const qsizetype at = caption.indexOf(QLatin1Char('&'));
+                if (at < 0 || at + 1 >= caption.size()) {
+                    return false;
+                }
+                const QChar letter = caption.at(at + 1).toLower();
+                if (letters.contains(letter)) {
+                    repeated << caption + QLatin1Char('/') + letters.value(letter);
+                }
+                letters.insert(letter, caption);
+                return true;
+            };
+            for (const QLabel* label : form.findChildren<QLabel*>()) {
+                if (take(label->text())) {
+                    QVERIFY2(label->buddy() != nullptr, qPrintable(label->text()));
+                    reached << label->buddy()->objectName();
+                }
+            }
+            for (const QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
+                if (take(button->text())) {
+                    reached << button->objectName();
+                }
+            }
+            QCOMPARE(repeated, QStringList());
+            for (const char* name :
+                 {"tipo_server", "ip", "puerto", "user", "pass", "directorio", "SpeedButton1",
+                  "tipo_doc", "edtRUC", "rade", "rade_url", "relay_url", "ca_file", "escaner",
+                  "accion_color", "BitBtn1", "BitBtn2"}) {
+                QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
+            }
+            // Alt and the letter take the person there.
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier);
+            QCOMPARE(form.focusWidget(), control(form, QStringLiteral("rade_url")));
+            QTest::keyClick(&form, Qt::Key_E, Qt::AltModifier);
+            QCOMPARE(form.focusWidget(), control(form, QStringLiteral("escaner")));
+        });
     }
 
     void directoryChooser_data()
@@ -618,18 +813,23 @@ private slots:
 
     void mainWindowAfterOk_data()
     {
+        QTest::addColumn<int>("store");
         QTest::addColumn<bool>("test");
         QTest::addColumn<int>("pixels");
         QTest::addColumn<QString>("estado");
         QTest::newRow("tested, small icons")
-            << true << 16 << QStringLiteral("Conectado al Servidor");
+            << 0 << true << 16 << QStringLiteral("Conectado al Servidor");
         QTest::newRow("untested, medium icons")
-            << false << 32 << QStringLiteral("Sin conexion al Servidor");
+            << 0 << false << 32 << QStringLiteral("Sin conexion al Servidor");
+        // No server to connect to, so nothing to say about one.
+        QTest::newRow("a directory") << 1 << false << 32 << QString();
+        QTest::newRow("the database") << 2 << false << 16 << QString();
     }
 
     // "Configuracion" (F4) and OK: the icon size and the image server's state, not reconnected.
     void mainWindowAfterOk()
     {
+        QFETCH(int, store);
         QFETCH(bool, test);
         QFETCH(int, pixels);
         QFETCH(QString, estado);
@@ -650,6 +850,7 @@ private slots:
             dialog.open();
             choose(dialog, QStringLiteral("tipo_server"), 0);
             setText(dialog, QStringLiteral("ip"), QStringLiteral("127.0.0.1"));
+            setText(dialog, QStringLiteral("directorio"), home_->path(QStringLiteral("imagenes")));
             setText(dialog, QStringLiteral("puerto"), QString::number(server.port()));
             setText(dialog, QStringLiteral("user"), QStringLiteral("scan"));
             setText(dialog, QStringLiteral("pass"), QStringLiteral("bien"));
@@ -657,6 +858,7 @@ private slots:
             if (test) {
                 click(dialog, QStringLiteral("SpeedButton1"));
             }
+            choose(dialog, QStringLiteral("tipo_server"), store);
             QSignalSpy arrived(&dialog, SIGNAL(scannersArrived()));
             if (!static_cast<Tconfig&>(dialog).scannersListed()) {
                 arrived.wait(60000);
@@ -691,6 +893,10 @@ private slots:
                 {"validar_color", "NO Validar Blanco y Negro"},
                 {"web_norvalia", "Servidor Norvalia:"},
                 {"web_dna", "Servidor Web DNA:"},
+                {"rade_url", "Servicio RADE:"},
+                {"relay_url", "Servicio WS DNA:"},
+                {"ca_file", "Archivo CA:"},
+                {"SpeedButton4", "Seleccione Archivo CA"},
                 {"accion_color", "Color:"},
                 {"resolucion", "Resolucion:"},
                 {"escaner", "Escaner:"},

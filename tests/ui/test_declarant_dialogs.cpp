@@ -10,8 +10,12 @@
 #include "window_controls.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <deque>
@@ -390,6 +394,136 @@ private slots:
                                                      "AGENCIA?")}
                         : QStringList());
         QCOMPARE(storedNames(), left);
+    }
+    void importarCertificado_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("passwords"); // as typed; "-" cancels
+        QTest::addColumn<QString>("chosen");        // afterwards, what "Aceptar" stores
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QStringList>("told"); // "E|", "W|", "I|" and the text
+        const QString imported = QStringLiteral("FIRMA IMPORTADA");
+        QTest::newRow("with its password")
+            << "importada.p12"
+            << test::TestCertificates::pkcs12(test::TestCertificates::make(imported).get(), true,
+                                              QStringLiteral("clave"))
+            << QStringList{QStringLiteral("clave")} << imported << true
+            << QStringList{QStringLiteral("I|Se importó el certificado de ") + imported};
+        QTest::newRow("a wrong password, then none")
+            << "olvidada.p12"
+            << test::TestCertificates::pkcs12(test::TestCertificates::make(imported).get(), true,
+                                              QStringLiteral("clave"))
+            << QStringList{QStringLiteral("mala"), QStringLiteral("-")} << kValid << false
+            << QStringList{QStringLiteral("E|La contraseña del certificado \"olvidada.p12\" no es "
+                                          "correcta."),
+                           QStringLiteral("E|El certificado \"olvidada.p12\" no se importó: no se "
+                                          "abrió con su contraseña.")};
+        QTest::newRow("not a certificate")
+            << "roto.p12" << QByteArray("no es PKCS#12") << QStringList() << kValid << false
+            << QStringList{
+                   QStringLiteral("E|El archivo \"roto.p12\" no es un certificado PKCS#12.")};
+        QTest::newRow("one without its private key")
+            << "publico.p12"
+            << test::TestCertificates::pkcs12(
+                   test::TestCertificates::make(QStringLiteral("SOLO PUBLICO")).get(), false)
+            << QStringList() << kValid << true
+            << QStringList{QStringLiteral("W|Se importó el certificado \"publico.p12\", pero no "
+                                          "sirve para firmar: no está vigente o no tiene su "
+                                          "clave privada")};
+    }
+
+    // "Importar certificado..." puts a PKCS#12 file into the personal store as `tramidocctl cert
+    // import` does, asking its password; one that can sign is listed and chosen, and stored
+    // with the declarant.
+    void importarCertificado()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, passwords);
+        QFETCH(QString, chosen);
+        QFETCH(bool, stored);
+        QFETCH(QStringList, told);
+        test::IsolatedEnvironment& env = fixture_.environment();
+        const QString source = env.writeFile(QStringLiteral("descargas/") + file, content);
+        const QString target = env.path(QStringLiteral("data/Norvalia/certificados/") + file);
+        const auto remove = qScopeGuard([&target] { QFile::remove(target); });
+        fixture_.chooser().answer(source);
+        for (const QString& password : passwords) {
+            fixture_.notes().answerInput(
+                password == QLatin1String("-") ? std::nullopt : std::optional<QString>(password));
+        }
+        QString shown;
+        steps_.push_back([&](QDialog& form) {
+            fill(form, QStringLiteral("importadora sur"), QStringLiteral("RUT"),
+                 QStringLiteral("211234560018"), kValid);
+            auto* importar = control<QPushButton>(form, QStringLiteral("importar"));
+            QCOMPARE(importar->text(), QStringLiteral("&Importar certificado..."));
+            QTest::mouseClick(importar, Qt::LeftButton);
+            shown = control<QComboBox>(form, QStringLiteral("certificados"))->currentText();
+            clickAceptar(form);
+        });
+        commands_->nuevo();
+        QCOMPARE(shown, chosen);
+        QCOMPARE(fixture_.chooser().requests().size(), std::size_t{1});
+        QCOMPARE(fixture_.chooser().requests().front().caption,
+                 QStringLiteral("Importar certificado"));
+        QStringList messages;
+        for (const auto& message : fixture_.notes().messages()) {
+            using Kind = test::RecordingNotifier::Message::Kind;
+            if (message.kind != Kind::Input) {
+                messages << QString(message.kind == Kind::Error     ? QStringLiteral("E|")
+                                    : message.kind == Kind::Warning ? QStringLiteral("W|")
+                                                                    : QStringLiteral("I|")) +
+                                message.text;
+            }
+        }
+        QCOMPARE(messages, told);
+        QCOMPARE(QFileInfo::exists(target), stored);
+        if (stored) {
+            // Only its owner may read it, as in the store `tramidocctl cert import` fills.
+            QCOMPARE(QFile::permissions(target) & (QFile::ReadGroup | QFile::ReadOther |
+                                                   QFile::WriteGroup | QFile::WriteOther),
+                     QFileDevice::Permissions());
+        }
+        __declarantes_imagen saved(fixture_.catalogue());
+        QVERIFY(saved.cargo(1));
+        QCOMPARE(saved.certificado, chosen);
+    }
+
+    // Every label and button has a letter of its own, each label's leading to its field.
+    void mnemonics()
+    {
+        const auto form = openForm();
+        const std::pair<const char*, const char*> expected[] = {
+            {"nombre", "&Nombre:"},
+            {"tipodoc", "&Tipo Doc.:"},
+            {"nrodoc", "N&ro Doc.:"},
+            {"certificados", "C&ert. Firma:"},
+        };
+        for (const auto& [name, caption] : expected) {
+            const QLabel* label = nullptr;
+            for (const QLabel* candidate : form->findChildren<QLabel*>()) {
+                if (candidate->buddy() == control(*form, QString::fromLatin1(name))) {
+                    label = candidate;
+                }
+            }
+            QVERIFY2(label != nullptr, name);
+            QCOMPARE(label->text(), QString::fromUtf8(caption));
+        }
+        QStringList buttons;
+        for (const QPushButton* button : form->findChildren<QPushButton*>()) {
+            buttons << button->text();
+        }
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{QStringLiteral("&Aceptar"), QStringLiteral("&Cancelar"),
+                                       QStringLiteral("&Importar certificado...")}));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
+        QCOMPARE(form->focusWidget(), control(*form, QStringLiteral("certificados")));
+        QTest::keyClick(form.get(), Qt::Key_R, Qt::AltModifier);
+        QCOMPARE(form->focusWidget(), control(*form, QStringLiteral("nrodoc")));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "support/pdf_pages.h"
 #include "support/sane_test_scanner.h"
 #include "support/window_fixture.h"
+#include "ui/configuration/configuration_command.h"
 #include "ui/editor/editor_commands.h"
 #include "ui/editor/image_form.h"
 #include "ui/editor/page_strip_model.h"
@@ -61,6 +62,10 @@ class TestEditorCommands : public QObject {
         principal_ = abrirPrincipal(catalogue_.session(), false, {});
         principal_->show();
         catalogue_.notes().clear(); // the start-up's own remarks
+        // A scan with no scanner set opens "Configuracion" next: the person closes it.
+        ConfigurationCommand::of(principal_.get())->setDialogRunner([](QDialog&) {
+            return static_cast<int>(QDialog::Rejected);
+        });
         principal_->editorCommands().setDialogRunner([this, save](QDialog& dialog) {
             ++editorRuns_;
             auto& editor = dynamic_cast<Timageform&>(dialog);

@@ -7,6 +7,8 @@
 #include "customs_fixture.h"
 #include "images/document_record.h"
 #include "support/window_fixture.h"
+#include "ui/configuration/config_dialog.h"
+#include "ui/configuration/configuration_command.h"
 #include "ui/images/image_viewer.h"
 #include "ui/submission/submission_command.h"
 #include "ui/submission/submission_dialog.h"
@@ -15,11 +17,15 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -33,6 +39,7 @@ namespace {
 
 const QString kSignerName = QStringLiteral("DECLARANTE PRUEBA");
 const QString kMissingCertificate = QStringLiteral("CERT AUSENTE");
+const int kGoneDeclarant = 77;
 const QString kNothingTicked = QStringLiteral("No se han seleccionado Imagenes a Enviar");
 
 // Lets the window's event loop run until the dialog's batch is over.
@@ -113,6 +120,11 @@ private slots:
     {
         QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error()));
         QVERIFY2(peers_.start(catalogue_.environment(), kSignerName), qPrintable(peers_.failure()));
+        // "Configuracion" stores the FTP password: in the secret store's own file, never a
+        // keyring of the machine.
+        test::IsolatedEnvironment& env = catalogue_.environment();
+        env.setVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        env.setVariable("XDG_RUNTIME_DIR", QFile::encodeName(env.path(QStringLiteral("tmp"))));
         writeRegistryInteger(QStringLiteral("SAVEREQUESTWS"), 0);
     }
 
@@ -235,16 +247,19 @@ private slots:
     void batch_data()
     {
         QTest::addColumn<int>("channel");
-        QTest::addColumn<QStringList>("numbers"); // "-" marks the declarant without certificate
+        QTest::addColumn<QStringList>("numbers"); // "-": declarant without certificate; "?": gone
         QTest::addColumn<QStringList>("told");    // each status the list showed, "row|status"
         QTest::addColumn<QStringList>("errors");
         QTest::addColumn<QStringList>("dnaNumbers");
+        // The reason goes on to say what to do.
         const QString noCertificate =
-            QStringLiteral("No se pudo cargar Certificado de ") + kMissingCertificate;
+            QStringLiteral("No se pudo cargar Certificado de ") + kMissingCertificate +
+            QStringLiteral(": no está en el almacén de certificados o está vencido. *");
         QTest::newRow("rade, second without certificate")
             << 1
             << QStringList{QStringLiteral("F-1"), QStringLiteral("-F-2"), QStringLiteral("F-3")}
             << QStringList{QStringLiteral("0|Imagen Aceptada: RADE-F-1"),
+                           QStringLiteral("1|") + noCertificate,
                            QStringLiteral("2|Imagen Aceptada: RADE-F-3")}
             << QStringList{noCertificate}
             << QStringList{QStringLiteral("RADE-F-1"), QString(), QStringLiteral("RADE-F-3")};
@@ -252,9 +267,21 @@ private slots:
             << 2
             << QStringList{QStringLiteral("F-1"), QStringLiteral("-F-2"), QStringLiteral("F-3")}
             << QStringList{QStringLiteral("0|Imagen Aceptada: DNA-F-1"),
+                           QStringLiteral("1|") + noCertificate,
                            QStringLiteral("2|Imagen Aceptada: DNA-F-3")}
             << QStringList{noCertificate}
             << QStringList{QStringLiteral("DNA-F-1"), QString(), QStringLiteral("DNA-F-3")};
+        const QString gone = QStringLiteral("No se pudo cargar datos del Declarante del documento "
+                                            "Factura comercial F-2: elija su Declarante en el "
+                                            "documento (Modificar) y envíelo de nuevo");
+        QTest::newRow("rade, second with its declarant gone")
+            << 1
+            << QStringList{QStringLiteral("F-1"), QStringLiteral("?F-2"), QStringLiteral("F-3")}
+            << QStringList{QStringLiteral("0|Imagen Aceptada: RADE-F-1"),
+                           QStringLiteral("1|") + gone,
+                           QStringLiteral("2|Imagen Aceptada: RADE-F-3")}
+            << QStringList{gone}
+            << QStringList{QStringLiteral("RADE-F-1"), QString(), QStringLiteral("RADE-F-3")};
         QTest::newRow("ws, a refusal then an acceptance in one answer")
             << 2 << QStringList{QStringLiteral("DOBLE-1")}
             << QStringList{QStringLiteral(
@@ -286,8 +313,11 @@ private slots:
         std::vector<qint64> ids;
         for (const QString& number : numbers) {
             const bool withoutCertificate = number.startsWith(QLatin1Char('-'));
-            ids.push_back(addImage(withoutCertificate ? number.mid(1) : number,
-                                   withoutCertificate ? unsigned_ : signed_));
+            const bool withoutDeclarant = number.startsWith(QLatin1Char('?'));
+            ids.push_back(addImage(withoutCertificate || withoutDeclarant ? number.mid(1) : number,
+                                   withoutCertificate ? unsigned_
+                                   : withoutDeclarant ? kGoneDeclarant
+                                                      : signed_));
         }
         const auto dialog = openDialog(channel);
         QCOMPARE(dialog->rows().rowCount(), int(ids.size()));
@@ -370,6 +400,145 @@ private slots:
         QCOMPARE(next->rows().index(0, 0).data(SubmissionListModel::IdRole).toLongLong(), ids[1]);
         QTest::mouseClick(cancelar, Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
+    }
+
+    void missingSetupOffersConfiguracion_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("key"); // the WEBSERVICES setting the case spoils
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("accepted");
+        const QString channel = QStringLiteral("Debe indicar la vía de envío en la configuración");
+        QTest::newRow("no channel, Configuracion opened")
+            << 0 << QString() << QString() << true << channel << "rade"
+            << "Imagen Aceptada: RADE-F-1";
+        QTest::newRow("no channel, Configuracion not wanted")
+            << 0 << QString() << QString() << false << channel << QString() << QString();
+        QTest::newRow("no RADE address")
+            << 1 << "RADE_URL" << QString() << true
+            << QStringLiteral("Debe indicar la dirección del servicio RADE en la configuración "
+                              "(\"Servicio RADE:\")")
+            << "rade_url"
+            << "Imagen Aceptada: RADE-F-1";
+        QTest::newRow("no relay address")
+            << 2 << "RELAY_URL" << QString() << true
+            << QStringLiteral("Debe indicar la dirección del servicio WS DNA en la configuración "
+                              "(\"Servicio WS DNA:\")")
+            << "relay_url"
+            << "Imagen Aceptada: DNA-F-1";
+        QTest::newRow("a CA file that is gone")
+            << 1 << "CA_FILE"
+            << "/no/existe/ca.pem" << true
+            << QStringLiteral("No se puede leer el archivo de \"Archivo CA:\" de la "
+                              "configuración: /no/existe/ca.pem")
+            << "ca_file"
+            << "Imagen Aceptada: RADE-F-1";
+    }
+
+    // "Enviar" with a setting missing says which, sends nothing and keeps the dialog open; it
+    // offers "Configuracion" on that field, and once it is set there the ticked rows go.
+    void missingSetupOffersConfiguracion()
+    {
+        QFETCH(int, channel);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, open);
+        QFETCH(QString, told);
+        QFETCH(QString, field);
+        QFETCH(QString, accepted);
+        const QString webServices = QStringLiteral("WEBSERVICES");
+        const QString kept = key.isEmpty() ? QString() : leo_ini({}, webServices, key);
+        const QString channelKept =
+            leo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"));
+        const auto restore = qScopeGuard([&] {
+            if (!key.isEmpty()) {
+                salvo_ini({}, webServices, key, kept);
+            }
+            salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"), channelKept);
+        });
+        if (!key.isEmpty()) {
+            salvo_ini({}, webServices, key, value);
+        }
+        salvo_ini({}, QStringLiteral("TIPO_ENVIO"), QStringLiteral("VAN"),
+                  QString::number(channel));
+        session().catalogue().configuration.rade = channel;
+        const qint64 id = addImage(QStringLiteral("F-1"), signed_);
+
+        QWidget window;
+        ConfigurationCommand configuration(session().catalogue(), session().document(),
+                                           session().references(), &window);
+        QStringList focused;
+        configuration.setDialogRunner([&](QDialog& dialog) {
+            auto& form = static_cast<Tconfig&>(dialog);
+            dialog.open();
+            if (!form.scannersListed()) {
+                QSignalSpy arrived(&form, &Tconfig::scannersArrived);
+                arrived.wait(60000);
+            }
+            focused << (form.focusWidget() != nullptr ? form.focusWidget()->objectName()
+                                                      : QString());
+            if (field == QLatin1String("rade")) {
+                control<QComboBox>(form, field)->setCurrentIndex(0);
+            } else {
+                control<QLineEdit>(form, field)
+                    ->setText(field == QLatin1String("rade_url")    ? peers_.radeUrl()
+                              : field == QLatin1String("relay_url") ? peers_.relayUrl()
+                                                                    : kept);
+            }
+            QTest::mouseClick(control<QPushButton>(form, QStringLiteral("BitBtn1")),
+                              Qt::LeftButton);
+            return dialog.result();
+        });
+        SubmissionCommand command(
+            session().document(), session().references(), session().customs(), [] {}, &window);
+        QString statusAfter;
+        QString captionAfter;
+        QStringList askedFirst;
+        bool openAfterFirst = false;
+        qsizetype sentAfterFirst = -1;
+        command.setDialogRunner([&](QDialog& shown) {
+            auto& dialog = dynamic_cast<ui::Tenvio_imagenes&>(shown);
+            dialog.open();
+            tick(dialog, 0);
+            notifier_->answer(open ? Notifier::Button::Yes : Notifier::Button::No);
+            auto* enviar = control<QPushButton>(dialog, QStringLiteral("enviar"));
+            QTest::mouseClick(enviar, Qt::LeftButton);
+            waitForBatch(dialog);
+            askedFirst = notifier_->texts(test::RecordingNotifier::Message::Kind::Question);
+            openAfterFirst = dialog.isVisible() && enviar->isEnabled();
+            sentAfterFirst = test::requestsPerDocument(peers_.radeLog()).size() +
+                             test::requestsPerDocument(peers_.relayLog()).size();
+            captionAfter = dialog.windowTitle();
+            // The tick stays: "Enviar" again sends what was ticked, or asks again.
+            if (!open) {
+                notifier_->answer(Notifier::Button::No);
+            }
+            QTest::mouseClick(enviar, Qt::LeftButton);
+            waitForBatch(dialog);
+            statusAfter = statuses(dialog).value(0);
+            dialog.reject();
+            return dialog.result();
+        });
+        command.enviarImagenes();
+        QCOMPARE(askedFirst, QStringList{told + QStringLiteral(".\n¿Desea abrir \"Configuracion\" "
+                                                               "para indicarlo?")});
+        QVERIFY(openAfterFirst);
+        QCOMPARE(sentAfterFirst, 0);
+        QCOMPARE(focused, open ? QStringList{field} : QStringList());
+        if (open) {
+            QCOMPARE(statusAfter, accepted);
+            QVERIFY(captionAfter.endsWith(channel == 2 ? QStringLiteral(" - Via WS DNA")
+                                                       : QStringLiteral(" - Via RADE")));
+            QVERIFY(!dnaNumber(id).isEmpty());
+            QCOMPARE(notifier_->errors(), QStringList());
+        } else {
+            // Asked again, and still nothing sent.
+            QCOMPARE(notifier_->texts(test::RecordingNotifier::Message::Kind::Question).size(), 2);
+            QCOMPARE(dnaNumber(id), QString());
+        }
     }
 
     // "Enviar Imagenes" refreshes the window's list once the dialog is gone.

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,9 +16,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <limits>
+#include <utility>
 
 namespace tramidoc::ui {
 
@@ -53,7 +56,7 @@ QCheckBox* check(const QString& caption, const QString& name)
 {
     auto* box = new QCheckBox(caption);
     box->setObjectName(name);
-    box->setAccessibleName(caption.trimmed());
+    box->setAccessibleName(withoutMnemonic(caption).trimmed());
     return box;
 }
 
@@ -78,25 +81,26 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
                          QStringLiteral("Base de Datos")})),
       config_ftp_(new QWidget), ip_(new QLineEdit), puerto_(new QLineEdit), user_(new QLineEdit),
       pass_(new QLineEdit), config_directorio_(new QWidget), directorio_(new QLineEdit),
-      SpeedButton1_(button(QStringLiteral("Probar Conexion"), QStringLiteral("SpeedButton1"),
+      SpeedButton1_(button(QStringLiteral("Probar Cone&xion"), QStringLiteral("SpeedButton1"),
                            QStringLiteral("Probar Conexion"))),
       tipo_doc_(list(tiposDoc)), edtRUC_(new QLineEdit),
       iconos_(list({QStringLiteral("Medianos"), QStringLiteral("Pequeños")})),
       rade_(list({QStringLiteral("Via Rade"), QStringLiteral("Via WS DNA")})),
       validar_res_(check(QStringLiteral("NO Validar Resolucion "), QStringLiteral("validar_res"))),
       validar_color_(
-          check(QStringLiteral("NO Validar Blanco y Negro"), QStringLiteral("validar_color"))),
-      web_norvalia_(new QLineEdit), web_dna_(new QLineEdit),
+          check(QStringLiteral("NO Validar Blanco y Ne&gro"), QStringLiteral("validar_color"))),
+      web_norvalia_(new QLineEdit), web_dna_(new QLineEdit), rade_url_(new QLineEdit),
+      relay_url_(new QLineEdit), ca_file_(new QLineEdit),
       accion_color_(list({QStringLiteral("Mantener Color Original"),
                           QStringLiteral("Transformar a escala de Grises"),
                           QStringLiteral("Transformar a Blanco y Negro")})),
       resolucion_(list(
           {QStringLiteral("Mantener Resolucion Original"), QStringLiteral("Pasar a 200 dpi")})),
       escaner_(new QComboBox),
-      enderezar_(check(QStringLiteral("Enderezar paginas"), QStringLiteral("enderezar"))),
+      enderezar_(check(QStringLiteral("Endere&zar paginas"), QStringLiteral("enderezar"))),
       quitar_blancas_(
-          check(QStringLiteral("Quitar paginas en blanco"), QStringLiteral("quitar_blancas"))),
-      limpiar_(check(QStringLiteral("Limpiar bordes y manchas"), QStringLiteral("limpiar"))),
+          check(QStringLiteral("&Quitar paginas en blanco"), QStringLiteral("quitar_blancas"))),
+      limpiar_(check(QStringLiteral("Limpiar bordes &y manchas"), QStringLiteral("limpiar"))),
       no_leer_(check(QStringLiteral("NO Leer los documentos"), QStringLiteral("no_leer"))),
       idiomas_lectura_(new QLineEdit), carpeta_entrada_(new QLineEdit),
       intervalo_entrada_(new QSpinBox)
@@ -110,10 +114,10 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
 
     auto* ftp = new QFormLayout(config_ftp_);
     ftp->setContentsMargins({});
-    addRow(ftp, QStringLiteral("IP"), ip_, QStringLiteral("ip"));
-    addRow(ftp, QStringLiteral("Puerto"), puerto_, QStringLiteral("puerto"));
-    addRow(ftp, QStringLiteral("Usuario"), user_, QStringLiteral("user"));
-    addRow(ftp, QStringLiteral("Password"), pass_, QStringLiteral("pass"));
+    addRow(ftp, QStringLiteral("&IP"), ip_, QStringLiteral("ip"));
+    addRow(ftp, QStringLiteral("&Puerto"), puerto_, QStringLiteral("puerto"));
+    addRow(ftp, QStringLiteral("&Usuario"), user_, QStringLiteral("user"));
+    addRow(ftp, QStringLiteral("Pass&word"), pass_, QStringLiteral("pass"));
     config_ftp_->setObjectName(QStringLiteral("config_ftp"));
     config_ftp_->setAccessibleName(QStringLiteral("Servidor FTP"));
 
@@ -126,7 +130,7 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
     folderRow->addWidget(browse);
     directorio_->setObjectName(QStringLiteral("directorio"));
     directorio_->setAccessibleName(QStringLiteral("Directorio:"));
-    auto* folderLabel = new QLabel(QStringLiteral("Directorio:"));
+    auto* folderLabel = new QLabel(QStringLiteral("&Directorio:"));
     folderLabel->setBuddy(directorio_);
     folder->addRow(folderLabel, folderRow);
     config_directorio_->setObjectName(QStringLiteral("config_directorio"));
@@ -134,39 +138,60 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
 
     auto* servidor = new QVBoxLayout;
     auto* kind = new QFormLayout;
-    addRow(kind, QStringLiteral("Tipo de Servidor:"), tipo_server_, QStringLiteral("tipo_server"));
+    addRow(kind, QStringLiteral("&Tipo de Servidor:"), tipo_server_, QStringLiteral("tipo_server"));
     servidor->addLayout(kind);
     servidor->addWidget(config_ftp_);
     servidor->addWidget(config_directorio_);
     servidor->addWidget(SpeedButton1_, 0, Qt::AlignRight);
 
     auto* declaracion = new QFormLayout;
-    addRow(declaracion, QStringLiteral("Tipo Doc:"), tipo_doc_, QStringLiteral("tipo_doc"));
-    addRow(declaracion, QStringLiteral("Nro Doc:: "), edtRUC_, QStringLiteral("edtRUC"));
+    addRow(declaracion, QStringLiteral("Tipo D&oc:"), tipo_doc_, QStringLiteral("tipo_doc"));
+    addRow(declaracion, QStringLiteral("&Nro Doc:: "), edtRUC_, QStringLiteral("edtRUC"));
     edtRUC_->setAccessibleName(QStringLiteral("Nro Doc::"));
     addRow(declaracion, QStringLiteral("Iconos"), iconos_, QStringLiteral("iconos"));
-    addRow(declaracion, QStringLiteral("Envio:"), rade_, QStringLiteral("rade"));
+    addRow(declaracion, QStringLiteral("En&vio:"), rade_, QStringLiteral("rade"));
+    // Where each channel sends, and whom to trust beyond the system's authorities.
+    addRow(declaracion, QStringLiteral("Servicio &RADE:"), rade_url_, QStringLiteral("rade_url"));
+    addRow(declaracion, QStringLiteral("&Servicio WS DNA:"), relay_url_,
+           QStringLiteral("relay_url"));
+    for (QLineEdit* address : {rade_url_, relay_url_}) {
+        address->setPlaceholderText(QStringLiteral("https://servidor:puerto"));
+        address->setAccessibleDescription(
+            QStringLiteral("dirección https del servicio, como https://servidor:puerto"));
+    }
+    auto* caBrowse = button(QStringLiteral("..."), QStringLiteral("SpeedButton4"),
+                            QStringLiteral("Seleccione Archivo CA"));
+    auto* caRow = new QHBoxLayout;
+    caRow->addWidget(ca_file_);
+    caRow->addWidget(caBrowse);
+    ca_file_->setObjectName(QStringLiteral("ca_file"));
+    ca_file_->setAccessibleName(QStringLiteral("Archivo CA:"));
+    ca_file_->setPlaceholderText(QStringLiteral("ninguno: solo las autoridades del sistema"));
+    auto* caLabel = new QLabel(QStringLiteral("Arc&hivo CA:"));
+    caLabel->setBuddy(ca_file_);
+    declaracion->addRow(caLabel, caRow);
+    connect(caBrowse, &QPushButton::clicked, this, &Tconfig::seleccionarArchivoCa);
     declaracion->addRow(validar_res_);
     declaracion->addRow(validar_color_);
     // A new installation has neither host: without them "Norvalia" and "Web DNA" cannot open.
     addRow(declaracion, QStringLiteral("Servidor Norvalia:"), web_norvalia_,
            QStringLiteral("web_norvalia"));
-    addRow(declaracion, QStringLiteral("Servidor Web DNA:"), web_dna_, QStringLiteral("web_dna"));
+    addRow(declaracion, QStringLiteral("Servidor We&b DNA:"), web_dna_, QStringLiteral("web_dna"));
     for (QLineEdit* host : {web_norvalia_, web_dna_}) {
         host->setPlaceholderText(QStringLiteral("nombre del servidor, sin https://"));
         host->setAccessibleDescription(host->placeholderText());
     }
 
     auto* importacion = new QFormLayout;
-    addRow(importacion, QStringLiteral("Color:"), accion_color_, QStringLiteral("accion_color"));
+    addRow(importacion, QStringLiteral("Co&lor:"), accion_color_, QStringLiteral("accion_color"));
     addRow(importacion, QStringLiteral("Resolucion:"), resolucion_, QStringLiteral("resolucion"));
-    addRow(importacion, QStringLiteral("Escaner:"), escaner_, QStringLiteral("escaner"));
+    addRow(importacion, QStringLiteral("&Escaner:"), escaner_, QStringLiteral("escaner"));
     escaner_->setPlaceholderText(QStringLiteral("Buscando escáneres ..."));
     importacion->addRow(enderezar_);
     importacion->addRow(quitar_blancas_);
     importacion->addRow(limpiar_);
     importacion->addRow(no_leer_);
-    addRow(importacion, QStringLiteral("Idiomas de lectura:"), idiomas_lectura_,
+    addRow(importacion, QStringLiteral("Idio&mas de lectura:"), idiomas_lectura_,
            QStringLiteral("idiomas_lectura"));
     idiomas_lectura_->setPlaceholderText(QStringLiteral("spa+eng"));
     idiomas_lectura_->setAccessibleDescription(
@@ -227,7 +252,11 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
             emit probarConexion();
         }
     });
-    connect(accept, &QPushButton::clicked, this, &Tconfig::aceptar);
+    connect(accept, &QPushButton::clicked, this, [this] {
+        if (entriesValid()) {
+            emit aceptar();
+        }
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     tipo_serverChange();
 }
@@ -250,6 +279,9 @@ void Tconfig::setValues(const ConfigForm& values)
     resolucion_->setCurrentIndex(values.resolucion);
     web_norvalia_->setText(values.web_norvalia);
     web_dna_->setText(values.web_dna);
+    rade_url_->setText(values.rade_url);
+    relay_url_->setText(values.relay_url);
+    ca_file_->setText(values.ca_file);
     enderezar_->setChecked(values.enderezar);
     quitar_blancas_->setChecked(values.quitar_blancas);
     limpiar_->setChecked(values.limpiar);
@@ -278,9 +310,12 @@ ConfigForm Tconfig::values() const
     v.validar_color = validar_color_->isChecked();
     v.accion_color = accion_color_->currentIndex();
     v.resolucion = resolucion_->currentIndex();
-    v.escaner = escaner_->currentIndex() < 0 ? QString() : escaner_->currentText();
+    v.escaner = escaner_->currentIndex() < 0 ? QString() : escaner_->currentData().toString();
     v.web_norvalia = web_norvalia_->text().trimmed();
     v.web_dna = web_dna_->text().trimmed();
+    v.rade_url = rade_url_->text().trimmed();
+    v.relay_url = relay_url_->text().trimmed();
+    v.ca_file = ca_file_->text().trimmed();
     v.enderezar = enderezar_->isChecked();
     v.quitar_blancas = quitar_blancas_->isChecked();
     v.limpiar = limpiar_->isChecked();
@@ -297,7 +332,7 @@ void Tconfig::waitForScanners(const QString& chosen)
     scannersListed_ = false;
     escaner_->clear();
     if (!chosen.isEmpty()) {
-        escaner_->addItem(chosen);
+        escaner_->addItem(chosen, chosen);
         escaner_->setCurrentIndex(0);
     }
     escaner_->setEnabled(false);
@@ -305,19 +340,85 @@ void Tconfig::waitForScanners(const QString& chosen)
     escaner_->setAccessibleDescription(escaner_->placeholderText());
 }
 
-void Tconfig::setScanners(const QStringList& names)
+void Tconfig::setScanners(const std::vector<ScannerDevice>& devices)
 {
     escaner_->clear();
     // Before the items: on a list with items and nothing chosen, dropping the placeholder chooses
     // the first.
     escaner_->setPlaceholderText({});
-    escaner_->addItems(names);
-    escaner_->setCurrentIndex(escaner_->findText(chosenScanner_));
+    for (const ScannerDevice& device : devices) {
+        escaner_->addItem(device.label(), device.name);
+    }
+    escaner_->setCurrentIndex(escaner_->findData(chosenScanner_));
     escaner_->setAccessibleDescription({});
     escaner_->setEnabled(true);
     escaner_->unsetCursor();
     scannersListed_ = true;
+    applyFocus();
     emit scannersArrived();
+}
+
+void Tconfig::focusField(const QString& field)
+{
+    focusField_ = field;
+    applyFocus();
+}
+
+void Tconfig::applyFocus()
+{
+    if (focusField_.isEmpty()) {
+        return;
+    }
+    auto* target = findChild<QWidget*>(focusField_);
+    // A list still being filled takes no focus: it comes when the list is ready.
+    if (target == nullptr || !target->isEnabled()) {
+        return;
+    }
+    focusField_.clear();
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+QString serviceAddressProblem(const QString& address, const QString& caption)
+{
+    const QString typed = address.trimmed();
+    if (typed.isEmpty()) {
+        return {};
+    }
+    const QUrl url(typed, QUrl::StrictMode);
+    const QString path = url.path();
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+        !(path.isEmpty() || path == QLatin1String("/")) || url.hasQuery() || url.hasFragment() ||
+        !url.userInfo().isEmpty()) {
+        return QStringLiteral("La dirección de \"%1\" debe ser https:// seguido del servidor y, "
+                              "si hace falta, su puerto (como https://servidor:8443): \"%2\" no "
+                              "lo es")
+            .arg(caption, typed);
+    }
+    return {};
+}
+
+bool Tconfig::entriesValid()
+{
+    const std::pair<QLineEdit*, QString> addresses[] = {
+        {rade_url_, QStringLiteral("Servicio RADE:")},
+        {relay_url_, QStringLiteral("Servicio WS DNA:")}};
+    for (const auto& [field, caption] : addresses) {
+        if (const QString problem = serviceAddressProblem(field->text(), caption);
+            !problem.isEmpty()) {
+            refuse(field, problem);
+            return false;
+        }
+    }
+    const QString ca = ca_file_->text().trimmed();
+    if (!ca.isEmpty() && !QFileInfo(ca).isFile()) {
+        refuse(ca_file_, QStringLiteral("No se encuentra el archivo de \"Archivo CA:\": ") + ca);
+        return false;
+    }
+    if (!ca.isEmpty() && !QFileInfo(ca).isReadable()) {
+        refuse(ca_file_, QStringLiteral("No se puede leer el archivo de \"Archivo CA:\": ") + ca);
+        return false;
+    }
+    return true;
 }
 
 void Tconfig::tipo_serverChange()
@@ -334,6 +435,18 @@ void Tconfig::seleccionarDirectorio()
     if (const auto chosen = fileChooser().directory(
             this, QStringLiteral("Seleccione Directorio de Envios"), directorio_->text())) {
         directorio_->setText(*chosen);
+    }
+}
+
+void Tconfig::seleccionarArchivoCa()
+{
+    int filter = 0;
+    if (const auto chosen =
+            fileChooser().openFile(this, QStringLiteral("Seleccione Archivo CA"),
+                                   {QStringLiteral("Certificados de autoridad (*.pem *.crt *.cer)"),
+                                    QStringLiteral("Todos los archivos (*)")},
+                                   filter)) {
+        ca_file_->setText(*chosen);
     }
 }
 

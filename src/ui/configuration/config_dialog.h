@@ -1,8 +1,12 @@
 #pragma once
 
+#include "images/scanner.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -33,6 +37,9 @@ struct ConfigForm {
     QString escaner;
     QString web_norvalia; // hosts of the "Norvalia" and "Web DNA" pages
     QString web_dna;
+    QString rade_url; // the customs services' addresses, https
+    QString relay_url;
+    QString ca_file;         // an extra trusted CA file; empty: the system's alone
     bool no_leer = false;    // documents are not read
     QString idiomas_lectura; // the languages they are read in, "spa+eng"
     bool enderezar = false;  // the clean-up rules of import
@@ -58,8 +65,14 @@ public:
     // Until the scanners are known the list shows only `chosen`, so that an early "&Aceptar"
     // keeps it; once they are, `chosen` is selected when listed, else nothing.
     void waitForScanners(const QString& chosen);
-    void setScanners(const QStringList& names);
+    void setScanners(const std::vector<ScannerDevice>& devices);
     [[nodiscard]] bool scannersListed() const { return scannersListed_; }
+
+    // Puts the focus on the control named `field` (its object name), once it takes input.
+    void focusField(const QString& field);
+    // Checks what "&Aceptar" would store: the first entry that is refused is told, takes the
+    // focus, and the answer is false.
+    [[nodiscard]] bool entriesValid();
 
 signals:
     // "Probar Conexion" with "Servidor FTP" selected.
@@ -72,6 +85,8 @@ private:
     void tipo_serverChange();
     void seleccionarDirectorio();
     void seleccionarCarpetaEntrada();
+    void seleccionarArchivoCa();
+    void applyFocus();
 
     QComboBox* tipo_server_;
     QWidget* config_ftp_;
@@ -90,6 +105,9 @@ private:
     QCheckBox* validar_color_;
     QLineEdit* web_norvalia_;
     QLineEdit* web_dna_;
+    QLineEdit* rade_url_;
+    QLineEdit* relay_url_;
+    QLineEdit* ca_file_;
     QComboBox* accion_color_;
     QComboBox* resolucion_;
     QComboBox* escaner_;
@@ -101,10 +119,15 @@ private:
     QLineEdit* carpeta_entrada_;
     QSpinBox* intervalo_entrada_;
     QString chosenScanner_;
+    QString focusField_;
     bool scannersListed_ = false;
 };
 
 // A port as typed: the value of its leading digits, 0 when there are none.
 int portNumber(const QString& text);
+
+// Why a customs service's address as typed cannot be used (`caption` names its field); empty
+// when it can: nothing, or https with a host and at most a port, since paths are appended.
+QString serviceAddressProblem(const QString& address, const QString& caption);
 
 } // namespace tramidoc::ui

@@ -6,6 +6,7 @@
 #include "common/formats.h"
 #include "common/ftp_password.h"
 #include "common/notifier.h"
+#include "common/settings_store.h"
 #include "images/document_record.h"
 #include "images/ftp_client.h"
 #include "images/scanner.h"
@@ -59,18 +60,28 @@ void testConnection(Tconfig& form, FtpClient& client)
 // usable; a form closed before then gets nothing.
 void listScanners(Tconfig& form)
 {
-    auto names = std::make_shared<QStringList>();
+    auto devices = std::make_shared<std::vector<ScannerDevice>>();
     runThenCallBack(
         &form,
-        [names](AsideWork&) {
+        [devices](AsideWork&) {
             try {
-                *names = cargo_combo_escaners();
+                *devices = cargo_combo_escaners();
             } catch (const std::exception&) {
                 // No scanner to offer; scanning itself tells why.
-                names->clear();
+                devices->clear();
             }
         },
-        [&form, names](const std::exception_ptr&) { form.setScanners(*names); });
+        [&form, devices](const std::exception_ptr&) { form.setScanners(*devices); });
+}
+
+const QString kWebServices = QStringLiteral("WEBSERVICES");
+const QString kRadeUrl = QStringLiteral("RADE_URL");
+const QString kRelayUrl = QStringLiteral("RELAY_URL");
+const QString kCaFile = QStringLiteral("CA_FILE");
+
+QString webService(const QString& key)
+{
+    return leo_ini({}, kWebServices, key).trimmed();
 }
 
 } // namespace
@@ -83,7 +94,14 @@ ConfigurationCommand::ConfigurationCommand(const CatalogueArea& catalogue,
 {
 }
 
-bool ConfigurationCommand::configuracion()
+ConfigurationCommand* ConfigurationCommand::of(QWidget* window)
+{
+    return window == nullptr
+               ? nullptr
+               : window->findChild<ConfigurationCommand*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool ConfigurationCommand::configuracion(const QString& focusField)
 {
     QStringList tipos;
     for (const CodedName& type : references_.identityTypes.cargo_combo_sin_interno()) {
@@ -93,11 +111,20 @@ bool ConfigurationCommand::configuracion()
     FormCreate(form);
     connectCommand(&form, &Tconfig::probarConexion, this, [this, &form] { probarConexion(form); });
     connectCommand(&form, &Tconfig::aceptar, this, [this, &form] { aceptar(form); });
-    return run_(form) == QDialog::Accepted;
+    form.focusField(focusField);
+    const bool accepted = run_(form) == QDialog::Accepted;
+    if (accepted) {
+        emit configured();
+    }
+    return accepted;
 }
 
 QString ConfigurationCommand::estado() const
 {
+    // Only an FTP server is connected to; the other stores have no state to tell.
+    if (catalogue_.configuration.tipo_store != static_cast<int>(ImageStoreKind::Ftp)) {
+        return {};
+    }
     const FtpClient* ftp = document_.document.ftpClient();
     return ftp != nullptr && ftp->connected() ? QStringLiteral("Conectado al Servidor")
                                               : QStringLiteral("Sin conexion al Servidor");
@@ -125,6 +152,9 @@ void ConfigurationCommand::FormCreate(Tconfig& form)
     values.validar_color = config.no_valida_BN;
     values.web_norvalia = settings.webNorvalia;
     values.web_dna = settings.webDna;
+    values.rade_url = webService(kRadeUrl);
+    values.relay_url = webService(kRelayUrl);
+    values.ca_file = webService(kCaFile);
     values.no_leer = settings.noLeer != 0;
     values.idiomas_lectura = settings.idiomasLectura;
     values.enderezar = config.enderezar;
@@ -196,6 +226,9 @@ void ConfigurationCommand::aceptar(Tconfig& form)
     settings.carpetaEntrada = values.carpeta_entrada;
     settings.intervaloEntrada = values.intervalo_entrada;
     saveConfiguration(config, settings);
+    salvo_ini({}, kWebServices, kRadeUrl, values.rade_url);
+    salvo_ini({}, kWebServices, kRelayUrl, values.relay_url);
+    salvo_ini({}, kWebServices, kCaFile, values.ca_file);
     form.accept();
 }
 

@@ -29,11 +29,19 @@ public:
 
     void setDialogRunner(DialogRunner runner) { run_ = std::move(runner); }
 
-    // Shows the dialog; true when it closed with OK (everything stored).
-    bool configuracion();
-    // The image server's state as the status line tells it: the document's FTP client connected
-    // or not; it is never reconnected here.
+    // The command of the window that owns one; nullptr when it has none.
+    static ConfigurationCommand* of(QWidget* window);
+
+    // Shows the dialog, the focus on the control named `focusField` when given (as when a
+    // command found that setting missing); true when it closed with OK (everything stored).
+    bool configuracion(const QString& focusField = {});
+    // The image server's state as the status line tells it: for an FTP server, the document's
+    // client connected or not (never reconnected here); empty for the other stores.
     [[nodiscard]] QString estado() const;
+
+signals:
+    // The dialog closed with OK, wherever it was opened from.
+    void configured();
 
 private:
     void FormCreate(Tconfig& form);

@@ -1,15 +1,22 @@
 #include "ui/declarants/declarant_dialog.h"
 
+#include "common/notifier.h"
 #include "reference/document_types.h"
 #include "signing/certificate.h"
+#include "signing/personal_store.h"
 #include "ui/declarants/form_parts.h"
+#include "ui/shared/connect_command.h"
+#include "ui/shared/file_chooser.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QValidator>
+
+#include <optional>
 
 namespace tramidoc::ui {
 
@@ -34,8 +41,10 @@ public:
 
 Tfrmdeclarante::Tfrmdeclarante(const Ttipo_doc& identityTypes, const TX509Certificate& certificate,
                                QWidget* parent)
-    : QDialog(parent), identityTypes_(identityTypes), nombre_(new QLineEdit),
-      tipodoc_(new QComboBox), nrodoc_(new QLineEdit), certificados_(new QComboBox)
+    : QDialog(parent), identityTypes_(identityTypes), certificate_(certificate),
+      nombre_(new QLineEdit), tipodoc_(new QComboBox), nrodoc_(new QLineEdit),
+      certificados_(new QComboBox),
+      importar_(new QPushButton(QStringLiteral("&Importar certificado...")))
 {
     setObjectName(QStringLiteral("frmdeclarante"));
     setWindowTitle(QStringLiteral("Declarante"));
@@ -48,14 +57,19 @@ Tfrmdeclarante::Tfrmdeclarante(const Ttipo_doc& identityTypes, const TX509Certif
     }
     tipodoc_->setCurrentIndex(-1);
     nrodoc_->setMaxLength(kNroDocMaxLength);
-    certificados_->addItems(certificate.cargo_combo_certificados(true, true));
+    listCertificates();
     certificados_->setCurrentIndex(-1);
+    importar_->setObjectName(QStringLiteral("importar"));
+    importar_->setAccessibleName(withoutMnemonic(importar_->text()));
+    importar_->setAutoDefault(false);
+    connectCommand(importar_, &QPushButton::clicked, this, &Tfrmdeclarante::importarCertificado);
 
     auto* form = new QFormLayout;
-    addRow(form, QStringLiteral("Nombre:"), nombre_, QStringLiteral("nombre"));
-    addRow(form, QStringLiteral("Tipo Doc.:"), tipodoc_, QStringLiteral("tipodoc"));
-    addRow(form, QStringLiteral("Nro Doc.:"), nrodoc_, QStringLiteral("nrodoc"));
-    addRow(form, QStringLiteral("Cert. Firma:"), certificados_, QStringLiteral("certificados"));
+    addRow(form, QStringLiteral("&Nombre:"), nombre_, QStringLiteral("nombre"));
+    addRow(form, QStringLiteral("&Tipo Doc.:"), tipodoc_, QStringLiteral("tipodoc"));
+    addRow(form, QStringLiteral("N&ro Doc.:"), nrodoc_, QStringLiteral("nrodoc"));
+    addRow(form, QStringLiteral("C&ert. Firma:"), certificados_, QStringLiteral("certificados"));
+    form->addRow(QString(), importar_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     connect(addAcceptCancel(this, layout), &QPushButton::clicked, this, &Tfrmdeclarante::aceptar);
@@ -84,6 +98,47 @@ void Tfrmdeclarante::aceptar()
         return;
     }
     accept();
+}
+
+void Tfrmdeclarante::listCertificates()
+{
+    certificados_->clear();
+    certificados_->addItems(certificate_.cargo_combo_certificados(true, true));
+}
+
+void Tfrmdeclarante::importarCertificado()
+{
+    int filter = 0;
+    const auto chosen =
+        fileChooser().openFile(this, QStringLiteral("Importar certificado"),
+                               {QStringLiteral("Certificados PKCS#12 (*.p12 *.pfx)"),
+                                QStringLiteral("Todos los archivos (*)")},
+                               filter);
+    if (!chosen) {
+        return;
+    }
+    const PersonalStore& store = certificate_.store();
+    const QString stored = store.importFile(*chosen);
+    QString name;
+    if (const std::optional<StoreEntry> entry = store.open(stored)) {
+        TX509Certificate read;
+        read.hold(*entry);
+        name = read.Subject().CommonName;
+    }
+    // What was chosen stays chosen when the new one cannot sign.
+    const QString before =
+        certificados_->currentIndex() < 0 ? QString() : certificados_->currentText();
+    listCertificates();
+    if (const int listed = certificados_->findText(name); !name.isEmpty() && listed >= 0) {
+        certificados_->setCurrentIndex(listed);
+        notifier().information(QStringLiteral("Se importó el certificado de ") + name);
+        return;
+    }
+    certificados_->setCurrentIndex(certificados_->findText(before));
+    notifier().warning(QStringLiteral("Se importó el certificado \"") +
+                       QFileInfo(stored).fileName() +
+                       QStringLiteral("\", pero no sirve para firmar: no está vigente o no tiene "
+                                      "su clave privada"));
 }
 
 DeclarantEntries Tfrmdeclarante::entries() const

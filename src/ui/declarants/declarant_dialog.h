@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 
 namespace tramidoc {
 class TX509Certificate;
@@ -39,13 +40,21 @@ public:
     void aceptar();
     // The entries as typed and chosen, the type as its code.
     [[nodiscard]] DeclarantEntries entries() const;
+    // "Importar certificado...": a PKCS#12 file the person picks goes into the personal store
+    // as `tramidocctl cert import` puts it (its password asked through the notifier), and is
+    // chosen when it can sign.
+    void importarCertificado();
 
 private:
+    void listCertificates();
+
     const Ttipo_doc& identityTypes_;
+    const TX509Certificate& certificate_;
     QLineEdit* nombre_;
     QComboBox* tipodoc_;
     QLineEdit* nrodoc_;
     QComboBox* certificados_;
+    QPushButton* importar_;
 };
 
 } // namespace tramidoc::ui

@@ -11,10 +11,16 @@
 
 namespace tramidoc::ui {
 
+QString withoutMnemonic(const QString& caption)
+{
+    QString plain = caption;
+    return plain.remove(QLatin1Char('&'));
+}
+
 void addRow(QFormLayout* form, const QString& label, QWidget* control, const QString& name)
 {
     control->setObjectName(name);
-    control->setAccessibleName(label);
+    control->setAccessibleName(withoutMnemonic(label));
     auto* caption = new QLabel(label);
     caption->setBuddy(control);
     form->addRow(caption, control);
@@ -23,13 +29,13 @@ void addRow(QFormLayout* form, const QString& label, QWidget* control, const QSt
 QPushButton* addAcceptCancel(QDialog* dialog, QVBoxLayout* layout)
 {
     auto* buttons = new QDialogButtonBox;
-    auto* accept = buttons->addButton(QStringLiteral("Aceptar"), QDialogButtonBox::AcceptRole);
+    auto* accept = buttons->addButton(QStringLiteral("&Aceptar"), QDialogButtonBox::AcceptRole);
     accept->setObjectName(QStringLiteral("BitBtn1"));
-    accept->setAccessibleName(accept->text());
+    accept->setAccessibleName(withoutMnemonic(accept->text()));
     accept->setDefault(true);
-    auto* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    auto* cancel = buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("BitBtn2"));
-    cancel->setAccessibleName(cancel->text());
+    cancel->setAccessibleName(withoutMnemonic(cancel->text()));
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     // A fixed border: the form keeps the size its contents ask for.

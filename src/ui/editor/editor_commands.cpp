@@ -1,11 +1,13 @@
 #include "ui/editor/editor_commands.h"
 
 #include "catalogue/configuration.h"
+#include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "images/document_record.h"
 #include "images/scanner.h"
 #include "images/transforms.h"
+#include "ui/configuration/configuration_command.h"
 #include "ui/editor/capture_progress.h"
 #include "ui/editor/image_form.h"
 #include "ui/editor/open_filter_index.h"
@@ -60,7 +62,17 @@ void EditorCommands::desdeScanner()
 {
     TImagen& record = document_.document;
     record.inicializo();
-    const QString scanner = configuredScanner();
+    QString scanner;
+    try {
+        scanner = configuredScanner();
+    } catch (const Error& e) {
+        // Told first; then the place where it is set.
+        mensaje_error(e.message());
+        if (ConfigurationCommand* configuration = ConfigurationCommand::of(window_)) {
+            configuration->configuracion(QStringLiteral("escaner"));
+        }
+        return;
+    }
     TPaginasImagen scanned;
     if (scanWithProgress(window_, scanned, scanner, record.Paginas) != CaptureResult::Done) {
         return;

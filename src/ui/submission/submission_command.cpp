@@ -1,5 +1,6 @@
 #include "ui/submission/submission_command.h"
 
+#include "ui/configuration/configuration_command.h"
 #include "ui/shared/command_guard.h"
 #include "ui/submission/submission_dialog.h"
 
@@ -25,6 +26,11 @@ void SubmissionCommand::enviarImagenes()
     runCommand([this] {
         {
             Tenvio_imagenes dialog(document_, references_, customs_, window_);
+            if (ConfigurationCommand* configuration = ConfigurationCommand::of(window_)) {
+                dialog.setConfigurationOpener([configuration](const QString& field) {
+                    return configuration->configuracion(field);
+                });
+            }
             dialog.cargo_form();
             run_(dialog);
         }

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 namespace tramidoc::ui {
 
@@ -102,6 +103,11 @@ Tenvio_imagenes::~Tenvio_imagenes()
 void Tenvio_imagenes::cargo_form()
 {
     batch_->cargo_form();
+    showRows();
+}
+
+void Tenvio_imagenes::showRows()
+{
     model_->setRows(batch_->lista);
     // A long type name or number widens its column; the status keeps what is left, and a text
     // still cut short shows whole in its tool tip.
@@ -150,6 +156,13 @@ void Tenvio_imagenes::enviar()
         batch_->lista[i].ticked = shown[i].ticked;
         ticked_ += shown[i].ticked ? 1 : 0;
     }
+    // Nothing ticked is told by the batch; nothing leaves without what sending needs.
+    if (ticked_ > 0) {
+        if (const SubmissionBatch::SetupGap gap = batch_->missingSetup(); gap.missing()) {
+            offerConfiguration(gap);
+            return;
+        }
+    }
     barra_->setRange(0, std::max(ticked_, 1));
     barra_->setValue(0);
     barra_->setVisible(ticked_ > 0);
@@ -179,6 +192,42 @@ void Tenvio_imagenes::enviar()
         [this, outcome](const std::exception_ptr&) { batchEnded(*outcome); });
 }
 
+void Tenvio_imagenes::offerConfiguration(const tramidoc::SubmissionBatch::SetupGap& gap)
+{
+    using Setting = SubmissionBatch::SetupGap::Setting;
+    if (!configure_) {
+        mensaje_error(gap.message);
+        return;
+    }
+    if (notifier().question(gap.message + QStringLiteral(".\n¿Desea abrir \"Configuracion\" para "
+                                                         "indicarlo?"),
+                            Notifier::Buttons::YesNo) != Notifier::Button::Yes) {
+        return;
+    }
+    QString field;
+    switch (gap.setting) {
+    case Setting::Channel: field = QStringLiteral("rade"); break;
+    case Setting::RadeAddress: field = QStringLiteral("rade_url"); break;
+    case Setting::RelayAddress: field = QStringLiteral("relay_url"); break;
+    case Setting::CaFile: field = QStringLiteral("ca_file"); break;
+    case Setting::None: return;
+    }
+    if (!configure_(field)) {
+        return;
+    }
+    std::set<qint64> ticked;
+    for (const SubmissionRow& row : model_->rows()) {
+        if (row.ticked) {
+            ticked.insert(row.id);
+        }
+    }
+    batch_->cargo_form();
+    for (SubmissionRow& row : batch_->lista) {
+        row.ticked = ticked.contains(row.id);
+    }
+    showRows();
+}
+
 void Tenvio_imagenes::reject()
 {
     if (!sending()) {
@@ -195,7 +244,7 @@ void Tenvio_imagenes::showCancelar(bool stopping)
     BitBtn2_->setEnabled(!stopping);
 }
 
-void Tenvio_imagenes::batchEnded(tramidoc::SubmissionBatch::Outcome outcome)
+void Tenvio_imagenes::batchEnded(tramidoc::SubmissionBatch::Outcome /*outcome*/)
 {
     const bool stopped = run_->cancelled();
     run_.reset();
@@ -211,9 +260,6 @@ void Tenvio_imagenes::batchEnded(tramidoc::SubmissionBatch::Outcome outcome)
                                formats::integer(ticked_) + QStringLiteral(" imágenes marcadas"));
     }
     emit batchFinished();
-    if (outcome == tramidoc::SubmissionBatch::Outcome::UnknownChannel) {
-        accept();
-    }
 }
 
 } // namespace tramidoc::ui

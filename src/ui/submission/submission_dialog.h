@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,8 +31,13 @@ public:
     ~Tenvio_imagenes() override;
     Q_DISABLE_COPY_MOVE(Tenvio_imagenes)
 
+    // Opens "Configuracion" with the focus on the named field; true when it closed with OK.
+    using ConfigurationOpener = std::function<bool(const QString& field)>;
+
     // The pending images and the caption with the channel.
     void cargo_form();
+    // With an opener, a setting that sending lacks is offered to be set there.
+    void setConfigurationOpener(ConfigurationOpener opener) { configure_ = std::move(opener); }
     // The first page of the selected row; nothing without a selection.
     void listaClick();
     // Starts the batch over the ticked rows; the dialog stays open.
@@ -49,6 +55,10 @@ signals:
 
 private:
     void batchEnded(tramidoc::SubmissionBatch::Outcome outcome);
+    // Tells what sending lacks and offers "Configuracion" on it; after it, the channel's names
+    // and caption are shown anew, the ticks kept.
+    void offerConfiguration(const tramidoc::SubmissionBatch::SetupGap& gap);
+    void showRows();
     void showCancelar(bool stopping);
 
     DocumentArea document_;
@@ -63,6 +73,7 @@ private:
     std::shared_ptr<AsideWork> run_;
     int ticked_ = 0;
     std::optional<BusyCursor> busy_;
+    ConfigurationOpener configure_;
 };
 
 } // namespace tramidoc::ui
