@@ -385,11 +385,16 @@ void TPrincipal::startIntake(SessionOpener connectSession)
     });
 }
 
-void TPrincipal::documentsArrived(int total)
+void TPrincipal::documentsArrived(int total, const QDate& oldest)
 {
     entrada_->setText(QStringLiteral("Entrada: %1 documentos nuevos").arg(total));
     entrada_->setToolTip(entrada_->text());
-    if (carpetas_->showsFolder(folderId(SystemFolder::Pendientes))) {
+    // What arrived is shown even when older than the filter, in whichever folder it lands.
+    if (carpetas_->showFrom(oldest)) {
+        setAviso(QStringLiteral("Desde: se movió al %1 para mostrar lo que llegó por la entrada")
+                     .arg(formats::shortDate(oldest)));
+        carpetas_->refreshShownList();
+    } else if (carpetas_->showsFolder(folderId(SystemFolder::Pendientes))) {
         carpetas_->refreshShownList();
     }
 }

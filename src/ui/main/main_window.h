@@ -89,7 +89,8 @@ private:
     void estadoClick();
     // After OK: the icon size, the working folders and the image server's state.
     void configuracion();
-    void documentsArrived(int total);
+    // The count on the status line; documents the filter date would hide move it back.
+    void documentsArrived(int total, const QDate& oldest);
     // After every editor: the focus back here and the list loaded again, showing the document
     // saved, the filter date moved back to its date where it would hide it.
     void editorClosed(qint64 saved, const QDate& fecha);
