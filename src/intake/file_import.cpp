@@ -157,9 +157,9 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         }
         return {FileImport::Outcome::Retry, 0, reason, {}};
     }
-    const qint64 id = record.id;
+    FileImport imported{FileImport::Outcome::Imported, record.id, {}, blankPages, record.fecha};
     record.inicializo(); // the pages are not kept between files
-    return {FileImport::Outcome::Imported, id, {}, blankPages};
+    return imported;
 }
 
 } // namespace tramidoc

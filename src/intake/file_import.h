@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -19,6 +20,7 @@ struct FileImport {
     qint64 id = 0;
     QString reason;
     QList<int> blankPages; // Imported: the pages removed as blank, numbered from 1
+    QDate fecha{};         // Imported: the document's date
 };
 
 // Imports a claimed file as `tramidocctl import --proponer` does (the whole file read as a new

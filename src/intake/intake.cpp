@@ -239,6 +239,9 @@ void Intake::finish(const QString& claimed, const QString& name, const FileState
     case FileImport::Outcome::Imported:
         moveWithoutReplacing(claimed, folder_.processed(), name);
         result.imported.append(done.id);
+        if (done.fecha.isValid() && (!result.oldest.isValid() || done.fecha < result.oldest)) {
+            result.oldest = done.fecha;
+        }
         log(QStringLiteral("Importado: %1, documento %2").arg(name, formats::integer(done.id)) +
             blankPagesNote(done.blankPages));
         break;

@@ -4,6 +4,7 @@
 #include "intake/file_readiness.h"
 #include "intake/intake_folder.h"
 
+#include <QDate>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -40,6 +41,7 @@ struct IntakeOptions {
 // What one look at the folder did.
 struct IntakePass {
     QList<qint64> imported; // the new documents, in the order they were made
+    QDate oldest;           // the earliest date among them, null when none came in
     int duplicates = 0;
     int refused = 0;
     // Files seen that have not settled yet (or were put back): another look is due soon.

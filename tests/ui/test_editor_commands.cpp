@@ -22,7 +22,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -30,6 +32,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tramidoc;
@@ -54,6 +57,10 @@ class TestEditorCommands : public QObject {
     int editorPages_ = -1;
     bool guardarOffered_ = false;
     QStringList editorCaptions_; // the page strip's captions
+    QDate fecha_;                // the date typed in the editor
+    // The editor is shown and takes the keys, as its modal run does, before it closes.
+    bool showEditor_ = false;
+    bool editorWasActive_ = false;
 
     // Opens the window on folder 1 with the editor's modal run replaced: it records what the
     // editor shows and, when `save`, types the data and presses "Guardar" as a person would.
@@ -61,6 +68,7 @@ class TestEditorCommands : public QObject {
     {
         principal_ = abrirPrincipal(catalogue_.session(), false, {});
         principal_->show();
+        QVERIFY(QTest::qWaitForWindowActive(principal_.get()));
         catalogue_.notes().clear(); // the start-up's own remarks
         // A scan with no scanner set opens "Configuracion" next: the person closes it.
         ConfigurationCommand::of(principal_.get())->setDialogRunner([](QDialog&) {
@@ -75,14 +83,19 @@ class TestEditorCommands : public QObject {
             for (int row = 0; row < editor.strip().rowCount(); ++row) {
                 editorCaptions_ << editor.strip().index(row).data().toString();
             }
+            if (showEditor_) {
+                editor.show();
+                editorWasActive_ = QTest::qWaitForWindowActive(&editor);
+            }
             if (!save) {
+                editor.reject();
                 return static_cast<int>(QDialog::Rejected);
             }
             choose(editor, "tipo_doc", QStringLiteral("Factura comercial"));
             editor.findChild<QLineEdit*>(QStringLiteral("numero"))
                 ->setText(QStringLiteral("F-0001"));
             editor.findChild<QLineEdit*>(QStringLiteral("fecha"))
-                ->setText(Clock::today().toString(QStringLiteral("dd/MM/yyyy")));
+                ->setText(fecha_.toString(QStringLiteral("dd/MM/yyyy")));
             choose(editor, "paises", QStringLiteral("Uruguay"));
             editor.btnGuardar()->click();
             return editor.result();
@@ -135,6 +148,15 @@ class TestEditorCommands : public QObject {
         return test::writePdfOfPages(QDir::temp().filePath(QStringLiteral("factura.pdf")), pages);
     }
 
+    // The next file chosen is a one-page PDF, read under the rules that make it fit for customs.
+    void answerPdfInBlackAndWhite() const
+    {
+        __config& configuration = catalogue_.session().catalogue().configuration;
+        configuration.tratamiento_color = 2;
+        configuration.resolucion = 1;
+        catalogue_.chooser().answer(pdfOfPages(1), 5);
+    }
+
 private slots:
     void initTestCase() { QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error())); }
 
@@ -146,6 +168,9 @@ private slots:
         editorRuns_ = 0;
         editorPages_ = -1;
         guardarOffered_ = false;
+        fecha_ = Clock::today();
+        showEditor_ = false;
+        editorWasActive_ = false;
     }
 
     void cleanup()
@@ -155,7 +180,7 @@ private slots:
     }
 
     // A scan becomes a new document: the editor opens on its pages, the save stores it for
-    // customs, and the list is left as it was until the folder is shown again.
+    // customs, and the list shows it at once.
     void scanThroughTheEditor()
     {
         start(true);
@@ -167,8 +192,6 @@ private slots:
         QCOMPARE(catalogue_.notes().errors().join(QLatin1Char('|')), QString());
         const qint64 id = catalogue_.image().id;
         QVERIFY(id > 0);
-        QVERIFY(listed().empty());
-        principal_->carpetas().arbolClick();
         QCOMPARE(listed(), std::vector<qint64>{static_cast<int>(id)});
         checkStoredForCustoms(id, editorPages_);
         // The list's "Modificar", as a double click, opens it again.
@@ -374,6 +397,149 @@ private slots:
         QCOMPARE(catalogue_.notes().errors(),
                  QStringList{QStringLiteral("No se pudo obtener imagen del servidor. Imagen=") +
                              QString::number(id + 1000)});
+    }
+
+    void editorCloseGivesTheKeysBack_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("scan saved") << "ToolButton8" << true;
+        QTest::newRow("scan given up") << "DesdeScanner1" << false;
+        QTest::newRow("file saved") << "DesdeArchivo1" << true;
+    }
+
+    // Whatever the editor's end, the window is the active one again with the keys in it: F3 opens
+    // the file chooser at once, and the list shows what is stored now.
+    void editorCloseGivesTheKeysBack()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, save);
+        showEditor_ = true;
+        start(save);
+        if (command == QLatin1String("DesdeArchivo1")) {
+            answerPdfInBlackAndWhite();
+        }
+        trigger(command.toLatin1().constData());
+        QCOMPARE(editorRuns_, 1);
+        QVERIFY(editorWasActive_);
+        QCOMPARE(catalogue_.notes().errors().join(QLatin1Char('|')), QString());
+        QCOMPARE(listed().size(), save ? std::size_t{1} : std::size_t{0});
+
+        // Activation reaches the window through the platform's events.
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), principal_.get(), 5000);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused != nullptr);
+        QVERIFY(principal_->isAncestorOf(focused));
+        const int asked = catalogue_.chooser().unanswered();
+        QTest::keyClick(focused, Qt::Key_F3);
+        QCOMPARE(catalogue_.chooser().unanswered(), asked + 1);
+    }
+
+    void savedDocumentIsShown_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QDate>("fecha");
+        QTest::addColumn<QString>("aviso");
+        const QString moved =
+            QStringLiteral("Desde: se movió al 12/03/2014 para mostrar el documento guardado");
+        QTest::newRow("scanned, dated 2014") << "ToolButton8" << QDate(2014, 3, 12) << moved;
+        QTest::newRow("from a file, dated 2014") << "DesdeArchivo1" << QDate(2014, 3, 12) << moved;
+        QTest::newRow("changed to 2014") << "Modificar1" << QDate(2014, 3, 12) << moved;
+        QTest::newRow("scanned, dated today") << "ToolButton8" << QDate() << QString();
+        QTest::newRow("changed, a week ago") << "Modificar1" << QDate() << QString();
+    }
+
+    // The document just saved is listed and selected: a date the filter would hide moves "Desde:"
+    // back to it, and the status line says so.
+    void savedDocumentIsShown()
+    {
+        QFETCH(QString, command);
+        QFETCH(QDate, fecha);
+        QFETCH(QString, aviso);
+        const QDate desde = Clock::today().addDays(-90);
+        if (fecha.isValid()) {
+            fecha_ = fecha;
+        } else if (command == QLatin1String("Modificar1")) {
+            fecha_ = Clock::today().addDays(-7);
+        }
+        const TPaginaImagen page = test::monoPage(QSize(80, 100), QRect(5, 5, 20, 20));
+        const qint64 other = catalogue_.addImage(QStringLiteral("F-1"), {page});
+        const qint64 changed = catalogue_.addImage(QStringLiteral("F-2"), {page});
+        start(true);
+        ImageListView* list = principal_->carpetas().list();
+        QCOMPARE(listed().size(), std::size_t{2});
+        if (command == QLatin1String("Modificar1")) {
+            list->selectIds({changed}, changed);
+            list->findChild<QAction*>(QStringLiteral("Modificar1"))->trigger();
+        } else {
+            list->selectIds({other}, other);
+            if (command == QLatin1String("DesdeArchivo1")) {
+                answerPdfInBlackAndWhite();
+            }
+            trigger(command.toLatin1().constData());
+        }
+        QCOMPARE(editorRuns_, 1);
+        QCOMPARE(catalogue_.notes().errors().join(QLatin1Char('|')), QString());
+        const qint64 saved = catalogue_.image().id;
+        QVERIFY(saved > 0);
+        QCOMPARE(
+            catalogue_.scalar(QStringLiteral("select fecha from SCAN0002 where id=%1").arg(saved)),
+            fecha_.toString(QStringLiteral("yyyyMMdd")));
+
+        QCOMPARE(principal_->carpetas().desde(), aviso.isEmpty() ? desde : fecha_);
+        const std::vector<qint64> shown = listed();
+        QVERIFY(std::find(shown.begin(), shown.end(), saved) != shown.end());
+        QCOMPARE(shown.size(),
+                 command == QLatin1String("Modificar1") ? std::size_t{2} : std::size_t{3});
+        QCOMPARE(list->selectedIds(), std::vector<qint64>{saved});
+        QCOMPARE(list->currentId(), saved);
+        const auto* shownAviso = principal_->findChild<QLabel*>(QStringLiteral("aviso"));
+        QVERIFY(shownAviso != nullptr);
+        QCOMPARE(shownAviso->text(), aviso);
+    }
+
+    void openFromTheList_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("guardar");
+        QTest::newRow("double click") << "double click" << true;
+        QTest::newRow("Enter") << "Enter" << true;
+        QTest::newRow("keypad Enter") << "keypad Enter" << true;
+        QTest::newRow("Propiedades") << "Propiedades" << false;
+    }
+
+    // A row opens in the editor by a double click or Enter; "Propiedades" opens it to look at.
+    void openFromTheList()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, guardar);
+        const TPaginaImagen page = test::monoPage(QSize(80, 100), QRect(5, 5, 20, 20));
+        catalogue_.addImage(QStringLiteral("F-1"), {page});
+        const qint64 id = catalogue_.addImage(QStringLiteral("F-2"), {page});
+        start(false);
+        ImageListView* list = principal_->carpetas().list();
+        const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(list->selectedIds(), std::vector<qint64>{id});
+        if (how == QLatin1String("double click")) {
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        } else if (how == QLatin1String("Propiedades")) {
+            QMenu* menu = test::control<QMenu>(*list, QStringLiteral("PopupMenu2"));
+            menu->popup(list->viewport()->mapToGlobal(at));
+            QAction* propiedades = test::control<QAction>(*list, QStringLiteral("Propiedades1"));
+            QVERIFY(propiedades->isEnabled());
+            propiedades->trigger();
+            menu->close();
+        } else {
+            QVERIFY(list->hasFocus());
+            QTest::keyClick(list, how == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Enter,
+                            how == QLatin1String("Enter") ? Qt::NoModifier : Qt::KeypadModifier);
+        }
+        QCOMPARE(editorRuns_, 1);
+        QCOMPARE(editorPages_, 1);
+        QCOMPARE(guardarOffered_, guardar);
+        QCOMPARE(catalogue_.image().id, id);
+        QCOMPARE(catalogue_.notes().errors(), QStringList());
     }
 };
 

@@ -226,7 +226,8 @@ private slots:
         for (const char* always : {"Modificar1", "Propiedades1", "N4", "Guardarcomo1"}) {
             QVERIFY2(action(always)->isVisible(), always);
         }
-        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Modificar"));
+        QCOMPARE(menu->actions().first()->text().remove(QLatin1Char('&')),
+                 QStringLiteral("Modificar"));
         menu->close();
     }
 

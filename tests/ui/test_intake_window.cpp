@@ -109,6 +109,53 @@ private slots:
         QVERIFY(QFile::exists(folder + QStringLiteral("/procesados/escaneo.bmp")));
         QVERIFY(!QFile::exists(folder + QStringLiteral("/escaneo.bmp")));
     }
+
+    // Files dated long before "Desde:" become documents of their files' dates: the filter moves
+    // back to the oldest so that the list shows them all, and the status line says so.
+    void oldDocumentsMoveTheFilterBack()
+    {
+        const QString folder = fixture_.home().path(QStringLiteral("entrada"));
+        QVERIFY(QDir().mkpath(folder));
+        setting_keys::kIntakeFolder.write(folder);
+        principal_ = abrirPrincipal(fixture_.session(), false);
+        principal_->show();
+        const QDate desde = principal_->carpetas().desde();
+        principal_->startIntake(opener());
+        QVERIFY(principal_->carpetas().showsFolder(folderId(SystemFolder::Pendientes)));
+
+        const QList<QDate> dates{QDate(2019, 8, 20), QDate(2015, 6, 1), QDate(2023, 1, 31)};
+        for (int i = 0; i < dates.size(); ++i) {
+            // Each page its own, or the intake takes the later ones for copies of the first.
+            QImage page(400, 300, QImage::Format_Mono);
+            page.fill(1);
+            for (int x = 0; x < 40; ++x) {
+                page.setPixel(40 + 100 * i + x, 150, 0);
+            }
+            page.setDotsPerMeterX(kDotsPerMeter200Dpi);
+            page.setDotsPerMeterY(kDotsPerMeter200Dpi);
+            const QString name = QStringLiteral("hoja%1.bmp").arg(i + 1);
+            const QString written = fixture_.home().path(name);
+            QVERIFY(page.save(written, "BMP"));
+            QFile file(written);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime(dates[i], QTime(10, 0)),
+                                     QFileDevice::FileModificationTime));
+            file.close();
+            QVERIFY(QFile::rename(written, folder + QLatin1Char('/') + name));
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), 3, kArrivalLimitMs);
+        QVERIFY(desde > QDate(2023, 1, 31));
+        QCOMPARE(principal_->carpetas().desde(), QDate(2015, 6, 1));
+        QCOMPARE(fixture_.scalar(QStringLiteral("select min(fecha) from SCAN0002")),
+                 QStringLiteral("20150601"));
+        QCOMPARE(principal_->findChild<QLabel*>(QStringLiteral("entrada"))->text(),
+                 QStringLiteral("Entrada: 3 documentos nuevos"));
+        const auto* aviso = principal_->findChild<QLabel*>(QStringLiteral("aviso"));
+        QVERIFY(aviso != nullptr);
+        QCOMPARE(aviso->text(), QStringLiteral("Desde: se movió al 01/06/2015 para mostrar lo que "
+                                               "llegó por la entrada"));
+    }
 };
 
 QTEST_MAIN(TestIntakeWindow)

@@ -20,8 +20,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -436,6 +438,9 @@ private slots:
                                   << QKeySequence();
         QTest::newRow("Enviar Imagenes") << QStringLiteral("ToolButton10")
                                          << QStringLiteral("Enviar Imagenes") << QKeySequence();
+        QTest::newRow("Enviar Imagenes in the menu")
+            << QStringLiteral("EnviarImagenes1") << QStringLiteral("Enviar Imagenes")
+            << QKeySequence(Qt::Key_F6);
     }
 
     // Captions and keys; every entry is shown and active.
@@ -452,6 +457,38 @@ private slots:
         QCOMPARE(action->shortcut(), shortcut);
         QVERIFY(action->isEnabled());
         QVERIFY(action->isVisible());
+    }
+
+    // Every entry of the window's menus, the lists' popups among them, is reached by its own
+    // letter.
+    void menusHaveMnemonics()
+    {
+        QVERIFY(newSession());
+        start();
+        QList<const QWidget*> menus{principal_->menuBar()};
+        for (const char* popup : {"PopupMenu1", "PopupMenu2"}) {
+            menus << control<QMenu>(QString::fromLatin1(popup));
+            QVERIFY2(menus.back() != nullptr, popup);
+        }
+        while (!menus.isEmpty()) {
+            const QWidget* menu = menus.takeFirst();
+            QSet<QChar> letters;
+            for (const QAction* action : menu->actions()) {
+                if (action->isSeparator()) {
+                    continue;
+                }
+                const QString text = action->text();
+                const qsizetype amp = text.indexOf(QLatin1Char('&'));
+                QVERIFY2(amp >= 0 && amp + 1 < text.size() && text[amp + 1].isLetter(),
+                         qPrintable(text));
+                const QChar letter = text[amp + 1].toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(text));
+                letters.insert(letter);
+                if (action->menu() != nullptr) {
+                    menus << action->menu();
+                }
+            }
+        }
     }
 
     // Every picture the window uses is drawn, theme or none.

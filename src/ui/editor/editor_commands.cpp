@@ -53,7 +53,7 @@ bool EditorCommands::desdeArchivo()
     // A file that gives no page still opens the editor, empty; a cancelled reading opens nothing.
     const bool accepted =
         readFileWithProgress(window_, record.Paginas, *file, rules) != CaptureResult::Cancelled &&
-        showEditor() == QDialog::Accepted;
+        openEditor() == QDialog::Accepted;
     storeOpenFilterIndex(filterIndex);
     return accepted;
 }
@@ -85,20 +85,43 @@ void EditorCommands::desdeScanner()
         }
         applyImportRules(record.Paginas, importRulesOf(document_.configuration));
     }
-    showEditor();
+    openEditor();
 }
 
-bool EditorCommands::modificar(qint64 id)
+bool EditorCommands::load(qint64 id)
 {
-    TImagen& record = document_.document;
-    if (!record.cargar_de_base(id)) {
+    if (!document_.document.cargar_de_base(id)) {
         mensaje_error(QStringLiteral("No se pudo obtener imagen del servidor. Imagen=") +
                       formats::integer(id));
         return false;
     }
+    return true;
+}
+
+bool EditorCommands::modificar(qint64 id)
+{
+    if (!load(id)) {
+        return false;
+    }
+    const TImagen& record = document_.document;
     // Numbered and answered by customs: it can be looked at, not saved.
-    return showEditor(!record.numero_img.isEmpty() && !record.Recibido.isEmpty()) ==
+    return openEditor(!record.numero_img.isEmpty() && !record.Recibido.isEmpty()) ==
            QDialog::Accepted;
+}
+
+void EditorCommands::propiedades(qint64 id)
+{
+    if (load(id)) {
+        openEditor(true);
+    }
+}
+
+int EditorCommands::openEditor(bool readOnly)
+{
+    const int result = showEditor(readOnly);
+    const TImagen& record = document_.document;
+    emit editorClosed(result == QDialog::Accepted ? record.id : 0, record.fecha);
+    return result;
 }
 
 int EditorCommands::showEditor(bool readOnly)

@@ -3,6 +3,7 @@
 #include "session/session_areas.h"
 #include "ui/shared/dialog_runner.h"
 
+#include <QDate>
 #include <QObject>
 
 class QWidget;
@@ -28,10 +29,21 @@ public:
     void desdeScanner();
     // "Modificar" and a double click on a listed image: true when the editor saved it.
     bool modificar(qint64 id);
+    // The list's "Propiedades": the listed image's data, to look at only.
+    void propiedades(qint64 id);
+
+signals:
+    // Every time an editor closed, with the id and date of the document it saved (0 and the
+    // record's date when it saved none).
+    void editorClosed(qint64 saved, const QDate& fecha);
 
 private:
+    // Shows the record in a new editor and tells when it closed.
+    int openEditor(bool readOnly = false);
     // Shows the record in a new editor; `readOnly` hides "Guardar".
     int showEditor(bool readOnly = false);
+    // Loads listed image `id` into the record; false, having said so, when it cannot.
+    bool load(qint64 id);
 
     DocumentArea document_;
     ReferenceLists references_;

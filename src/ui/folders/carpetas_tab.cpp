@@ -167,6 +167,33 @@ void CarpetasTab::refreshShownList()
     imagenes_->selectIds(selected, current);
 }
 
+bool CarpetasTab::showFrom(const QDate& oldest)
+{
+    if (!oldest.isValid() || oldest >= desde_->date()) {
+        return false;
+    }
+    desde_->setDate(oldest);
+    return true;
+}
+
+void CarpetasTab::reloadAfterEditor(qint64 saved)
+{
+    std::vector<qint64> selected = imagenes_->selectedIds();
+    qint64 current = imagenes_->currentId();
+    if (shown_) {
+        reloadShownList();
+    } else {
+        arbolClick();
+    }
+    const std::vector<ImageListRow>& rows = imagenes_->listModel()->rows();
+    if (saved != 0 && std::any_of(rows.begin(), rows.end(),
+                                  [saved](const ImageListRow& row) { return row.id == saved; })) {
+        selected = {saved};
+        current = saved;
+    }
+    imagenes_->selectIds(selected, current);
+}
+
 void CarpetasTab::mostrar_imagenes_de_carpeta(int carpeta, ImageListView* list)
 {
     const BusyCursor busy;

@@ -43,6 +43,13 @@ public:
     [[nodiscard]] bool showsFolder(int id) const { return shown_ && shown_->id == id; }
     // Selects the root's first child, if any, and shows its images.
     void showFirstFolder();
+    // Moves the filter date back to `oldest` when it would hide documents of that date; true when
+    // it moved. The list follows at its next load.
+    bool showFrom(const QDate& oldest);
+    // Loads the shown folder again (the selected one when none is shown) after the editor closed:
+    // the document it saved (`saved`, 0 for none) is the row selected when it is listed, the
+    // selection is kept otherwise.
+    void reloadAfterEditor(qint64 saved);
 
     [[nodiscard]] int treeWidth() const;
     void setTreeWidth(int width);

@@ -47,7 +47,7 @@ FolderCommands::FolderCommands(FolderTreeView* tree, const CatalogueArea& catalo
               &FolderCommands::modificar);
     addAction(carpetas_, QStringLiteral("Eliminar1"), QStringLiteral("&Eliminar"),
               &FolderCommands::eliminar);
-    QAction* actualizar = menu_->addAction(QStringLiteral("A&ctualizar"));
+    QAction* actualizar = menu_->addAction(QStringLiteral("&Actualizar"));
     actualizar->setObjectName(QStringLiteral("Actualizar1"));
     connectCommand(actualizar, &QAction::triggered, this, [this] { rebuild_(); });
     connect(menu_, &QMenu::aboutToShow, this, &FolderCommands::showFor);

@@ -28,10 +28,18 @@ ImageListCommands::ImageListCommands(ImageListView* list, ShownFolder shownFolde
 {
     menu_->setObjectName(QStringLiteral("PopupMenu2"));
     modificar_ =
-        addCommand(QStringLiteral("Modificar"), "Modificar1", &ImageListCommands::modificar);
+        addCommand(QStringLiteral("&Modificar"), "Modificar1", &ImageListCommands::modificar);
     menu_->setDefaultAction(modificar_);
-    menu_->addAction(QStringLiteral("Propiedades"))->setObjectName(QStringLiteral("Propiedades1"));
-    addCommand(QStringLiteral("Eliminar"), "N4", &ImageListCommands::eliminar);
+    // Enter on a row opens it, as a double click does.
+    auto* enterKey = new QAction(QStringLiteral("Modificar"), list_);
+    enterKey->setObjectName(QStringLiteral("ModificarTecla"));
+    enterKey->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    enterKey->setShortcutContext(Qt::WidgetShortcut);
+    connectCommand(enterKey, &QAction::triggered, this, &ImageListCommands::modificar);
+    list_->addAction(enterKey);
+    propiedades_ =
+        addCommand(QStringLiteral("&Propiedades"), "Propiedades1", &ImageListCommands::propiedades);
+    addCommand(QStringLiteral("&Eliminar"), "N4", &ImageListCommands::eliminar);
     // The key is an action of its own: unlike the menu item, it asks before deleting.
     auto* deleteKey = new QAction(QStringLiteral("Eliminar"), list_);
     deleteKey->setObjectName(QStringLiteral("EliminarTecla"));
@@ -40,13 +48,14 @@ ImageListCommands::ImageListCommands(ImageListView* list, ShownFolder shownFolde
     connectCommand(deleteKey, &QAction::triggered, this, &ImageListCommands::eliminarByKey);
     list_->addAction(deleteKey);
     numerar_ =
-        addCommand(QStringLiteral("Numerar DNA Manual"), "N1", &ImageListCommands::numerarManual);
+        addCommand(QStringLiteral("&Numerar DNA Manual"), "N1", &ImageListCommands::numerarManual);
     verErrores_ =
-        addCommand(QStringLiteral("Ver errores ..."), "N2", &ImageListCommands::verErrores);
-    addCommand(QStringLiteral("Guardar como ..."), "Guardarcomo1", &ImageListCommands::guardarComo);
-    marcar_ = addCommand(QStringLiteral("Marcar como no numerada en DNA"), "N3",
+        addCommand(QStringLiteral("&Ver errores ..."), "N2", &ImageListCommands::verErrores);
+    addCommand(QStringLiteral("&Guardar como ..."), "Guardarcomo1",
+               &ImageListCommands::guardarComo);
+    marcar_ = addCommand(QStringLiteral("M&arcar como no numerada en DNA"), "N3",
                          &ImageListCommands::marcarNoNumerada);
-    addCommand(QStringLiteral("Eliminar Imagen en Servidor"), "EliminarImagenenServidor1",
+    addCommand(QStringLiteral("Eliminar &Imagen en Servidor"), "EliminarImagenenServidor1",
                &ImageListCommands::eliminarEnServidor)
         ->setVisible(eliminarEnServidor_);
 
@@ -75,6 +84,8 @@ void ImageListCommands::prepareMenu()
 {
     modificar_->setEnabled(
         isSignalConnected(QMetaMethod::fromSignal(&ImageListCommands::modifyRequested)));
+    propiedades_->setEnabled(
+        isSignalConnected(QMetaMethod::fromSignal(&ImageListCommands::propertiesRequested)));
     const std::optional<TReg_Nodo> folder = shownFolder_();
     if (!folder) {
         numerar_->setVisible(false); // the other two keep what the last folder gave them
@@ -111,6 +122,14 @@ void ImageListCommands::modificar()
     const qint64 id = selectedId();
     if (id != 0) {
         emit modifyRequested(id);
+    }
+}
+
+void ImageListCommands::propiedades()
+{
+    const qint64 id = selectedId();
+    if (id != 0) {
+        emit propertiesRequested(id);
     }
 }
 

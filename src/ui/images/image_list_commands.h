@@ -34,6 +34,7 @@ public:
 
     // The commands; each acts on the list's selected rows and reports through the notifier.
     void modificar();
+    void propiedades();
     void eliminar();
     // The Delete key: "Eliminar", asking first where it would delete the documents themselves.
     void eliminarByKey();
@@ -47,6 +48,8 @@ signals:
     // "Modificar" or a double click asks to open that image in the editor. The item is enabled
     // only while something listens.
     void modifyRequested(qint64 id);
+    // "Propiedades" asks to show that image's data, to look at only; enabled likewise.
+    void propertiesRequested(qint64 id);
 
 private:
     // Shows the items the shown folder allows.
@@ -69,6 +72,7 @@ private:
     bool eliminarEnServidor_;
     QMenu* menu_;
     QAction* modificar_ = nullptr;
+    QAction* propiedades_ = nullptr;
     QAction* numerar_ = nullptr;
     QAction* verErrores_ = nullptr;
     QAction* marcar_ = nullptr;

@@ -126,7 +126,7 @@ void IntakeRunner::lookEnded(const IntakePass& pass, const std::exception_ptr& f
     }
     if (!pass.imported.isEmpty()) {
         arrived_ += static_cast<int>(pass.imported.size());
-        emit documentsArrived(arrived_);
+        emit documentsArrived(arrived_, pass.oldest);
     }
     if (again_) {
         again_ = false;

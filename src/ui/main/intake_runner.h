@@ -2,6 +2,7 @@
 
 #include "intake/intake.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 
@@ -35,8 +36,9 @@ public:
     [[nodiscard]] int arrived() const { return arrived_; }
 
 signals:
-    // After a look that brought new documents in, with the run's count.
-    void documentsArrived(int total);
+    // After a look that brought new documents in, with the run's count and the earliest date
+    // among the look's documents.
+    void documentsArrived(int total, const QDate& oldest);
     // A look that could not be done (the folder missing, the catalogue away), with the reason.
     void lookFailed(const QString& reason);
 

@@ -13,6 +13,7 @@
 #include "ui/editor/editor_commands.h"
 #include "ui/folders/carpetas_tab.h"
 #include "ui/images/image_list_commands.h"
+#include "ui/images/image_list_view.h"
 #include "ui/main/background_reading.h"
 #include "ui/main/intake_runner.h"
 #include "ui/main/splash_window.h"
@@ -85,13 +86,13 @@ TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& docum
     configuracion_ = new ConfigurationCommand(catalogue_, document_, references_, this);
     lectura_ = new BackgroundReading(catalogue_, this);
     buildTabs(eliminarEnServidor);
-    connectCommand(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, this,
-                   [this](qint64 id) {
-                       // The list shows what was saved, on the same row.
-                       if (editor_->modificar(id)) {
-                           carpetas_->refreshShownList();
-                       }
-                   });
+    envio_ = new SubmissionCommand(
+        document_, references_, customs_, [this] { carpetas_->arbolClick(); }, this);
+    connectCommand(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, editor_,
+                   &EditorCommands::modificar);
+    connectCommand(carpetas_->imageCommands(), &ImageListCommands::propertiesRequested, editor_,
+                   &EditorCommands::propiedades);
+    connect(editor_, &EditorCommands::editorClosed, this, &TPrincipal::editorClosed);
     buildMenu();
     buildToolBar();
     buildStatusLine();
@@ -111,11 +112,7 @@ QAction* TPrincipal::command(const QString& name, const QString& caption, const 
 
 void TPrincipal::connectDesdeArchivo(QAction* action)
 {
-    connectCommand(action, &QAction::triggered, this, [this] {
-        if (editor_->desdeArchivo()) {
-            carpetas_->arbolClick();
-        }
-    });
+    connectCommand(action, &QAction::triggered, editor_, &EditorCommands::desdeArchivo);
 }
 
 void TPrincipal::connectDesdeScanner(QAction* action)
@@ -142,11 +139,16 @@ void TPrincipal::buildMenu()
         archivo->addMenu(commandIcon(CommandIcon::Agregar), QStringLiteral("Agregar &Imagen")),
         QStringLiteral("AgregarImagen1"));
     connectDesdeArchivo(menuEntry(agregar, QStringLiteral("DesdeArchivo1"),
-                                  QStringLiteral("Desde Archivo"), CommandIcon::Agregar,
+                                  QStringLiteral("Desde &Archivo"), CommandIcon::Agregar,
                                   QKeySequence(Qt::Key_F3)));
     connectDesdeScanner(menuEntry(agregar, QStringLiteral("DesdeScanner1"),
-                                  QStringLiteral("Desde Scanner"), CommandIcon::Escanear,
+                                  QStringLiteral("Desde &Scanner"), CommandIcon::Escanear,
                                   QKeySequence(Qt::CTRL | Qt::Key_F3)));
+
+    connect(menuEntry(archivo, QStringLiteral("EnviarImagenes1"),
+                      QStringLiteral("&Enviar Imagenes"), CommandIcon::Enviar,
+                      QKeySequence(Qt::Key_F6)),
+            &QAction::triggered, envio_, &SubmissionCommand::enviarImagenes);
 
     QMenu* declarantes =
         named(archivo->addMenu(QStringLiteral("&Declarantes")), QStringLiteral("Declarantes1"));
@@ -189,9 +191,7 @@ void TPrincipal::buildToolBar()
     connectDesdeScanner(escanear);
     QAction* enviar = command(QStringLiteral("ToolButton10"), QStringLiteral("Enviar Imagenes"),
                               commandIcon(CommandIcon::Enviar));
-    auto* envio = new SubmissionCommand(
-        document_, references_, customs_, [this] { carpetas_->arbolClick(); }, this);
-    connect(enviar, &QAction::triggered, envio, &SubmissionCommand::enviarImagenes);
+    connect(enviar, &QAction::triggered, envio_, &SubmissionCommand::enviarImagenes);
     QAction* norvalia = command(QStringLiteral("ToolButton14"), QStringLiteral("Norvalia"),
                                 commandIcon(CommandIcon::Web));
     connectCommand(norvalia, &QAction::triggered, this, [] { abrirPagina(norvaliaPage()); });
@@ -248,6 +248,11 @@ void TPrincipal::buildStatusLine()
     estado_->setFixedWidth(233);
     connectCommand(estado_, &StatusLabel::clicked, this, &TPrincipal::estadoClick);
     panel->addWidget(estado_);
+
+    aviso_ = new QLabel(panel);
+    aviso_->setObjectName(QStringLiteral("aviso"));
+    aviso_->setAccessibleName(QStringLiteral("Aviso"));
+    panel->addWidget(aviso_, 1);
 
     barra_ = new QProgressBar(panel);
     barra_->setObjectName(QStringLiteral("barra"));
@@ -370,7 +375,8 @@ void TPrincipal::startIntake(SessionOpener connectSession)
     entrada_ = new QLabel(statusBar());
     entrada_->setObjectName(QStringLiteral("entrada"));
     entrada_->setAccessibleName(QStringLiteral("Entrada"));
-    statusBar()->addWidget(entrada_);
+    // Beside the connection's state, before the notices.
+    statusBar()->insertWidget(1, entrada_);
     intake_ = new IntakeRunner(std::move(connectSession), this);
     connect(intake_, &IntakeRunner::documentsArrived, this, &TPrincipal::documentsArrived);
     connect(intake_, &IntakeRunner::lookFailed, entrada_, [this](const QString& reason) {
@@ -379,13 +385,39 @@ void TPrincipal::startIntake(SessionOpener connectSession)
     });
 }
 
-void TPrincipal::documentsArrived(int total)
+void TPrincipal::documentsArrived(int total, const QDate& oldest)
 {
     entrada_->setText(QStringLiteral("Entrada: %1 documentos nuevos").arg(total));
     entrada_->setToolTip(entrada_->text());
-    if (carpetas_->showsFolder(folderId(SystemFolder::Pendientes))) {
+    // What arrived is shown even when older than the filter, in whichever folder it lands.
+    if (carpetas_->showFrom(oldest)) {
+        setAviso(QStringLiteral("Desde: se movió al %1 para mostrar lo que llegó por la entrada")
+                     .arg(formats::shortDate(oldest)));
+        carpetas_->refreshShownList();
+    } else if (carpetas_->showsFolder(folderId(SystemFolder::Pendientes))) {
         carpetas_->refreshShownList();
     }
+}
+
+void TPrincipal::editorClosed(qint64 saved, const QDate& fecha)
+{
+    // The editor's close leaves no window active where no window manager gives it back, and the
+    // window's keys would reach nothing.
+    activateWindow();
+    if (QWidget* focused = focusWidget(); focused == nullptr || !focused->isVisible()) {
+        carpetas_->list()->setFocus(Qt::OtherFocusReason);
+    }
+    const bool moved = saved != 0 && carpetas_->showFrom(fecha);
+    setAviso(moved ? QStringLiteral("Desde: se movió al %1 para mostrar el documento guardado")
+                         .arg(formats::shortDate(fecha))
+                   : QString());
+    carpetas_->reloadAfterEditor(saved);
+}
+
+void TPrincipal::setAviso(const QString& text)
+{
+    aviso_->setText(text);
+    aviso_->setToolTip(text);
 }
 
 } // namespace tramidoc::ui

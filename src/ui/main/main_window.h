@@ -23,6 +23,7 @@ class EditorCommands;
 class IntakeRunner;
 class SearchTab;
 class StatusLabel;
+class SubmissionCommand;
 class Tinicio;
 
 // The main window: folder tree, image lists and preview. Each area's controller gets its core
@@ -75,8 +76,8 @@ private:
     void buildTabs(bool eliminarEnServidor);
     void buildStatusLine();
     QAction* command(const QString& name, const QString& caption, const QIcon& icon = {});
-    // "Agregar" / "Desde Archivo" (the list shows the new document) and "Escanear" / "Desde
-    // Scanner", each in the menu and on the tool bar.
+    // "Agregar" / "Desde Archivo" and "Escanear" / "Desde Scanner", each in the menu and on the
+    // tool bar.
     void connectDesdeArchivo(QAction* action);
     void connectDesdeScanner(QAction* action);
     // The first showing: the splash goes, the bar goes to the document record and the first
@@ -88,7 +89,13 @@ private:
     void estadoClick();
     // After OK: the icon size, the working folders and the image server's state.
     void configuracion();
-    void documentsArrived(int total);
+    // The count on the status line; documents the filter date would hide move it back.
+    void documentsArrived(int total, const QDate& oldest);
+    // After every editor: the focus back here and the list loaded again, showing the document
+    // saved, the filter date moved back to its date where it would hide it.
+    void editorClosed(qint64 saved, const QDate& fecha);
+    // What the window did on its own that the person should know, on the status line.
+    void setAviso(const QString& text);
 
     CatalogueArea catalogue_;
     DocumentArea document_;
@@ -105,9 +112,11 @@ private:
     QProgressBar* barra_ = nullptr;
     DeclarantCommands* declarantes_ = nullptr;
     EditorCommands* editor_ = nullptr;
+    SubmissionCommand* envio_ = nullptr;
     ConfigurationCommand* configuracion_ = nullptr;
     IntakeRunner* intake_ = nullptr;
     QLabel* entrada_ = nullptr;
+    QLabel* aviso_ = nullptr;
 };
 
 } // namespace tramidoc::ui
