@@ -84,6 +84,8 @@ TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& docum
     declarantes_ = new DeclarantCommands(customs_, references_, this);
     editor_ = new EditorCommands(document_, references_, customs_, this);
     configuracion_ = new ConfigurationCommand(catalogue_, document_, references_, this);
+    // Wherever "Configuracion" was opened from (a command that found a setting missing too).
+    connect(configuracion_, &ConfigurationCommand::configured, this, &TPrincipal::configured);
     lectura_ = new BackgroundReading(catalogue_, this);
     buildTabs(eliminarEnServidor);
     envio_ = new SubmissionCommand(
@@ -359,9 +361,11 @@ void TPrincipal::estadoClick()
 
 void TPrincipal::configuracion()
 {
-    if (!configuracion_->configuracion()) {
-        return;
-    }
+    configuracion_->configuracion();
+}
+
+void TPrincipal::configured()
+{
     seteo_iconos(setting_keys::kIcons.readInteger());
     ProgramSession::cargo_directorios();
     setEstado(configuracion_->estado());

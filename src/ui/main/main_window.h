@@ -87,8 +87,10 @@ private:
     void FormClose();
     void PageControl1Change(int index);
     void estadoClick();
-    // After OK: the icon size, the working folders and the image server's state.
     void configuracion();
+    // After OK, from wherever it was opened: the icon size, the working folders, the image
+    // server's state and the intake folder.
+    void configured();
     // The count on the status line; documents the filter date would hide move it back.
     void documentsArrived(int total, const QDate& oldest);
     // After every editor: the focus back here and the list loaded again, showing the document
