@@ -8,6 +8,7 @@
 #include "ui/main/splash_window.h"
 #include "ui/shared/message_box_notifier.h"
 #include "ui/shared/qt_translations.h"
+#include "window_controls.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,57 +18,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTranslator>
-
-#include <algorithm>
-#include <functional>
 
 using namespace tramidoc;
 using namespace tramidoc::ui;
+using test::buttonTexts;
+using test::whileModal;
 
 Q_DECLARE_METATYPE(tramidoc::Notifier::Buttons)
 Q_DECLARE_METATYPE(tramidoc::Notifier::Button)
 
 namespace {
-
-QString plain(QString text)
-{
-    return text.remove(QLatin1Char('&'));
-}
-
-// The buttons' texts of `dialog`, without their mnemonics, sorted.
-QStringList buttonTexts(const QWidget& dialog)
-{
-    QStringList texts;
-    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
-        if (button->isVisible()) {
-            texts << plain(button->text());
-        }
-    }
-    texts.sort();
-    return texts;
-}
-
-// Runs `ask`, which opens a modal box; once the box is up, `answer` reads it and closes it. Any
-// box left open by a failed check is closed, so that `ask` returns.
-void whileModal(const std::function<void()>& ask, const std::function<void(QWidget&)>& answer)
-{
-    bool seen = false;
-    QTimer::singleShot(0, qApp, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (box == nullptr) {
-            return;
-        }
-        seen = true;
-        answer(*box);
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            dialog->reject();
-        }
-    });
-    ask();
-    QVERIFY2(seen, "no box was shown");
-}
 
 // Removes the translators an earlier case installed.
 void removeTranslators()
@@ -159,7 +120,7 @@ private slots:
                    [&](QWidget& box) {
                        QCOMPARE(buttonTexts(box), shown);
                        for (QAbstractButton* button : box.findChildren<QAbstractButton*>()) {
-                           if (plain(button->text()) == pressed) {
+                           if (QString(button->text()).remove(QLatin1Char('&')) == pressed) {
                                button->click();
                                return;
                            }
