@@ -5,6 +5,7 @@
 #include "ui/shared/qt_translations.h"
 #include "window_controls.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -34,7 +35,8 @@ struct Shown {
     QString filter;
     QStringList labels;
     QStringList buttons;
-    QStringList tools; // the tool buttons' tips
+    QStringList tools;  // the tool buttons' tips
+    QString folderType; // the type column of a folder
 };
 
 Shown read(QWidget& widget)
@@ -44,18 +46,22 @@ Shown read(QWidget& widget)
         return {};
     }
     auto* box = dialog->findChild<QDialogButtonBox*>();
-    Shown shown{dialog->directory().absolutePath(),
-                dialog->nameFilters(),
-                dialog->selectedNameFilter(),
-                {},
-                box != nullptr ? test::buttonTexts(*box) : QStringList(),
-                {}};
+    Shown shown;
+    shown.folder = dialog->directory().absolutePath();
+    shown.filters = dialog->nameFilters();
+    shown.filter = dialog->selectedNameFilter();
+    if (box != nullptr) {
+        shown.buttons = test::buttonTexts(*box);
+    }
     for (const QToolButton* tool : dialog->findChildren<QToolButton*>()) {
         if (tool->isVisible()) {
             shown.tools << tool->toolTip();
         }
     }
     shown.tools.sort();
+    if (const QAbstractFileIconProvider* icons = dialog->iconProvider()) {
+        shown.folderType = icons->type(QFileInfo(shown.folder));
+    }
     for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
         auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
         if (label != nullptr && label->isVisible()) {

@@ -33,7 +33,7 @@ namespace {
 // Removes the translators an earlier case installed.
 void removeTranslators()
 {
-    qDeleteAll(qApp->findChildren<QTranslator*>());
+    qDeleteAll(qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly));
 }
 
 } // namespace
