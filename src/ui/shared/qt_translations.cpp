@@ -9,32 +9,22 @@ namespace tramidoc::ui {
 
 namespace {
 
-// Texts whose context Qt 6 renamed, which translations made for the former one ("Folder" of the
-// file dialog's type column, under QAbstractFileIconProvider since Qt 6) do not name yet: they
-// are looked up under their former context.
-class RenamedContexts final : public QTranslator {
+// Qt's translations, with the texts whose context Qt 6 renamed looked up under their former one
+// where the translations made for it do not name the new one yet ("Folder" of the file dialog's
+// type column, under QAbstractFileIconProvider since Qt 6).
+class QtTranslations final : public QTranslator {
 public:
-    explicit RenamedContexts(const QTranslator& translations, QObject* parent)
-        : QTranslator(parent), translations_(translations)
-    {
-    }
-
-    [[nodiscard]] bool isEmpty() const override { return false; }
+    using QTranslator::QTranslator;
 
     [[nodiscard]] QString translate(const char* context, const char* sourceText,
                                     const char* disambiguation, int n) const override
     {
-        if (qstrcmp(context, "QAbstractFileIconProvider") != 0) {
-            return {};
+        const QString found = QTranslator::translate(context, sourceText, disambiguation, n);
+        if (!found.isEmpty() || qstrcmp(context, "QAbstractFileIconProvider") != 0) {
+            return found;
         }
-        const QString own = translations_.translate(context, sourceText, disambiguation, n);
-        return !own.isEmpty()
-                   ? own
-                   : translations_.translate("QFileDialog", sourceText, disambiguation, n);
+        return QTranslator::translate("QFileDialog", sourceText, disambiguation, n);
     }
-
-private:
-    const QTranslator& translations_;
 };
 
 } // namespace
@@ -50,7 +40,7 @@ bool installQtTranslations(const QLocale& system)
     QLocale::setDefault(locale);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     // Owned by the application, which reads it until it ends.
-    auto* translator = new QTranslator(QCoreApplication::instance());
+    auto* translator = new QtTranslations(QCoreApplication::instance());
     if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
@@ -59,8 +49,6 @@ bool installQtTranslations(const QLocale& system)
                             << folder << "); los textos de Qt quedan en inglés" << Qt::endl;
         return false;
     }
-    // Installed last, so asked first; it answers only what the translations miss.
-    QCoreApplication::installTranslator(new RenamedContexts(*translator, translator));
     return true;
 }
 
