@@ -15,6 +15,7 @@
 #include "ui/shared/cross_thread_notifier.h"
 #include "ui/shared/icon_lists.h"
 #include "ui/shared/message_box_notifier.h"
+#include "ui/shared/qt_translations.h"
 
 #include <memory>
 #include <optional>
@@ -73,6 +74,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(tramidoc::program::versionText());
     QApplication::setWindowIcon(tramidoc::ui::programIcon());
     QApplication::setDesktopFileName(QStringLiteral("tramidoc"));
+    // Before the first window: Qt's buttons and dialogs speak Spanish as the program does.
+    tramidoc::ui::installQtTranslations();
     tramidoc::app::quitOnTerminationSignals();
 
     tramidoc::ui::MessageBoxNotifier notifier;

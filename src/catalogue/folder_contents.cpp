@@ -117,7 +117,7 @@ void __arbol::eachImageOfFolder(int carpeta, const QDate& desde, const QString& 
                 return def.Name.compare(names[c], Qt::CaseInsensitive) == 0;
             });
             if (found == defs.end()) {
-                throw Error(QStringLiteral("Field '%1' not found").arg(names[c]));
+                throw Error(QStringLiteral("La consulta no tiene el campo '%1'").arg(names[c]));
             }
             at[c] = static_cast<int>(found - defs.begin());
         }

@@ -190,7 +190,7 @@ QueryField TImpQuery::FieldByName(const QString& name) const
 {
     const int index = columnIndex(name);
     if (index < 0) {
-        throw Error(QStringLiteral("Field '%1' not found").arg(FieldName(name)));
+        throw Error(QStringLiteral("La consulta no tiene el campo '%1'").arg(FieldName(name)));
     }
     return fieldAt(index);
 }
@@ -198,7 +198,7 @@ QueryField TImpQuery::FieldByName(const QString& name) const
 QueryField TImpQuery::Fields(int index) const
 {
     if (index < 0 || index >= FieldCount()) {
-        throw Error(QStringLiteral("Field index out of range: %1").arg(index));
+        throw Error(QStringLiteral("La consulta no tiene el campo número %1").arg(index));
     }
     return fieldAt(index);
 }

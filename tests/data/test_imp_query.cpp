@@ -209,6 +209,13 @@ private slots:
         q.Next();
         QVERIFY(q.Eof());
         QVERIFY_THROWS_EXCEPTION(tramidoc::Error, q.FieldByName(QStringLiteral("nada")));
+        try {
+            static_cast<void>(q.FieldByName(QStringLiteral("nada")));
+        } catch (const tramidoc::Error& e) {
+            // The error box shows it as it is.
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("La consulta no tiene el campo 'nada'"));
+        }
 
         q.setActive(false);
         q.SQL().clear();

@@ -1,8 +1,9 @@
 // Pictures of the windows for the documentation: the main window on a folder with its first
-// document previewed, the editor on that document, the search tab with every document found,
-// the configuration dialog and the splash; with --send, only the submission dialog after sending
-// the documents of those numbers. Run by scripts/screenshots on the catalogue it fills; the
-// windows come up through the start-up's code.
+// document previewed, the editor on that document, a question of the list's popup, the open
+// dialog of "Desde Archivo", the search tab with every document found, the configuration dialog
+// and the splash; with --send, only the submission dialog after sending the documents of those
+// numbers. Run by scripts/screenshots on the catalogue it fills; the windows come up through the
+// start-up's code, with Qt's texts in Spanish as the program loads them.
 #include "common/notifier.h"
 #include "common/program_identity.h"
 #include "session/program_session.h"
@@ -13,6 +14,8 @@
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_startup.h"
 #include "ui/main/splash_window.h"
+#include "ui/shared/message_box_notifier.h"
+#include "ui/shared/qt_translations.h"
 #include "ui/submission/submission_command.h"
 #include "ui/submission/submission_dialog.h"
 #include "ui/submission/submission_list_model.h"
@@ -23,14 +26,18 @@
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace tramidoc;
@@ -147,11 +154,37 @@ bool shootSubmission(TPrincipal& principal, const QStringList& numbers, const QS
     return saved;
 }
 
+// Runs `command`, which shows a modal box or dialog of Qt's; pictures it in `file` once it is up,
+// then closes it as Esc would.
+bool shootModal(const std::function<void()>& command, const QString& file)
+{
+    bool saved = false;
+    QTimer::singleShot(0, qApp, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            // Wide enough for the names and the dates, as a person would widen it.
+            if (qobject_cast<QFileDialog*>(dialog) != nullptr) {
+                dialog->resize(860, 460);
+                settle();
+                if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+                    for (int column = 0; column < details->model()->columnCount(); ++column) {
+                        details->resizeColumnToContents(column);
+                    }
+                }
+            }
+            saved = save(dialog, file);
+            dialog->reject();
+        }
+    });
+    command();
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    installQtTranslations();
     // The settings tramidocctl wrote are the desktop program's.
     program::setExecutableFileName(QStringLiteral("tramidoc"));
     QCommandLineParser options;
@@ -225,6 +258,25 @@ int main(int argc, char* argv[])
         modificar->trigger();
     }
     saved = editorShown && saved;
+
+    // "Marcar como no numerada en DNA" asks first, in the program's own box; the picture is taken
+    // and the question answered No, which changes nothing.
+    if (auto* marcar =
+            imagenes != nullptr ? imagenes->findChild<QAction*>(QStringLiteral("N3")) : nullptr) {
+        MessageBoxNotifier boxes;
+        setNotifier(&boxes);
+        saved = shootModal([marcar] { marcar->trigger(); },
+                           out.filePath(QStringLiteral("message-box.png"))) &&
+                saved;
+        setNotifier(nullptr);
+    }
+
+    // "Desde Archivo" opens the file dialog, in the documents folder; cancelled, it opens nothing.
+    if (auto* desdeArchivo = principal->findChild<QAction*>(QStringLiteral("DesdeArchivo1"))) {
+        saved = shootModal([desdeArchivo] { desdeArchivo->trigger(); },
+                           out.filePath(QStringLiteral("file-chooser.png"))) &&
+                saved;
+    }
 
     auto* tabs = principal->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     tabs->setCurrentIndex(1);

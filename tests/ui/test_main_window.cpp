@@ -300,7 +300,7 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("host");
-        QTest::addColumn<QString>("opened"); // empty: an error naming the setting instead
+        QTest::addColumn<QString>("opened"); // empty: an error naming its field instead
         QTest::newRow("Web DNA") << QStringLiteral("ToolButton15") << QStringLiteral("WEB_DNA")
                                  << QStringLiteral("aduana.example")
                                  << QStringLiteral("https://aduana.example/luciaxmenunuevo/"
@@ -345,9 +345,12 @@ private slots:
         if (opened.isEmpty()) {
             QVERIFY(browser.opened.isEmpty());
             QCOMPARE(fixture_.notes().errors().size(), 1);
-            QVERIFY2(fixture_.notes().errors().constFirst().contains(kConfiguracion +
-                                                                     QLatin1Char('/') + key),
-                     qPrintable(fixture_.notes().errors().constFirst()));
+            // The message names the configuration dialog's field, not the setting's key.
+            const QString error = fixture_.notes().errors().constFirst();
+            const QString field = action == QLatin1String("ToolButton14")
+                                      ? QStringLiteral("\"Servidor Norvalia:\"")
+                                      : QStringLiteral("\"Servidor Web DNA:\"");
+            QVERIFY2(error.contains(field) && !error.contains(key), qPrintable(error));
         } else {
             QCOMPARE(fixture_.notes().messages().size(), std::size_t{0});
             QCOMPARE(browser.opened, QList<QUrl>{QUrl(opened)});

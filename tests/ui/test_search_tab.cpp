@@ -2,15 +2,26 @@
 #include "catalogue/configuration.h"
 #include "catalogue/document_texts.h"
 #include "data/imp_query.h"
+#include "support/mono_page.h"
 #include "support/statements.h"
 #include "support/window_fixture.h"
+#include "ui/editor/editor_commands.h"
 #include "ui/images/image_list_view.h"
+#include "ui/main/main_window.h"
+#include "ui/main/main_window_startup.h"
+#include "ui/main/splash_window.h"
 #include "ui/search/search_tab.h"
 #include "window_controls.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <memory>
@@ -56,6 +67,49 @@ class TestSearchTab : public QObject {
     test::WindowFixture fixture_;
     std::unique_ptr<SearchTab> tab_;
     QString folderNumberFilter_;
+    // The main window with its search tab shown, and the numbers its editor was opened on.
+    std::unique_ptr<TPrincipal> principal_;
+    QStringList edited_;
+
+    // The main window on the "Busqueda" tab after a search for `numero`, its editor's modal run
+    // replaced by a note of the document it shows.
+    ImageListView* searchInTheWindow(const QString& numero)
+    {
+        principal_ = abrirPrincipal(fixture_.session(), false);
+        fixture_.notes().clear(); // what the first start says about its working folders
+        principal_->editorCommands().setDialogRunner([this](QDialog&) {
+            edited_ << fixture_.image().numero;
+            return static_cast<int>(QDialog::Rejected);
+        });
+        principal_->show();
+        principal_->activateWindow();
+        if (!QTest::qWaitForWindowActive(principal_.get())) {
+            return nullptr;
+        }
+        auto* tabs = test::control<QTabWidget>(*principal_, QStringLiteral("PageControl1"));
+        tabs->setCurrentWidget(&principal_->busqueda());
+        auto* field = test::control<QLineEdit>(principal_->busqueda(), QStringLiteral("numero"));
+        field->setFocus();
+        QTest::keyClicks(field, numero);
+        QTest::keyClick(field, Qt::Key_Return);
+        return principal_->busqueda().results();
+    }
+
+    // Clicks the list's row `row`, which makes it the selected and the current one.
+    static void clickRow(ImageListView* list, int row)
+    {
+        const QModelIndex index = list->model()->index(row, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    }
+
+    // The list's popup menu, opened as the Menu key opens it.
+    static QMenu* popupMenu(ImageListView* list)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                                list->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(list, &event);
+        return list->findChild<QMenu*>(QStringLiteral("PopupMenu2"));
+    }
 
     template <typename T> T* child(const char* name)
     {
@@ -89,14 +143,16 @@ private slots:
                     .arg(image.pais));
         }
         folderNumberFilter_.clear();
-        tab_ = std::make_unique<SearchTab>(fixture_.session().catalogue(),
-                                           fixture_.session().references(),
-                                           [this] { return folderNumberFilter_; });
+        tab_ = std::make_unique<SearchTab>(
+            fixture_.session().catalogue(), fixture_.session().document(),
+            fixture_.session().references(), false, [this] { return folderNumberFilter_; });
+        edited_.clear();
         tab_->fillLists();
     }
 
     void cleanup()
     {
+        principal_.reset();
         tab_.reset();
         fixture_.close();
     }
@@ -242,6 +298,107 @@ private slots:
         QTest::keyClick(numero, Qt::Key_Return);
         QCOMPARE(shownNumbers(*tab_->results()), (numbers("BL-120 BL-200")));
         QCOMPARE(tab_->results()->listModel()->rows().back().pais, QStringLiteral("Argentina"));
+    }
+
+    // The tab says how many documents the search found.
+    void countShown_data()
+    {
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("every one") << ""
+                                   << "Se encontraron 6 documentos";
+        QTest::newRow("some") << "FA-1"
+                              << "Se encontraron 3 documentos";
+        QTest::newRow("one") << "BL-200"
+                             << "Se encontró 1 documento";
+        QTest::newRow("none") << "ZZ"
+                              << "No se encontró ningún documento";
+    }
+
+    void countShown()
+    {
+        QFETCH(QString, numero);
+        QFETCH(QString, shown);
+        auto* encontrados = child<QLabel>("encontrados");
+        QCOMPARE(encontrados->text(), QString()); // nothing searched yet
+        QTest::keyClicks(child<QLineEdit>("numero"), numero);
+        QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+        QCOMPARE(encontrados->text(), shown);
+    }
+
+    // A found document opens in the editor as a listed one does, by each way a list offers.
+    void foundRowOpensTheEditor_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("double click") << "double click";
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("popup menu") << "popup menu";
+    }
+
+    void foundRowOpensTheEditor()
+    {
+        QFETCH(QString, way);
+        fixture_.addImage(QStringLiteral("FA-901"), {test::monoPage({400, 500}, {40, 40, 90, 20})});
+        fixture_.addImage(QStringLiteral("FA-902"), {test::monoPage({400, 500}, {40, 40, 90, 20})});
+        ImageListView* list = searchInTheWindow(QStringLiteral("FA-90"));
+        QVERIFY(list);
+        QCOMPARE(shownNumbers(*list), (numbers("FA-902 FA-901")));
+        clickRow(list, 1);
+        QVERIFY(list->hasFocus());
+        if (way == QLatin1String("double click")) {
+            const QModelIndex index = list->model()->index(1, 0);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                               list->visualRect(index).center());
+        } else if (way == QLatin1String("Enter")) {
+            QTest::keyClick(list, Qt::Key_Return);
+        } else {
+            QMenu* menu = popupMenu(list);
+            QVERIFY(menu);
+            QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 5000);
+            QAction* modificar = menu->defaultAction();
+            QVERIFY(modificar && modificar->isEnabled());
+            menu->hide();
+            modificar->trigger();
+        }
+        QCOMPARE(fixture_.notes().errors(), QStringList());
+        QCOMPARE(edited_, QStringList{QStringLiteral("FA-901")});
+        // Enter opened the document: it did not search again.
+        QCOMPARE(shownNumbers(*list), (numbers("FA-902 FA-901")));
+        QCOMPARE(list->selectedIds().size(), std::size_t{1});
+        QCOMPARE(fixture_.notes().errors(), QStringList());
+    }
+
+    // The popup offers the list's commands as Carpetas offers them on the search results.
+    void foundRowsHaveTheListCommands()
+    {
+        ImageListView* list = searchInTheWindow(QStringLiteral("FA-1"));
+        QVERIFY(list);
+        QCOMPARE(shownNumbers(*list), (numbers("FA-150 FA-120 FA-100")));
+        clickRow(list, 0);
+        QMenu* menu = popupMenu(list);
+        QVERIFY(menu);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 5000);
+        QStringList offered;
+        for (const QAction* action : menu->actions()) {
+            if (action->isVisible() && !action->isSeparator()) {
+                offered << action->objectName();
+            }
+        }
+        menu->hide();
+        QCOMPARE(offered, (QStringList{QStringLiteral("Modificar1"), QStringLiteral("Propiedades1"),
+                                       QStringLiteral("N4"), QStringLiteral("Guardarcomo1"),
+                                       QStringLiteral("N3")}));
+        // "Eliminar" by its key asks, deletes the document and lists the rest.
+        fixture_.notes().answer(Notifier::Button::Ok);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(fixture_.notes().unanswered(), 0);
+        QCOMPARE(fixture_.scalar(QStringLiteral("select count(*) from SCAN0002 where id=5")),
+                 QStringLiteral("0"));
+        QCOMPARE(shownNumbers(*list), (numbers("FA-120 FA-100")));
+        QCOMPARE(
+            test::control<QLabel>(principal_->busqueda(), QStringLiteral("encontrados"))->text(),
+            QStringLiteral("Se encontraron 2 documentos"));
+        QCOMPARE(fixture_.notes().errors(), QStringList());
     }
 
     void dateField_data()

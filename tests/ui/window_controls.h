@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QString>
@@ -9,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 namespace tramidoc::test {
 
@@ -45,6 +49,40 @@ inline void cancelTheNextProgress(QObject& context)
         QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
         cancelar->click();
     });
+}
+
+// The texts of the buttons `dialog` shows, without their mnemonics, sorted.
+inline QStringList buttonTexts(const QWidget& dialog)
+{
+    QStringList texts;
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        if (button->isVisible()) {
+            texts << QString(button->text()).remove(QLatin1Char('&'));
+        }
+    }
+    texts.sort();
+    return texts;
+}
+
+// Runs `ask`, which shows a modal dialog; once it is up, `answer` reads it and may close it. A
+// dialog left open, by the answer or by a failed check in it, is rejected, so that `ask` returns.
+inline void whileModal(const std::function<void()>& ask,
+                       const std::function<void(QWidget&)>& answer)
+{
+    bool seen = false;
+    QTimer::singleShot(0, qApp, [&] {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (shown == nullptr) {
+            return;
+        }
+        seen = true;
+        answer(*shown);
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    });
+    ask();
+    QVERIFY2(seen, "no dialog was shown");
 }
 
 } // namespace tramidoc::test

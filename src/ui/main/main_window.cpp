@@ -227,7 +227,14 @@ void TPrincipal::buildTabs(bool eliminarEnServidor)
     carpetas_ =
         new CarpetasTab(catalogue_, document_, references_, eliminarEnServidor, PageControl1_);
     busqueda_ = new SearchTab(
-        catalogue_, references_, [this] { return carpetas_->numberFilter(); }, PageControl1_);
+        catalogue_, document_, references_, eliminarEnServidor,
+        [this] { return carpetas_->numberFilter(); }, PageControl1_);
+    // A found document opens as a listed one does; the results then show what the editor left.
+    connectCommand(busqueda_->imageCommands(), &ImageListCommands::modifyRequested, this,
+                   [this](qint64 id) {
+                       editor_->modificar(id);
+                       busqueda_->refreshResults();
+                   });
     PageControl1_->addTab(carpetas_, commandIcon(CommandIcon::Carpetas),
                           QStringLiteral("Carpetas"));
     PageControl1_->addTab(busqueda_, commandIcon(CommandIcon::Busqueda),

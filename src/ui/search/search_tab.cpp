@@ -6,12 +6,14 @@
 #include "common/formats.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
+#include "ui/images/image_list_commands.h"
 #include "ui/images/image_list_view.h"
 #include "ui/shared/busy_cursor.h"
 #include "ui/shared/command_guard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,9 +44,23 @@ Control* addLabelled(QHBoxLayout* strip, const QString& name, const QString& lab
     return control;
 }
 
+// How many documents the search found, as the tab says it.
+QString foundText(std::size_t count)
+{
+    if (count == 0) {
+        return QStringLiteral("No se encontró ningún documento");
+    }
+    if (count == 1) {
+        return QStringLiteral("Se encontró 1 documento");
+    }
+    return QStringLiteral("Se encontraron %1 documentos")
+        .arg(formats::integer(static_cast<qint64>(count)));
+}
+
 } // namespace
 
-SearchTab::SearchTab(const CatalogueArea& catalogue, const ReferenceLists& references,
+SearchTab::SearchTab(const CatalogueArea& catalogue, const DocumentArea& document,
+                     const ReferenceLists& references, bool eliminarEnServidor,
                      std::function<QString()> numberFilter, QWidget* parent)
     : QWidget(parent), catalogue_(catalogue), references_(references),
       numberFilter_(std::move(numberFilter))
@@ -52,7 +68,9 @@ SearchTab::SearchTab(const CatalogueArea& catalogue, const ReferenceLists& refer
     setObjectName(QStringLiteral("tab_busqueda"));
     setAccessibleName(QStringLiteral("Busqueda"));
 
-    auto* strip = new QHBoxLayout;
+    auto* criteria = new QWidget;
+    auto* strip = new QHBoxLayout(criteria);
+    strip->setContentsMargins(0, 0, 0, 0);
     tipo_doc_ = addLabelled<QComboBox>(strip, QStringLiteral("tipo_doc"), QStringLiteral("Tipo"));
     tipo_doc_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     numero_ = addLabelled<QLineEdit>(strip, QStringLiteral("numero"), QStringLiteral("Numero"));
@@ -72,6 +90,10 @@ SearchTab::SearchTab(const CatalogueArea& catalogue, const ReferenceLists& refer
     BitBtn1_->setAccessibleName(QStringLiteral("Buscar"));
     BitBtn1_->setDefault(true);
     strip->addWidget(BitBtn1_);
+    strip->addSpacing(12);
+    encontrados_ = new QLabel;
+    encontrados_->setObjectName(QStringLiteral("encontrados"));
+    strip->addWidget(encontrados_);
     strip->addStretch();
 
     imagenes_busqueda_ = new ImageListView(ImageListModel::Kind::Search);
@@ -79,16 +101,40 @@ SearchTab::SearchTab(const CatalogueArea& catalogue, const ReferenceLists& refer
     imagenes_busqueda_->setAccessibleName(QStringLiteral("Imagenes encontradas"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(strip);
+    layout->addWidget(criteria);
     layout->addWidget(imagenes_busqueda_, 1);
 
+    // The results are the search results' system folder, as Carpetas shows it.
+    listCommands_ = new ImageListCommands(
+        imagenes_busqueda_,
+        [] {
+            return std::optional<TReg_Nodo>(
+                {.id = folderId(SystemFolder::Busqueda), .sistema = true, .hint = {}});
+        },
+        [this] { refreshResults(); }, catalogue, document, eliminarEnServidor);
+    imagenes_busqueda_->installEventFilter(this);
+
     connect(BitBtn1_, &QPushButton::clicked, this, &SearchTab::buscar);
-    // A default button acts on Enter only inside a dialog; the tab is not one.
+    // A default button acts on Enter only inside a dialog; the tab is not one. Enter in the
+    // criteria searches; on a found row it opens the document.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* enter = new QShortcut(key, this);
+        auto* enter = new QShortcut(key, criteria);
         enter->setContext(Qt::WidgetWithChildrenShortcut);
         connect(enter, &QShortcut::activated, this, &SearchTab::buscar);
     }
+}
+
+bool SearchTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == imagenes_busqueda_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            imagenes_busqueda_->currentIndex().isValid()) {
+            listCommands_->modificar();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SearchTab::fillLists()
@@ -122,14 +168,29 @@ void SearchTab::buscar()
         const int pais = paises_->currentIndex() > 0
                              ? references_.countries.doy_codigo(paises_->currentText())
                              : 0;
-        __arbol& contents = catalogue_.folderContents;
-        contents.realizar_busqueda(tipo, numero_->text(), pais, searchDate(), texto_->text());
-        TPaises& countries = references_.countries;
-        // The search results' folder ignores the date.
-        imagenes_busqueda_->listModel()->setRows(contents.cargo_imagenes_de_carpeta(
-            folderId(SystemFolder::Busqueda), {}, numberFilter_ ? numberFilter_() : QString(),
-            [&countries](int code) { return countries.doy_nombre(code); }));
+        catalogue_.folderContents.realizar_busqueda(tipo, numero_->text(), pais, searchDate(),
+                                                    texto_->text());
+        showResults();
     });
+}
+
+void SearchTab::refreshResults()
+{
+    const std::vector<qint64> selected = imagenes_busqueda_->selectedIds();
+    const qint64 current = imagenes_busqueda_->currentId();
+    const BusyCursor busy;
+    showResults();
+    imagenes_busqueda_->selectIds(selected, current);
+}
+
+void SearchTab::showResults()
+{
+    TPaises& countries = references_.countries;
+    // The search results' folder ignores the date.
+    imagenes_busqueda_->listModel()->setRows(catalogue_.folderContents.cargo_imagenes_de_carpeta(
+        folderId(SystemFolder::Busqueda), {}, numberFilter_ ? numberFilter_() : QString(),
+        [&countries](int code) { return countries.doy_nombre(code); }));
+    encontrados_->setText(foundText(imagenes_busqueda_->listModel()->rows().size()));
 }
 
 } // namespace tramidoc::ui

@@ -1,6 +1,9 @@
 #include "ui/shared/file_chooser.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace tramidoc::ui {
 
@@ -21,7 +24,27 @@ int indexOf(const QStringList& filters, const QString& chosen, int former)
     return at >= 0 ? static_cast<int>(at) + 1 : former;
 }
 
-// Qt's own dialogs, over the window that asks.
+// The patterns of a Qt filter ("Imagenes TIF (*.tif *.tiff)" gives *.tif and *.tiff).
+QStringList patternsOf(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    if (open < 0 || !filter.endsWith(QLatin1Char(')'))) {
+        return {};
+    }
+    return filter.mid(open + 1, filter.size() - open - 2)
+        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Where a dialog opens before the person has chosen anything: the documents folder, or the home
+// folder where there is none. Never the working folder, which holds the program's own files.
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// Qt's own dialogs, over the window that asks. Each opens where the person last chose a file or
+// a folder in this run.
 class QtFileChooser final : public FileChooser {
 public:
     std::optional<QString> saveFile(QWidget* parent, const QString& caption,
@@ -29,7 +52,7 @@ public:
     {
         QString selected = filterAt(filters, filterIndex);
         const QString name = QFileDialog::getSaveFileName(
-            parent, caption, QString(), filters.join(QStringLiteral(";;")), &selected,
+            parent, caption, startFolder(), filters.join(QStringLiteral(";;")), &selected,
             QFileDialog::DontConfirmOverwrite);
         return answer(name, filters, selected, filterIndex);
     }
@@ -37,29 +60,70 @@ public:
     std::optional<QString> openFile(QWidget* parent, const QString& caption,
                                     const QStringList& filters, int& filterIndex) override
     {
-        QString selected = filterAt(filters, filterIndex);
+        if (filters.size() < 2) {
+            QString selected = filterAt(filters, filterIndex);
+            const QString name = QFileDialog::getOpenFileName(
+                parent, caption, startFolder(), filters.join(QStringLiteral(";;")), &selected);
+            return answer(name, filters, selected, filterIndex);
+        }
+        const QStringList shown = QStringList{allSupported(filters)} + filters;
+        // 0 is the added filter; the caller's count on from 1, as they did without it.
+        QString selected = filterIndex >= 1 && filterIndex <= filters.size()
+                               ? filters.at(filterIndex - 1)
+                               : shown.first();
         const QString name = QFileDialog::getOpenFileName(
-            parent, caption, QString(), filters.join(QStringLiteral(";;")), &selected);
-        return answer(name, filters, selected, filterIndex);
+            parent, caption, startFolder(), shown.join(QStringLiteral(";;")), &selected);
+        const std::optional<QString> chosen = answer(name, filters, selected, filterIndex);
+        if (chosen && selected == shown.first()) {
+            filterIndex = 0;
+        }
+        return chosen;
     }
 
     std::optional<QString> directory(QWidget* parent, const QString& caption,
                                      const QString& start) override
     {
-        const QString name = QFileDialog::getExistingDirectory(parent, caption, start);
-        return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+        const QString name = QFileDialog::getExistingDirectory(
+            parent, caption, start.isEmpty() ? startFolder() : start);
+        if (name.isEmpty()) {
+            return std::nullopt;
+        }
+        folder_ = name;
+        return name;
     }
 
 private:
-    static std::optional<QString> answer(const QString& name, const QStringList& filters,
-                                         const QString& selected, int& filterIndex)
+    static QString allSupported(const QStringList& filters)
+    {
+        QStringList patterns;
+        for (const QString& filter : filters) {
+            for (const QString& pattern : patternsOf(filter)) {
+                if (!patterns.contains(pattern)) {
+                    patterns << pattern;
+                }
+            }
+        }
+        return QStringLiteral("Todos los archivos admitidos (") + patterns.join(QLatin1Char(' ')) +
+               QLatin1Char(')');
+    }
+
+    [[nodiscard]] QString startFolder() const
+    {
+        return !folder_.isEmpty() && QFileInfo(folder_).isDir() ? folder_ : documentsFolder();
+    }
+
+    std::optional<QString> answer(const QString& name, const QStringList& filters,
+                                  const QString& selected, int& filterIndex)
     {
         if (name.isEmpty()) {
             return std::nullopt;
         }
+        folder_ = QFileInfo(name).absolutePath();
         filterIndex = indexOf(filters, selected, filterIndex);
         return name;
     }
+
+    QString folder_;
 };
 
 FileChooser*& installed()

@@ -14,7 +14,10 @@ namespace tramidoc::ui {
 //
 // `filters` are Qt's ("TIFF (*.tif)"); `filterIndex` counts from 1 as the stored settings keep it
 // (0 or out of range picks the first) and comes back as the filter the person left selected.
-// Every call answers nothing when the person cancels.
+// Qt's dialogs open in the documents folder until the person chooses elsewhere, and an open
+// dialog of several filters puts "Todos los archivos admitidos" (every filter's patterns) first:
+// it is index 0, which 0 or out of range then picks. Every call answers nothing when the person
+// cancels.
 class FileChooser {
 public:
     FileChooser() = default;
