@@ -300,6 +300,27 @@ private slots:
         QCOMPARE(tab_->results()->listModel()->rows().back().pais, QStringLiteral("Argentina"));
     }
 
+    // Alt and the underlined letter reach each criterion; Alt+B searches.
+    void mnemonicsReachTheCriteria()
+    {
+        tab_->show();
+        tab_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tab_.get()));
+        const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_T, "tipo_doc"},
+                                                        {Qt::Key_N, "numero"},
+                                                        {Qt::Key_F, "fecha"},
+                                                        {Qt::Key_P, "paises"},
+                                                        {Qt::Key_X, "texto"}};
+        for (const auto& [key, name] : keys) {
+            QTest::keyClick(tab_.get(), key, Qt::AltModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>(name));
+        }
+        QTest::keyClick(tab_.get(), Qt::Key_N, Qt::AltModifier);
+        QTest::keyClicks(child<QLineEdit>("numero"), QStringLiteral("BL"));
+        QTest::keyClick(tab_.get(), Qt::Key_B, Qt::AltModifier);
+        QTRY_COMPARE(shownNumbers(*tab_->results()), (numbers("BL-120 BL-200")));
+    }
+
     // The tab says how many documents the search found.
     void countShown_data()
     {

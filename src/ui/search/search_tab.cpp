@@ -30,13 +30,14 @@ const QString kAllTypes = QStringLiteral("-- Todos los Documentos --");
 const QString kAllCountries = QStringLiteral("-- Todos los Paises --");
 constexpr int kNumeroMaxLength = 20;
 
-// A labelled control of the search strip; the label's text is the control's accessible name.
+// A labelled control of the search strip, reached by the label's mnemonic; the label's text
+// without it is the control's accessible name.
 template <typename Control>
 Control* addLabelled(QHBoxLayout* strip, const QString& name, const QString& label)
 {
     auto* control = new Control;
     control->setObjectName(name);
-    control->setAccessibleName(label);
+    control->setAccessibleName(QString(label).remove(QLatin1Char('&')));
     auto* caption = new QLabel(label);
     caption->setBuddy(control);
     strip->addWidget(caption);
@@ -71,21 +72,21 @@ SearchTab::SearchTab(const CatalogueArea& catalogue, const DocumentArea& documen
     auto* criteria = new QWidget;
     auto* strip = new QHBoxLayout(criteria);
     strip->setContentsMargins(0, 0, 0, 0);
-    tipo_doc_ = addLabelled<QComboBox>(strip, QStringLiteral("tipo_doc"), QStringLiteral("Tipo"));
+    tipo_doc_ = addLabelled<QComboBox>(strip, QStringLiteral("tipo_doc"), QStringLiteral("&Tipo"));
     tipo_doc_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    numero_ = addLabelled<QLineEdit>(strip, QStringLiteral("numero"), QStringLiteral("Numero"));
+    numero_ = addLabelled<QLineEdit>(strip, QStringLiteral("numero"), QStringLiteral("&Numero"));
     numero_->setMaxLength(kNumeroMaxLength);
-    fecha_ = addLabelled<QLineEdit>(strip, QStringLiteral("fecha"), QStringLiteral("Fecha:"));
+    fecha_ = addLabelled<QLineEdit>(strip, QStringLiteral("fecha"), QStringLiteral("&Fecha:"));
     fecha_->setInputMask(QStringLiteral("00/00/0000;_"));
     fecha_->setMaximumWidth(fecha_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) +
                             12);
-    paises_ = addLabelled<QComboBox>(strip, QStringLiteral("paises"), QStringLiteral("Pais"));
+    paises_ = addLabelled<QComboBox>(strip, QStringLiteral("paises"), QStringLiteral("&Pais"));
     paises_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    texto_ = addLabelled<QLineEdit>(strip, QStringLiteral("texto"), QStringLiteral("Texto"));
+    texto_ = addLabelled<QLineEdit>(strip, QStringLiteral("texto"), QStringLiteral("Te&xto"));
     texto_->setToolTip(
         QStringLiteral("Documentos cuyo texto contiene todas estas palabras, sin importar acentos "
                        "ni mayúsculas"));
-    BitBtn1_ = new QPushButton(QStringLiteral("Buscar"));
+    BitBtn1_ = new QPushButton(QStringLiteral("&Buscar"));
     BitBtn1_->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1_->setAccessibleName(QStringLiteral("Buscar"));
     BitBtn1_->setDefault(true);
