@@ -52,6 +52,24 @@ QPushButton* button(const QString& caption, const QString& name, const QString& 
     return b;
 }
 
+// A path field with its "..." button that opens the chooser; the button is given back to
+// connect.
+QPushButton* addBrowsedRow(QFormLayout* form, const QString& caption, QLineEdit* field,
+                           const QString& name, const QString& buttonName,
+                           const QString& buttonAccessible)
+{
+    auto* browse = button(QStringLiteral("..."), buttonName, buttonAccessible);
+    auto* row = new QHBoxLayout;
+    row->addWidget(field);
+    row->addWidget(browse);
+    field->setObjectName(name);
+    field->setAccessibleName(withoutMnemonic(caption));
+    auto* label = new QLabel(caption);
+    label->setBuddy(field);
+    form->addRow(label, row);
+    return browse;
+}
+
 QCheckBox* check(const QString& caption, const QString& name)
 {
     auto* box = new QCheckBox(caption);
@@ -159,17 +177,10 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
         address->setAccessibleDescription(
             QStringLiteral("dirección https del servicio, como https://servidor:puerto"));
     }
-    auto* caBrowse = button(QStringLiteral("..."), QStringLiteral("SpeedButton4"),
-                            QStringLiteral("Seleccione Archivo CA"));
-    auto* caRow = new QHBoxLayout;
-    caRow->addWidget(ca_file_);
-    caRow->addWidget(caBrowse);
-    ca_file_->setObjectName(QStringLiteral("ca_file"));
-    ca_file_->setAccessibleName(QStringLiteral("Archivo CA:"));
+    auto* caBrowse = addBrowsedRow(declaracion, QStringLiteral("Arc&hivo CA:"), ca_file_,
+                                   QStringLiteral("ca_file"), QStringLiteral("SpeedButton4"),
+                                   QStringLiteral("Seleccione Archivo CA"));
     ca_file_->setPlaceholderText(QStringLiteral("ninguno: solo las autoridades del sistema"));
-    auto* caLabel = new QLabel(QStringLiteral("Arc&hivo CA:"));
-    caLabel->setBuddy(ca_file_);
-    declaracion->addRow(caLabel, caRow);
     connect(caBrowse, &QPushButton::clicked, this, &Tconfig::seleccionarArchivoCa);
     declaracion->addRow(validar_res_);
     declaracion->addRow(validar_color_);
@@ -211,17 +222,11 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
     showReadingData({});
     connect(idiomas_lectura_, &QLineEdit::textChanged, datosLectura, showReadingData);
     // Files a network scanner or the mail leaves there become pending documents by themselves.
-    auto* intakeBrowse = button(QStringLiteral("..."), QStringLiteral("SpeedButton3"),
-                                QStringLiteral("Seleccione Carpeta de Entrada"));
-    auto* intakeRow = new QHBoxLayout;
-    intakeRow->addWidget(carpeta_entrada_);
-    intakeRow->addWidget(intakeBrowse);
-    carpeta_entrada_->setObjectName(QStringLiteral("carpeta_entrada"));
-    carpeta_entrada_->setAccessibleName(QStringLiteral("Carpeta de entrada:"));
+    auto* intakeBrowse =
+        addBrowsedRow(importacion, QStringLiteral("Carpeta de entrada:"), carpeta_entrada_,
+                      QStringLiteral("carpeta_entrada"), QStringLiteral("SpeedButton3"),
+                      QStringLiteral("Seleccione Carpeta de Entrada"));
     carpeta_entrada_->setPlaceholderText(QStringLiteral("ninguna"));
-    auto* intakeLabel = new QLabel(QStringLiteral("Carpeta de entrada:"));
-    intakeLabel->setBuddy(carpeta_entrada_);
-    importacion->addRow(intakeLabel, intakeRow);
     intervalo_entrada_->setRange(1, kMaximumIntakeInterval);
     intervalo_entrada_->setSuffix(QStringLiteral(" s"));
     addRow(importacion, QStringLiteral("Revisar cada:"), intervalo_entrada_,
