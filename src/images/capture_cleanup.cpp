@@ -20,7 +20,7 @@ void cleanUpPage(TPaginaImagen& page, const CleanupRules& rules)
         return;
     }
     const int dpi = page.Params.DpiX;
-    const PixPtr unbordered = withoutBorder(*original);
+    const PixPtr unbordered = withoutBorder(*original, dpi);
     if (!unbordered) {
         return;
     }
@@ -55,7 +55,7 @@ bool straightenPage(TPaginaImagen& page)
     const bool mono = image.format() == QImage::Format_Mono;
     const PixPtr original =
         toPix(mono ? image : binarization::toBlackAndWhite(image, page.Params.DpiX));
-    const PixPtr unbordered = original ? withoutBorder(*original) : nullptr;
+    const PixPtr unbordered = original ? withoutBorder(*original, page.Params.DpiX) : nullptr;
     const PixPtr cleaned = unbordered ? withoutSpecks(*unbordered, page.Params.DpiX) : nullptr;
     const std::optional<double> angle = cleaned ? trustedSkew(*cleaned) : std::nullopt;
     if (!angle) {

@@ -16,9 +16,7 @@ bool proposed(const TPaginaImagen& page)
 void keepAPage(TPaginasImagen& pages)
 {
     if (!pages.empty() && std::all_of(pages.begin(), pages.end(), proposed)) {
-        for (TPaginaImagen& page : pages) {
-            page.blank = BlankPage::No;
-        }
+        pages.get_item(0).blank = BlankPage::No;
     }
 }
 

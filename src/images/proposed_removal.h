@@ -9,8 +9,8 @@ namespace tramidoc {
 // The pages the import rules propose to remove as blank, from capture until the document is
 // saved. A document never becomes empty by them.
 
-// When every page is proposed, none is: with nothing but blank pages the rules cannot tell which
-// the person meant to keep.
+// When every page is proposed, the first is not: the document keeps a page, and the others stay
+// proposed, so that a batch the rules found all blank is shown as such.
 void keepAPage(TPaginasImagen& pages);
 
 // The numbers (from 1) of the pages proposed for removal.

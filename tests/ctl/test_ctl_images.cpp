@@ -844,8 +844,10 @@ private slots:
                                  << 2;
         QTest::newRow("kept") << QStringList{QStringLiteral("--conservar-blancas")}
                               << QList<bool>{true, false, true, false} << QString() << 4;
+        // Every page blank: the first stays, the others go.
         QTest::newRow("never every page")
-            << QStringList{} << QList<bool>{false, false} << QString() << 2;
+            << QStringList{} << QList<bool>{false, false}
+            << QStringLiteral("Pagina 2 en blanco: quitada (--conservar-blancas la guarda)\n") << 1;
     }
 
     void blankPagesNamedAndRemoved()

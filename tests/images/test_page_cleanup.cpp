@@ -1,13 +1,17 @@
 #include "common/progress.h"
+#include "edge_sheets.h"
+#include "images/capture_cleanup.h"
 #include "images/file_capture.h"
 #include "images/leptonica_pix.h"
 #include "images/page_cleanup.h"
 #include "images/proposed_removal.h"
+#include "images/scanner.h"
 #include "images/tiff_codec.h"
 #include "images/transforms.h"
 #include "support/isolated_environment.h"
 #include "support/page_measures.h"
 #include "support/pdf_pages.h"
+#include "support/sane_test_scanner.h"
 #include "support/scanned_sheets.h"
 
 #include <QFile>
@@ -92,7 +96,47 @@ int inkIn(const QImage& mono, QRect area)
     return blacks;
 }
 
+// The ink of `before` within `area` that `after` no longer has.
+int lostInk(const QImage& before, const QImage& after, QRect area)
+{
+    int lost = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            lost += test::isInk(before, x, y) && !test::isInk(after, x, y) ? 1 : 0;
+        }
+    }
+    return lost;
+}
+
+// A 1-bit page at 200 dpi after the border rule.
+QImage withoutItsBorder(const QImage& mono)
+{
+    const PixPtr pix = toPix(TPaginaImagen(mono).image());
+    const PixPtr cleaned = withoutBorder(*pix, 200);
+    return fromPix(*cleaned);
+}
+
+enum class Side { Left, Top, Right, Bottom };
+
+// A scan of `sheet` with the black lid beyond one of its sides only, and where the sheet lies.
+QImage lidBeside(const QImage& sheet, Side side, QRect* paper)
+{
+    const QImage scan = test::scannedSheet(sheet, 0, 21 + static_cast<int>(side), 8, 0);
+    const int lid = test::kLidBorder;
+    QRect kept(lid, lid, sheet.width(), sheet.height());
+    switch (side) {
+    case Side::Left: kept.setLeft(0); break;
+    case Side::Top: kept.setTop(0); break;
+    case Side::Right: kept.setRight(scan.width() - 1); break;
+    case Side::Bottom: kept.setBottom(scan.height() - 1); break;
+    }
+    *paper = QRect(QPoint(lid, lid) - kept.topLeft(), sheet.size());
+    return scan.copy(kept);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Side)
 
 class TestPageCleanup : public QObject {
     Q_OBJECT
@@ -101,6 +145,11 @@ class TestPageCleanup : public QObject {
     std::unique_ptr<test::IsolatedEnvironment> env_;
 
 private slots:
+    void initTestCase()
+    {
+        // SANE's folder outlives every test's own environment.
+        test::useSaneTestScanner();
+    }
     void init() { env_ = std::make_unique<test::IsolatedEnvironment>(); }
     void cleanup() { env_.reset(); }
 
@@ -197,6 +246,115 @@ private slots:
         QCOMPARE(imported(scan).blank, BlankPage::No);
     }
 
+    // Print that runs off the paper's edge is the document: the border rule leaves every pixel
+    // of it, fed in edge to edge as a lineart scanner gives it, through the import's threshold,
+    // or as a halftone.
+    void printToTheEdgeStays_data()
+    {
+        QTest::addColumn<QImage>("page");
+        QTest::addColumn<QRect>("printed");
+        const auto imported = [](const QImage& sheet) {
+            // No dust: what goes must be only what the border rule takes.
+            const QImage scan =
+                test::scannedSheet(sheet, 0, 19, 8, 0)
+                    .copy(test::kLidBorder, test::kLidBorder, sheet.width(), sheet.height());
+            return ::imported(scan, ImportRules{.tratamiento_color = 2}).image();
+        };
+        const test::EdgeSheet band = test::letterheadBand();
+        QTest::addRow("letterhead band") << test::lineart(band.sheet) << band.printed;
+        QTest::addRow("letterhead band, thresholded") << imported(band.sheet) << band.printed;
+        const test::EdgeSheet table = test::tableToTheEdges();
+        QTest::addRow("table") << test::lineart(table.sheet) << table.printed;
+        QTest::addRow("table, thresholded") << imported(table.sheet) << table.printed;
+        const test::EdgeSheet logo = test::logoCutByTheEdge();
+        QTest::addRow("logo") << test::lineart(logo.sheet) << logo.printed;
+        QTest::addRow("logo, thresholded") << imported(logo.sheet) << logo.printed;
+        const test::EdgeSheet photo = test::photoToTheEdge();
+        QTest::addRow("photo") << test::dithered(photo.sheet) << photo.printed;
+        QTest::addRow("photo, thresholded") << imported(photo.sheet) << photo.printed;
+    }
+
+    void printToTheEdgeStays()
+    {
+        QFETCH(QImage, page);
+        QFETCH(QRect, printed);
+        const QImage before = TPaginaImagen(page).image();
+        QVERIFY(inkIn(before, printed) > 0);
+        const QImage after = withoutItsBorder(page);
+        QCOMPARE(lostInk(before, after, printed), 0);
+    }
+
+    // The lid beyond any one side of the sheet goes; the sheet's text stays whole.
+    void theLidBesideASideGoes_data()
+    {
+        QTest::addColumn<Side>("side");
+        QTest::addRow("left") << Side::Left;
+        QTest::addRow("top") << Side::Top;
+        QTest::addRow("right") << Side::Right;
+        QTest::addRow("bottom") << Side::Bottom;
+    }
+
+    void theLidBesideASideGoes()
+    {
+        QFETCH(Side, side);
+        QRect paper;
+        const QImage scan = lidBeside(test::sheetWith(test::drawOneLine), side, &paper);
+        const QImage before = ::imported(scan, ImportRules{.tratamiento_color = 2}).image();
+        const QImage after = withoutItsBorder(before);
+        const QRect text(paper.left() + test::mm(18), paper.top() + test::mm(52), test::mm(160),
+                         test::mm(12));
+        QVERIFY(inkIn(before, text) > 1000);
+        QCOMPARE(lostInk(before, after, text), 0);
+        QRect lid = QRect(QPoint(0, 0), scan.size());
+        switch (side) {
+        case Side::Left: lid.setRight(paper.left() - 1); break;
+        case Side::Top: lid.setBottom(paper.top() - 1); break;
+        case Side::Right: lid.setLeft(paper.right() + 1); break;
+        case Side::Bottom: lid.setTop(paper.bottom() + 1); break;
+        }
+        QVERIFY(inkIn(before, lid) > lid.width() * lid.height() / 10);
+        QCOMPARE(inkIn(after, lid), 0);
+    }
+
+    // SANE's test scanner gives a grid of 10 mm squares, edge to edge: every rule on, each of
+    // its ten pages comes out as it went in, none proposed as blank.
+    void theTestScannersGridStays()
+    {
+        TPaginasImagen pages;
+        QVERIFY(escanear(QStringLiteral("test:0"), pages));
+        QCOMPARE(pages.count(), 10);
+        const TPaginasImagen scanned = pages;
+        applyImportRules(pages, kAllRules);
+        QCOMPARE(proposedPages(pages), QList<int>{});
+        for (int i = 0; i < pages.count(); ++i) {
+            const QImage before = scanned.get_item(i).image();
+            const QImage after = pages.get_item(i).image();
+            QCOMPARE(lostInk(before, after, before.rect()), 0);
+        }
+    }
+
+    // A batch of sheets with nothing on them but the lid round them: every page but the one the
+    // document keeps is proposed as blank, as it will be stored, and shown so.
+    void aBatchCleanedWhiteIsProposed()
+    {
+        TPaginasImagen pages;
+        for (const int seed : {31, 32, 33}) {
+            pages.add(scanned(test::scannedSheet(test::whiteSheet(), 0.5, seed)));
+        }
+        applyImportRules(pages, kAllRules);
+        QCOMPARE(proposedPages(pages), (QList<int>{2, 3}));
+        // The lid is gone from every page; what is left is a pair of specks or so.
+        for (const TPaginaImagen& page : pages) {
+            const QImage& image = page.image();
+            const int lid = test::kLidBorder - 20;
+            QCOMPARE(inkIn(image, QRect(0, 0, image.width(), lid)), 0);
+            QCOMPARE(inkIn(image, QRect(0, image.height() - lid, image.width(), lid)), 0);
+            QCOMPARE(inkIn(image, QRect(0, 0, lid, image.height())), 0);
+            QCOMPARE(inkIn(image, QRect(image.width() - lid, 0, lid, image.height())), 0);
+            QVERIFY(inkIn(image, image.rect()) < 100);
+        }
+    }
+
     // Specks go only when alone: the decimal point of an amount in small type stays.
     void specksGoButPointsOfAmountsStay()
     {
@@ -230,9 +388,9 @@ private slots:
         blanks.add(scanned(white));
         blanks.add(scanned(white));
         applyImportRules(blanks, kAllRules);
-        QCOMPARE(proposedPages(blanks), QList<int>{});
-        QCOMPARE(removeProposedPages(blanks), QList<int>{});
-        QCOMPARE(blanks.count(), 2);
+        QCOMPARE(proposedPages(blanks), QList<int>{2});
+        QCOMPARE(removeProposedPages(blanks), QList<int>{2});
+        QCOMPARE(blanks.count(), 1);
 
         TPaginasImagen pages;
         pages.add(scanned(white));
