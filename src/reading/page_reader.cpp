@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 
@@ -42,6 +43,12 @@ QString PageReader::read(const TPaginaImagen& page, const std::function<bool()>&
 {
     // Tesseract takes 1-bit rows with 1 for white; gray is the plain common form. A stored page
     // whose data cannot be decoded has no image either.
+    // Tesseract's OpenMP teams spin while they wait: on two cores the reader fights its own
+    // helpers, on many it burns several times the processor time, and an idle-priority reader's
+    // helpers are not idle. Its regions name their team size, which only the active-levels limit
+    // overrides; no active level runs every region on the reading thread alone. Set on every
+    // thread that reads, wherever the runtime keeps it.
+    omp_set_max_active_levels(0);
     const QImage gray =
         page.isNull() ? QImage() : page.image().convertToFormat(QImage::Format_Grayscale8);
     if (gray.isNull()) {

@@ -4,7 +4,10 @@
 #include "reading/proposals.h"
 #include "support/document_corpus.h"
 
+#include <QDir>
 #include <QtTest>
+
+#include <thread>
 
 using namespace tramidoc;
 
@@ -21,6 +24,7 @@ private slots:
     void pagesInOrder();
     void unreadablePageLeavesNoText();
     void badLanguages();
+    void readsOnItsOwnThread();
 };
 
 void TestPageReading::proposalsOfPages_data()
@@ -95,6 +99,28 @@ void TestPageReading::badLanguages()
     QVERIFY_THROWS_EXCEPTION(Error, PageReader(QStringLiteral("xxx")));
     // Names are paths under Tesseract's data folder: none leaves it.
     QVERIFY_THROWS_EXCEPTION(Error, PageReader(QStringLiteral("../../tmp/spa")));
+}
+
+// However wide the machine, a page is read on the thread that asks, with no team of helpers:
+// pages go across cores one engine each, and an idle-priority reader stays idle.
+void TestPageReading::readsOnItsOwnThread()
+{
+    const CorpusDocument document = corpusDocument({.typeIndex = 0, .variant = 2});
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .size();
+    };
+    const qsizetype before = threads();
+    qsizetype during = 0;
+    QString text;
+    std::thread reader([&] {
+        text = threadReader(QStringLiteral("spa+eng")).read(document.pages.get_item(0));
+        during = threads();
+    });
+    reader.join();
+    QVERIFY(!text.isEmpty());
+    QCOMPARE(during, before + 1);
 }
 
 } // namespace tramidoc::test
