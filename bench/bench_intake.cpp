@@ -1,7 +1,7 @@
 // The intake folder against the import by hand: the same 100 one-page PDFs, imported by
 // `tramidocctl import --proponer` run once per file one after the other (the watcher reads each
 // document's text as that does), and dropped at once into the folder
-// of a `tramidocctl vigilar` already running, timed until the last one is filed in procesados/
+// of a `tramidocctl watch` already running, timed until the last one is filed in procesados/
 // (after its document was committed). The watcher waits its default settling time before taking
 // them (TRAMIDOC_ENTRADA_ESPERA_MS changes it); the embedded default, a fresh one for the run.
 // Wall time; TRAMIDOCCTL names another build to compare with.
@@ -111,7 +111,7 @@ void intakeFolder(benchmark::State& state)
         QDir().mkpath(folder);
         QProcess watcher;
         watcher.setStandardOutputFile(QProcess::nullDevice());
-        watcher.start(tramidocctl(), {QStringLiteral("vigilar"), folder});
+        watcher.start(tramidocctl(), {QStringLiteral("watch"), folder});
         // Running once its first look has made its claim folder.
         const QString claims = folder + QStringLiteral("/en_curso");
         while (QDir(claims).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) {

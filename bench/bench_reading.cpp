@@ -52,7 +52,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -62,6 +61,8 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace tramidoc;
 
@@ -100,9 +101,7 @@ void corpus(benchmark::State& state)
         // Documents by page condition: all four right, any wrong, else some missing.
         std::map<QString, Tally> pages;
         std::vector<QString> misses;
-        QThreadPool pool;
-        pool.setMaxThreadCount(4);
-        QtConcurrent::blockingMap(&pool, choices, [&](const test::CorpusChoice& choice) {
+        const auto readOne = [&](const test::CorpusChoice& choice) {
             thread_local PageReader reader(kLanguages);
             const test::CorpusDocument document = test::corpusDocument(choice);
             const std::optional<QString> text = readDocumentText(reader, document.pages);
@@ -150,7 +149,20 @@ void corpus(benchmark::State& state)
             miss("tipo", proposals.tipo == document.tipo,
                  proposals.tipo ? QString::number(*proposals.tipo) : QStringLiteral("-"),
                  document.tipo ? QString::number(*document.tipo) : QStringLiteral("-"));
-        });
+        };
+        // Four readers, each taking the next document not yet taken.
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 4; ++r) {
+            readers.emplace_back([&] {
+                for (std::size_t i = next++; i < choices.size(); i = next++) {
+                    readOne(choices[i]);
+                }
+            });
+        }
+        for (auto& reader : readers) {
+            reader.join();
+        }
         const auto documents = static_cast<double>(choices.size());
         std::printf("\n%zu documents\n  field    right   wrong   none\n", choices.size());
         for (const char* field : {"Tipo", "Numero", "Fecha", "Pais"}) {

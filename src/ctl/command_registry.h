@@ -19,6 +19,10 @@ struct Command {
 
 std::vector<Command>& commands();
 
+// The command a name stands for: the current name for one some command had before every order
+// took an English verb, else `name` itself.
+QString currentCommandName(const QString& name);
+
 // Ends the command with `code` when the reason has been told already.
 struct ExitRequest {
     int code = 1;

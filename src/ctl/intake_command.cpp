@@ -25,7 +25,7 @@ int watch(QStringList arguments)
     const Arguments args(arguments);
     args.allowOnly({});
     if (args.positional().size() > 1) {
-        throw Error(QStringLiteral("Uso: vigilar [CARPETA]"));
+        throw Error(QStringLiteral("Uso: watch [CARPETA]"));
     }
     IntakeOptions options = intakeOptions(args.positional().value(0));
     if (options.folder.isEmpty()) {
@@ -53,8 +53,8 @@ int watch(QStringList arguments)
 }
 
 const CommandRegistrar watchCommand{{
-    QStringLiteral("vigilar"),
-    QStringLiteral("vigilar [CARPETA]"),
+    QStringLiteral("watch"),
+    QStringLiteral("watch [CARPETA]"),
     QStringLiteral("importa cada archivo TIFF, JPEG, BMP, GIF o PDF que llega a la carpeta de "
                    "entrada (la indicada o IMPORTACION/CARPETA_ENTRADA) como documento pendiente "
                    "y lo archiva en procesados/ o rechazados/; no termina"),

@@ -79,7 +79,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     const QString name = args.takeFirst();
-    if (const tramidoc::ctl::Command* command = findCommand(name)) {
+    if (const tramidoc::ctl::Command* command =
+            findCommand(tramidoc::ctl::currentCommandName(name))) {
         // Whatever a command raises is printed, never left to end the process.
         try {
             return command->run(args);

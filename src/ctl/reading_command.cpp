@@ -14,7 +14,7 @@ namespace tramidoc::ctl {
 
 namespace {
 
-// Documents read by one `leer` without --todos, the newest first.
+// Documents read by one `read` without --todos, the newest first.
 constexpr int kBatch = 100;
 
 int readStored(QStringList arguments)
@@ -25,7 +25,7 @@ int readStored(QStringList arguments)
     const Arguments args(arguments, all);
     args.allowOnly(all);
     if (!args.positional().isEmpty()) {
-        throw Error(QStringLiteral("Uso: leer [--todos]"));
+        throw Error(QStringLiteral("Uso: read [--todos]"));
     }
     auto session = openSession(switches);
     QTextStream progress(stderr);
@@ -44,8 +44,8 @@ int readStored(QStringList arguments)
 }
 
 const CommandRegistrar readCommand{{
-    QStringLiteral("leer"),
-    QStringLiteral("leer [--todos]"),
+    QStringLiteral("read"),
+    QStringLiteral("read [--todos]"),
     QStringLiteral("lee el texto de los documentos guardados que aún no lo tienen (los %1 más "
                    "nuevos, o todos con --todos) y lo guarda para la búsqueda por texto")
         .arg(kBatch),

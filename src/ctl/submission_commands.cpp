@@ -76,7 +76,7 @@ int dae(QStringList arguments)
 int send(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
-    // `leer` says --todos of its documents: either word is taken.
+    // `read` says --todos of its documents: either word is taken.
     const QStringList every{QStringLiteral("todas"), QStringLiteral("todos")};
     const Arguments args(arguments, every);
     args.allowOnly(every);

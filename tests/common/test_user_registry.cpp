@@ -6,11 +6,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace tramidoc;
 
@@ -95,19 +96,20 @@ private slots:
         constexpr int kWriters = 4;
         constexpr int kWrites = 25;
         std::atomic<int> failures{0};
-        QList<QFuture<void>> writers;
+        std::vector<std::thread> writers;
+        writers.reserve(kWriters);
         for (int w = 0; w < kWriters; ++w) {
-            writers.append(QtConcurrent::run([w, key, &failures] {
+            writers.emplace_back([w, key, &failures] {
                 UserRegistry registry;
                 for (int i = 0; i < kWrites; ++i) {
                     if (!registry.writeInteger(key, QStringLiteral("W%1_%2").arg(w).arg(i), i)) {
                         ++failures;
                     }
                 }
-            }));
+            });
         }
         for (auto& writer : writers) {
-            writer.waitForFinished();
+            writer.join();
         }
         QCOMPARE(failures.load(), 0);
         UserRegistry registry;

@@ -414,14 +414,14 @@ private slots:
     }
 
     // An option the command does not know is named as such even where it ends the line, and
-    // `leer` and `send` take --todos and --todas alike.
+    // `read` and `send` take --todos and --todas alike.
     void optionsAreCheckedByName_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("told");
         QTest::newRow("unknown last option")
-            << QStringList{QStringLiteral("leer"), QStringLiteral("--nada")} << 1
+            << QStringList{QStringLiteral("read"), QStringLiteral("--nada")} << 1
             << QStringLiteral("Opción desconocida: --nada");
         QTest::newRow("misspelt option without value")
             << QStringList{QStringLiteral("list"), QStringLiteral("--carpetas")} << 1
@@ -429,8 +429,8 @@ private slots:
         QTest::newRow("known option without value")
             << QStringList{QStringLiteral("list"), QStringLiteral("--carpeta")} << 1
             << QStringLiteral("Falta el valor de --carpeta");
-        QTest::newRow("leer --todas")
-            << QStringList{QStringLiteral("leer"), QStringLiteral("--todas")} << 0 << QString();
+        QTest::newRow("read --todas")
+            << QStringList{QStringLiteral("read"), QStringLiteral("--todas")} << 0 << QString();
         QTest::newRow("send --todos")
             << QStringList{QStringLiteral("send"), QStringLiteral("--todos")} << 0
             << QStringLiteral("No hay imagenes pendientes");
@@ -468,6 +468,34 @@ private slots:
         QVERIFY2(run.code == 0, qPrintable(run.err));
     }
 
+    // Scripts and units written for the orders' former Spanish names reach the same command:
+    // its own usage or output answers.
+    void formerCommandNamesStillWork_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("leer --todos")
+            << QStringList{QStringLiteral("leer"), QStringLiteral("--todos")} << 0
+            << QStringLiteral("Leídos ") << QString();
+        QTest::newRow("vigilar, two folders")
+            << QStringList{QStringLiteral("vigilar"), QStringLiteral("a"), QStringLiteral("b")} << 1
+            << QString() << QStringLiteral("Uso: watch [CARPETA]");
+    }
+
+    void formerCommandNamesStillWork()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Run run = ctl(arguments);
+        QVERIFY2(run.code == code, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith(out), qPrintable(run.out));
+        QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    }
+
     void helpIsSpanishAndListsEveryCommand()
     {
         const Run help = ctl({QStringLiteral("--help")});
@@ -477,12 +505,14 @@ private slots:
              {QStringLiteral("folder add NOMBRE"), QStringLiteral("file ID CARPETA"),
               QStringLiteral("move ID ORIGEN DESTINO"), QStringLiteral("unfile ID CARPETA"),
               QStringLiteral("types\n"), QStringLiteral("countries\n"),
-              QStringLiteral("import ARCHIVO"), QStringLiteral("init [--directorio DIR]")}) {
+              QStringLiteral("import ARCHIVO"), QStringLiteral("init [--directorio DIR]"),
+              QStringLiteral("read [--todos]"), QStringLiteral("watch [CARPETA]")}) {
             QVERIFY2(help.out.contains(QStringLiteral("\n  ") + usage), qPrintable(usage));
         }
         // Only the current spellings are shown.
-        for (const QString& former : {QStringLiteral("--folder"), QStringLiteral("--all"),
-                                      QStringLiteral("--scanner"), QStringLiteral("--dir ")}) {
+        for (const QString& former :
+             {QStringLiteral("--folder"), QStringLiteral("--all"), QStringLiteral("--scanner"),
+              QStringLiteral("--dir "), QStringLiteral("leer"), QStringLiteral("vigilar")}) {
             QVERIFY2(!help.out.contains(former), qPrintable(former));
         }
         const Run unknown = ctl({QStringLiteral("mkdir")});

@@ -1,5 +1,5 @@
 // The reading through the command line: `import --proponer` taking what the reading proposes
-// for the fields not given, and `leer` reading the stored documents that have no text.
+// for the fields not given, and `read` reading the stored documents that have no text.
 #include "common/formats.h"
 #include "support/ctl_program.h"
 #include "support/document_corpus.h"
@@ -30,7 +30,7 @@ class TestCtlReading : public QObject {
 
     [[nodiscard]] static Run readAll()
     {
-        return ctlOk({QStringLiteral("leer"), QStringLiteral("--todos")});
+        return ctlOk({QStringLiteral("read"), QStringLiteral("--todos")});
     }
 
 private slots:
@@ -53,7 +53,7 @@ private slots:
     void cleanupTestCase() { env_.reset(); }
 
     // Every field from the reading, told on standard error; the id alone on standard output;
-    // the text stored with the document, so `leer` finds nothing left to read.
+    // the text stored with the document, so `read` finds nothing left to read.
     void importTakesTheProposals()
     {
         const Run run = ctlOk({QStringLiteral("import"), pdf_, QStringLiteral("--proponer")});

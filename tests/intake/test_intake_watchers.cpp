@@ -1,4 +1,4 @@
-// The intake folder watched by several `tramidocctl vigilar` at once, with files arriving whole,
+// The intake folder watched by several `tramidocctl watch` at once, with files arriving whole,
 // broken, twice and slowly, and with the watchers killed at random moments: every good file is
 // imported exactly once, every broken one is refused with its reason, nothing is imported half.
 #include "data/db_conn.h"
@@ -185,7 +185,7 @@ class TestIntakeWatchers : public QObject {
         watcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         watcher->setStandardOutputFile(QProcess::nullDevice());
         watcher->start(QStringLiteral(TRAMIDOCCTL_EXE),
-                       QStringList{QStringLiteral("vigilar"), folder} + switches_);
+                       QStringList{QStringLiteral("watch"), folder} + switches_);
         if (!watcher->waitForStarted()) {
             qFatal("the watcher did not start");
         }
@@ -355,7 +355,7 @@ private slots:
     // Without a folder given or set there is nothing to watch: the command says how to set one.
     void watchingNoFolderIsRefused()
     {
-        const test::ProgramRun run = test::ctl(QStringList{QStringLiteral("vigilar")} + switches_);
+        const test::ProgramRun run = test::ctl(QStringList{QStringLiteral("watch")} + switches_);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(QStringLiteral("IMPORTACION/CARPETA_ENTRADA")),
                  qPrintable(run.err));
