@@ -1,6 +1,8 @@
 #include "intake/file_import.h"
 
 #include "catalogue/configuration_settings.h"
+#include "catalogue/imported_files.h"
+#include "common/clock.h"
 #include "common/error.h"
 #include "common/notifier.h"
 #include "images/document_rules.h"
@@ -94,9 +96,9 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         return {FileImport::Outcome::Retry, 0, e.message(), {}};
     }
     const QString digest = contentDigest(file.content);
-    DBConn& db = session.catalogue().connection;
+    ImportedFiles digests(session.catalogue().connection);
     try {
-        if (const auto id = importedDocument(db, digest)) {
+        if (const auto id = digests.document(digest)) {
             return {FileImport::Outcome::Duplicate, *id, {}, {}};
         }
     } catch (const std::exception& e) {
@@ -144,12 +146,12 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
     }
     copyEntry(record, entry);
     try {
-        record.salvar([&](qint64 id) { recordDigest(db, digest, id, name); });
+        record.salvar([&](qint64 id) { digests.record(digest, id, name, Clock::now()); });
     } catch (const std::exception& e) {
         const QString reason = QString::fromUtf8(e.what());
         // Another watcher imported the same content meanwhile: its record refused this one.
         try {
-            if (const auto id = importedDocument(db, digest)) {
+            if (const auto id = digests.document(digest)) {
                 return {FileImport::Outcome::Duplicate, *id, {}, {}};
             }
         } catch (const std::exception&) {

@@ -314,6 +314,31 @@ private slots:
         QCOMPARE(QFileInfo::exists(folder_ + QStringLiteral("/procesados/c.bmp")), takenBack);
     }
 
+    // The record of what was imported keeps each file's name as it arrived, whatever it holds.
+    void theRecordKeepsTheNameAsItArrived_data()
+    {
+        QTest::addColumn<QString>("name");
+        // Apostrophes, the statement's own parameter markers, a backslash and accents.
+        for (const QString& name :
+             {QStringLiteral("O'Neil ''x''.bmp"), QStringLiteral("a :digesto :archivo.bmp"),
+              QStringLiteral("factura\\ñandú ü.bmp")}) {
+            QTest::newRow(name.toUtf8().constData()) << name;
+        }
+    }
+
+    void theRecordKeepsTheNameAsItArrived()
+    {
+        QFETCH(QString, name);
+        writeFile(folder_ + QLatin1Char('/') + name, bmpPage(64, 48, cases_ % 60));
+        auto watcher = intake();
+        const QList<qint64> imported = twoLooks(*watcher).imported;
+        QCOMPARE(imported.size(), 1);
+        QCOMPARE(test::scalar(*db_, QStringLiteral("select archivo from SCAN0009 where "
+                                                   "id_imagen=") +
+                                        QString::number(imported.first())),
+                 name);
+    }
+
     // A scanner that reuses its names: a second file of the same name is a document of its own
     // and is filed beside the first, never over it.
     void aReusedNameIsFiledBesideTheFirst()
