@@ -5,10 +5,8 @@
 #include "common/clock.h"
 #include "common/error.h"
 #include "common/notifier.h"
-#include "images/document_rules.h"
 #include "images/document_save.h"
 #include "images/proposed_removal.h"
-#include "images/transforms.h"
 #include "intake/content_digests.h"
 #include "intake/intake_entry.h"
 #include "reading/new_document_reading.h"
@@ -134,15 +132,15 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         proposals = readNewDocument(record);
     }
     const DocumentEntry entry = intakeEntry(session, name, file.modified, proposals);
-    if (auto refusal = checkPageCount(record.Paginas.count())) {
-        return refused(*refusal);
-    }
+    const auto typeName = [&](int tipo) {
+        return session.references().scanTypes.doy_nombre(tipo, config.viaRade());
+    };
+    const auto knownCountry = [&](int pais) {
+        return !session.references().countries.doy_nombre(pais).trimmed().isEmpty();
+    };
     if (auto refusal =
-            checkPages(record.Paginas, config.no_valida_BN, config.no_valida_resolucion)) {
-        return refused(*refusal);
-    }
-    if (auto refusal = checkNumero(entry.numero)) {
-        return refused(*refusal);
+            checkDocument(record, config, entry, typeName, knownCountry, {}, intakeChecks())) {
+        return refused(refusal->message);
     }
     copyEntry(record, entry);
     try {
