@@ -54,6 +54,13 @@ void __arbol::fileInFolder(qint64 imagen, int carpeta)
     }
 }
 
+bool __arbol::imageExists(qint64 imagen)
+{
+    return sql::oneValue(cons_, {QStringLiteral("select id from SCAN0002"),
+                                 QStringLiteral("where id=") + formats::integer(imagen)})
+        .has_value();
+}
+
 QStringList __arbol::folderStatement(int carpeta) const
 {
     const QString empty = cons_.StrQuoted(QString());

@@ -60,6 +60,8 @@ public:
     bool isFiled(qint64 imagen, int carpeta);
     // Files the image in a folder, once.
     void fileInFolder(qint64 imagen, int carpeta);
+    // Whether the catalogue holds that image.
+    bool imageExists(qint64 imagen);
 
     // The folder's images, newest first: from `desde` on (but for the search results), and whose
     // number contains `numero` when it is not empty.

@@ -3,7 +3,6 @@
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
 #include "ctl/session_access.h"
-#include "data/query_reading.h"
 
 #include <QTextStream>
 
@@ -58,16 +57,9 @@ int list(const QStringList& rest, const QStringList& switches)
 {
     Arguments(rest).allowOnly({});
     auto session = openSession(switches);
-    TImpQuery cons(session->catalogue().connection);
-    std::vector<int> codes;
-    sql::eachRow(cons,
-                 {QStringLiteral("select codigo from SCAN0007"), QStringLiteral("order by codigo")},
-                 [&codes](const TImpQuery& row) {
-                     codes.push_back(static_cast<int>(row.Fields(0).AsInteger()));
-                 });
     QTextStream out(stdout);
     __declarantes_imagen& declarant = session->customs().declarants;
-    for (const int code : codes) {
+    for (const int code : declarant.codes()) {
         if (declarant.cargo(code)) {
             out << code << '\t' << declarant.nombre << '\t'
                 << session->references().identityTypes.doy_nombre(declarant.tipo_doc) << '\t'

@@ -5,7 +5,6 @@
 #include "ctl/catalogue_access.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
-#include "data/query_reading.h"
 
 #include <QTextStream>
 
@@ -61,9 +60,7 @@ QString checkedName(const QString& name)
 
 void requireImage(const CatalogueSession& session, qint64 image)
 {
-    TImpQuery cons(session.catalogue().connection);
-    if (!sql::oneValue(cons, {QStringLiteral("select id from SCAN0002"),
-                              QStringLiteral("where id=") + formats::integer(image)})) {
+    if (!session.catalogue().folderContents.imageExists(image)) {
         throw Error(QStringLiteral("No existe la imagen ") + formats::integer(image));
     }
 }

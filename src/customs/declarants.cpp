@@ -68,6 +68,17 @@ QStringList __declarantes_imagen::cargo_combo()
     return names;
 }
 
+std::vector<int> __declarantes_imagen::codes()
+{
+    std::vector<int> all;
+    sql::eachRow(cons,
+                 {QStringLiteral("select codigo from SCAN0007"), QStringLiteral("order by codigo")},
+                 [&all](const TImpQuery& row) {
+                     all.push_back(static_cast<int>(row.Fields(0).AsInteger()));
+                 });
+    return all;
+}
+
 int __declarantes_imagen::doy_codigo(const QString& wantedName)
 {
     const std::optional<QueryField> found =

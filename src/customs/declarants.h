@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace tramidoc {
 
 class DBConn;
@@ -23,6 +25,8 @@ public:
     bool cargo(int cod);
     // Every name, sorted.
     QStringList cargo_combo();
+    // Every declarant's code, in order.
+    std::vector<int> codes();
     // 0 when no declarant has that name.
     int doy_codigo(const QString& wantedName);
     // Empty when there is no such declarant.

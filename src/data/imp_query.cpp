@@ -278,6 +278,7 @@ void TImpQuery::execText(const QString& text)
 
 QString TImpQuery::ExecSQL()
 {
+    substituteParameters();
     const QString text = statementText();
     execText(text);
     if (validarUpdate_) {

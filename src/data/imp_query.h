@@ -58,8 +58,8 @@ public:
     void GetFieldNames(QStringList& list) const;
     [[nodiscard]] std::vector<FieldDef> FieldDefs() const;
 
-    // Adds a text parameter: at the next open every ":name" of the statement becomes the
-    // value written as a quoted text, as StrQuoted gives it.
+    // Adds a text parameter: at the next open or run every ":name" of the statement becomes
+    // the value written as a quoted text, as StrQuoted gives it.
     void ParamByName(const QString& param, const QString& value);
     [[nodiscard]] const QStringList& Parameters() const { return params_; }
 

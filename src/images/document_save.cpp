@@ -25,11 +25,11 @@ bool askNotifier(const QString& question)
 std::optional<SaveRefusal> checkDocument(TImagen& imagen, const __config& config,
                                          const DocumentEntry& entry, const TypeName& typeName,
                                          const std::function<bool(int)>& isKnownCountry,
-                                         const ConfirmDuplicate& confirm)
+                                         const ConfirmDuplicate& confirm, const SaveChecks& checks)
 {
     using Field = SaveRefusal::Field;
     const QString name = entry.tipo == 0 ? QString() : typeName(entry.tipo);
-    if (name.isEmpty()) {
+    if (name.isEmpty() && (entry.tipo == 0 || entry.tipo != checks.unlistedType)) {
         return SaveRefusal{QStringLiteral("Debe seleccionar tipo de Documento"), Field::Tipo};
     }
     const QString number = entry.numero.trimmed();
@@ -51,14 +51,15 @@ std::optional<SaveRefusal> checkDocument(TImagen& imagen, const __config& config
     if (!date.isValid() || date.year() < 1900) {
         return SaveRefusal{QStringLiteral("Fecha del Documento invalida"), Field::Fecha};
     }
-    if (entry.pais == 0 || !isKnownCountry(entry.pais)) {
+    if (entry.pais == 0 ? checks.countryRequired : !isKnownCountry(entry.pais)) {
         return SaveRefusal{QStringLiteral("Debe seleccionar Pais del emisor del Documento"),
                            Field::Pais};
     }
     if (auto refusal = checkObservaciones(entry.observaciones)) {
         return SaveRefusal{*refusal, Field::Observaciones};
     }
-    if (imagen.ExisteClave(imagen.id, entry.pais, date, number, entry.tipo)) {
+    if (checks.duplicateQuestion &&
+        imagen.ExisteClave(imagen.id, entry.pais, date, number, entry.tipo)) {
         const bool goOn = confirm ? confirm(kDuplicate) : askNotifier(kDuplicate);
         if (!goOn) {
             return SaveRefusal{QString(), Field::Numero};

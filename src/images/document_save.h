@@ -32,13 +32,26 @@ using ConfirmDuplicate = std::function<bool(const QString& question)>;
 // The name of a type code in the editor's list; empty when the list does not hold it.
 using TypeName = std::function<QString(int tipo)>;
 
+// Where a save nobody watches checks otherwise than the editor: the intake's documents wait
+// among the pending ones for the person to complete them before they are sent.
+struct SaveChecks {
+    // Off: a document may be stored with no country (one that is given is still checked).
+    bool countryRequired = true;
+    // Off: another document with the same country, date, number and type neither stops the
+    // save nor asks.
+    bool duplicateQuestion = true;
+    // A type code that stands though the list does not name it; 0 for none.
+    int unlistedType = 0;
+};
+
 // The editor's save checks in their order (type, the number a type fixes, number, date, country,
 // remarks, duplicate question, at least one page, the pages' black-and-white and resolution
 // checks); nothing when the entry may be saved. The record is not changed.
 std::optional<SaveRefusal> checkDocument(TImagen& imagen, const __config& config,
                                          const DocumentEntry& entry, const TypeName& typeName,
                                          const std::function<bool(int)>& isKnownCountry,
-                                         const ConfirmDuplicate& confirm = {});
+                                         const ConfirmDuplicate& confirm = {},
+                                         const SaveChecks& checks = {});
 // Copies an entry that passed the checks into the record, ready for `salvar`.
 void copyEntry(TImagen& imagen, const DocumentEntry& entry);
 

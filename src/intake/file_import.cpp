@@ -1,12 +1,12 @@
 #include "intake/file_import.h"
 
 #include "catalogue/configuration_settings.h"
+#include "catalogue/imported_files.h"
+#include "common/clock.h"
 #include "common/error.h"
 #include "common/notifier.h"
-#include "images/document_rules.h"
 #include "images/document_save.h"
 #include "images/proposed_removal.h"
-#include "images/transforms.h"
 #include "intake/content_digests.h"
 #include "intake/intake_entry.h"
 #include "reading/new_document_reading.h"
@@ -94,9 +94,9 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         return {FileImport::Outcome::Retry, 0, e.message(), {}};
     }
     const QString digest = contentDigest(file.content);
-    DBConn& db = session.catalogue().connection;
+    ImportedFiles digests(session.catalogue().connection);
     try {
-        if (const auto id = importedDocument(db, digest)) {
+        if (const auto id = digests.document(digest)) {
             return {FileImport::Outcome::Duplicate, *id, {}, {}};
         }
     } catch (const std::exception& e) {
@@ -132,24 +132,24 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         proposals = readNewDocument(record);
     }
     const DocumentEntry entry = intakeEntry(session, name, file.modified, proposals);
-    if (auto refusal = checkPageCount(record.Paginas.count())) {
-        return refused(*refusal);
-    }
+    const auto typeName = [&](int tipo) {
+        return session.references().scanTypes.doy_nombre(tipo, config.viaRade());
+    };
+    const auto knownCountry = [&](int pais) {
+        return !session.references().countries.doy_nombre(pais).trimmed().isEmpty();
+    };
     if (auto refusal =
-            checkPages(record.Paginas, config.no_valida_BN, config.no_valida_resolucion)) {
-        return refused(*refusal);
-    }
-    if (auto refusal = checkNumero(entry.numero)) {
-        return refused(*refusal);
+            checkDocument(record, config, entry, typeName, knownCountry, {}, intakeChecks())) {
+        return refused(refusal->message);
     }
     copyEntry(record, entry);
     try {
-        record.salvar([&](qint64 id) { recordDigest(db, digest, id, name); });
+        record.salvar([&](qint64 id) { digests.record(digest, id, name, Clock::now()); });
     } catch (const std::exception& e) {
         const QString reason = QString::fromUtf8(e.what());
         // Another watcher imported the same content meanwhile: its record refused this one.
         try {
-            if (const auto id = importedDocument(db, digest)) {
+            if (const auto id = digests.document(digest)) {
                 return {FileImport::Outcome::Duplicate, *id, {}, {}};
             }
         } catch (const std::exception&) {

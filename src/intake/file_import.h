@@ -25,9 +25,9 @@ struct FileImport {
 
 // Imports a claimed file as `tramidocctl import --proponer` does (the whole file read as a new
 // document with the import rules, the pages proposed blank removed, its text read unless
-// reading is off, the editor's checks of its pages, the record's save), the fields chosen by
-// `intakeEntry`, its content digest recorded in the save's own transaction. `name` is
-// the file's name as it arrived; `path` where the claim holds it now.
+// reading is off, the editor's checks as `intakeChecks` sets them, the record's save), the
+// fields chosen by `intakeEntry`, its content digest recorded in the save's own transaction.
+// `name` is the file's name as it arrived; `path` where the claim holds it now.
 FileImport importClaimedFile(ProgramSession& session, const QString& path, const QString& name);
 
 } // namespace tramidoc

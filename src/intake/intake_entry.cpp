@@ -1,5 +1,6 @@
 #include "intake/intake_entry.h"
 
+#include "catalogue/configuration.h"
 #include "common/formats.h"
 #include "images/document_rules.h"
 #include "session/program_session.h"
@@ -51,12 +52,24 @@ QString numberOf(const QString& fileName)
 
 } // namespace
 
+SaveChecks intakeChecks()
+{
+    return {
+        .countryRequired = false, .duplicateQuestion = false, .unlistedType = kFallbackTypeCode};
+}
+
 DocumentEntry intakeEntry(ProgramSession& session, const QString& fileName,
                           const QDateTime& fileModified, const ReadingProposals& proposals)
 {
     DocumentEntry entry;
     entry.tipo = typeOf(session, proposals.tipo);
     entry.numero = proposals.numero ? proposals.numero->left(kNumeroLength) : numberOf(fileName);
+    // The number the type fixes, as the editor fills it.
+    const __config& config = session.catalogue().configuration;
+    if (const auto fixed = fixedNumber(
+            session.references().scanTypes.doy_nombre(entry.tipo, config.viaRade()), config)) {
+        entry.numero = *fixed;
+    }
     entry.fecha = formats::shortDate(proposals.fecha ? *proposals.fecha : fileModified.date());
     if (proposals.pais &&
         !session.references().countries.doy_nombre(*proposals.pais).trimmed().isEmpty()) {

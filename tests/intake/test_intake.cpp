@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTest>
 
@@ -284,6 +285,37 @@ private slots:
                  qPrintable(log_.join(QLatin1Char('\n'))));
     }
 
+    // While no channel is chosen a type named PROFORMA fixes the number: the intake stores that
+    // number, as the editor fills it, and the save's checks take the document.
+    void aProformaTypeTakesItsFixedNumber()
+    {
+        setting_keys::kImportColour.write(QStringLiteral("2"));
+        setting_keys::kImportResolution.write(QStringLiteral("1"));
+        const test::CorpusDocument invoice = test::corpusDocument({.typeIndex = 0, .seed = 7});
+        const auto reference = test::EngineDatabases::connectTo(referenceAlias_);
+        QVERIFY(reference);
+        const QString code = QString::number(*invoice.tipo);
+        const QString former = test::scalar(
+            *reference, QStringLiteral("select nombre from DUA00150 where codigo=") + code);
+        const auto rename = [&](const QString& name) {
+            for (const char* table : {"DUA00150", "DUA00175"}) {
+                test::exec(*reference, QStringLiteral("update %1 set nombre='%2' where codigo=%3")
+                                           .arg(QLatin1String(table), name, code));
+            }
+        };
+        rename(QStringLiteral("Factura proforma"));
+        const auto restored = qScopeGuard([&] { rename(former); });
+        writeScanWithBlankBack(folder_ + QStringLiteral("/proforma.pdf"),
+                               invoice.pages.get_item(0).image());
+        auto watcher = intake();
+        const QList<qint64> imported = twoLooks(*watcher).imported;
+        QCOMPARE(imported.size(), 1);
+        QCOMPARE(test::scalar(*db_, QStringLiteral("select numero from SCAN0002 where id=") +
+                                        QString::number(imported.first()))
+                     .trimmed(),
+                 QStringLiteral("PROFORMA"));
+    }
+
     // Another host's claim is taken back only once its beat is older than the set time.
     void anotherHostsClaimWaitsForItsTime_data()
     {
@@ -312,6 +344,31 @@ private slots:
         QCOMPARE(documents(), before + (takenBack ? 1 : 0));
         QCOMPARE(QFileInfo::exists(claim + QStringLiteral("/c.bmp")), !takenBack);
         QCOMPARE(QFileInfo::exists(folder_ + QStringLiteral("/procesados/c.bmp")), takenBack);
+    }
+
+    // The record of what was imported keeps each file's name as it arrived, whatever it holds.
+    void theRecordKeepsTheNameAsItArrived_data()
+    {
+        QTest::addColumn<QString>("name");
+        // Apostrophes, the statement's own parameter markers, a backslash and accents.
+        for (const QString& name :
+             {QStringLiteral("O'Neil ''x''.bmp"), QStringLiteral("a :digesto :archivo.bmp"),
+              QStringLiteral("factura\\ñandú ü.bmp")}) {
+            QTest::newRow(name.toUtf8().constData()) << name;
+        }
+    }
+
+    void theRecordKeepsTheNameAsItArrived()
+    {
+        QFETCH(QString, name);
+        writeFile(folder_ + QLatin1Char('/') + name, bmpPage(64, 48, cases_ % 60));
+        auto watcher = intake();
+        const QList<qint64> imported = twoLooks(*watcher).imported;
+        QCOMPARE(imported.size(), 1);
+        QCOMPARE(test::scalar(*db_, QStringLiteral("select archivo from SCAN0009 where "
+                                                   "id_imagen=") +
+                                        QString::number(imported.first())),
+                 name);
     }
 
     // A scanner that reuses its names: a second file of the same name is a document of its own

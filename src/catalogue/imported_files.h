@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/imp_query.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace tramidoc {
+
+class DBConn;
+
+// The intake's record of what it imported (SCAN0009): each file's content digest beside the
+// document it became.
+class ImportedFiles {
+public:
+    explicit ImportedFiles(DBConn& db);
+
+    // The document a file of that content became, while that document exists.
+    [[nodiscard]] std::optional<qint64> document(const QString& digest);
+    // Records the digest against document `id`, in the caller's transaction, dropping a record
+    // whose document was deleted since. Raises when another record holds the digest: the file
+    // was imported meanwhile by another watcher.
+    void record(const QString& digest, qint64 id, const QString& fileName, const QDateTime& when);
+
+private:
+    [[nodiscard]] std::optional<qint64> recordedDocument(const QString& digest);
+    [[nodiscard]] bool documentExists(qint64 id);
+
+    TImpQuery cons_;
+};
+
+} // namespace tramidoc
