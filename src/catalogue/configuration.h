@@ -11,18 +11,9 @@ class DBConn;
 // Where image files are kept.
 enum class ImageStoreKind { Ftp = 0, Directory = 1, Database = 2 };
 
-// The installation's configuration: the catalogue's single SCAN0001 row, shared by every
-// workstation, and the per-user settings of image import and the submission channel.
-class __config { // NOLINT(bugprone-reserved-identifier): the system's own name
-public:
-    explicit __config(DBConn& db);
-
-    // Loads the row (inserting it in an empty table) and the settings; adds the columns an
-    // older catalogue lacks.
-    void cargar();
-    // Writes the catalogue part to the single row; `saveConfiguration` writes the whole.
-    void salvo();
-
+// The configuration's values: what the record and the settings hold, copied as a whole where
+// work aside needs them, so that the dialog storing the record never writes what it reads.
+struct Configuracion {
     // The submission channel of `rade`: 1 "Via Rade", 2 "Via WS DNA"; any other value is none.
     [[nodiscard]] bool viaRade() const { return rade == 1; }
     [[nodiscard]] bool viaWsDna() const { return rade == 2; }
@@ -43,6 +34,23 @@ public:
     bool enderezar = false;
     bool quitar_blancas = false;
     bool limpiar = false;
+};
+
+// The installation's configuration: the catalogue's single SCAN0001 row, shared by every
+// workstation, and the per-user settings of image import and the submission channel. A
+// session's instance serves the thread it was made on; work on another takes a `snapshot()`.
+class __config : public Configuracion { // NOLINT(bugprone-reserved-identifier): the system's own
+public:
+    explicit __config(DBConn& db);
+
+    // Loads the row (inserting it in an empty table) and the settings; adds the columns an
+    // older catalogue lacks.
+    void cargar();
+    // Writes the catalogue part to the single row; `saveConfiguration` writes the whole.
+    void salvo();
+
+    // The values as they are now, for work on another thread.
+    [[nodiscard]] Configuracion snapshot() const { return *this; }
 
 private:
     void verifico_columnas(const QStringList& columns);

@@ -26,7 +26,7 @@ const QString kNever = QStringLiteral("19000101");
 
 } // namespace
 
-TImagen::TImagen(DBConn& db, const __config& config) : config_(config), cons_(db)
+TImagen::TImagen(DBConn& db, const Configuracion& config) : config_(config), cons_(db)
 {
     verifico_columnas();
     inicializo();

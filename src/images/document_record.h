@@ -18,7 +18,7 @@ class DBConn;
 class FtpClient;
 class ImageStore;
 class ProgressBar;
-class __config;
+struct Configuracion;
 
 // The document being worked on: its SCAN0002 row and its pages, with the store its image file
 // lives in. One instance serves every document of the run.
@@ -26,7 +26,7 @@ class TImagen {
 public:
     // Runs the catalogue's column probes on SCAN0002. `config` says where image files live; the
     // store follows it when it changes.
-    TImagen(DBConn& db, const __config& config);
+    TImagen(DBConn& db, const Configuracion& config);
     ~TImagen();
     Q_DISABLE_COPY_MOVE(TImagen)
 
@@ -100,7 +100,7 @@ private:
     // The store of the configuration, made again only when the configuration names another.
     ImageStore* store();
 
-    const __config& config_;
+    const Configuracion& config_;
     TImpQuery cons_;
     QByteArray msImagen_;
     std::unique_ptr<ProgressBar> barra_;

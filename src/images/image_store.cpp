@@ -21,7 +21,8 @@ QString thumbnailFileName(qint64 id)
     return QStringLiteral("%1.imt").arg(id, 8, 10, QLatin1Char('0'));
 }
 
-std::unique_ptr<ImageStore> makeImageStore(const __config& config, TImpQuery& cons, FtpClient* ftp)
+std::unique_ptr<ImageStore> makeImageStore(const Configuracion& config, TImpQuery& cons,
+                                           FtpClient* ftp)
 {
     switch (static_cast<ImageStoreKind>(config.tipo_store)) {
     case ImageStoreKind::Ftp:

@@ -11,7 +11,7 @@ namespace tramidoc {
 
 class FtpClient;
 class TImpQuery;
-class __config;
+struct Configuracion;
 
 // The image file of document `id`: its id right-aligned in 8 digits with leading zeros, then
 // ".img" (an id of more digits keeps them all); ".imt" is the legacy thumbnail.
@@ -40,7 +40,8 @@ public:
 
 // The store the configuration names. `ftp` serves the FTP store and must outlive it; `cons`
 // serves the database store. Null for a kind that names no store.
-std::unique_ptr<ImageStore> makeImageStore(const __config& config, TImpQuery& cons, FtpClient* ftp);
+std::unique_ptr<ImageStore> makeImageStore(const Configuracion& config, TImpQuery& cons,
+                                           FtpClient* ftp);
 
 // A copy of the pages for the user, in the format of the extension (".tif"/".tiff"), each page
 // at its own depth. Another extension writes nothing and answers false.

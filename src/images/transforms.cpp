@@ -111,7 +111,7 @@ void markAs200Dpi(TPaginasImagen& pages)
     }
 }
 
-ImportRules importRulesOf(const __config& config)
+ImportRules importRulesOf(const Configuracion& config)
 {
     return {config.tratamiento_color, config.resolucion,
             CleanupRules{.enderezar = config.enderezar,

@@ -9,7 +9,7 @@
 
 namespace tramidoc {
 
-class __config;
+struct Configuracion;
 
 // Page transforms, each over every page in order; none asks or reports anything. The conversions
 // of a document raise Error, before touching any page, when it is over the page limit or the
@@ -40,7 +40,7 @@ struct ImportRules {
     CleanupRules cleanup{};
 };
 // The rules the configuration holds.
-ImportRules importRulesOf(const __config& config);
+ImportRules importRulesOf(const Configuracion& config);
 void applyImportRules(TPaginaImagen& page, const ImportRules& rules);
 // The whole document's: after the pages', a document left with blank pages only keeps them.
 void applyImportRules(TPaginasImagen& pages, const ImportRules& rules);

@@ -9,7 +9,7 @@
 
 namespace tramidoc {
 
-StoredReading readStoredDocuments(DBConn& catalogue, const __config& config,
+StoredReading readStoredDocuments(DBConn& catalogue, const Configuracion& config,
                                   const QString& languages, int limite, const StoredStep& step,
                                   const std::function<bool()>& stopped)
 {

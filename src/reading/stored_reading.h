@@ -7,7 +7,7 @@
 namespace tramidoc {
 
 class DBConn;
-class __config;
+struct Configuracion;
 
 // Told before each document with its place, the count and its id; false stops the reading.
 using StoredStep = std::function<bool(int index, int total, qint64 id)>;
@@ -18,11 +18,12 @@ struct StoredReading {
 };
 
 // Reads the stored documents of `catalogue` that have no text, newest first and at most
-// `limite`, and stores each one's text, with a record of its own on that connection. A
+// `limite`, and stores each one's text, with a record of its own on that connection over
+// `config` (a copy of the configuration where the reading runs aside). A
 // document whose image cannot be had or read stays without text (the reason is logged);
 // `stopped`, asked within pages too, ends the reading. Raises Error when the languages'
 // data is missing or the catalogue refuses a statement.
-StoredReading readStoredDocuments(DBConn& catalogue, const __config& config,
+StoredReading readStoredDocuments(DBConn& catalogue, const Configuracion& config,
                                   const QString& languages, int limite, const StoredStep& step = {},
                                   const std::function<bool()>& stopped = {});
 

@@ -1,14 +1,19 @@
 // The desktop program's reading of stored documents that have no text, on a real catalogue:
 // rounds that store each document's text on a connection of their own, the off switch, and a
-// stop when the window goes while a round runs.
+// stop when the window goes while a round runs, and a round while "Configuracion" saves (its
+// own suite under the thread sanitizer, test_background_reading_tsan, shows any race of the two).
 #include "catalogue/configuration_settings.h"
 #include "catalogue/document_texts.h"
 #include "data/imp_query.h"
 #include "images/document_record.h"
 #include "support/document_corpus.h"
 #include "support/window_fixture.h"
+#include "ui/configuration/config_dialog.h"
+#include "ui/configuration/configuration_command.h"
 #include "ui/main/background_reading.h"
+#include "window_controls.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -52,6 +57,26 @@ class TestBackgroundReading : public QObject {
         return leerTexto(cons, id);
     }
 
+    // "Configuracion" opened through its command and closed with "Aceptar", nothing changed:
+    // the dialog loads the record again and its OK writes every field of it.
+    void saveConfiguration(ConfigurationCommand& command)
+    {
+        command.setDialogRunner([](QDialog& dialog) {
+            auto& form = static_cast<Tconfig&>(dialog);
+            dialog.open();
+            if (!form.scannersListed()) {
+                QSignalSpy arrived(&form, &Tconfig::scannersArrived);
+                if (!arrived.wait(60000)) {
+                    qWarning("the scanner list never came");
+                }
+            }
+            QTest::mouseClick(test::control<QPushButton>(form, QStringLiteral("BitBtn1")),
+                              Qt::LeftButton);
+            return dialog.result();
+        });
+        QVERIFY(command.configuracion());
+    }
+
 private slots:
     void initTestCase() { QVERIFY2(catalogue_.start(), qPrintable(catalogue_.error())); }
 
@@ -86,6 +111,36 @@ private slots:
         QVERIFY(reading.startRound());
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, kRoundWait);
         QCOMPARE(ended.at(1), (QVariantList{0, 0}));
+    }
+
+    // The round reads what the configuration was when it began while the dialog stores it anew
+    // on the window's thread, as many times as the person likes.
+    void configurationSavedDuringTheRound()
+    {
+        QList<qint64> ids;
+        QStringList numbers;
+        for (const quint32 seed : {11U, 12U, 13U}) {
+            const test::CorpusDocument document =
+                test::corpusDocument({.typeIndex = 0, .seed = seed});
+            ids.append(storeWithoutText(document));
+            numbers.append(document.numero);
+        }
+        QWidget window;
+        const ProgramSession& session = catalogue_.session();
+        ConfigurationCommand command(session.catalogue(), session.document(), session.references(),
+                                     &window);
+        BackgroundReading reading(session.catalogue(), nullptr);
+        QSignalSpy ended(&reading, &BackgroundReading::roundEnded);
+        QVERIFY(reading.startRound());
+        saveConfiguration(command);
+        // Again while a document is read, once the first has its text.
+        QTRY_VERIFY_WITH_TIMEOUT(storedText(ids.front()) || !ended.isEmpty(), kRoundWait);
+        saveConfiguration(command);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kRoundWait);
+        QCOMPARE(ended.at(0), (QVariantList{3, 3}));
+        for (int i = 0; i < ids.size(); ++i) {
+            QVERIFY(storedText(ids.at(i)).value_or(QString()).contains(numbers.at(i)));
+        }
     }
 
     void switchedOff()

@@ -1,5 +1,6 @@
 #include "ui/main/background_reading.h"
 
+#include "catalogue/configuration.h"
 #include "catalogue/configuration_settings.h"
 #include "common/error.h"
 #include "data/db_conn.h"
@@ -40,8 +41,8 @@ BackgroundReading::~BackgroundReading()
     if (!work_) {
         return;
     }
-    // The work uses the configuration and its own connection: it must be over before they go.
-    // Asked to stop, it ends within the word being recognised.
+    // The round writes through a connection of its own to the catalogue: it must be over before
+    // the catalogue goes. Asked to stop, it ends within the word being recognised.
     work_->cancel();
     while (work_->running()) {
         QThread::msleep(5);
@@ -67,8 +68,10 @@ bool BackgroundReading::startRound()
     auto result = std::make_shared<StoredReading>();
     work_ = runThenCallBack(
         this,
-        [parameters = catalogue_.connection.parameters(), &config = catalogue_.configuration,
-         languages = settings.idiomasLectura, result](AsideWork& aside) {
+        // Values only: "Configuracion" stores the session's record on this thread meanwhile.
+        [parameters = catalogue_.connection.parameters(),
+         config = catalogue_.configuration.snapshot(), languages = settings.idiomasLectura,
+         result](AsideWork& aside) {
             QThread* thread = QThread::currentThread();
             thread->setPriority(QThread::IdlePriority);
             // The pool's thread serves other work after this.
