@@ -30,6 +30,8 @@ public:
     // The value of a marker's name (without its colon, whatever its case); null when none.
     [[nodiscard]] const BoundValue* find(QStringView name) const;
     [[nodiscard]] bool isEmpty() const { return values_.isEmpty(); }
+    // Each name (without its colon) with its value, in the order given.
+    [[nodiscard]] const QList<std::pair<QString, BoundValue>>& entries() const { return values_; }
     void clear() { values_.clear(); }
 
     bool operator==(const Bindings& other) const = default;

@@ -12,6 +12,7 @@
 #include "support/statements.h"
 #include "support/test_engine.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -208,6 +209,41 @@ private slots:
                 {}, [&read](const TImpQuery& row) { read << row.Fields(0).AsString(); });
             QCOMPARE(read, QStringList{stored});
         }
+    }
+
+    // A bound value stays a value without the session settings that make quoting complete: a
+    // server where backslashes escape inside literals keeps it as given.
+    void boundValuesNeedNoSessionSettings()
+    {
+        QString settings;
+        QString restore;
+        switch (engine_) {
+        case tramidoc::test::Engine::PostgreSql:
+            settings = QStringLiteral("SET standard_conforming_strings = off");
+            restore = QStringLiteral("SET standard_conforming_strings = on");
+            break;
+        case tramidoc::test::Engine::MariaDb:
+            settings = QStringLiteral("SET SESSION sql_mode = ''");
+            restore = QStringLiteral("SET SESSION sql_mode = '%1'")
+                          .arg(scalar(QStringLiteral("select @@SESSION.sql_mode")));
+            break;
+        case tramidoc::test::Engine::Sqlite: QSKIP("SQLite gives backslashes no meaning");
+        }
+        const QString text = QStringLiteral("a\\'); drop table victima; --");
+        exec(settings);
+        const auto restored = qScopeGuard([&] { exec(restore); });
+        TImpQuery q(*db_);
+        q.SQL() << QStringLiteral("insert into valores (id, texto) values (:id, :texto)");
+        q.ParamByName(QStringLiteral("id"), 1);
+        q.ParamByName(QStringLiteral("texto"), text);
+        q.ExecSQL();
+        q.Close();
+        q.SQL() = QStringList{QStringLiteral("select id from valores where texto = :texto")};
+        q.ParamByName(QStringLiteral("texto"), text);
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(scalar(QStringLiteral("select texto from valores")), text);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from victima")), QStringLiteral("1"));
     }
 
     // Only a marker outside literals, quoted names and comments takes a value: what the
