@@ -22,6 +22,7 @@
 #include <array>
 #include <memory>
 #include <random>
+#include <variant>
 
 using namespace tramidoc;
 
@@ -231,11 +232,20 @@ const QString kRareQuery = QStringLiteral("ÑANDUBAY");
 // The rare word beside one of every document's heading.
 const QString kPairQuery = QStringLiteral("ñandubay Factura");
 
-// The statement the search runs, as the engine receives it.
+// The statement the search runs, its words written as literals for the engine's own client.
 QString searchStatement(Engine& e, const QString& words)
 {
     TImpQuery cons(*e.db);
-    return QStringLiteral("select id from SCAN0002 where id>0 and ") + textCondition(cons, words);
+    sql::Bindings values;
+    QString statement = QStringLiteral("select id from SCAN0002 where id>0 and ") +
+                        textCondition(cons, words, values);
+    // The last first, so that ":_b1" is not taken for the start of ":_b10".
+    const auto& entries = values.entries();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        statement.replace(QLatin1Char(':') + entry->first,
+                          cons.StrQuoted(std::get<QString>(entry->second)));
+    }
+    return statement;
 }
 
 void textSearch(benchmark::State& state, const QString& words)

@@ -104,18 +104,21 @@ void __config::verifico_columnas(const QStringList& columns)
 
 void __config::salvo()
 {
+    sql::Bindings values;
+    values.set(QStringLiteral("ipserver"), ip);
+    values.set(QStringLiteral("ruc"), nro_doc);
+    values.set(QStringLiteral("directorio"), directorio);
     sql::run(
         cons_,
-        {QStringLiteral("update SCAN0001 set"),
-         QStringLiteral("ipserver=") + cons_.StrQuoted(ip) + QLatin1Char(','),
+        {QStringLiteral("update SCAN0001 set"), QStringLiteral("ipserver=:ipserver,"),
          QStringLiteral("port=") + formats::integer(port) + QLatin1Char(','),
-         QStringLiteral("RUC=") + cons_.StrQuoted(nro_doc) + QLatin1Char(','),
-         QStringLiteral("directorio=") + cons_.StrQuoted(directorio) + QLatin1Char(','),
+         QStringLiteral("RUC=:ruc,"), QStringLiteral("directorio=:directorio,"),
          QStringLiteral("tipo_store=") + formats::integer(tipo_store) + QLatin1Char(','),
          no_valida_resolucion ? QStringLiteral("no_valida_res=1,")
                               : QStringLiteral("no_valida_res=0,"),
          no_valida_BN ? QStringLiteral("no_valida_color=1,") : QStringLiteral("no_valida_color=0,"),
-         QStringLiteral("tipo_doc=") + formats::integer(tipo_doc)});
+         QStringLiteral("tipo_doc=") + formats::integer(tipo_doc)},
+        values);
 }
 
 } // namespace tramidoc

@@ -94,8 +94,9 @@ bool innodbIndexes(const QString& word)
     return word.size() >= kShortest && word.size() <= kLongest && !stopWords.contains(word);
 }
 
-// The engine's full-text condition on `t.plegado`; empty when the engine has no index for it.
-QString indexCondition(TImpQuery& cons, const QStringList& words)
+// The engine's full-text condition on `t.plegado`, its words added to `values`; empty when the
+// engine has no index for it.
+QString indexCondition(TImpQuery& cons, const QStringList& words, sql::Bindings& values)
 {
     if (isSqlite(cons)) {
         // Each word quoted: FTS5 reads operators and column filters in a bare query.
@@ -105,15 +106,15 @@ QString indexCondition(TImpQuery& cons, const QStringList& words)
                            QLatin1Char('"'));
         }
         return QStringLiteral("t.id in (select rowid from %1 where %1 match %2)")
-            .arg(ftsTable(), cons.StrQuoted(phrases.join(QLatin1Char(' '))));
+            .arg(ftsTable(), values.add(phrases.join(QLatin1Char(' '))));
     }
     if (isPostgres(cons)) {
         // plainto_tsquery reads the words as plain text, never as operators; its stop words
         // leave the query empty, which would match nothing.
         const QString query = QStringLiteral("plainto_tsquery('spanish', %1)")
-                                  .arg(cons.StrQuoted(words.join(QLatin1Char(' '))));
-        if (sql::singleInteger(
-                cons, {QStringLiteral("select numnode(") + query + QLatin1Char(')')}) == 0) {
+                                  .arg(values.add(words.join(QLatin1Char(' '))));
+        if (sql::singleInteger(cons, {QStringLiteral("select numnode(") + query + QLatin1Char(')')},
+                               values) == 0) {
             return {};
         }
         return QStringLiteral("to_tsvector('spanish', t.plegado) @@ ") + query;
@@ -129,7 +130,7 @@ QString indexCondition(TImpQuery& cons, const QStringList& words)
             return {};
         }
         return QStringLiteral("match(t.plegado) against (%1 in boolean mode)")
-            .arg(cons.StrQuoted(terms.join(QLatin1Char(' '))));
+            .arg(values.add(terms.join(QLatin1Char(' '))));
     }
     return {};
 }
@@ -230,11 +231,15 @@ void guardarTexto(TImpQuery& cons, qint64 id, const QString& texto)
         if (folded.isEmpty()) {
             return;
         }
-        sql::run(cons, {QStringLiteral("insert into ") + table() +
-                            QStringLiteral(" (id,tipo,numero,fecha,pais,texto,plegado)"),
-                        QStringLiteral("select id,tipo,numero,fecha,pais,") +
-                            cons.StrQuoted(texto) + QLatin1Char(',') + cons.StrQuoted(folded),
-                        QStringLiteral("from SCAN0002 where id=") + key});
+        sql::Bindings values;
+        values.set(QStringLiteral("texto"), texto);
+        values.set(QStringLiteral("plegado"), folded);
+        sql::run(cons,
+                 {QStringLiteral("insert into ") + table() +
+                      QStringLiteral(" (id,tipo,numero,fecha,pais,texto,plegado)"),
+                  QStringLiteral("select id,tipo,numero,fecha,pais,:texto,:plegado"),
+                  QStringLiteral("from SCAN0002 where id=") + key},
+                 values);
         if (isSqlite(cons)) {
             sql::run(cons, {QStringLiteral("insert into ") + ftsTable() +
                                 QStringLiteral(" (rowid,plegado)"),
@@ -247,14 +252,18 @@ void guardarTexto(TImpQuery& cons, qint64 id, const QString& texto)
 void keepTextWithDocument(TImpQuery& cons, qint64 id, int tipo, const QString& numero,
                           const QString& fecha, int pais)
 {
-    sql::run(cons, {QStringLiteral("update ") + table() + QStringLiteral(" set tipo=") +
-                        formats::integer(tipo) + QStringLiteral(", numero=") +
-                        cons.StrQuoted(numero) + QStringLiteral(", fecha=") +
-                        cons.StrQuoted(fecha) + QStringLiteral(", pais=") + formats::integer(pais),
-                    QStringLiteral("where id=") + formats::integer(id) +
-                        QStringLiteral(" and exists (select d.id from SCAN0002 d where d.id=") +
-                        table() + QStringLiteral(".id and ") +
-                        sameDocument(table(), QStringLiteral("d")) + QLatin1Char(')')});
+    sql::Bindings values;
+    values.set(QStringLiteral("numero"), numero);
+    values.set(QStringLiteral("fecha"), fecha);
+    sql::run(cons,
+             {QStringLiteral("update ") + table() + QStringLiteral(" set tipo=") +
+                  formats::integer(tipo) + QStringLiteral(", numero=:numero, fecha=:fecha, pais=") +
+                  formats::integer(pais),
+              QStringLiteral("where id=") + formats::integer(id) +
+                  QStringLiteral(" and exists (select d.id from SCAN0002 d where d.id=") + table() +
+                  QStringLiteral(".id and ") + sameDocument(table(), QStringLiteral("d")) +
+                  QLatin1Char(')')},
+             values);
 }
 
 std::optional<QString> leerTexto(TImpQuery& cons, qint64 id)
@@ -293,7 +302,7 @@ QList<qint64> documentosSinTexto(TImpQuery& cons, int limite)
     return ids;
 }
 
-QString textCondition(TImpQuery& cons, const QString& palabras)
+QString textCondition(TImpQuery& cons, const QString& palabras, sql::Bindings& values)
 {
     QStringList words = foldedText(palabras).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     words.removeDuplicates();
@@ -301,7 +310,7 @@ QString textCondition(TImpQuery& cons, const QString& palabras)
         return {};
     }
     QStringList terms;
-    if (const QString indexed = indexCondition(cons, words); !indexed.isEmpty()) {
+    if (const QString indexed = indexCondition(cons, words, values); !indexed.isEmpty()) {
         terms.append(indexed);
     }
     // Whole words, as the index finds them, also where it stems (PostgreSQL) or leaves words out.
@@ -309,7 +318,7 @@ QString textCondition(TImpQuery& cons, const QString& palabras)
         const QString blanked = concatBlanks(cons, QStringLiteral("t.plegado"));
         for (const QString& word : words) {
             terms.append(blanked + QStringLiteral(" like ") +
-                         cons.StrQuoted(QStringLiteral("% ") + word + QStringLiteral(" %")));
+                         values.add(QStringLiteral("% ") + word + QStringLiteral(" %")));
         }
     }
     return QStringLiteral("id in (select t.id from ") + table() +

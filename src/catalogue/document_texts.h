@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/bindings.h"
+
 #include <QList>
 #include <QString>
 
@@ -35,7 +37,9 @@ void borrarTexto(TImpQuery& cons, qint64 id);
 // digits only, one blank between words.
 [[nodiscard]] QString foldedText(const QString& texto);
 // A condition on SCAN0002 (to follow "and") that keeps the documents whose text holds every
-// word of `palabras`, accents and case ignored; empty when `palabras` holds no word.
-[[nodiscard]] QString textCondition(TImpQuery& cons, const QString& palabras);
+// word of `palabras`, accents and case ignored; empty when `palabras` holds no word. The words
+// reach it through markers whose values it adds to `values`.
+[[nodiscard]] QString textCondition(TImpQuery& cons, const QString& palabras,
+                                    sql::Bindings& values);
 
 } // namespace tramidoc

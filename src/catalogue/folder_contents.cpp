@@ -54,6 +54,21 @@ void __arbol::fileInFolder(qint64 imagen, int carpeta)
     }
 }
 
+namespace {
+
+// PostgreSQL and MariaDB read a backslash in a "like" pattern as an escape and SQLite does not:
+// named as the escape everywhere, and doubled in the text, it stays a backslash on each.
+const QString kLikeEscape = QStringLiteral(" escape '\\'");
+
+// The pattern that finds `numero` anywhere in a number.
+QString containsPattern(const QString& numero)
+{
+    return QLatin1Char('%') + QString(numero).replace(QLatin1Char('\\'), QLatin1String("\\\\")) +
+           QLatin1Char('%');
+}
+
+} // namespace
+
 bool __arbol::imageExists(qint64 imagen)
 {
     return sql::oneValue(cons_, {QStringLiteral("select id from SCAN0002"),
@@ -104,12 +119,13 @@ void __arbol::eachImageOfFolder(int carpeta, const QDate& desde, const QString& 
                                 const std::function<void(const ImageListEntry&)>& read)
 {
     QStringList sql = folderStatement(carpeta);
+    sql::Bindings values;
     if (carpeta != folderId(SystemFolder::Busqueda)) {
-        sql.append(QStringLiteral("and fecha>=") + cons_.StrQuoted(formats::yyyymmdd(desde)));
+        sql.append(QStringLiteral("and fecha>=") + values.add(formats::yyyymmdd(desde)));
     }
     if (!numero.isEmpty()) {
-        sql.append(QStringLiteral("and numero like ") +
-                   cons_.StrQuoted(QLatin1Char('%') + numero + QLatin1Char('%')));
+        sql.append(QStringLiteral("and numero like ") + values.add(containsPattern(numero)) +
+                   kLikeEscape);
     }
     sql.append(QStringLiteral("order by id desc"));
     // The columns are found by name once: a folder's list runs to 100,000 rows.
@@ -138,7 +154,7 @@ void __arbol::eachImageOfFolder(int carpeta, const QDate& desde, const QString& 
         converted[c] = row.Fields(at[c]).AsString().toUtf8();
         return {converted[c].constData(), static_cast<size_t>(converted[c].size())};
     };
-    sql::eachRowInBlocks(cons_, sql, columns, [&](const TImpQuery& row) {
+    sql::eachRowInBlocks(cons_, sql, values, columns, [&](const TImpQuery& row) {
         ImageListEntry entry;
         entry.id = row.wholeAt(at[Id]);
         entry.numero = text(row, Numero);
@@ -182,20 +198,21 @@ void __arbol::realizar_busqueda(int tipo, const QString& numero, int pais, const
 {
     Imagenes_busqueda.clear();
     QStringList sql{QStringLiteral("select id from SCAN0002"), QStringLiteral("where id>0")};
+    sql::Bindings values;
     if (tipo != 0) {
         sql.append(QStringLiteral("and tipo=") + formats::integer(tipo));
     }
     if (!numero.isEmpty()) {
-        sql.append(QStringLiteral("and numero like ") +
-                   cons_.StrQuoted(QLatin1Char('%') + numero + QLatin1Char('%')));
+        sql.append(QStringLiteral("and numero like ") + values.add(containsPattern(numero)) +
+                   kLikeEscape);
     }
     if (pais != 0) {
         sql.append(QStringLiteral("and pais=") + formats::integer(pais));
     }
-    if (const QString condition = textCondition(cons_, texto); !condition.isEmpty()) {
+    if (const QString condition = textCondition(cons_, texto, values); !condition.isEmpty()) {
         sql.append(QStringLiteral("and ") + condition);
     }
-    sql::eachRow(cons_, sql, [this](const TImpQuery& row) {
+    sql::eachRow(cons_, sql, values, [this](const TImpQuery& row) {
         Imagenes_busqueda.add(row.Fields(0).AsInteger());
     });
 }

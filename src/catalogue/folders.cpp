@@ -27,20 +27,26 @@ TReg_Nodo TCarpetasScann::agregar_carpeta(int padre, const QString& nombre)
     // the second insert, and the next number is tried.
     const auto id = static_cast<int>(cons_.ProximoCodigo(
         QStringLiteral("SCAN0003"), 0, QStringLiteral("id"), std::numeric_limits<int>::max()));
-    sql::run(cons_, {QStringLiteral("update SCAN0003 set "),
-                     QStringLiteral("nombre=") + cons_.StrQuoted(nombre) + QLatin1Char(','),
-                     QStringLiteral("padre=") + formats::integer(padre) + QLatin1Char(','),
-                     QStringLiteral("sistema=0,"), QStringLiteral("icono=0,"),
-                     QStringLiteral("orden=") + formats::integer(orden),
-                     QStringLiteral("where id=") + formats::integer(id)});
+    sql::Bindings values;
+    values.set(QStringLiteral("nombre"), nombre);
+    sql::run(cons_,
+             {QStringLiteral("update SCAN0003 set "), QStringLiteral("nombre=:nombre,"),
+              QStringLiteral("padre=") + formats::integer(padre) + QLatin1Char(','),
+              QStringLiteral("sistema=0,"), QStringLiteral("icono=0,"),
+              QStringLiteral("orden=") + formats::integer(orden),
+              QStringLiteral("where id=") + formats::integer(id)},
+             values);
     return TReg_Nodo{id, false, QString()};
 }
 
 QString TCarpetasScann::renombrar(int id, const QString& nombre)
 {
-    sql::run(cons_, {QStringLiteral("update SCAN0003 set"),
-                     QStringLiteral("nombre=") + cons_.StrQuoted(nombre),
-                     QStringLiteral("where id=") + formats::integer(id)});
+    sql::Bindings values;
+    values.set(QStringLiteral("nombre"), nombre);
+    sql::run(cons_,
+             {QStringLiteral("update SCAN0003 set"), QStringLiteral("nombre=:nombre"),
+              QStringLiteral("where id=") + formats::integer(id)},
+             values);
     return nombre;
 }
 

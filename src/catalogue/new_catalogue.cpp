@@ -108,13 +108,17 @@ void createCatalogue(DBConn& db, const QString& imageDirectory)
                      formats::integer(folderId(folder.id)) + QLatin1Char(',') +
                      cons.StrQuoted(QString::fromUtf16(folder.hint)) + QLatin1Char(')'));
         }
-        exec(cons,
-             QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act,RUC,Casilla,tipo_doc,"
-                            "tipo_store,directorio,rade,no_valida_res,no_valida_color) values (") +
-                 cons.StrQuoted(QStringLiteral("127.0.0.1")) + QStringLiteral(",8090,") +
-                 formats::integer(kCatalogueLevel) + QLatin1Char(',') + cons.StrQuoted(QString()) +
-                 QLatin1Char(',') + cons.StrQuoted(QString()) + QStringLiteral(",4,1,") +
-                 cons.StrQuoted(imageDirectory) + QStringLiteral(",0,0,0)"));
+        sql::Bindings directory;
+        directory.set(QStringLiteral("directorio"), imageDirectory);
+        sql::run(cons,
+                 {QStringLiteral("insert into SCAN0001 (ipserver,port,ult_act,RUC,Casilla,tipo_doc,"
+                                 "tipo_store,directorio,rade,no_valida_res,no_valida_color) "
+                                 "values (") +
+                  cons.StrQuoted(QStringLiteral("127.0.0.1")) + QStringLiteral(",8090,") +
+                  formats::integer(kCatalogueLevel) + QLatin1Char(',') + cons.StrQuoted(QString()) +
+                  QLatin1Char(',') + cons.StrQuoted(QString()) +
+                  QStringLiteral(",4,1,:directorio,0,0,0)")},
+                 directory);
         db.EndTransaction();
     } catch (...) {
         db.RollbackTransaction();

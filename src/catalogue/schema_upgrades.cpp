@@ -15,28 +15,31 @@ namespace tramidoc {
 namespace {
 
 // Country with at least three digits, then the date and number texts: the exchange name.
-QString exchangeName(TImpQuery& cons, qint64 pais, const QString& fecha, const QString& numero)
+QString exchangeName(qint64 pais, const QString& fecha, const QString& numero)
 {
-    return cons.StrQuoted(QStringLiteral("%1").arg(pais, 3, 10, QLatin1Char('0')) + fecha + numero);
+    return QStringLiteral("%1").arg(pais, 3, 10, QLatin1Char('0')) + fecha + numero;
 }
 
 void step1(TImpQuery& cons)
 {
     sql::run(cons, {QStringLiteral("Alter Table SCAN0002 Add NomImgDNA VarChar(200)")});
     sql::run(cons, {QStringLiteral("Create Index SCAN0002_07 On SCAN0002(NomImgDNA)")});
-    QStringList updates;
+    std::vector<std::pair<qint64, QString>> names;
     sql::eachRow(cons, {QStringLiteral("Select ID, Pais, Fecha, Numero From SCAN0002")},
                  [&](const TImpQuery& row) {
-                     updates.append(
-                         QStringLiteral("Update SCAN0002 Set NomImgDNA=") +
-                         exchangeName(cons, row.FieldByName(QStringLiteral("Pais")).AsInteger(),
+                     names.emplace_back(
+                         row.FieldByName(QStringLiteral("ID")).AsInteger(),
+                         exchangeName(row.FieldByName(QStringLiteral("Pais")).AsInteger(),
                                       row.FieldByName(QStringLiteral("Fecha")).AsString(),
-                                      row.FieldByName(QStringLiteral("Numero")).AsString()) +
-                         QStringLiteral(" Where ID=") +
-                         formats::integer(row.FieldByName(QStringLiteral("ID")).AsInteger()));
+                                      row.FieldByName(QStringLiteral("Numero")).AsString()));
                  });
-    for (const QString& update : updates) {
-        sql::run(cons, {update});
+    for (const auto& [id, name] : names) {
+        sql::Bindings values;
+        values.set(QStringLiteral("nombre"), name);
+        sql::run(cons,
+                 {QStringLiteral("Update SCAN0002 Set NomImgDNA=:nombre Where ID=") +
+                  formats::integer(id)},
+                 values);
     }
 }
 

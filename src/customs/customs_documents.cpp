@@ -166,11 +166,12 @@ QString CustomsDocuments::claimSending(qint64 idImagen)
     const QString claim = formats::yyyymmddhhnnss(Clock::now());
     cons_.Close();
     cons_.SQL() = QStringList{
-        QStringLiteral("Update SCAN0002 Set Enviado=") + cons_.StrQuoted(claim),
+        QStringLiteral("Update SCAN0002 Set Enviado=:enviado"),
         QStringLiteral("Where id=") + formats::integer(idImagen),
         QStringLiteral("and numero_img=") + cons_.StrQuoted(QString()),
         QStringLiteral("and Enviado<=") + cons_.StrQuoted(kNever),
     };
+    cons_.ParamByName(QStringLiteral("enviado"), claim);
     cons_.ExecSQL();
     if (cons_.RowsAffected() >= 0) {
         return cons_.RowsAffected() == 1 ? claim : QString();
@@ -193,9 +194,10 @@ void CustomsDocuments::releaseClaim(qint64 idImagen, const QString& claim)
     cons_.SQL() = QStringList{
         QStringLiteral("Update SCAN0002 Set Enviado=") + cons_.StrQuoted(kNever),
         QStringLiteral("Where id=") + formats::integer(idImagen),
-        QStringLiteral("and Enviado=") + cons_.StrQuoted(claim),
+        QStringLiteral("and Enviado=:enviado"),
         QStringLiteral("and numero_img=") + cons_.StrQuoted(QString()),
     };
+    cons_.ParamByName(QStringLiteral("enviado"), claim);
     cons_.ExecSQL();
 }
 

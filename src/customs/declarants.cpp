@@ -31,11 +31,13 @@ void __declarantes_imagen::salvo()
     cons.Close();
     cons.SQL() = QStringList{
         QStringLiteral("update SCAN0007 set "),
-        QStringLiteral("nombre=") + cons.StrQuoted(nombre) + QLatin1Char(','),
+        QStringLiteral("nombre=:nombre,"),
         QStringLiteral("tipo_doc=") + formats::integer(tipo_doc) + QLatin1Char(','),
-        QStringLiteral("nro_doc=") + cons.StrQuoted(nro_doc),
+        QStringLiteral("nro_doc=:nro_doc"),
         QStringLiteral("where codigo=") + formats::integer(codigo),
     };
+    cons.ParamByName(QStringLiteral("nombre"), nombre);
+    cons.ParamByName(QStringLiteral("nro_doc"), nro_doc);
     cons.ExecSQL();
     salvo_registro(certificateValueName(nro_doc), certificado);
 }
@@ -81,9 +83,12 @@ std::vector<int> __declarantes_imagen::codes()
 
 int __declarantes_imagen::doy_codigo(const QString& wantedName)
 {
-    const std::optional<QueryField> found =
-        sql::oneValue(cons, {QStringLiteral("select codigo from SCAN0007"),
-                             QStringLiteral("where nombre=") + cons.StrQuoted(wantedName)});
+    sql::Bindings values;
+    values.set(QStringLiteral("nombre"), wantedName);
+    const std::optional<QueryField> found = sql::oneValue(
+        cons,
+        {QStringLiteral("select codigo from SCAN0007"), QStringLiteral("where nombre=:nombre")},
+        values);
     return found ? static_cast<int>(found->AsInteger()) : 0;
 }
 

@@ -16,12 +16,16 @@ qint64 DnaNumbering::NumerarDNA(qint64 idImagen, const QString& NumDNA, const QS
 {
     cons_.Close();
     cons_.SQL() = QStringList{
-        QStringLiteral("Update SCAN0002 Set numero_img=") + cons_.StrQuoted(NumDNA),
-        QStringLiteral(", MSGError=") + cons_.StrQuoted(TextResp),
-        QStringLiteral(", MD5=") + cons_.StrQuoted(md5),
-        QStringLiteral(", Recibido=") + cons_.StrQuoted(formats::yyyymmddhhnnss(Clock::now())),
+        QStringLiteral("Update SCAN0002 Set numero_img=:numero_img"),
+        QStringLiteral(", MSGError=:msgerror"),
+        QStringLiteral(", MD5=:md5"),
+        QStringLiteral(", Recibido=:recibido"),
         QStringLiteral("Where id=") + formats::integer(idImagen),
     };
+    cons_.ParamByName(QStringLiteral("numero_img"), NumDNA);
+    cons_.ParamByName(QStringLiteral("msgerror"), TextResp);
+    cons_.ParamByName(QStringLiteral("md5"), md5);
+    cons_.ParamByName(QStringLiteral("recibido"), formats::yyyymmddhhnnss(Clock::now()));
     cons_.ExecSQL();
     return idImagen;
 }

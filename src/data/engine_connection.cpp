@@ -5,10 +5,10 @@
 
 namespace tramidoc::sql {
 
-void EngineConnection::executeInBlocks(const QString& statement, Result& rows,
-                                       const std::function<void()>& read)
+void EngineConnection::executeInBlocks(const QString& statement, const BoundValues& values,
+                                       Result& rows, const std::function<void()>& read)
 {
-    rows = execute(statement);
+    rows = execute(statement, values);
     read();
 }
 

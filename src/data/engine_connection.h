@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/bindings.h"
 #include "data/query_result.h"
 
 #include <QString>
@@ -25,13 +26,18 @@ public:
     [[nodiscard]] const QString& dbmsName() const { return dbmsName_; }
 
     // Runs one statement and reads its whole result; raises Error with the engine's text.
-    virtual Result execute(const QString& statement) = 0;
+    Result execute(const QString& statement) { return execute(statement, {}); }
+    // The same, each "?" placeholder of the statement taking the value of its place in
+    // `values` as a bound parameter.
+    virtual Result execute(const QString& statement, const BoundValues& values) = 0;
     // Runs one statement and gives its rows a block at a time in `rows`, calling `read` after
     // each block, so that a long result is never held whole: SQLite shows each row as it holds
     // it, ODBC gives blocks of rows, any other engine one block of every row. `read` must not
     // change what the statement reads.
-    virtual void executeInBlocks(const QString& statement, Result& rows,
+    virtual void executeInBlocks(const QString& statement, const BoundValues& values, Result& rows,
                                  const std::function<void()>& read);
+    // Whether statements can take bound parameters here; a driver without them gets literals.
+    [[nodiscard]] virtual bool bindsParameters() const { return true; }
     virtual QStringList tableNames() = 0;
 
     // Seconds a statement may run before it is cancelled; 0 for no limit. An engine that has

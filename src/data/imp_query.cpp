@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <variant>
 
 namespace tramidoc {
 
@@ -77,25 +78,27 @@ void TImpQuery::setActive(bool active)
         return;
     }
     // Opening an open result is nothing, as for any dataset; a changed text is a new statement.
-    if (active_ && statementText() == openedText_) {
+    if (active_ && statementText() == openedText_ && params_ == openedParams_) {
         return;
     }
-    substituteParameters();
+    const Prepared statement = prepared();
     openedText_ = statementText();
-    result_ = connection().execute(openedText_);
+    openedParams_ = params_;
+    result_ = connection().execute(statement.text, statement.values);
     row_ = 0;
     active_ = true;
 }
 
 void TImpQuery::openInBlocks(const std::function<void()>& block)
 {
-    substituteParameters();
+    const Prepared statement = prepared();
     openedText_ = statementText();
+    openedParams_ = params_;
     result_ = {};
     row_ = 0;
     active_ = true;
     const auto closed = qScopeGuard([this] { Close(); });
-    connection().executeInBlocks(openedText_, result_, [this, &block] {
+    connection().executeInBlocks(statement.text, statement.values, result_, [this, &block] {
         row_ = 0;
         block();
     });
@@ -104,6 +107,7 @@ void TImpQuery::openInBlocks(const std::function<void()>& block)
 void TImpQuery::Close()
 {
     params_.clear();
+    openedParams_.clear();
     result_ = {};
     openedText_.clear();
     row_ = 0;
@@ -224,51 +228,106 @@ std::vector<FieldDef> TImpQuery::FieldDefs() const
 
 void TImpQuery::ParamByName(const QString& param, const QString& value)
 {
-    params_ << param + QLatin1Char('=') + value;
+    params_.set(param, value);
 }
 
-void TImpQuery::substituteParameters()
+void TImpQuery::ParamByName(const QString& param, qint64 value)
 {
-    struct Param {
-        QString marker;
-        QString literal;
+    params_.set(param, value);
+}
+
+sql::BoundValue TImpQuery::boundForm(const sql::BoundValue& value) const
+{
+    const auto* given = std::get_if<QString>(&value);
+    if (given == nullptr) {
+        return value;
+    }
+    // As StrQuoted writes it, so that either way a text is stored alike.
+    QString text = *given;
+    text.remove(QChar(u'\0'));
+    if (text.isEmpty() && driver_ == QLatin1String("ACCESS")) {
+        text = QStringLiteral(" ");
+    }
+    return text;
+}
+
+TImpQuery::Prepared TImpQuery::prepared() const
+{
+    Prepared out;
+    const QString statement = statementText();
+    if (params_.isEmpty()) {
+        out.text = statement;
+        return out;
+    }
+    const bool binds = connection().bindsParameters();
+    const QStringView whole(statement);
+    const qsizetype n = statement.size();
+    out.text.reserve(n);
+    qsizetype i = 0;
+    const auto copyTo = [&](qsizetype end) {
+        out.text += whole.mid(i, end - i);
+        i = end;
     };
-    std::vector<Param> params;
-    for (const QString& entry : std::as_const(params_)) {
-        const qsizetype eq = entry.indexOf(QLatin1Char('='));
-        const QString name = entry.left(eq);
-        if (eq <= 0) {
-            continue;
-        }
-        params.push_back({QLatin1Char(':') + name, StrQuoted(entry.mid(eq + 1))});
-    }
-    if (params.empty()) {
-        return;
-    }
-    // One pass over each line: a value is never searched again, so a value that holds
-    // ":other" cannot pull a second value inside its quotes.
-    for (QString& line : sql_) {
-        QString out;
-        qsizetype i = 0;
-        while (i < line.size()) {
-            bool replaced = false;
-            if (line.at(i) == QLatin1Char(':')) {
-                for (const Param& p : params) {
-                    if (QStringView(line).mid(i).startsWith(p.marker, Qt::CaseInsensitive)) {
-                        out += p.literal;
-                        i += p.marker.size();
-                        replaced = true;
-                        break;
-                    }
+    const auto isNameChar = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'_';
+    };
+    // Markers count only outside literals, quoted names and comments: a time literal's
+    // colons or PostgreSQL's "::" casts are left as they are.
+    while (i < n) {
+        const QChar c = statement.at(i);
+        const QChar after = i + 1 < n ? statement.at(i + 1) : QChar();
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            qsizetype end = i + 1;
+            for (;;) {
+                end = statement.indexOf(c, end);
+                if (end < 0) {
+                    end = n;
+                    break;
                 }
+                ++end;
+                if (end < n && statement.at(end) == c) {
+                    ++end; // a doubled quote stays inside
+                    continue;
+                }
+                break;
             }
-            if (!replaced) {
-                out += line.at(i);
-                ++i;
+            copyTo(end);
+        } else if (c == u'-' && after == u'-') {
+            const qsizetype end = statement.indexOf(u'\n', i);
+            copyTo(end < 0 ? n : end);
+        } else if (c == u'/' && after == u'*') {
+            const qsizetype end = statement.indexOf(QLatin1String("*/"), i + 2);
+            copyTo(end < 0 ? n : end + 2);
+        } else if (c == u':' && after == u':') {
+            copyTo(i + 2);
+        } else if (c == u':') {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(statement.at(end))) {
+                ++end;
             }
+            const sql::BoundValue* value =
+                end > i + 1 ? params_.find(whole.mid(i + 1, end - i - 1)) : nullptr;
+            if (value == nullptr) {
+                copyTo(end > i + 1 ? end : i + 1);
+                continue;
+            }
+            const sql::BoundValue bound = boundForm(*value);
+            if (binds) {
+                out.text += QLatin1Char('?');
+                out.values.push_back(bound);
+            } else if (const auto* number = std::get_if<qint64>(&bound)) {
+                out.text += formats::integer(*number);
+            } else {
+                out.text += StrQuoted(std::get<QString>(bound));
+            }
+            i = end;
+        } else {
+            out.text += c;
+            ++i;
         }
-        line = out;
     }
+    return out;
 }
 
 void TImpQuery::execText(const QString& text)
@@ -278,11 +337,10 @@ void TImpQuery::execText(const QString& text)
 
 QString TImpQuery::ExecSQL()
 {
-    substituteParameters();
-    const QString text = statementText();
-    execText(text);
+    const Prepared statement = prepared();
+    rowsAffected_ = connection().execute(statement.text, statement.values).rowsAffected;
     if (validarUpdate_) {
-        Seteo_Vigencia(changedTable(text));
+        Seteo_Vigencia(changedTable(statementText()));
     }
     return {};
 }
@@ -438,13 +496,15 @@ void TImpQuery::Seteo_Vigencia(const QString& tabla, const QString& Vigencia)
     const QString stamp = Vigencia.isEmpty() ? now17() : Vigencia;
     Close();
     sql_.clear();
-    sql_ << QStringLiteral("insert into TABLESUPDATE (tabla) values (") + StrQuoted(tabla) +
-                QLatin1Char(')');
+    sql_ << QStringLiteral("insert into TABLESUPDATE (tabla) values (:tabla)");
+    ParamByName(QStringLiteral("tabla"), tabla);
     tolerating([this] { ExecSQL(); }); // the row is usually there already
     Close();
     sql_.clear();
-    sql_ << QStringLiteral("update TABLESUPDATE set vigencia=") + StrQuoted(stamp)
-         << QStringLiteral("where tabla=") + StrQuoted(tabla);
+    sql_ << QStringLiteral("update TABLESUPDATE set vigencia=:vigencia")
+         << QStringLiteral("where tabla=:tabla");
+    ParamByName(QStringLiteral("vigencia"), stamp);
+    ParamByName(QStringLiteral("tabla"), tabla);
     ExecSQL();
 }
 
@@ -459,7 +519,8 @@ bool TImpQuery::Datos_Vigentes(const QString& tabla)
     Close();
     sql_.clear();
     sql_ << QStringLiteral("select vigencia from TABLESUPDATE")
-         << QStringLiteral("where tabla=") + StrQuoted(tabla);
+         << QStringLiteral("where tabla=:tabla");
+    ParamByName(QStringLiteral("tabla"), tabla);
     const bool opened = tolerating([this] { setActive(true); }); // no stamp table yet
     QString stamp;
     if (opened && !Eof()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/error.h"
+#include "data/bindings.h"
 #include "data/db_conn.h"
 #include "data/engine_connection.h"
 #include "data/query_field.h"
@@ -17,8 +18,8 @@
 
 namespace tramidoc {
 
-// Runs SQL on a DBConn: the statement lines, the rows of an open result, quoting for the
-// database product, key reservation and the validity stamps of cached tables.
+// Runs SQL on a DBConn: the statement lines, their bound parameters, the rows of an open result,
+// quoting for the database product, key reservation and the validity stamps of cached tables.
 class TImpQuery {
 public:
     explicit TImpQuery(DBConn& Db, bool UniDirectional = true);
@@ -27,9 +28,8 @@ public:
     QStringList& SQL() { return sql_; }
     [[nodiscard]] const QStringList& SQL() const { return sql_; }
 
-    // true: substitutes the text parameters and opens the result (nothing when it is open on
-    // the same text); false: closes it and empties the text parameters. Engine errors raise
-    // Error.
+    // true: opens the result with the parameters bound (nothing when it is open on the same
+    // text and values); false: closes it and empties the parameters. Engine errors raise Error.
     void setActive(bool active);
     [[nodiscard]] bool Active() const { return active_; }
     // Opens the result a block of rows at a time, calling `block` with the query on the first
@@ -58,12 +58,19 @@ public:
     void GetFieldNames(QStringList& list) const;
     [[nodiscard]] std::vector<FieldDef> FieldDefs() const;
 
-    // Adds a text parameter: at the next open or run every ":name" of the statement becomes
-    // the value written as a quoted text, as StrQuoted gives it.
+    // Gives the marker ":name" (`param`, with or without its colon, in any case) a value: where
+    // it stands outside quotes and comments, the statement takes the value as a bound
+    // parameter, so that no text changes the statement. As in a quoted text, a text loses its
+    // NUL characters (no engine keeps them) and an empty text is one blank on Access. A driver
+    // without parameters gets the value's literal instead. Kept until Close.
     void ParamByName(const QString& param, const QString& value);
-    [[nodiscard]] const QStringList& Parameters() const { return params_; }
+    void ParamByName(const QString& param, qint64 value);
+    // Gives every marker of `values` its value at once, in place of those given before.
+    void setParameters(const sql::Bindings& values) { params_ = values; }
+    [[nodiscard]] const sql::Bindings& Parameters() const { return params_; }
 
-    // Runs the statement as a command; with ValidarUpdate on, stamps the table it changed.
+    // Runs the statement as a command, its parameters bound; with ValidarUpdate on, stamps the
+    // table it changed.
     QString ExecSQL();
     // Rows the last ExecSQL changed, when the driver tells; -1 otherwise.
     [[nodiscard]] qint64 RowsAffected() const { return rowsAffected_; }
@@ -103,11 +110,18 @@ public:
     static QString changedTable(const QString& statement);
 
 private:
+    // The statement as the engine runs it: its markers made placeholders, with their values.
+    struct Prepared {
+        QString text;
+        sql::BoundValues values;
+    };
+
     [[nodiscard]] QString statementText() const { return sql_.join(QLatin1Char('\n')); }
+    [[nodiscard]] Prepared prepared() const;
+    [[nodiscard]] sql::BoundValue boundForm(const sql::BoundValue& value) const;
     [[nodiscard]] int columnIndex(const QString& name) const;
     [[nodiscard]] QueryField fieldAt(int index) const;
     void execText(const QString& text);
-    void substituteParameters();
     [[nodiscard]] sql::EngineConnection& connection() const;
 
     DBConn* database_;
@@ -115,9 +129,10 @@ private:
     QString driver_;
     [[maybe_unused]] bool uniDirectional_; // kept as given; reading is forward-only anyway
     QStringList sql_;
-    QStringList params_;
+    sql::Bindings params_;
     sql::Result result_;
     QString openedText_;
+    sql::Bindings openedParams_;
     size_t row_ = 0;
     bool active_ = false;
     bool validarUpdate_ = false;

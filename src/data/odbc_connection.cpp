@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <variant>
+#include <vector>
 
 namespace tramidoc::odbc {
 
@@ -312,6 +314,59 @@ bool readBound(SQLHSTMT stmt, std::vector<Column>& columns, unsigned extensions,
     return true;
 }
 
+// Texts longer than this many characters are bound as long values.
+constexpr qsizetype kLongParameterChars = 4000;
+
+// The values bound to a statement's parameters, held until the statement has run: texts as
+// UTF-16 for the Unicode drivers, as UTF-8 for SQLite's, whole numbers as 64-bit integers.
+class BoundParameters {
+public:
+    BoundParameters(SQLHSTMT stmt, const sql::BoundValues& values, bool utf8)
+        : texts_(values.size()), bytes_(values.size()), wholes_(values.size()),
+          lengths_(values.size())
+    {
+        static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide text");
+        for (size_t i = 0; i < values.size(); ++i) {
+            const auto number = static_cast<SQLUSMALLINT>(i + 1);
+            SQLRETURN rc = SQL_SUCCESS;
+            if (const auto* whole = std::get_if<qint64>(&values[i])) {
+                wholes_[i] = *whole;
+                lengths_[i] = 0;
+                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19,
+                                      0, &wholes_[i], 0, &lengths_[i]);
+            } else if (utf8) {
+                bytes_[i] = std::get<QString>(values[i]).toUtf8();
+                const QByteArray& text = bytes_[i];
+                lengths_[i] = static_cast<SQLLEN>(text.size());
+                rc = SQLBindParameter(
+                    stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR,
+                    text.size() > kLongParameterChars ? SQL_LONGVARCHAR : SQL_VARCHAR,
+                    std::max<SQLULEN>(1, static_cast<SQLULEN>(text.size())), 0,
+                    const_cast<char*>(text.constData()), lengths_[i], &lengths_[i]);
+            } else {
+                texts_[i] = std::get<QString>(values[i]);
+                const QString& text = texts_[i];
+                // Lengths in bytes, so that nothing depends on a terminator.
+                lengths_[i] = static_cast<SQLLEN>(text.size() * 2);
+                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                      text.size() > kLongParameterChars ? SQL_WLONGVARCHAR
+                                                                        : SQL_WVARCHAR,
+                                      std::max<SQLULEN>(1, static_cast<SQLULEN>(text.size())), 0,
+                                      const_cast<ushort*>(text.utf16()), lengths_[i], &lengths_[i]);
+            }
+            if (!SQL_SUCCEEDED(rc)) {
+                throw Error(diagnostics(SQL_HANDLE_STMT, stmt));
+            }
+        }
+    }
+
+private:
+    std::vector<QString> texts_;
+    std::vector<QByteArray> bytes_;
+    std::vector<SQLBIGINT> wholes_;
+    std::vector<SQLLEN> lengths_;
+};
+
 } // namespace
 
 QString connectionAttribute(const QString& key, const QString& value)
@@ -381,6 +436,10 @@ bool Connection::open(const QString& connectionString)
                                  static_cast<SQLSMALLINT>(name.size()), &nameLength))) {
         dbmsName_ = QString::fromUtf8(reinterpret_cast<const char*>(name.data()));
     }
+    SQLUSMALLINT binds = SQL_FALSE;
+    bindsParameters_ =
+        SQL_SUCCEEDED(SQLGetFunctions(asDbc(dbc_), SQL_API_SQLBINDPARAMETER, &binds)) &&
+        binds == SQL_TRUE;
     SQLUINTEGER extensions = 0;
     getDataExtensions_ = SQL_SUCCEEDED(SQLGetInfo(asDbc(dbc_), SQL_GETDATA_EXTENSIONS, &extensions,
                                                   sizeof(extensions), nullptr))
@@ -393,7 +452,8 @@ bool Connection::open(const QString& connectionString)
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_TXN_READ_COMMITTED)),
                       0);
 
-    // Quoting doubles apostrophes and nothing else: that is complete only while the engine
+    // Values from outside travel as bound parameters; the fixed statements' literals are
+    // quoted by doubling apostrophes and nothing else, which is complete only while the engine
     // gives backslashes no meaning inside a literal, so it is made sure here.
     return settle([this] {
         const QString engine = dbmsName_.toUpper();
@@ -418,31 +478,38 @@ void Connection::close()
     }
     dbmsName_.clear();
     getDataExtensions_ = 0;
+    bindsParameters_ = false;
     sqlite_ = false;
 }
 
-Result Connection::execute(const QString& statement)
+Result Connection::execute(const QString& statement, const sql::BoundValues& values)
 {
     Result result;
-    run(statement, result, {});
+    run(statement, values, result, {});
     return result;
 }
 
-void Connection::executeInBlocks(const QString& statement, Result& rows,
-                                 const std::function<void()>& read)
+void Connection::executeInBlocks(const QString& statement, const sql::BoundValues& values,
+                                 Result& rows, const std::function<void()>& read)
 {
     rows = {};
-    run(statement, rows, read);
+    run(statement, values, rows, read);
     read();
 }
 
-void Connection::run(const QString& statement, Result& result, const std::function<void()>& read)
+void Connection::run(const QString& statement, const sql::BoundValues& values, Result& result,
+                     const std::function<void()>& read)
 {
     if (!open_) {
         throw Error(QStringLiteral("La conexion a la base de datos no esta abierta"));
     }
     const StatementHandle handle = newStatement(asDbc(dbc_), queryTimeout());
     SQLHSTMT stmt = handle.get();
+    if (!values.empty() && !bindsParameters_) {
+        throw Error(QStringLiteral("El controlador de la base de datos no admite parámetros"));
+    }
+    // Held while the statement runs and its rows are read.
+    const BoundParameters parameters(stmt, values, sqlite_);
     QByteArray text = statement.toUtf8();
     const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()),
                                        static_cast<SQLINTEGER>(text.size()));

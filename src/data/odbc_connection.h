@@ -25,9 +25,11 @@ public:
     // Rows a driver that can fetch in blocks gives per fetch, at most.
     static constexpr int kBlockRows = 256;
 
-    sql::Result execute(const QString& statement) override;
-    void executeInBlocks(const QString& statement, sql::Result& rows,
-                         const std::function<void()>& read) override;
+    using sql::EngineConnection::execute;
+    sql::Result execute(const QString& statement, const sql::BoundValues& values) override;
+    void executeInBlocks(const QString& statement, const sql::BoundValues& values,
+                         sql::Result& rows, const std::function<void()>& read) override;
+    [[nodiscard]] bool bindsParameters() const override { return bindsParameters_; }
     QStringList tableNames() override;
 
     void begin() override;
@@ -36,12 +38,14 @@ public:
 
 private:
     // Runs the statement into `result`, handing full blocks of rows to `read` when there is one.
-    void run(const QString& statement, sql::Result& result, const std::function<void()>& read);
+    void run(const QString& statement, const sql::BoundValues& values, sql::Result& result,
+             const std::function<void()>& read);
     void setAutoCommit(bool on);
 
     void* dbc_ = nullptr;
     bool open_ = false;
     unsigned getDataExtensions_ = 0; // SQL_GETDATA_EXTENSIONS, read at open
+    bool bindsParameters_ = false;   // SQLBindParameter, asked for at open
     bool sqlite_ = false;
 };
 

@@ -9,10 +9,11 @@ namespace {
 // Closes the query however the reading ends.
 class OpenResult {
 public:
-    OpenResult(TImpQuery& cons, const QStringList& lines) : cons_(cons)
+    OpenResult(TImpQuery& cons, const QStringList& lines, const Bindings& values) : cons_(cons)
     {
         cons_.Close();
         cons_.SQL() = lines;
+        cons_.setParameters(values);
         cons_.Open();
     }
     ~OpenResult() { cons_.Close(); }
@@ -24,9 +25,10 @@ private:
 
 } // namespace
 
-std::optional<QueryField> oneValue(TImpQuery& cons, const QStringList& lines)
+std::optional<QueryField> oneValue(TImpQuery& cons, const QStringList& lines,
+                                   const Bindings& values)
 {
-    const OpenResult open(cons, lines);
+    const OpenResult open(cons, lines, values);
     if (cons.Eof()) {
         return std::nullopt;
     }
@@ -35,7 +37,13 @@ std::optional<QueryField> oneValue(TImpQuery& cons, const QStringList& lines)
 
 bool firstRow(TImpQuery& cons, const QStringList& lines, const RowReader& read)
 {
-    const OpenResult open(cons, lines);
+    return firstRow(cons, lines, {}, read);
+}
+
+bool firstRow(TImpQuery& cons, const QStringList& lines, const Bindings& values,
+              const RowReader& read)
+{
+    const OpenResult open(cons, lines, values);
     if (cons.Eof()) {
         return false;
     }
@@ -45,13 +53,25 @@ bool firstRow(TImpQuery& cons, const QStringList& lines, const RowReader& read)
 
 qint64 eachRow(TImpQuery& cons, const QStringList& lines, const RowReader& read)
 {
-    return eachRow(cons, lines, {}, read);
+    return eachRow(cons, lines, Bindings{}, ColumnReader{}, read);
+}
+
+qint64 eachRow(TImpQuery& cons, const QStringList& lines, const Bindings& values,
+               const RowReader& read)
+{
+    return eachRow(cons, lines, values, ColumnReader{}, read);
 }
 
 qint64 eachRow(TImpQuery& cons, const QStringList& lines, const ColumnReader& columns,
                const RowReader& read)
 {
-    const OpenResult open(cons, lines);
+    return eachRow(cons, lines, Bindings{}, columns, read);
+}
+
+qint64 eachRow(TImpQuery& cons, const QStringList& lines, const Bindings& values,
+               const ColumnReader& columns, const RowReader& read)
+{
+    const OpenResult open(cons, lines, values);
     if (columns) {
         columns(cons.FieldDefs());
     }
@@ -66,8 +86,15 @@ qint64 eachRow(TImpQuery& cons, const QStringList& lines, const ColumnReader& co
 qint64 eachRowInBlocks(TImpQuery& cons, const QStringList& lines, const ColumnReader& columns,
                        const RowReader& read)
 {
+    return eachRowInBlocks(cons, lines, {}, columns, read);
+}
+
+qint64 eachRowInBlocks(TImpQuery& cons, const QStringList& lines, const Bindings& values,
+                       const ColumnReader& columns, const RowReader& read)
+{
     cons.Close();
     cons.SQL() = lines;
+    cons.setParameters(values);
     qint64 rows = 0;
     bool described = false;
     cons.openInBlocks([&] {

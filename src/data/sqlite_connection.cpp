@@ -12,10 +12,12 @@
 
 #include <array>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tramidoc::sql {
@@ -192,6 +194,40 @@ void readRows(sqlite3* db, sqlite3_stmt* statement, Result& result,
     }
 }
 
+// Binds the statement's parameters to the values from `next` on, moving `next` past them.
+void bindValues(sqlite3* db, sqlite3_stmt* statement, const BoundValues& values, size_t& next)
+{
+    const int count = sqlite3_bind_parameter_count(statement);
+    for (int p = 1; p <= count; ++p) {
+        if (next >= values.size()) {
+            throw Error(QStringLiteral("La sentencia espera más valores de los que se le dieron"));
+        }
+        const BoundValue& value = values[next++];
+        int rc = SQLITE_OK;
+        if (const auto* whole = std::get_if<qint64>(&value)) {
+            rc = sqlite3_bind_int64(statement, p, *whole);
+        } else {
+            const QByteArray text = std::get<QString>(value).toUtf8();
+            if (text.size() > std::numeric_limits<int>::max()) {
+                throw Error(QStringLiteral("Un texto es demasiado largo para la base de datos"));
+            }
+            // Given with its length: the engine reads no terminator, and copies the bytes.
+            rc = sqlite3_bind_text(statement, p, text.constData(), static_cast<int>(text.size()),
+                                   SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) {
+            fail(db);
+        }
+    }
+}
+
+void allValuesTaken(const BoundValues& values, size_t taken)
+{
+    if (taken != values.size()) {
+        throw Error(QStringLiteral("La sentencia espera menos valores de los que se le dieron"));
+    }
+}
+
 Statement prepare(sqlite3* db, const char*& next)
 {
     sqlite3_stmt* prepared = nullptr;
@@ -320,7 +356,7 @@ void SqliteConnection::close()
     dbmsName_.clear();
 }
 
-Result SqliteConnection::execute(const QString& statement)
+Result SqliteConnection::execute(const QString& statement, const BoundValues& values)
 {
     if (db_ == nullptr) {
         throw Error(QStringLiteral("La conexion a la base de datos no esta abierta"));
@@ -328,12 +364,15 @@ Result SqliteConnection::execute(const QString& statement)
     const QByteArray text = statement.toUtf8();
     const char* next = text.constData();
     Result result;
-    // Several statements in one text run in turn; the last one's result is given.
+    size_t bound = 0;
+    // Several statements in one text run in turn, each taking the values of its placeholders;
+    // the last one's result is given.
     while (!onlySeparators(next)) {
         const Statement prepared = prepare(db_, next);
         if (!prepared) {
             continue; // a comment alone
         }
+        bindValues(db_, prepared.get(), values, bound);
         const qint64 changesBefore = sqlite3_total_changes64(db_);
         result = {};
         readRows(db_, prepared.get(), result, {});
@@ -342,11 +381,12 @@ Result SqliteConnection::execute(const QString& statement)
                 sqlite3_total_changes64(db_) == changesBefore ? 0 : sqlite3_changes64(db_);
         }
     }
+    allValuesTaken(values, bound);
     return result;
 }
 
-void SqliteConnection::executeInBlocks(const QString& statement, Result& rows,
-                                       const std::function<void()>& read)
+void SqliteConnection::executeInBlocks(const QString& statement, const BoundValues& values,
+                                       Result& rows, const std::function<void()>& read)
 {
     if (db_ == nullptr) {
         throw Error(QStringLiteral("La conexion a la base de datos no esta abierta"));
@@ -356,9 +396,12 @@ void SqliteConnection::executeInBlocks(const QString& statement, Result& rows,
     const Statement prepared = prepare(db_, next);
     if (!prepared || !onlySeparators(next)) {
         // Not one query: read whole, as any statement.
-        EngineConnection::executeInBlocks(statement, rows, read);
+        EngineConnection::executeInBlocks(statement, values, rows, read);
         return;
     }
+    size_t bound = 0;
+    bindValues(db_, prepared.get(), values, bound);
+    allValuesTaken(values, bound);
     rows = {};
     readRows(db_, prepared.get(), rows, read);
 }

@@ -21,8 +21,9 @@ public:
     void close() override;
     [[nodiscard]] bool isOpen() const override { return db_ != nullptr; }
 
-    Result execute(const QString& statement) override;
-    void executeInBlocks(const QString& statement, Result& rows,
+    using EngineConnection::execute;
+    Result execute(const QString& statement, const BoundValues& values) override;
+    void executeInBlocks(const QString& statement, const BoundValues& values, Result& rows,
                          const std::function<void()>& read) override;
     QStringList tableNames() override;
 

@@ -9,8 +9,14 @@ namespace tramidoc::sql {
 
 void run(TImpQuery& cons, const QStringList& lines)
 {
+    run(cons, lines, {});
+}
+
+void run(TImpQuery& cons, const QStringList& lines, const Bindings& values)
+{
     cons.Close();
     cons.SQL() = lines;
+    cons.setParameters(values);
     cons.ExecSQL();
 }
 
@@ -39,7 +45,12 @@ bool opens(TImpQuery& cons, const QStringList& lines)
 
 qint64 singleInteger(TImpQuery& cons, const QStringList& lines)
 {
-    const std::optional<QueryField> value = oneValue(cons, lines);
+    return singleInteger(cons, lines, {});
+}
+
+qint64 singleInteger(TImpQuery& cons, const QStringList& lines, const Bindings& values)
+{
+    const std::optional<QueryField> value = oneValue(cons, lines, values);
     return value ? value->AsInteger() : 0;
 }
 

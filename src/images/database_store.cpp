@@ -30,12 +30,12 @@ void salvo_imagen_a_BD(TImpQuery& cons, qint64 id, const QByteArray& tiff)
                                "dato4,dato5,dato6,dato7,dato8,dato9,dato10) values ("),
                 formats::integer(id) + QLatin1Char(','), QStringLiteral("0,"),
                 formats::integer(order) + QLatin1Char(',')};
+            sql::Bindings pieces;
             for (int piece = 0; piece < kChunk / kPiece; ++piece) {
-                lines.append(
-                    cons.StrQuoted(chunk.mid(static_cast<qsizetype>(piece) * kPiece, kPiece)) +
-                    (piece + 1 < kChunk / kPiece ? QLatin1Char(',') : QLatin1Char(')')));
+                lines.append(pieces.add(chunk.mid(static_cast<qsizetype>(piece) * kPiece, kPiece)) +
+                             (piece + 1 < kChunk / kPiece ? QLatin1Char(',') : QLatin1Char(')')));
             }
-            sql::run(cons, lines);
+            sql::run(cons, lines, pieces);
         }
         if (own) {
             db.EndTransaction();

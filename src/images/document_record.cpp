@@ -131,22 +131,27 @@ QString TImagen::salvar(const std::function<void(qint64 id)>& withRow)
         } else if (texto.isEmpty()) {
             keepTextWithDocument(cons_, id, tipo, numero, formats::yyyymmdd(fecha), pais);
         }
-        sql::run(
-            cons_,
-            {QStringLiteral("update SCAN0002 set "),
-             QStringLiteral("tipo=") + formats::integer(tipo) + QLatin1Char(','),
-             QStringLiteral("pais=") + formats::integer(pais) + QLatin1Char(','),
-             QStringLiteral("numero_img=") + cons_.StrQuoted(numero_img) + QLatin1Char(','),
-             QStringLiteral("declarante=") + formats::integer(declarante) + QLatin1Char(','),
-             QStringLiteral("fecha=") + cons_.StrQuoted(formats::yyyymmdd(fecha)) +
-                 QLatin1Char(','),
-             QStringLiteral("observaciones=") + cons_.StrQuoted(observaciones) + QLatin1Char(','),
-             QStringLiteral("Enviado=") + cons_.StrQuoted(Enviado) + QLatin1Char(','),
-             QStringLiteral("Recibido=") + cons_.StrQuoted(Recibido) + QLatin1Char(','),
-             QStringLiteral("MsgError=") + cons_.StrQuoted(MsgError) + QLatin1Char(','),
-             QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
-             QStringLiteral("numero=") + cons_.StrQuoted(numero),
-             QStringLiteral("where id=") + formats::integer(id)});
+        sql::Bindings values;
+        values.set(QStringLiteral("numero_img"), numero_img);
+        values.set(QStringLiteral("fecha"), formats::yyyymmdd(fecha));
+        values.set(QStringLiteral("observaciones"), observaciones);
+        values.set(QStringLiteral("enviado"), Enviado);
+        values.set(QStringLiteral("recibido"), Recibido);
+        values.set(QStringLiteral("msgerror"), MsgError);
+        values.set(QStringLiteral("numero"), numero);
+        sql::run(cons_,
+                 {QStringLiteral("update SCAN0002 set "),
+                  QStringLiteral("tipo=") + formats::integer(tipo) + QLatin1Char(','),
+                  QStringLiteral("pais=") + formats::integer(pais) + QLatin1Char(','),
+                  QStringLiteral("numero_img=:numero_img,"),
+                  QStringLiteral("declarante=") + formats::integer(declarante) + QLatin1Char(','),
+                  QStringLiteral("fecha=:fecha,"), QStringLiteral("observaciones=:observaciones,"),
+                  QStringLiteral("Enviado=:enviado,"), QStringLiteral("Recibido=:recibido,"),
+                  QStringLiteral("MsgError=:msgerror,"),
+                  QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
+                  QStringLiteral("numero=:numero"),
+                  QStringLiteral("where id=") + formats::integer(id)},
+                 values);
         if (!texto.isEmpty()) {
             guardarTexto(cons_, id, texto);
         }
@@ -208,13 +213,15 @@ bool TImagen::ExisteClave(qint64 ecID, int ecPais, const QDate& ecFecha, const Q
 {
     QStringList sql{QStringLiteral("Select * From SCAN0002"),
                     QStringLiteral("Where Pais=") + formats::integer(ecPais),
-                    QStringLiteral("And Fecha=") + cons_.StrQuoted(formats::yyyymmdd(ecFecha)),
-                    QStringLiteral("And Numero=") + cons_.StrQuoted(ecNombre),
+                    QStringLiteral("And Fecha=:fecha"), QStringLiteral("And Numero=:numero"),
                     QStringLiteral("And Tipo=") + formats::integer(ecTipo)};
     if (ecID > 0) {
         sql.append(QStringLiteral("And ID<>") + formats::integer(ecID));
     }
-    return sql::oneValue(cons_, sql).has_value();
+    sql::Bindings values;
+    values.set(QStringLiteral("fecha"), formats::yyyymmdd(ecFecha));
+    values.set(QStringLiteral("numero"), ecNombre);
+    return sql::oneValue(cons_, sql, values).has_value();
 }
 
 QStringList TImagen::Seteo_Paginas() const

@@ -43,9 +43,9 @@ QString __tipo_doc_scan::text(const QStringList& sql, const QString& missing)
     return value ? value->AsString() : missing;
 }
 
-int __tipo_doc_scan::number(const QStringList& sql)
+int __tipo_doc_scan::number(const QStringList& sql, const sql::Bindings& values)
 {
-    const std::optional<QueryField> value = sql::oneValue(cons_, sql);
+    const std::optional<QueryField> value = sql::oneValue(cons_, sql, values);
     return value ? static_cast<int>(value->AsInteger()) : 0;
 }
 
@@ -73,14 +73,20 @@ QString __tipo_doc_scan::doy_codigo_dna(int c, bool rade)
 
 int __tipo_doc_scan::doy_codigo(const QString& n, bool rade)
 {
+    sql::Bindings values;
+    values.set(QStringLiteral("nombre"), n);
     return number({QStringLiteral("select codigo from ") + table(rade) +
-                   QStringLiteral(" where nombre=") + cons_.StrQuoted(n)});
+                   QStringLiteral(" where nombre=:nombre")},
+                  values);
 }
 
 int __tipo_doc_scan::doy_codigo_por_Doc_DNA(const QString& n, bool rade)
 {
+    sql::Bindings values;
+    values.set(QStringLiteral("codigo_dna"), n);
     return number({QStringLiteral("select codigo from ") + table(rade) +
-                   QStringLiteral(" where codigo_dna=") + cons_.StrQuoted(n)});
+                   QStringLiteral(" where codigo_dna=:codigo_dna")},
+                  values);
 }
 
 QStringList __tipo_doc_scan::cargo_combo(bool rade)

@@ -29,7 +29,7 @@ public:
 
 private:
     QString text(const QStringList& sql, const QString& missing);
-    int number(const QStringList& sql);
+    int number(const QStringList& sql, const sql::Bindings& values = {});
     QStringList column(const QStringList& sql);
 
     TImpQuery cons_;

@@ -125,6 +125,54 @@ private slots:
         QCOMPARE(carpetas.arbol().size(), size_t{8});
     }
 
+    // A folder's name and the number a list is narrowed by reach the statements as values.
+    void hostileTextsStayValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("closing the literal") << QStringLiteral("x'); delete from SCAN0003; --");
+        QTest::newRow("backslash before apostrophe")
+            << QStringLiteral("a\\'); delete from SCAN0003; --");
+        QTest::newRow("trailing backslash") << QStringLiteral("a\\");
+        QTest::newRow("always true") << QStringLiteral("' or '1'='1");
+        QTest::newRow("markers") << QStringLiteral("? :nombre :_b1 $1 %s");
+        QTest::newRow("non-ascii") << QStringLiteral("Ñandú € ’");
+    }
+
+    void hostileTextsStayValues()
+    {
+        QFETCH(QString, text);
+        TCarpetasScann carpetas(*db_);
+        const int folder = carpetas.agregar_carpeta(0, text).id;
+        TImpQuery q(*db_);
+        const auto nameOf = [&] {
+            q.Close();
+            q.SQL() = QStringList{QStringLiteral("select nombre from SCAN0003 where id=") +
+                                  formats::integer(folder)};
+            q.Open();
+            return q.Fields(0).AsString();
+        };
+        QCOMPARE(nameOf(), text);
+        QCOMPARE(carpetas.renombrar(folder, text + text), text + text);
+        QCOMPARE(nameOf(), text + text);
+        QCOMPARE(carpetas.arbol().size(), size_t{6});
+
+        q.Close();
+        q.SQL() = QStringList{QStringLiteral(
+            "insert into SCAN0002 (id,DNA,tipo,numero,numero_img,fecha,pais,declarante,Enviado,"
+            "Recibido,Importe) values "
+            "(1,0,1,:numero,'','20240101',858,0,'19000101','19000101',0)")};
+        q.ParamByName(QStringLiteral("numero"), QStringLiteral("N") + text + QStringLiteral("N"));
+        q.ExecSQL();
+        __arbol arbol(*db_);
+        arbol.fileInFolder(1, folder);
+        QCOMPARE(numbers(arbol.cargo_imagenes_de_carpeta(folder, {}, text, {})),
+                 QStringList{QStringLiteral("N") + text + QStringLiteral("N")});
+        QVERIFY(
+            arbol.cargo_imagenes_de_carpeta(folder, {}, text + QStringLiteral("x"), {}).empty());
+        arbol.realizar_busqueda(0, text, 0, {}, {});
+        QCOMPARE(arbol.Imagenes_busqueda.count(), 1);
+    }
+
     void moveIntoAFolderThatHasTheImageKeepsBoth()
     {
         TCarpetasScann carpetas(*db_);

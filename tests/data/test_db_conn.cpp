@@ -192,17 +192,25 @@ private slots:
     void hostileTextsNeverWidenAccessQueries_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("apostrophe") << QStringLiteral("' or 1=1 or ShortTextCol = '");
-        QTest::newRow("backslash") << QStringLiteral("a\\' or IDCol > 0 or ShortTextCol = '");
-        QTest::newRow("double quotes") << QStringLiteral("\" or 1=1 or \"");
-        QTest::newRow("empty") << QString();
+        QTest::addColumn<bool>("bound"); // a parameter of the statement, or a quoted literal
+        for (const bool bound : {false, true}) {
+            const char* way = bound ? "bound" : "quoted";
+            QTest::addRow("%s apostrophe", way)
+                << QStringLiteral("' or 1=1 or ShortTextCol = '") << bound;
+            QTest::addRow("%s backslash", way)
+                << QStringLiteral("a\\' or IDCol > 0 or ShortTextCol = '") << bound;
+            QTest::addRow("%s double quotes", way) << QStringLiteral("\" or 1=1 or \"") << bound;
+            QTest::addRow("%s empty", way) << QString() << bound;
+        }
     }
 
     // The Access driver reads only; a text either stays a value or the statement is refused.
     void hostileTextsNeverWidenAccessQueries()
     {
         QFETCH(QString, text);
-        const QString name = QStringLiteral("Acceso_") + QLatin1String(QTest::currentDataTag());
+        QFETCH(bool, bound);
+        const QString name = QStringLiteral("Acceso_") +
+                             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
         sources_->addUser(name, QStringLiteral("MDBTools"), {});
         TDBParameters p = withAlias(name);
         p.Path = copyOfAccessSample(*env_, name + QStringLiteral(".mdb"));
@@ -210,7 +218,11 @@ private slots:
         QVERIFY(db.Connect(p));
         tramidoc::TImpQuery q(db);
         q.SQL() << QStringLiteral("select IDCol from DateTest")
-                << QStringLiteral("where ShortTextCol = ") + q.StrQuoted(text);
+                << QStringLiteral("where ShortTextCol = ") +
+                       (bound ? QStringLiteral(":texto") : q.StrQuoted(text));
+        if (bound) {
+            q.ParamByName(QStringLiteral("texto"), text);
+        }
         try {
             q.setActive(true);
         } catch (const tramidoc::Error&) {

@@ -12,6 +12,7 @@
 #include "support/statements.h"
 #include "support/test_engine.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -128,48 +129,169 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("bound"); // a bound parameter, or a literal StrQuoted wrote
         const QString apostrophes(5000, QLatin1Char('\''));
-        QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("apostrophe") << QStringLiteral("O'Brien") << QStringLiteral("O'Brien");
-        QTest::newRow("closing the literal") << QStringLiteral("x'); drop table victima; --")
-                                             << QStringLiteral("x'); drop table victima; --");
-        QTest::newRow("backslash before apostrophe")
-            << QStringLiteral("a\\'); drop table victima; --")
-            << QStringLiteral("a\\'); drop table victima; --");
-        QTest::newRow("trailing backslash") << QStringLiteral("a\\") << QStringLiteral("a\\");
-        QTest::newRow("always true")
-            << QStringLiteral("' or '1'='1") << QStringLiteral("' or '1'='1");
-        QTest::newRow("nul") << QStringLiteral("antes") + QChar(u'\0') + QStringLiteral("'; x")
-                             << QStringLiteral("antes'; x");
-        QTest::newRow("markers and escapes")
-            << QStringLiteral("? :texto {fn USER()} {d '2024-01-01'} $1 -- /* */ \"q\"")
-            << QStringLiteral("? :texto {fn USER()} {d '2024-01-01'} $1 -- /* */ \"q\"");
-        QTest::newRow("line breaks")
-            << QStringLiteral("uno\r\ndos\tres\n'") << QStringLiteral("uno\r\ndos\tres\n'");
-        QTest::newRow("non-ascii")
-            << QStringLiteral("Ñandú € 日本 😀 ’") << QStringLiteral("Ñandú € 日本 😀 ’");
-        // Read back in pieces that cut a two-byte character in half.
-        QTest::newRow("long non-ascii") << QString(6000, QChar(u'ñ')) << QString(6000, QChar(u'ñ'));
-        QTest::newRow("very long") << apostrophes + QStringLiteral("x") + apostrophes
-                                   << apostrophes + QStringLiteral("x") + apostrophes;
+        const QList<std::pair<const char*, std::pair<QString, QString>>> texts{
+            {"empty", {QString(), QString()}},
+            {"apostrophe", {QStringLiteral("O'Brien"), QStringLiteral("O'Brien")}},
+            {"closing the literal",
+             {QStringLiteral("x'); drop table victima; --"),
+              QStringLiteral("x'); drop table victima; --")}},
+            {"backslash before apostrophe",
+             {QStringLiteral("a\\'); drop table victima; --"),
+              QStringLiteral("a\\'); drop table victima; --")}},
+            {"trailing backslash", {QStringLiteral("a\\"), QStringLiteral("a\\")}},
+            {"always true", {QStringLiteral("' or '1'='1"), QStringLiteral("' or '1'='1")}},
+            {"nul",
+             {QStringLiteral("antes") + QChar(u'\0') + QStringLiteral("'; x"),
+              QStringLiteral("antes'; x")}},
+            {"markers and escapes",
+             {QStringLiteral("? :texto {fn USER()} {d '2024-01-01'} $1 -- /* */ \"q\""),
+              QStringLiteral("? :texto {fn USER()} {d '2024-01-01'} $1 -- /* */ \"q\"")}},
+            {"line breaks",
+             {QStringLiteral("uno\r\ndos\tres\n'"), QStringLiteral("uno\r\ndos\tres\n'")}},
+            {"non-ascii", {QStringLiteral("Ñandú € 日本 😀 ’"), QStringLiteral("Ñandú € 日本 😀 ’")}},
+            // Read back in pieces that cut a two-byte character in half.
+            {"long non-ascii", {QString(6000, QChar(u'ñ')), QString(6000, QChar(u'ñ'))}},
+            {"very long",
+             {apostrophes + QStringLiteral("x") + apostrophes,
+              apostrophes + QStringLiteral("x") + apostrophes}},
+        };
+        for (const bool bound : {false, true}) {
+            for (const auto& [name, text] : texts) {
+                QTest::addRow("%s, %s", bound ? "bound" : "quoted", name)
+                    << text.first << text.second << bound;
+            }
+        }
     }
 
     void hostileTextsStayValues()
     {
         QFETCH(QString, text);
         QFETCH(QString, stored);
+        QFETCH(bool, bound);
         TImpQuery q(*db_);
-        q.SQL() << QStringLiteral("insert into valores (id, texto)")
-                << QStringLiteral("values (1, ") + q.StrQuoted(text) + QLatin1Char(')');
+        if (bound) {
+            // The engine's own parameters, not literals written in their place.
+            QVERIFY(db_->ADODB()->bindsParameters());
+            q.SQL() << QStringLiteral("insert into valores (id, texto)")
+                    << QStringLiteral("values (:id, :texto)");
+            q.ParamByName(QStringLiteral(":id"), 1);
+            q.ParamByName(QStringLiteral(":texto"), text);
+        } else {
+            q.SQL() << QStringLiteral("insert into valores (id, texto)")
+                    << QStringLiteral("values (1, ") + q.StrQuoted(text) + QLatin1Char(')');
+        }
         q.ExecSQL();
 
+        q.Close();
         q.SQL().clear();
-        q.SQL() << QStringLiteral("select texto from valores")
-                << QStringLiteral("where texto = ") + q.StrQuoted(text);
+        if (bound) {
+            q.SQL() << QStringLiteral("select texto from valores")
+                    << QStringLiteral("where texto = :texto");
+            q.ParamByName(QStringLiteral("texto"), text);
+        } else {
+            q.SQL() << QStringLiteral("select texto from valores")
+                    << QStringLiteral("where texto = ") + q.StrQuoted(text);
+        }
         q.setActive(true);
         QCOMPARE(q.RecordCount(), 1);
         QCOMPARE(q.FieldByName(QStringLiteral("TEXTO")).AsString(), stored);
         QCOMPARE(scalar(QStringLiteral("select count(*) from victima")), QStringLiteral("1"));
+
+        if (bound) {
+            // Read a block of rows at a time (on SQLite, row by row), the value binds as well.
+            tramidoc::sql::Bindings values;
+            const QString marker = values.add(text);
+            QStringList read;
+            tramidoc::sql::eachRowInBlocks(
+                q, {QStringLiteral("select texto from valores where texto = ") + marker}, values,
+                {}, [&read](const TImpQuery& row) { read << row.Fields(0).AsString(); });
+            QCOMPARE(read, QStringList{stored});
+        }
+    }
+
+    // A bound value stays a value without the session settings that make quoting complete: a
+    // server where backslashes escape inside literals keeps it as given.
+    void boundValuesNeedNoSessionSettings()
+    {
+        QString settings;
+        QString restore;
+        switch (engine_) {
+        case tramidoc::test::Engine::PostgreSql:
+            settings = QStringLiteral("SET standard_conforming_strings = off");
+            restore = QStringLiteral("SET standard_conforming_strings = on");
+            break;
+        case tramidoc::test::Engine::MariaDb:
+            settings = QStringLiteral("SET SESSION sql_mode = ''");
+            restore = QStringLiteral("SET SESSION sql_mode = '%1'")
+                          .arg(scalar(QStringLiteral("select @@SESSION.sql_mode")));
+            break;
+        case tramidoc::test::Engine::Sqlite: QSKIP("SQLite gives backslashes no meaning");
+        }
+        const QString text = QStringLiteral("a\\'); drop table victima; --");
+        exec(settings);
+        const auto restored = qScopeGuard([&] { exec(restore); });
+        TImpQuery q(*db_);
+        q.SQL() << QStringLiteral("insert into valores (id, texto) values (:id, :texto)");
+        q.ParamByName(QStringLiteral("id"), 1);
+        q.ParamByName(QStringLiteral("texto"), text);
+        q.ExecSQL();
+        q.Close();
+        q.SQL() = QStringList{QStringLiteral("select id from valores where texto = :texto")};
+        q.ParamByName(QStringLiteral("texto"), text);
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(scalar(QStringLiteral("select texto from valores")), text);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from victima")), QStringLiteral("1"));
+    }
+
+    // Only a marker outside literals, quoted names and comments takes a value: what the
+    // statement says elsewhere stays as written.
+    void markersOutsideQuotesTakeValues_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("a marker inside a literal")
+            << QStringLiteral("select id from valores where texto = :v and 'a:v' = 'a:v'") << 1;
+        QTest::newRow("a literal holding the value")
+            << QStringLiteral("select id from valores where texto = ':v'") << 1;
+        QTest::newRow("a doubled apostrophe")
+            << QStringLiteral("select id from valores where 'it''s :v' <> :v and id = :n") << 2;
+        QTest::newRow("a line comment")
+            << QStringLiteral("select id from valores -- :v\nwhere texto = :v") << 1;
+        QTest::newRow("a block comment")
+            << QStringLiteral("select id from valores /* :v */ where texto = :v") << 1;
+        QTest::newRow("a marker twice, in another case")
+            << QStringLiteral("select id from valores where texto = :v or texto = :V") << 1;
+        QTest::newRow("a name that begins with another")
+            << QStringLiteral("select id from valores where id = :n and texto = :nv") << 1;
+        QTest::newRow("a whole number")
+            << QStringLiteral("select id from valores where id = :n") << 2;
+        if (engine_ == tramidoc::test::Engine::PostgreSql) {
+            QTest::newRow("a cast")
+                << QStringLiteral("select id from valores where texto::text = :v::text") << 1;
+        }
+        if (engine_ != tramidoc::test::Engine::MariaDb) {
+            QTest::newRow("a quoted name")
+                << QStringLiteral("select id from valores where \"texto\" = :v") << 1;
+        }
+    }
+
+    void markersOutsideQuotesTakeValues()
+    {
+        QFETCH(QString, statement);
+        QFETCH(int, rows);
+        exec(QStringLiteral("insert into valores (id, texto) values (1, ':v')"));
+        exec(QStringLiteral("insert into valores (id, texto) values (1, 'otro')"));
+        TImpQuery q(*db_);
+        q.SQL() << statement;
+        q.ParamByName(QStringLiteral("v"), QStringLiteral(":v"));
+        q.ParamByName(QStringLiteral("nv"), QStringLiteral("otro"));
+        q.ParamByName(QStringLiteral("n"), 1);
+        q.setActive(true);
+        QCOMPARE(q.RecordCount(), rows);
+        QCOMPARE(q.SQL().join(QString()), statement);
     }
 
     void quotingIsPlain()
@@ -248,7 +370,7 @@ private slots:
         QVERIFY(!q.Active());
     }
 
-    void textParametersAreQuotedAndLostAtClose()
+    void textParametersAreBoundAndLostAtClose()
     {
         exec(QStringLiteral("insert into valores (id, texto) values (1, 'a:b')"));
         TImpQuery q(*db_);
@@ -256,11 +378,10 @@ private slots:
         q.ParamByName(QStringLiteral("otro"), QStringLiteral("') or 1=1 --"));
         q.SQL() << QStringLiteral("select id from valores where texto = :NOMBRE or texto = :otro");
         q.setActive(true);
-        // Neither value escapes its quotes, nor pulls the other one in.
+        // Neither value changes the statement, nor pulls the other one in.
         QCOMPARE(q.RecordCount(), 0);
         QCOMPARE(q.SQL().join(QString()),
-                 QStringLiteral(
-                     "select id from valores where texto = 'a:otro' or texto = ''') or 1=1 --'"));
+                 QStringLiteral("select id from valores where texto = :NOMBRE or texto = :otro"));
 
         q.setActive(false);
         q.SQL().clear();

@@ -145,6 +145,41 @@ private slots:
         QCOMPARE(streamed, values(driver));
     }
 
+    // Bound values are stored and matched as given, through the library and through the driver.
+    void bindsAsTheDriverDoes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("apostrophes") << QStringLiteral("x'); drop table muestra; --");
+        QTest::newRow("placeholder") << QStringLiteral("? :a $1");
+        QTest::newRow("non-ascii") << QStringLiteral("Ñandú € 日本 😀");
+        QTest::newRow("long non-ascii") << QString(6000, QChar(u'ñ'));
+    }
+    void bindsAsTheDriverDoes()
+    {
+        QFETCH(QString, text);
+        auto [native, odbc] = bothWays();
+        QVERIFY(native && odbc);
+        test::exec(*native, QStringLiteral("create table valores (n integer, t text)"));
+        const sql::BoundValues bound{qint64{9007199254740993}, text};
+        for (DBConn* db : {native.get(), odbc.get()}) {
+            QVERIFY(db->ADODB()->bindsParameters());
+            QCOMPARE(db->ADODB()
+                         ->execute(QStringLiteral("insert into valores values (?, ?)"), bound)
+                         .rowsAffected,
+                     1);
+        }
+        for (DBConn* db : {native.get(), odbc.get()}) {
+            const sql::Result rows = db->ADODB()->execute(
+                QStringLiteral("select n, t from valores where n = ? and t = ?"), bound);
+            QCOMPARE(values(rows), (QStringList{QStringLiteral("9007199254740993"), text,
+                                                QStringLiteral("9007199254740993"), text}));
+        }
+        // A value without its placeholder is refused, never dropped.
+        QVERIFY_THROWS_EXCEPTION(
+            Error, native->ADODB()->execute(QStringLiteral("select ?"), {qint64{1}, text}));
+    }
+
     void changesAndSeveralStatements()
     {
         auto [native, odbc] = bothWays();

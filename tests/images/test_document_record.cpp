@@ -526,6 +526,9 @@ private slots:
             << static_cast<int>(SaveRefusal::Field::Fecha);
         QTest::newRow("first day of 1900") << "F-1"
                                            << "01/01/1900" << QString() << QString() << 0;
+        QTest::newRow("apostrophes and backslashes")
+            << "O'Brien\\'); delete from SCAN0002; --" << ok << "a\\' or '1'='1 :numero ?"
+            << QString() << 0;
         QTest::newRow("remarks with breaks and tabs")
             << "F-1" << ok << "uno\tdos\r\ntres" << QString() << 0;
         QTest::newRow("remarks with an escape")
@@ -560,6 +563,8 @@ private slots:
             QVERIFY(loaded.cargar_de_base(imagen.id));
             QCOMPARE(loaded.numero, numero);
             QCOMPARE(loaded.fecha, formats::parseShortDate(fecha));
+            QVERIFY(loaded.observaciones.startsWith(observaciones)); // kept as lines
+            QVERIFY(loaded.ExisteClave(0, 858, loaded.fecha, numero, 2));
             return;
         }
         QVERIFY(refused.has_value());
