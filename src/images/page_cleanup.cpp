@@ -43,6 +43,21 @@ int pixelsFor(double mm, int dpi)
     return std::max(1, static_cast<int>(std::lround(mm * (dpi > 0 ? dpi : 200) / kMmPerInch)));
 }
 
+// A box of a Leptonica box array, as values.
+struct BoxGeometry {
+    l_int32 x = 0;
+    l_int32 y = 0;
+    l_int32 w = 0;
+    l_int32 h = 0;
+};
+
+BoxGeometry boxAt(Boxa* boxes, int i)
+{
+    BoxGeometry box;
+    boxaGetBoxGeometry(boxes, i, &box.x, &box.y, &box.w, &box.h);
+    return box;
+}
+
 // The depth a reduced piece reaches from one side of the scan, at every place along that side
 // where it touches it: the run of its pixels inward from the side.
 std::vector<std::pair<int, int>> depthsFrom(Pix& piece, int side)
@@ -153,11 +168,7 @@ bool isLid(Pix& page, Pix& piece, int x, int y, int dpi)
         l_int32 holeArea = 0;
         pixCountPixels(hole.get(), &holeArea, nullptr);
         if (holeArea >= kLeastSheetShare * reducedArea) {
-            l_int32 hx = 0;
-            l_int32 hy = 0;
-            l_int32 hw = 0;
-            l_int32 hh = 0;
-            boxaGetBoxGeometry(holeBoxes.get(), i, &hx, &hy, &hw, &hh);
+            const auto [hx, hy, hw, hh] = boxAt(holeBoxes.get(), i);
             pixRasterop(region.get(), hx, hy, hw, hh, PIX_NOT(PIX_SRC) & PIX_DST, hole.get(), 0, 0);
         }
     }
@@ -195,11 +206,7 @@ bool isLid(Pix& page, Pix& piece, int x, int y, int dpi)
     int marks = 0;
     int largest = 0;
     for (int i = 0; i < boxaGetCount(whites.get()); ++i) {
-        l_int32 wx = 0;
-        l_int32 wy = 0;
-        l_int32 ww = 0;
-        l_int32 wh = 0;
-        boxaGetBoxGeometry(whites.get(), i, &wx, &wy, &ww, &wh);
+        const auto [wx, wy, ww, wh] = boxAt(whites.get(), i);
         largest = std::max(largest, std::max(ww, wh));
         if (std::max(ww, wh) >= textSize) {
             ++marks;
@@ -239,11 +246,7 @@ PixPtr withoutBorder(Pix& page, int dpi)
     }
     const int count = pixaGetCount(pieces.get());
     for (int i = 0; i < count; ++i) {
-        l_int32 x = 0;
-        l_int32 y = 0;
-        l_int32 w = 0;
-        l_int32 h = 0;
-        boxaGetBoxGeometry(boxes.get(), i, &x, &y, &w, &h);
+        const auto [x, y, w, h] = boxAt(boxes.get(), i);
         const PixPtr piece(pixaGetPix(pieces.get(), i, L_CLONE));
         if (!piece || !isLid(page, *piece, x, y, dpi)) {
             continue;
@@ -280,11 +283,7 @@ PixPtr withoutSpecks(Pix& page, int dpi)
     const int height = pixGetHeight(&page);
     const int count = boxaGetCount(pieces.get());
     for (int i = 0; i < count; ++i) {
-        l_int32 x = 0;
-        l_int32 y = 0;
-        l_int32 w = 0;
-        l_int32 h = 0;
-        boxaGetBoxGeometry(pieces.get(), i, &x, &y, &w, &h);
+        const auto [x, y, w, h] = boxAt(pieces.get(), i);
         if (w > spanned || h > spanned) {
             continue;
         }

@@ -62,14 +62,7 @@ class TestBackgroundReading : public QObject {
     void saveConfiguration(ConfigurationCommand& command)
     {
         command.setDialogRunner([](QDialog& dialog) {
-            auto& form = static_cast<Tconfig&>(dialog);
-            dialog.open();
-            if (!form.scannersListed()) {
-                QSignalSpy arrived(&form, &Tconfig::scannersArrived);
-                if (!arrived.wait(60000)) {
-                    qWarning("the scanner list never came");
-                }
-            }
+            Tconfig& form = test::openConfiguration(dialog);
             QTest::mouseClick(test::control<QPushButton>(form, QStringLiteral("BitBtn1")),
                               Qt::LeftButton);
             return dialog.result();

@@ -163,14 +163,7 @@ class TestConfigDialog : public QObject {
                    const QString& focusField = {})
     {
         command.setDialogRunner([&step](QDialog& dialog) {
-            auto& form = static_cast<Tconfig&>(dialog);
-            dialog.open();
-            if (!form.scannersListed()) {
-                QSignalSpy arrived(&form, &Tconfig::scannersArrived);
-                if (!arrived.wait(60000)) {
-                    qWarning("the scanner list never came");
-                }
-            }
+            Tconfig& form = test::openConfiguration(dialog);
             step(form);
             if (dialog.isVisible()) {
                 click(form, QStringLiteral("BitBtn2"));
@@ -623,12 +616,7 @@ private slots:
         command->setDialogRunner([&](QDialog& dialog) {
             ++shown;
             toldFirst = notes_->errors();
-            dialog.open();
-            auto& form = static_cast<Tconfig&>(dialog);
-            if (!form.scannersListed()) {
-                QSignalSpy arrived(&form, &Tconfig::scannersArrived);
-                arrived.wait(60000);
-            }
+            Tconfig& form = test::openConfiguration(dialog);
             focused = form.focusWidget() != nullptr ? form.focusWidget()->objectName() : QString();
             choose(form, QStringLiteral("escaner"), 0);
             click(form, QStringLiteral("BitBtn1"));
@@ -847,7 +835,7 @@ private slots:
         auto* action = principal->findChild<QAction*>(QStringLiteral("Configuracion1"));
         QCOMPARE(action->shortcut(), QKeySequence(Qt::Key_F4));
         command->setDialogRunner([&](QDialog& dialog) {
-            dialog.open();
+            test::openConfiguration(dialog);
             choose(dialog, QStringLiteral("tipo_server"), 0);
             setText(dialog, QStringLiteral("ip"), QStringLiteral("127.0.0.1"));
             setText(dialog, QStringLiteral("directorio"), home_->path(QStringLiteral("imagenes")));
@@ -859,10 +847,6 @@ private slots:
                 click(dialog, QStringLiteral("SpeedButton1"));
             }
             choose(dialog, QStringLiteral("tipo_server"), store);
-            QSignalSpy arrived(&dialog, SIGNAL(scannersArrived()));
-            if (!static_cast<Tconfig&>(dialog).scannersListed()) {
-                arrived.wait(60000);
-            }
             click(dialog, QStringLiteral("BitBtn1"));
             return dialog.result();
         });

@@ -472,12 +472,7 @@ private slots:
                                            session().references(), &window);
         QStringList focused;
         configuration.setDialogRunner([&](QDialog& dialog) {
-            auto& form = static_cast<Tconfig&>(dialog);
-            dialog.open();
-            if (!form.scannersListed()) {
-                QSignalSpy arrived(&form, &Tconfig::scannersArrived);
-                arrived.wait(60000);
-            }
+            Tconfig& form = test::openConfiguration(dialog);
             focused << (form.focusWidget() != nullptr ? form.focusWidget()->objectName()
                                                       : QString());
             if (field == QLatin1String("rade")) {

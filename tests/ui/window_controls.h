@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ui/configuration/config_dialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -28,6 +31,21 @@ template <typename T = QWidget> T* control(const QWidget& window, const QString&
 }
 
 // The texts a combo box offers, in its order.
+// "Configuracion" shown as its dialog runner gets it, once its scanner list is in: the list comes
+// from the scanning helper after the dialog opens.
+inline ui::Tconfig& openConfiguration(QDialog& dialog, int waitMs = 60000)
+{
+    auto& form = static_cast<ui::Tconfig&>(dialog);
+    dialog.open();
+    if (!form.scannersListed()) {
+        QSignalSpy arrived(&form, &ui::Tconfig::scannersArrived);
+        if (!arrived.wait(waitMs)) {
+            qWarning("the scanner list never came");
+        }
+    }
+    return form;
+}
+
 inline QStringList items(const QComboBox& box)
 {
     QStringList texts;
