@@ -71,7 +71,7 @@
 // the colour TIFF 507 ms against convert's 1,961 ms.
 
 #include "capture/file_capture.h"
-#include "capture/transforms.h"
+#include "capture/import_rules.h"
 #include "raster/binarization.h"
 #include "raster/tiff_codec.h"
 #include "run_benchmarks.h"

@@ -33,7 +33,7 @@
 // cost 3 to 6 ms a page, most of it finding the pieces (border, specks) and turning the page.
 
 #include "capture/file_capture.h"
-#include "capture/transforms.h"
+#include "capture/import_rules.h"
 #include "cleanup/capture_cleanup.h"
 #include "run_benchmarks.h"
 #include "support/page_measures.h"

@@ -1,29 +1,15 @@
 #include "capture/file_capture.h"
 
 #include "cleanup/proposed_removal.h"
-#include "common/error.h"
-#include "common/notifier.h"
 #include "common/progress.h"
 #include "common/text_routines.h"
 #include "raster/image_limits.h"
 #include "raster/image_readers.h"
+#include "raster/page_loading.h"
 
 namespace tramidoc {
 
 namespace {
-
-bool loadPages(TPaginasImagen& pages, const std::function<void(const PageReceiver&)>& readInto)
-{
-    pages.clear();
-    try {
-        readInto([&](TPaginaImagen page, int, int) { pages.add(std::move(page)); });
-    } catch (const Error& e) {
-        pages.clear();
-        mensaje_error(e.message());
-        return false;
-    }
-    return !pages.empty();
-}
 
 // `read` hands every page, `prepare` applied, to its receiver; `depth` says what `prepare` makes
 // of them.
@@ -81,12 +67,6 @@ bool cargar_de_contenido(TPaginasImagen& pages, const QByteArray& data, const QS
         [&](const PageReceiver& receiver, const PagePreparer& prepare, PreparedDepth depth) {
             readImages(data, name, receiver, prepare, depth);
         });
-}
-
-bool loadFromBytes(TPaginasImagen& pages, const QByteArray& data, const QString& name)
-{
-    return loadPages(pages,
-                     [&](const PageReceiver& receiver) { readImages(data, name, receiver); });
 }
 
 } // namespace tramidoc

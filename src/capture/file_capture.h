@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/transforms.h"
+#include "capture/import_rules.h"
 #include "raster/document_pages.h"
 
 #include <QByteArray>
@@ -21,8 +21,5 @@ bool cargar_de_archivo(TPaginasImagen& pages, const QString& file, bool alta,
 // The same for a file's bytes, read by the caller; `name` names them in messages.
 bool cargar_de_contenido(TPaginasImagen& pages, const QByteArray& data, const QString& name,
                          bool alta, const ImportRules& rules, ProgressBar* barra);
-
-// The same for a stored document's bytes (never a new document: no rules, no progress).
-bool loadFromBytes(TPaginasImagen& pages, const QByteArray& data, const QString& name);
 
 } // namespace tramidoc

@@ -1,11 +1,11 @@
 #include "document/document_save.h"
 
-#include "capture/transforms.h"
 #include "catalogue/configuration.h"
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "document/document_record.h"
 #include "document/document_rules.h"
+#include "raster/transforms.h"
 
 namespace tramidoc {
 

@@ -1,11 +1,11 @@
 #include "imagestore/database_store.h"
 
-#include "capture/file_capture.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "data/imp_query.h"
 #include "data/query_reading.h"
 #include "data/statement_runner.h"
+#include "raster/page_loading.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "imagestore/directory_store.h"
 
-#include "capture/file_capture.h"
 #include "common/error.h"
+#include "raster/page_loading.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +16,7 @@ bool cargar_de_directorio(const QString& directorio, qint64 id, TPaginasImagen& 
         paginas.clear();
         return false;
     }
-    return cargar_de_archivo(paginas, path, false, {}, nullptr);
+    return loadFromFile(paginas, path);
 }
 
 QString DirectoryStore::path(const QString& name) const

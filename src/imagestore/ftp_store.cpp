@@ -1,8 +1,8 @@
 #include "imagestore/ftp_store.h"
 
-#include "capture/file_capture.h"
 #include "common/error.h"
 #include "imagestore/ftp_client.h"
+#include "raster/page_loading.h"
 
 namespace tramidoc {
 

@@ -1,6 +1,6 @@
 #include "capture/file_capture.h"
+#include "capture/import_rules.h"
 #include "capture/scanner.h"
-#include "capture/transforms.h"
 #include "cleanup/capture_cleanup.h"
 #include "cleanup/leptonica_pix.h"
 #include "cleanup/page_cleanup.h"

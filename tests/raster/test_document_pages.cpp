@@ -1,9 +1,11 @@
 // A page keeps its raster packed: what goes in comes out, transforms work on packed pages, and
 // size, format and the stored Group 4 data are there without decoding.
 #include "capture/file_capture.h"
-#include "capture/transforms.h"
+#include "capture/import_rules.h"
 #include "imagestore/image_store.h"
+#include "raster/page_loading.h"
 #include "raster/tiff_codec.h"
+#include "raster/transforms.h"
 #include "support/image_fixtures.h"
 #include "support/isolated_environment.h"
 #include "support/recording_notifier.h"

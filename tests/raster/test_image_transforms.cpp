@@ -1,7 +1,8 @@
-#include "capture/transforms.h"
+#include "capture/import_rules.h"
 #include "common/error.h"
 #include "common/settings_store.h"
 #include "raster/binarization.h"
+#include "raster/transforms.h"
 #include "support/image_fixtures.h"
 #include "support/isolated_environment.h"
 

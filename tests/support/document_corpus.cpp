@@ -1,7 +1,7 @@
 #include "support/document_corpus.h"
 
 #include "capture/file_capture.h"
-#include "capture/transforms.h"
+#include "capture/import_rules.h"
 
 #include <QBuffer>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/transforms.h"
+#include "capture/import_rules.h"
 #include "raster/document_pages.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ui/editor/editor_commands.h"
 
+#include "capture/import_rules.h"
 #include "capture/scanner.h"
-#include "capture/transforms.h"
 #include "catalogue/configuration.h"
 #include "common/error.h"
 #include "common/formats.h"

@@ -1,6 +1,6 @@
 #include "ui/editor/image_form_controller.h"
 
-#include "capture/transforms.h"
+#include "capture/import_rules.h"
 #include "catalogue/configuration.h"
 #include "catalogue/configuration_settings.h"
 #include "cleanup/capture_cleanup.h"
@@ -14,6 +14,7 @@
 #include "document/document_save.h"
 #include "raster/image_limits.h"
 #include "raster/page_turns.h"
+#include "raster/transforms.h"
 #include "reading/document_reading.h"
 #include "reading/page_reader.h"
 #include "reading/proposals.h"

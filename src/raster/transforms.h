@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cleanup/capture_cleanup.h"
 #include "raster/document_pages.h"
 
 #include <QString>
@@ -8,8 +7,6 @@
 #include <optional>
 
 namespace tramidoc {
-
-struct Configuracion;
 
 // Page transforms, each over every page in order; none asks or reports anything. The conversions
 // of a document raise Error, before touching any page, when it is over the page limit or the
@@ -31,19 +28,9 @@ void transformar_a_200_dpi(TPaginasImagen& pages);
 void markAs200Dpi(TPaginaImagen& page);
 void markAs200Dpi(TPaginasImagen& pages);
 
-// The import rules of the configuration, as plain values: colour rule 0 keep, 1 gray, 2 black
-// and white; resolution rule 0 keep, 1 200 dpi at the paper's size (transformar_a_200_dpi).
-// Applied colour first, then resolution, then the clean-up rules on a black-and-white page.
-struct ImportRules {
-    int tratamiento_color = 0;
-    int resolucion = 0;
-    CleanupRules cleanup{};
-};
-// The rules the configuration holds.
-ImportRules importRulesOf(const Configuracion& config);
-void applyImportRules(TPaginaImagen& page, const ImportRules& rules);
-// The whole document's: after the pages', a document left with blank pages only keeps them.
-void applyImportRules(TPaginasImagen& pages, const ImportRules& rules);
+// Raises Error when the pages, brought to 200 dpi at their paper's size when `atCustomsDpi`,
+// would be over the page limit or the pixel budget; checked before a conversion touches a page.
+void checkConversionLimits(const TPaginasImagen& pages, bool atCustomsDpi);
 
 // The two save checks: the message that refuses the save, or nothing when the pages pass.
 // Black and white first (every page 1 bit), then the horizontal resolution (200 dpi); each

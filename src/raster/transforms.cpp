@@ -1,7 +1,5 @@
-#include "capture/transforms.h"
+#include "raster/transforms.h"
 
-#include "catalogue/configuration.h"
-#include "cleanup/proposed_removal.h"
 #include "common/formats.h"
 #include "raster/binarization.h"
 #include "raster/image_limits.h"
@@ -76,9 +74,17 @@ void markAs200Dpi(TPaginaImagen& page)
     page.Params.DpiY = kCustomsDpi;
 }
 
-void transformar_a_grises(TPaginasImagen& pages)
+void checkConversionLimits(const TPaginasImagen& pages, bool atCustomsDpi)
 {
     checkDocumentLimits(pages);
+    if (atCustomsDpi) {
+        chargeAtCustomsDpi(pages);
+    }
+}
+
+void transformar_a_grises(TPaginasImagen& pages)
+{
+    checkConversionLimits(pages, false);
     for (TPaginaImagen& page : pages) {
         transformar_a_grises(page);
         page.pack();
@@ -87,7 +93,7 @@ void transformar_a_grises(TPaginasImagen& pages)
 
 void transformar_a_bw(TPaginasImagen& pages)
 {
-    checkDocumentLimits(pages);
+    checkConversionLimits(pages, false);
     for (TPaginaImagen& page : pages) {
         transformar_a_bw(page);
         page.pack();
@@ -96,8 +102,7 @@ void transformar_a_bw(TPaginasImagen& pages)
 
 void transformar_a_200_dpi(TPaginasImagen& pages)
 {
-    checkDocumentLimits(pages);
-    chargeAtCustomsDpi(pages);
+    checkConversionLimits(pages, true);
     for (TPaginaImagen& page : pages) {
         transformar_a_200_dpi(page);
         page.pack();
@@ -109,42 +114,6 @@ void markAs200Dpi(TPaginasImagen& pages)
     for (TPaginaImagen& page : pages) {
         markAs200Dpi(page);
     }
-}
-
-ImportRules importRulesOf(const Configuracion& config)
-{
-    return {config.tratamiento_color, config.resolucion,
-            CleanupRules{.enderezar = config.enderezar,
-                         .quitar_blancas = config.quitar_blancas,
-                         .limpiar = config.limpiar}};
-}
-
-void applyImportRules(TPaginaImagen& page, const ImportRules& rules)
-{
-    if (rules.tratamiento_color == 1) {
-        transformar_a_grises(page);
-    } else if (rules.tratamiento_color == 2) {
-        transformar_a_bw(page);
-    }
-    if (rules.resolucion == 1) {
-        transformar_a_200_dpi(page);
-    }
-    cleanUpPage(page, rules.cleanup);
-}
-
-void applyImportRules(TPaginasImagen& pages, const ImportRules& rules)
-{
-    if (rules.tratamiento_color == 1 || rules.tratamiento_color == 2 || rules.resolucion == 1) {
-        checkDocumentLimits(pages);
-    }
-    if (rules.resolucion == 1) {
-        chargeAtCustomsDpi(pages);
-    }
-    for (TPaginaImagen& page : pages) {
-        applyImportRules(page, rules);
-        page.pack();
-    }
-    keepAPage(pages);
 }
 
 std::optional<QString> checkPages(const TPaginasImagen& pages, bool no_valida_BN,
