@@ -198,9 +198,8 @@ void readImages(const QString& file, const PageReceiver& receiver, const PagePre
     switch (format) {
     case ImageFormat::Tiff:
         input.close();
-        PreparingPipeline::read(prepare, receiver, [&](const DecoderReceiver& pages) {
-            tiff::readFileByPage(file, pages);
-        });
+        readPrepared(prepare, receiver,
+                     [&](const DecoderReceiver& pages) { tiff::readFileByPage(file, pages); });
         return;
     case ImageFormat::Pdf:
         input.close();
@@ -222,7 +221,7 @@ void readImages(const QByteArray& data, const QString& name, const PageReceiver&
     const ImageFormat format = detectFormat(data.left(kHeaderBytes));
     switch (format) {
     case ImageFormat::Tiff:
-        PreparingPipeline::read(prepare, receiver, [&](const DecoderReceiver& pages) {
+        readPrepared(prepare, receiver, [&](const DecoderReceiver& pages) {
             tiff::readBytesByPage(data, name, pages);
         });
         return;

@@ -4,6 +4,7 @@
 #include "raster/binarization.h"
 #include "raster/image_limits.h"
 #include "raster/image_readers.h"
+#include "raster/ordered_pool.h"
 #include "raster/reader_errors.h"
 
 #include <QFile>
@@ -20,15 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace tramidoc {
@@ -37,7 +33,7 @@ namespace {
 
 // Pages rendered ahead of the receiver per thread: enough to keep every thread busy while the
 // receiver takes its turn, few enough that a long PDF never sits in memory in gray.
-constexpr int kPagesAheadPerThread = 2;
+constexpr std::size_t kPagesAheadPerThread = 2;
 // Forms nest; a damaged file may nest them without end or in a cycle.
 constexpr int kMaxFormDepth = 8;
 
@@ -243,112 +239,6 @@ private:
     std::unique_ptr<SplashOutputDev> mono_;
 };
 
-// The pages rendered so far, waiting for the receiver in page order.
-class RenderQueue {
-public:
-    RenderQueue(int total, int ahead) : slots_(static_cast<std::size_t>(total)), ahead_(ahead) {}
-
-    // The next page for a rendering thread; nothing once every page is taken or reading stopped.
-    std::optional<int> take()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock,
-                      [&] { return stopped_ || next_ >= total() || next_ < given_ + ahead_; });
-        if (stopped_ || next_ >= total()) {
-            return std::nullopt;
-        }
-        return next_++;
-    }
-
-    void put(int index, TPaginaImagen page, std::exception_ptr error)
-    {
-        {
-            const std::scoped_lock lock(mutex_);
-            Slot& slot = slots_[static_cast<std::size_t>(index)];
-            slot.page = std::move(page);
-            slot.error = std::move(error);
-            slot.done = true;
-        }
-        changed_.notify_all();
-    }
-
-    // Page `index`, once rendered; rethrows its rendering's error.
-    TPaginaImagen give(int index)
-    {
-        std::unique_lock lock(mutex_);
-        Slot& slot = slots_[static_cast<std::size_t>(index)];
-        changed_.wait(lock, [&] { return slot.done; });
-        if (slot.error) {
-            std::rethrow_exception(slot.error);
-        }
-        TPaginaImagen page = std::move(slot.page);
-        slot.page = {};
-        ++given_;
-        lock.unlock();
-        changed_.notify_all();
-        return page;
-    }
-
-    void stop()
-    {
-        {
-            const std::scoped_lock lock(mutex_);
-            stopped_ = true;
-        }
-        changed_.notify_all();
-    }
-
-private:
-    struct Slot {
-        TPaginaImagen page;
-        std::exception_ptr error;
-        bool done = false;
-    };
-
-    [[nodiscard]] int total() const { return static_cast<int>(slots_.size()); }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Slot> slots_;
-    int ahead_;
-    int next_ = 0;
-    int given_ = 0;
-    bool stopped_ = false;
-};
-
-// The rendering threads; stopped and joined however the reading ends.
-class RenderThreads {
-public:
-    explicit RenderThreads(RenderQueue& queue) : queue_(queue) {}
-    RenderThreads(const RenderThreads&) = delete;
-    RenderThreads& operator=(const RenderThreads&) = delete;
-    ~RenderThreads()
-    {
-        queue_.stop();
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
-    }
-
-    void start(std::unique_ptr<PageRenderer> renderer, const QString& name,
-               const PagePreparer& prepare, PreparedDepth depth)
-    {
-        threads_.emplace_back([this, pages = std::move(renderer), &name, &prepare, depth] {
-            while (const std::optional<int> index = queue_.take()) {
-                try {
-                    queue_.put(*index, pages->render(*index, name, prepare, depth), nullptr);
-                } catch (...) {
-                    queue_.put(*index, {}, std::current_exception());
-                }
-            }
-        });
-    }
-
-private:
-    RenderQueue& queue_;
-    std::vector<std::thread> threads_;
-};
-
 // The document `open` gives, refused as the person would be told.
 std::unique_ptr<PDFDoc> openChecked(const PdfOpener& open, const QString& name)
 {
@@ -406,14 +296,16 @@ void readPdf(const PdfOpener& open, const QString& name, const PagePreparer& pre
         }
         renderers.push_back(std::make_unique<PageRenderer>(std::move(another)));
     }
-    RenderQueue queue(total, threads * kPagesAheadPerThread);
-    RenderThreads rendering(queue);
-    for (std::unique_ptr<PageRenderer>& each : renderers) {
-        rendering.start(std::move(each), name, prepare, depth);
-    }
+    const int workers = static_cast<int>(renderers.size());
+    OrderedPagePool pool(workers, renderers.size() * kPagesAheadPerThread, receiver);
     for (int i = 0; i < total; ++i) {
-        receiver(queue.give(i), i + 1, total);
+        pool.push(
+            [&renderers, i, &name, &prepare, depth](int worker) {
+                return renderers[static_cast<std::size_t>(worker)]->render(i, name, prepare, depth);
+            },
+            i + 1, total);
     }
+    pool.finish();
 }
 
 } // namespace
