@@ -70,10 +70,10 @@
 // 20.2 ms once Leptonica's new rasters are written before they are read (gs 227 ms, 11.3 ms);
 // the colour TIFF 507 ms against convert's 1,961 ms.
 
-#include "images/binarization.h"
-#include "images/file_capture.h"
-#include "images/tiff_codec.h"
-#include "images/transforms.h"
+#include "capture/file_capture.h"
+#include "capture/import_rules.h"
+#include "raster/binarization.h"
+#include "raster/tiff_codec.h"
 #include "run_benchmarks.h"
 #include "support/isolated_environment.h"
 

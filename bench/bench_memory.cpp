@@ -17,7 +17,7 @@
 //   editor, packed           121 MB                              37 ms      112 ms     149 ms
 // The document file is 34 MB; the pages stay packed (about 34 KB a page) and only the page shown
 // and the thumbnails in view are decoded.
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "run_benchmarks.h"
 #include "session/program_session.h"
 #include "support/isolated_environment.h"

@@ -32,9 +32,9 @@
 // scan it straightens from 3 degrees up but leaves 0.5 to 2 degrees as they are. The three rules
 // cost 3 to 6 ms a page, most of it finding the pieces (border, specks) and turning the page.
 
-#include "images/capture_cleanup.h"
-#include "images/file_capture.h"
-#include "images/transforms.h"
+#include "capture/file_capture.h"
+#include "capture/import_rules.h"
+#include "cleanup/capture_cleanup.h"
 #include "run_benchmarks.h"
 #include "support/page_measures.h"
 #include "support/pdf_pages.h"

@@ -13,7 +13,7 @@
 // Zstandard at level 1 with the horizontal predictor: the smallest or near it, the fastest to
 // encode and to decode. This build, one run: a text page packs from 3.7 MB to 64 KB in 2 ms and
 // decodes in 6.5 ms; in colour, from 11.3 MB to 149 KB in 15 ms, decoded in 3.3 ms.
-#include "images/tiff_codec.h"
+#include "raster/tiff_codec.h"
 #include "run_benchmarks.h"
 
 #include <QGuiApplication>

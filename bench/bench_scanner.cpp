@@ -13,7 +13,7 @@
 // The helper streams each page as it is read, so the program's side costs the copy into the
 // page and the check of every frame against its parameters, not a wait.
 
-#include "images/scanner.h"
+#include "capture/scanner.h"
 #include "run_benchmarks.h"
 #include "support/sane_test_scanner.h"
 

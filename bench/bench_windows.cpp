@@ -10,7 +10,7 @@
 #include "common/clock.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "run_benchmarks.h"
 #include "support/engine_database.h"
 #include "support/session_factory.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "images/image_readers.h"
+#include "raster/image_readers.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The raster of a scanned page from what a backend reports: its parameters come from the first
 // bytes, its frames from the rest, so that a backend describing its own buffers wrongly is tried.
+#include "capture/scanner_frame.h"
 #include "common/error.h"
 #include "fuzz_support.h"
-#include "images/scanner_frame.h"
 
 #include <cstring>
 

@@ -1,4 +1,6 @@
+#include "capture/scanner.h"
 #include "catalogue/configuration_settings.h"
+#include "cleanup/proposed_removal.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
@@ -7,11 +9,9 @@
 #include "ctl/ctl_arguments.h"
 #include "ctl/local_file.h"
 #include "ctl/session_access.h"
-#include "images/document_rules.h"
-#include "images/document_save.h"
-#include "images/image_store.h"
-#include "images/proposed_removal.h"
-#include "images/scanner.h"
+#include "document/document_rules.h"
+#include "document/document_save.h"
+#include "imagestore/image_store.h"
 #include "reading/new_document_reading.h"
 
 #include <QTextStream>

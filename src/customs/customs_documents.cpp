@@ -8,8 +8,8 @@
 #include "common/text_routines.h"
 #include "customs/declarants.h"
 #include "data/query_reading.h"
-#include "images/document_record.h"
-#include "images/tiff_codec.h"
+#include "document/document_record.h"
+#include "raster/tiff_codec.h"
 #include "reference/document_types.h"
 
 #include <functional>

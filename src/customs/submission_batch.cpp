@@ -11,7 +11,7 @@
 #include "customs/rade_answer.h"
 #include "customs/soap_dna.h"
 #include "data/query_reading.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
 #include "signing/certificate.h"

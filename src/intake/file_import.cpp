@@ -2,11 +2,11 @@
 
 #include "catalogue/configuration_settings.h"
 #include "catalogue/imported_files.h"
+#include "cleanup/proposed_removal.h"
 #include "common/clock.h"
 #include "common/error.h"
 #include "common/notifier.h"
-#include "images/document_save.h"
-#include "images/proposed_removal.h"
+#include "document/document_save.h"
 #include "intake/content_digests.h"
 #include "intake/intake_entry.h"
 #include "reading/new_document_reading.h"

@@ -2,7 +2,7 @@
 
 #include "catalogue/configuration.h"
 #include "common/formats.h"
-#include "images/document_rules.h"
+#include "document/document_rules.h"
 #include "session/program_session.h"
 
 #include <QFileInfo>

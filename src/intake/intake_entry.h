@@ -1,6 +1,6 @@
 #pragma once
 
-#include "images/document_save.h"
+#include "document/document_save.h"
 #include "reading/proposals.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "catalogue/configuration_settings.h"
 #include "common/error.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "reading/document_reading.h"
 #include "reading/page_reader.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "images/document_pages.h"
+#include "raster/document_pages.h"
 
 #include <QString>
 

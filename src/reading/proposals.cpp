@@ -1,6 +1,6 @@
 #include "reading/proposals.h"
 
-#include "images/document_rules.h"
+#include "document/document_rules.h"
 #include "reading/country_finder.h"
 #include "reading/date_finder.h"
 #include "reading/number_finder.h"

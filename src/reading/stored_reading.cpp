@@ -3,7 +3,7 @@
 #include "catalogue/document_texts.h"
 #include "common/formats.h"
 #include "data/imp_query.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "reading/document_reading.h"
 #include "reading/page_reader.h"
 

@@ -2,7 +2,7 @@
 // program and the intake folder do: on the embedded default and on a shared server's catalogue.
 #include "data/db_conn.h"
 #include "data/imp_query.h"
-#include "images/image_store.h"
+#include "imagestore/image_store.h"
 #include "support/ctl_installation.h"
 #include "support/engine_database.h"
 #include "support/statements.h"

@@ -3,9 +3,9 @@
 #include "common/program_identity.h"
 #include "common/settings_store.h"
 #include "customs_fixture.h"
-#include "image_fixtures.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "session/program_session.h"
+#include "support/image_fixtures.h"
 #include "support/isolated_environment.h"
 #include "support/test_certificates.h"
 

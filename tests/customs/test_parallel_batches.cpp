@@ -7,9 +7,9 @@
 #include "customs_fixture.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
-#include "image_fixtures.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "support/engine_database.h"
+#include "support/image_fixtures.h"
 #include "support/session_factory.h"
 
 #include <QJsonObject>

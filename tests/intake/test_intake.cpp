@@ -4,11 +4,11 @@
 #include "catalogue/schema_upgrades.h"
 #include "common/settings_store.h"
 #include "data/db_conn.h"
-#include "images/image_fixtures.h"
 #include "intake/intake.h"
 #include "session/program_session.h"
 #include "support/document_corpus.h"
 #include "support/engine_database.h"
+#include "support/image_fixtures.h"
 #include "support/session_factory.h"
 #include "support/statements.h"
 

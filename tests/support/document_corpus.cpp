@@ -1,7 +1,7 @@
 #include "support/document_corpus.h"
 
-#include "images/file_capture.h"
-#include "images/transforms.h"
+#include "capture/file_capture.h"
+#include "capture/import_rules.h"
 
 #include <QBuffer>
 #include <QLocale>

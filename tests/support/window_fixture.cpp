@@ -1,7 +1,7 @@
 #include "support/window_fixture.h"
 
-#include "images/document_record.h"
-#include "images/image_store.h"
+#include "document/document_record.h"
+#include "imagestore/image_store.h"
 #include "reference/reference_database.h"
 #include "support/sane_test_scanner.h"
 #include "support/session_factory.h"

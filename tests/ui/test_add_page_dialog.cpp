@@ -1,7 +1,7 @@
 // The add-page dialog on the real document record: files made here, SANE's test scanner, the
 // file dialog and the messages answered beforehand.
 #include "common/settings_store.h"
-#include "images/tiff_codec.h"
+#include "raster/tiff_codec.h"
 #include "support/sane_test_scanner.h"
 #include "support/window_fixture.h"
 #include "ui/editor/add_page_dialog.h"

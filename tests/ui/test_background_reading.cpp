@@ -5,7 +5,7 @@
 #include "catalogue/configuration_settings.h"
 #include "catalogue/document_texts.h"
 #include "data/imp_query.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "support/document_corpus.h"
 #include "support/window_fixture.h"
 #include "ui/configuration/config_dialog.h"

@@ -3,7 +3,7 @@
 #include "catalogue/configuration.h"
 #include "common/clock.h"
 #include "common/settings_store.h"
-#include "images/tiff_codec.h"
+#include "raster/tiff_codec.h"
 #include "support/pdf_pages.h"
 #include "support/sane_test_scanner.h"
 #include "support/window_fixture.h"

@@ -1,10 +1,10 @@
 // The image editor on a real catalogue: its page tools acting on the document record, the save
 // checks in their order and the save itself, questions answered beforehand.
+#include "capture/file_capture.h"
 #include "catalogue/configuration.h"
 #include "common/formats.h"
-#include "images/file_capture.h"
-#include "images/image_store.h"
-#include "images/transforms.h"
+#include "imagestore/image_store.h"
+#include "raster/transforms.h"
 #include "support/page_measures.h"
 #include "support/pdf_pages.h"
 #include "support/scanned_sheets.h"

@@ -3,7 +3,7 @@
 #include "catalogue/folder_contents.h"
 #include "catalogue/folders.h"
 #include "customs/dna_numbering.h"
-#include "images/tiff_codec.h"
+#include "raster/tiff_codec.h"
 #include "support/window_fixture.h"
 #include "ui/images/image_list_commands.h"
 #include "ui/images/image_list_view.h"

@@ -5,7 +5,7 @@
 #include "customs/declarants.h"
 #include "customs/submission_batch.h"
 #include "customs_fixture.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "support/window_fixture.h"
 #include "ui/configuration/config_dialog.h"
 #include "ui/configuration/configuration_command.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "images/scanner.h"
+#include "capture/scanner.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "ui/configuration/configuration_command.h"
 
+#include "capture/scanner.h"
 #include "catalogue/configuration.h"
 #include "catalogue/configuration_settings.h"
 #include "common/error.h"
@@ -7,9 +8,8 @@
 #include "common/ftp_password.h"
 #include "common/notifier.h"
 #include "common/settings_store.h"
-#include "images/document_record.h"
-#include "images/ftp_client.h"
-#include "images/scanner.h"
+#include "document/document_record.h"
+#include "imagestore/ftp_client.h"
 #include "reference/document_types.h"
 #include "ui/configuration/config_dialog.h"
 #include "ui/shared/connect_command.h"

@@ -1,8 +1,8 @@
 #include "ui/editor/add_page_dialog.h"
 
+#include "capture/scanner.h"
 #include "common/notifier.h"
-#include "images/document_record.h"
-#include "images/scanner.h"
+#include "document/document_record.h"
 #include "ui/editor/capture_progress.h"
 #include "ui/editor/open_filter_index.h"
 #include "ui/images/image_viewer.h"

@@ -1,11 +1,11 @@
 #include "ui/editor/capture_progress.h"
 
+#include "capture/file_capture.h"
+#include "capture/scanner.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "common/progress.h"
-#include "images/file_capture.h"
-#include "images/scanner.h"
 #include "ui/shared/work_aside.h"
 
 #include <QApplication>

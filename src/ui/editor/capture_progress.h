@@ -1,7 +1,7 @@
 #pragma once
 
-#include "images/document_pages.h"
-#include "images/transforms.h"
+#include "capture/import_rules.h"
+#include "raster/document_pages.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "ui/editor/image_form.h"
 
 #include "common/notifier.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "ui/editor/image_form_controller.h"
 #include "ui/editor/page_strip_model.h"
 #include "ui/images/image_viewer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "images/document_pages.h"
-#include "images/document_save.h"
+#include "document/document_save.h"
+#include "raster/document_pages.h"
 #include "reference/table_snapshot.h"
 #include "session/session_areas.h"
 

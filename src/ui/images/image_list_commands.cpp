@@ -5,7 +5,7 @@
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "customs/dna_numbering.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "ui/images/image_list_view.h"
 #include "ui/shared/busy_cursor.h"
 #include "ui/shared/connect_command.h"

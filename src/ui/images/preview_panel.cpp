@@ -2,7 +2,7 @@
 
 #include "common/formats.h"
 #include "common/notifier.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "ui/images/image_viewer.h"
 #include "ui/shared/busy_cursor.h"
 

@@ -6,7 +6,7 @@
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "common/settings_store.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "session/program_session.h"
 #include "ui/configuration/configuration_command.h"
 #include "ui/declarants/declarant_commands.h"

@@ -2,7 +2,7 @@
 
 #include "common/formats.h"
 #include "common/notifier.h"
-#include "images/document_record.h"
+#include "document/document_record.h"
 #include "ui/images/image_viewer.h"
 #include "ui/shared/command_guard.h"
 #include "ui/shared/connect_command.h"

@@ -1,0 +1,154 @@
+#include "raster/document_pages.h"
+
+#include "raster/tiff_codec.h"
+
+#include <QPainter>
+
+#include <atomic>
+
+namespace tramidoc {
+
+namespace {
+
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kBlack = qRgb(0, 0, 0);
+
+// Index 0 white, 1 black, whatever palette the source had: the darker entry is the ink.
+QImage monoWithInkAtOne(QImage image)
+{
+    image = image.convertToFormat(QImage::Format_Mono);
+    const QList<QRgb> table = image.colorTable();
+    const int gray0 = !table.isEmpty() ? qGray(table[0]) : 255;
+    const int gray1 = table.size() > 1 ? qGray(table[1]) : 255 - gray0;
+    if (gray0 < gray1) {
+        image.invertPixels();
+    }
+    image.setColorTable({kWhite, kBlack});
+    return image;
+}
+
+std::atomic<qint64> decodes{0};
+
+// One of the four shapes, the only ones a page packs.
+bool packable(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_Mono: return image.colorTable() == QList<QRgb>{kWhite, kBlack};
+    case QImage::Format_Grayscale8:
+    case QImage::Format_RGB888: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+TPaginaImagen::TPaginaImagen(QImage image, PageParams params) : Params(params)
+{
+    setImage(std::move(image));
+}
+
+QImage TPaginaImagen::image() const
+{
+    if (packed_.isNull()) {
+        return open_;
+    }
+    ++decodes;
+    return group4_ ? tiff::decodeGroup4(packed_, size_) : tiff::unpackRaster(packed_);
+}
+
+void TPaginaImagen::setImage(QImage image)
+{
+    packed_.clear();
+    group4_ = false;
+    size_ = image.size();
+    format_ = image.format();
+    open_ = std::move(image);
+}
+
+void TPaginaImagen::setGroup4(QByteArray strip, QSize size)
+{
+    open_ = QImage();
+    group4_ = true;
+    packed_ = strip.isNull() ? QByteArray("", 0) : std::move(strip);
+    size_ = size;
+    format_ = QImage::Format_Mono;
+}
+
+void TPaginaImagen::pack()
+{
+    if (!packed_.isNull() || open_.isNull() || !packable(open_)) {
+        return;
+    }
+    group4_ = open_.format() == QImage::Format_Mono;
+    packed_ = group4_ ? tiff::encodeGroup4(open_) : tiff::packRaster(open_);
+    open_ = QImage();
+}
+
+QByteArrayView TPaginaImagen::group4() const
+{
+    return group4_ ? QByteArrayView(packed_) : QByteArrayView();
+}
+
+qint64 TPaginaImagen::decodeCount()
+{
+    return decodes.load();
+}
+
+int bitsPerPixel(const TPaginaImagen& page)
+{
+    switch (page.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: return 1;
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Indexed8: return 8;
+    case QImage::Format_Grayscale16: return 16;
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888:
+    case QImage::Format_RGB32: return 24;
+    default: return page.image().depth();
+    }
+}
+
+QImage normalizeRaster(QImage image)
+{
+    if (image.isNull()) {
+        return image;
+    }
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: return monoWithInkAtOne(std::move(image));
+    case QImage::Format_Grayscale8: return image;
+    case QImage::Format_Grayscale16: return image.convertToFormat(QImage::Format_Grayscale8);
+    case QImage::Format_Indexed8:
+        if (image.allGray()) {
+            return image.convertToFormat(QImage::Format_Grayscale8);
+        }
+        break;
+    case QImage::Format_RGB888: return image;
+    default: break;
+    }
+    if (image.hasAlphaChannel()) {
+        QImage paper(image.size(), QImage::Format_RGB888);
+        paper.fill(Qt::white);
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        return paper;
+    }
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+TPaginaImagen& TPaginasImagen::add()
+{
+    pages_.emplace_back();
+    return pages_.back();
+}
+
+TPaginaImagen& TPaginasImagen::add(TPaginaImagen page)
+{
+    page.pack();
+    pages_.push_back(std::move(page));
+    return pages_.back();
+}
+
+} // namespace tramidoc
