@@ -104,7 +104,7 @@ void corpus(benchmark::State& state)
         const auto readOne = [&](const test::CorpusChoice& choice) {
             thread_local PageReader reader(kLanguages);
             const test::CorpusDocument document = test::corpusDocument(choice);
-            const std::optional<QString> text = readDocumentText(reader, document.pages);
+            const Stoppable<QString> text = readDocumentText(reader, document.pages);
             const ReadingProposals proposals = proposalsFrom(text.value_or(QString()));
             const std::lock_guard guard(lock);
             const QString page = choice.rotated ? QStringLiteral("turned")
@@ -194,7 +194,8 @@ void firstPageProposals(benchmark::State& state)
         test::corpusDocument({.typeIndex = 0, .variant = 0, .seed = 7, .pages = 1});
     PageReader reader(kLanguages);
     for (auto _ : state) {
-        const ReadingProposals proposals = proposalsFrom(reader.read(document.pages.get_item(0)));
+        const ReadingProposals proposals =
+            proposalsFrom(reader.read(document.pages.get_item(0)).value());
         benchmark::DoNotOptimize(proposals);
     }
 }
@@ -238,7 +239,7 @@ void twentyPages(benchmark::State& state)
         test::corpusDocument({.typeIndex = 3, .variant = 1, .seed = 11, .pages = 20});
     PageReader reader(kLanguages);
     for (auto _ : state) {
-        const std::optional<QString> text = readDocumentText(reader, document.pages);
+        const Stoppable<QString> text = readDocumentText(reader, document.pages);
         benchmark::DoNotOptimize(text);
     }
 }

@@ -14,6 +14,12 @@ const QString kService = QStringLiteral("Norvalia");
 const QString kName = QStringLiteral("PASSFTP");
 const QString kSection = QStringLiteral("CONFIGURACION");
 
+QString notKept(const QString& why)
+{
+    return QStringLiteral("La contraseña FTP no se pudo guardar en el almacén de contraseñas: ") +
+           why;
+}
+
 } // namespace
 
 QString current()
@@ -33,26 +39,33 @@ QString current()
             return {};
         }
     }
-    if (!secret_store::store(kService, kName, plain)) {
-        errorOnce(QStringLiteral("La contraseña FTP no se pudo guardar en el almacén de "
-                                 "contraseñas: ") +
-                  secret_store::lastError());
+    // The password read is used all the same: its move is told once, not raised.
+    try {
+        secret_store::store(kService, kName, plain);
+    } catch (const Error& e) {
+        errorOnce(notKept(e.message()));
         return plain;
     }
-    if (inSettings && !registry.writeString(key, kName, QString())) {
-        errorOnce(registry.lastError());
+    if (inSettings) {
+        try {
+            registry.writeString(key, kName, QString());
+        } catch (const Error& e) {
+            errorOnce(e.message());
+        }
     }
     return plain;
 }
 
 void store(const QString& password)
 {
-    const bool kept = password.isEmpty() ? secret_store::remove(kService, kName)
-                                         : secret_store::store(kService, kName, password);
-    if (!kept) {
-        throw Error(QStringLiteral("La contraseña FTP no se pudo guardar en el almacén de "
-                                   "contraseñas: ") +
-                    secret_store::lastError());
+    try {
+        if (password.isEmpty()) {
+            secret_store::remove(kService, kName);
+        } else {
+            secret_store::store(kService, kName, password);
+        }
+    } catch (const Error& e) {
+        throw Error(notKept(e.message()));
     }
 }
 

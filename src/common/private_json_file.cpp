@@ -1,5 +1,6 @@
 #include "common/private_json_file.h"
 
+#include "common/error.h"
 #include "common/notifier.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLockFile>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,7 +60,7 @@ QString parseProblem(QJsonParseError::ParseError error)
     return QStringLiteral("error de sintaxis");
 }
 
-bool writeAtomically(const QString& path, const QByteArray& data, QString& why)
+void writeAtomically(const QString& path, const QByteArray& data)
 {
     QByteArray name = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(name.data()); // created 0600
@@ -92,9 +94,8 @@ bool writeAtomically(const QString& path, const QByteArray& data, QString& why)
         ::unlink(name.constData());
     }
     if (!ok) {
-        why = systemError(failure);
+        throw Error(notWritten(path, systemError(failure)));
     }
-    return ok;
 }
 
 } // namespace
@@ -150,44 +151,34 @@ QJsonObject PrivateJsonFile::load() const
     return content.object;
 }
 
-bool PrivateJsonFile::update(const std::function<void(QJsonObject&)>& change) const
+void PrivateJsonFile::update(const std::function<void(QJsonObject&)>& change) const
 {
-    error_.clear();
     // Checked before anything is touched, the folder's mode included.
     if (Content before = read(); !before.problem.isEmpty()) {
-        error_ = before.problem;
-        return false;
+        throw Error(before.problem);
     }
     const QString dir = QFileInfo(path_).absolutePath();
     if (!QDir().mkpath(dir)) {
-        error_ = notWritten(path_, QStringLiteral("no se pudo crear la carpeta ") + dir);
-        return false;
+        throw Error(notWritten(path_, QStringLiteral("no se pudo crear la carpeta ") + dir));
     }
     if (::chmod(QFile::encodeName(dir).constData(), S_IRWXU) != 0) {
-        error_ = notWritten(path_, systemError(errno));
-        return false;
+        throw Error(notWritten(path_, systemError(errno)));
     }
     QLockFile lock(path_ + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockTimeoutMs)) {
-        error_ = notWritten(path_, lock.error() == QLockFile::LockFailedError
-                                       ? QStringLiteral("otro programa lo tiene bloqueado")
-                                       : QStringLiteral("no se pudo crear su archivo de bloqueo"));
-        return false;
+        throw Error(
+            notWritten(path_, lock.error() == QLockFile::LockFailedError
+                                  ? QStringLiteral("otro programa lo tiene bloqueado")
+                                  : QStringLiteral("no se pudo crear su archivo de bloqueo")));
     }
     Content current = read();
     if (!current.problem.isEmpty()) {
-        error_ = current.problem;
-        return false;
+        throw Error(current.problem);
     }
     change(current.object);
     QByteArray data = QJsonDocument(current.object).toJson(QJsonDocument::Indented);
-    QString why;
-    const bool written = writeAtomically(path_, data, why);
-    data.fill('\0');
-    if (!written) {
-        error_ = notWritten(path_, why);
-    }
-    return written;
+    const auto wipe = qScopeGuard([&data] { data.fill('\0'); });
+    writeAtomically(path_, data);
 }
 
 } // namespace tramidoc

@@ -25,18 +25,15 @@ public:
     // The file's object; empty when it is missing or unusable. An unusable file is told once per
     // process through the notifier.
     [[nodiscard]] QJsonObject load() const;
-    // Applies `change` to the current content and writes it back; false when the file is unusable
-    // or could not be written (nothing changed then, and error() says which file and why). The
+    // Applies `change` to the current content and writes it back; raises Error, naming the file
+    // and why, when the file is unusable or could not be written (nothing changed then). The
     // written bytes are wiped from memory afterwards.
-    bool update(const std::function<void(QJsonObject&)>& change) const;
+    void update(const std::function<void(QJsonObject&)>& change) const;
 
     [[nodiscard]] const QString& path() const { return path_; }
-    // Why the last update failed; empty after a success.
-    [[nodiscard]] const QString& error() const { return error_; }
 
 private:
     QString path_;
-    mutable QString error_;
 };
 
 } // namespace tramidoc

@@ -1,5 +1,6 @@
 #include "common/secret_store.h"
 
+#include "common/error.h"
 #include "common/private_json_file.h"
 
 #include <QByteArray>
@@ -84,19 +85,6 @@ bool sessionBusPresent()
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
 
-QString& failure()
-{
-    static QString text;
-    return text;
-}
-
-// Keeps the file's reason for the caller; true when it was written.
-bool written(const PrivateJsonFile& file, bool ok)
-{
-    failure() = ok ? QString() : file.error();
-    return ok;
-}
-
 void clearError(GError*& error)
 {
     if (error != nullptr) {
@@ -106,11 +94,6 @@ void clearError(GError*& error)
 }
 
 } // namespace
-
-QString lastError()
-{
-    return failure();
-}
 
 QString filePath()
 {
@@ -133,7 +116,7 @@ bool keyringAvailable()
     return true;
 }
 
-bool store(const QString& service, const QString& name, const QString& secret)
+void store(const QString& service, const QString& name, const QString& secret)
 {
     if (keyringAvailable()) {
         const QByteArray s = service.toUtf8();
@@ -149,26 +132,27 @@ bool store(const QString& service, const QString& name, const QString& secret)
             error != nullptr ? QString::fromUtf8(error->message) : QStringLiteral("sin respuesta");
         clearError(error);
         if (stored != 0) {
-            failure().clear();
             // A copy left in the file from a time without keyring would linger: drop it.
+            // The secret is kept all the same when that fails.
             if (PrivateJsonFile(filePath()).load().value(service).toObject().contains(name)) {
-                PrivateJsonFile(filePath()).update([&](QJsonObject& root) {
-                    QJsonObject names = root.value(service).toObject();
-                    names.remove(name);
-                    root.insert(service, names);
-                });
+                try {
+                    PrivateJsonFile(filePath()).update([&](QJsonObject& root) {
+                        QJsonObject names = root.value(service).toObject();
+                        names.remove(name);
+                        root.insert(service, names);
+                    });
+                } catch (const Error&) {
+                }
             }
-            return true;
+            return;
         }
-        failure() = QStringLiteral("El llavero del sistema no guardó la contraseña: ") + why;
-        return false;
+        throw Error(QStringLiteral("El llavero del sistema no guardó la contraseña: ") + why);
     }
-    const PrivateJsonFile file(filePath());
-    return written(file, file.update([&](QJsonObject& root) {
+    PrivateJsonFile(filePath()).update([&](QJsonObject& root) {
         QJsonObject names = root.value(service).toObject();
         names.insert(name, secret);
         root.insert(service, names);
-    }));
+    });
 }
 
 std::optional<QString> lookup(const QString& service, const QString& name)
@@ -194,7 +178,7 @@ std::optional<QString> lookup(const QString& service, const QString& name)
     return value.toString();
 }
 
-bool remove(const QString& service, const QString& name)
+void remove(const QString& service, const QString& name)
 {
     QString keyringFailure;
     if (keyringAvailable()) {
@@ -209,25 +193,29 @@ bool remove(const QString& service, const QString& name)
         }
         clearError(error);
     }
-    failure() = keyringFailure;
     const PrivateJsonFile file(filePath());
     const PrivateJsonFile::Content content = file.read();
-    if (content.problem.isEmpty() && !content.object.value(service).toObject().contains(name)) {
-        return keyringFailure.isEmpty();
-    }
-    const bool fileDone = written(file, file.update([&](QJsonObject& root) {
-        QJsonObject names = root.value(service).toObject();
-        names.remove(name);
-        if (names.isEmpty()) {
-            root.remove(service);
-        } else {
-            root.insert(service, names);
+    if (!content.problem.isEmpty() || content.object.value(service).toObject().contains(name)) {
+        // The file is cleared even when the keyring failed; the keyring's reason is the one told.
+        try {
+            file.update([&](QJsonObject& root) {
+                QJsonObject names = root.value(service).toObject();
+                names.remove(name);
+                if (names.isEmpty()) {
+                    root.remove(service);
+                } else {
+                    root.insert(service, names);
+                }
+            });
+        } catch (const Error&) {
+            if (keyringFailure.isEmpty()) {
+                throw;
+            }
         }
-    }));
-    if (!keyringFailure.isEmpty()) {
-        failure() = keyringFailure;
     }
-    return fileDone && keyringFailure.isEmpty();
+    if (!keyringFailure.isEmpty()) {
+        throw Error(keyringFailure);
+    }
 }
 
 } // namespace tramidoc::secret_store

@@ -10,15 +10,12 @@
 // read or parsed is told once, reads as empty and is never written over.
 namespace tramidoc::secret_store {
 
-// False when neither the keyring nor the file could take it.
-bool store(const QString& service, const QString& name, const QString& secret);
+// Raises Error (naming the file, or the keyring) when neither the keyring nor the file took it.
+void store(const QString& service, const QString& name, const QString& secret);
 // nullopt when no secret is kept under that name.
 std::optional<QString> lookup(const QString& service, const QString& name);
-// True when nothing is kept under that name any more.
-bool remove(const QString& service, const QString& name);
-
-// Why the last store or remove failed (naming the file, or the keyring); empty after a success.
-QString lastError();
+// Raises Error (naming the file, or the keyring) when something may still be kept under that name.
+void remove(const QString& service, const QString& name);
 
 // Where the fallback file lives.
 QString filePath();

@@ -121,8 +121,16 @@ QString leo_ini(const QString& archivo, const QString& seccion, const QString& c
     if (stored && !stored->isEmpty()) {
         return *stored;
     }
-    const bool opened = registry.createKey(key) && (stored || registry.valueExists(key, clave) ||
-                                                    registry.writeString(key, clave, QString()));
+    // A store that cannot be written still lets the INI file answer.
+    bool opened = true;
+    try {
+        registry.createKey(key);
+        if (!stored && !registry.valueExists(key, clave)) {
+            registry.writeString(key, clave, QString());
+        }
+    } catch (const Error&) {
+        opened = false;
+    }
     const QString path = settings::iniFilePath(archivo);
     if (path.isEmpty()) {
         return {};
@@ -132,7 +140,11 @@ QString leo_ini(const QString& archivo, const QString& seccion, const QString& c
         return {};
     }
     if (opened) {
-        registry.writeString(key, clave.toUpper(), *found);
+        try {
+            registry.writeString(key, clave.toUpper(), *found);
+        } catch (const Error&) {
+            // The value found is the answer; keeping it is a convenience.
+        }
     }
     return *found;
 }
@@ -155,41 +167,44 @@ void salvo_ini(const QString& archivo, const QString& seccion, const QString& cl
 {
     UserRegistry registry;
     const QString key = settings::iniKey(archivo, seccion);
-    if (!registry.createKey(key) || !registry.writeString(key, clave, valor)) {
-        throw Error(registry.lastError());
-    }
+    registry.createKey(key);
+    registry.writeString(key, clave, valor);
 }
 
 void registro_version()
 {
     UserRegistry registry;
-    if (!registry.createKey(kMaker) && !registry.keyExists(kMaker)) {
-        notifier().information(QStringLiteral("No se pudo abrir Clave en registro"));
-        return;
+    try {
+        registry.createKey(kMaker);
+    } catch (const Error&) {
+        if (!registry.keyExists(kMaker)) {
+            notifier().information(QStringLiteral("No se pudo abrir Clave en registro"));
+            return;
+        }
     }
     const QString name = QFileInfo(program::executableFileName()).baseName();
     const QString key = kMaker + QLatin1Char('\\') + name;
-    registry.createKey(key);
-    registry.writeString(key, QStringLiteral("Path"), program::executableFilePath());
-    registry.writeString(key, QStringLiteral("Version"), doy_version(4));
+    // Only informative: the program runs on without it.
+    try {
+        registry.createKey(key);
+        registry.writeString(key, QStringLiteral("Path"), program::executableFilePath());
+        registry.writeString(key, QStringLiteral("Version"), doy_version(4));
+    } catch (const Error&) {
+    }
 }
 
 void salvo_registro(const QString& nombre, const QString& valor)
 {
     UserRegistry registry;
-    if (!registry.createKey(settings::programKey()) ||
-        !registry.writeString(settings::programKey(), nombre, valor)) {
-        throw Error(registry.lastError());
-    }
+    registry.createKey(settings::programKey());
+    registry.writeString(settings::programKey(), nombre, valor);
 }
 
 void writeRegistryInteger(const QString& name, qint64 value)
 {
     UserRegistry registry;
-    if (!registry.createKey(settings::programKey()) ||
-        !registry.writeInteger(settings::programKey(), name, value)) {
-        throw Error(registry.lastError());
-    }
+    registry.createKey(settings::programKey());
+    registry.writeInteger(settings::programKey(), name, value);
 }
 
 QString leo_registro(const QString& nombre)

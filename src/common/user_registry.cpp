@@ -44,14 +44,14 @@ bool UserRegistry::keyExists(const QString& key) const
     return !findName(file_.load(), normalisedKey(key)).isEmpty();
 }
 
-bool UserRegistry::createKey(const QString& key)
+void UserRegistry::createKey(const QString& key)
 {
     const QString wanted = normalisedKey(key);
     // Read quietly: when the file is unusable, the failed write below says so.
     if (!findName(file_.read().object, wanted).isEmpty()) {
-        return true;
+        return;
     }
-    return file_.update([&](QJsonObject& root) {
+    file_.update([&](QJsonObject& root) {
         if (findName(root, wanted).isEmpty()) {
             root.insert(wanted, QJsonObject{});
         }
@@ -93,10 +93,10 @@ QJsonValue UserRegistry::readValue(const QString& key, const QString& name) cons
     return n.isEmpty() ? QJsonValue(QJsonValue::Undefined) : values.value(n);
 }
 
-bool UserRegistry::writeValue(const QString& key, const QString& name, const QJsonValue& value)
+void UserRegistry::writeValue(const QString& key, const QString& name, const QJsonValue& value)
 {
     const QString wanted = normalisedKey(key);
-    return file_.update([&](QJsonObject& root) {
+    file_.update([&](QJsonObject& root) {
         QString k = findName(root, wanted);
         if (k.isEmpty()) {
             k = wanted;
@@ -111,14 +111,14 @@ bool UserRegistry::writeValue(const QString& key, const QString& name, const QJs
     });
 }
 
-bool UserRegistry::writeString(const QString& key, const QString& name, const QString& value)
+void UserRegistry::writeString(const QString& key, const QString& name, const QString& value)
 {
-    return writeValue(key, name, QJsonValue(value));
+    writeValue(key, name, QJsonValue(value));
 }
 
-bool UserRegistry::writeInteger(const QString& key, const QString& name, qint64 value)
+void UserRegistry::writeInteger(const QString& key, const QString& name, qint64 value)
 {
-    return writeValue(key, name, QJsonValue(value));
+    writeValue(key, name, QJsonValue(value));
 }
 
 } // namespace tramidoc

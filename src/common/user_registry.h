@@ -22,23 +22,21 @@ public:
     explicit UserRegistry(QString filePath = defaultFilePath());
 
     [[nodiscard]] bool keyExists(const QString& key) const;
-    // False when the store cannot be written (lastError() says why).
-    bool createKey(const QString& key);
+    // Raises Error, naming the file, when the store cannot be written; so do the writes.
+    void createKey(const QString& key);
     [[nodiscard]] bool valueExists(const QString& key, const QString& name) const;
     // Missing key or value, or a value of the other type: nullopt.
     [[nodiscard]] std::optional<QString> readString(const QString& key, const QString& name) const;
     [[nodiscard]] std::optional<qint64> readInteger(const QString& key, const QString& name) const;
-    bool writeString(const QString& key, const QString& name, const QString& value);
-    bool writeInteger(const QString& key, const QString& name, qint64 value);
+    void writeString(const QString& key, const QString& name, const QString& value);
+    void writeInteger(const QString& key, const QString& name, qint64 value);
 
     [[nodiscard]] const QString& filePath() const { return file_.path(); }
-    // Why the last write failed (it names the file); empty after a success.
-    [[nodiscard]] const QString& lastError() const { return file_.error(); }
 
 private:
     // The named value under the key; undefined when either is missing.
     [[nodiscard]] QJsonValue readValue(const QString& key, const QString& name) const;
-    bool writeValue(const QString& key, const QString& name, const QJsonValue& value);
+    void writeValue(const QString& key, const QString& name, const QJsonValue& value);
 
     PrivateJsonFile file_;
 };

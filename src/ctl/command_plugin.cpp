@@ -1,15 +1,17 @@
 #include "ctl/command_plugin.h"
 
+#include "common/error.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
 
 namespace tramidoc::ctl {
 
-bool loadDocumentCommands(QString* error)
+void loadDocumentCommands()
 {
-    static QString failure;
-    static const bool loaded = [] {
+    // The loader's reason; empty once loaded.
+    static const QString failure = [] {
         // Beside the program in the build, in the library folder once installed.
         const QString here = QCoreApplication::applicationDirPath() + QLatin1Char('/');
         const QString name = QStringLiteral(TRAMIDOC_CTL_MODULE);
@@ -18,16 +20,11 @@ bool loadDocumentCommands(QString* error)
             path = here + QStringLiteral(TRAMIDOC_CTL_MODULE_FROM_BIN) + QLatin1Char('/') + name;
         }
         QLibrary module(path);
-        if (!module.load()) {
-            failure = module.errorString();
-            return false;
-        }
-        return true;
+        return module.load() ? QString() : module.errorString();
     }();
-    if (error) {
-        *error = failure;
+    if (!failure.isEmpty()) {
+        throw Error(failure);
     }
-    return loaded;
 }
 
 } // namespace tramidoc::ctl

@@ -140,9 +140,10 @@ int storeSecret(const QString& name)
     if (!value || value->isEmpty()) {
         throw Error(QStringLiteral("No se indicó la contraseña"));
     }
-    if (!secret_store::store(QStringLiteral("Norvalia"), upper, *value)) {
-        throw Error(QStringLiteral("No se pudo guardar la contraseña: ") +
-                    secret_store::lastError());
+    try {
+        secret_store::store(QStringLiteral("Norvalia"), upper, *value);
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("No se pudo guardar la contraseña: ") + e.message());
     }
     return 0;
 }

@@ -24,19 +24,31 @@ const tramidoc::ctl::Command* findCommand(const QString& name)
                 return &command;
             }
         }
-        if (pass == 0 && !tramidoc::ctl::loadDocumentCommands()) {
-            break;
+        if (pass == 0) {
+            try {
+                tramidoc::ctl::loadDocumentCommands();
+            } catch (const tramidoc::Error&) {
+                break; // told with the unknown order
+            }
         }
     }
     return nullptr;
 }
 
+// The other commands are still listed and run without the module: its failure is told, not raised.
+void loadOrTell(QTextStream& err)
+{
+    try {
+        tramidoc::ctl::loadDocumentCommands();
+    } catch (const tramidoc::Error& e) {
+        err << "tramidocctl: no se pudieron cargar las órdenes de documentos: " << e.message()
+            << '\n';
+    }
+}
+
 void printHelp(QTextStream& out, QTextStream& err)
 {
-    QString failure;
-    if (!tramidoc::ctl::loadDocumentCommands(&failure)) {
-        err << "tramidocctl: no se pudieron cargar las órdenes de documentos: " << failure << '\n';
-    }
+    loadOrTell(err);
     out << "Uso: tramidocctl ORDEN [ARGUMENTOS]\n"
            "El compañero de Tramidoc para la línea de órdenes: puesta en marcha y trabajo "
            "diario en guiones.\n\n"
@@ -95,10 +107,7 @@ int main(int argc, char* argv[])
         }
         return 1;
     }
-    QString failure;
-    if (!tramidoc::ctl::loadDocumentCommands(&failure)) {
-        err << "tramidocctl: no se pudieron cargar las órdenes de documentos: " << failure << '\n';
-    }
+    loadOrTell(err);
     err << "tramidocctl: orden desconocida \"" << name << "\"; vea tramidocctl --help\n";
     return 2;
 }

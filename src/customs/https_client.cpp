@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <functional>
 #include <mutex>
 
 namespace tramidoc {
@@ -103,13 +104,24 @@ long curlTlsVersion(const QString& version)
     return CURL_SSLVERSION_TLSv1_2;
 }
 
+// The proxy's settings are read whatever the store allows: an entry it cannot take is left out.
+bool writeQuietly(const std::function<void()>& write)
+{
+    try {
+        write();
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 QString readProxyString(UserRegistry& registry, const QString& name)
 {
     if (auto value = registry.readString(kProxyKey, name)) {
         return *value;
     }
     if (!registry.valueExists(kProxyKey, name)) {
-        registry.writeString(kProxyKey, name, QString());
+        writeQuietly([&] { registry.writeString(kProxyKey, name, QString()); });
     }
     return {};
 }
@@ -120,7 +132,7 @@ qint64 readProxyInteger(UserRegistry& registry, const QString& name)
         return *value;
     }
     if (!registry.valueExists(kProxyKey, name)) {
-        registry.writeInteger(kProxyKey, name, 0);
+        writeQuietly([&] { registry.writeInteger(kProxyKey, name, 0); });
     }
     return 0;
 }
@@ -131,7 +143,7 @@ ProxySettings ProxySettings::read()
 {
     UserRegistry registry;
     ProxySettings proxy;
-    if (!registry.createKey(kProxyKey)) {
+    if (!writeQuietly([&] { registry.createKey(kProxyKey); })) {
         return proxy;
     }
     proxy.host = readProxyString(registry, QStringLiteral("HOST")).trimmed();
@@ -142,8 +154,8 @@ ProxySettings ProxySettings::read()
     proxy.user = readProxyString(registry, QStringLiteral("USER"));
     // A password typed into the plain store is moved to the secret store and blanked there.
     const QString typed = readProxyString(registry, QStringLiteral("PASS"));
-    if (!typed.isEmpty() && storePassword(typed)) {
-        registry.writeString(kProxyKey, QStringLiteral("PASS"), QString());
+    if (!typed.isEmpty() && writeQuietly([&] { storePassword(typed); })) {
+        writeQuietly([&] { registry.writeString(kProxyKey, QStringLiteral("PASS"), QString()); });
     }
     proxy.pass = typed.isEmpty()
                      ? secret_store::lookup(kSecretService, kSecretName).value_or(QString())
@@ -151,9 +163,9 @@ ProxySettings ProxySettings::read()
     return proxy;
 }
 
-bool ProxySettings::storePassword(const QString& password)
+void ProxySettings::storePassword(const QString& password)
 {
-    return secret_store::store(kSecretService, kSecretName, password);
+    secret_store::store(kSecretService, kSecretName, password);
 }
 
 struct THttpsClient::Handle {

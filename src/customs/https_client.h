@@ -25,8 +25,8 @@ struct ProxySettings {
     // Creates the key and each missing value with its default. The password comes from the
     // secret store; one found in the plain value "PASS" is moved there first.
     static ProxySettings read();
-    // Keeps the proxy password in the secret store; false when it could not.
-    static bool storePassword(const QString& password);
+    // Keeps the proxy password in the secret store; raises Error when it could not.
+    static void storePassword(const QString& password);
 };
 
 // The one HTTP and HTTPS client: the connection settings the customs services need, the proxy,

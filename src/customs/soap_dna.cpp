@@ -162,11 +162,14 @@ bool TSoapDNA::guardar_intercambio()
 {
     UserRegistry registry;
     const QString key = settings::programKey();
-    if (!registry.createKey(key)) {
+    // A store that cannot be written saves nothing: the exchange is not kept.
+    try {
+        registry.createKey(key);
+        if (!registry.valueExists(key, kSaveExchange)) {
+            registry.writeInteger(key, kSaveExchange, 0);
+        }
+    } catch (const Error&) {
         return false;
-    }
-    if (!registry.valueExists(key, kSaveExchange)) {
-        registry.writeInteger(key, kSaveExchange, 0);
     }
     return registry.readInteger(key, kSaveExchange).value_or(0) == 1;
 }

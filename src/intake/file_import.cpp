@@ -6,6 +6,8 @@
 #include "common/clock.h"
 #include "common/error.h"
 #include "common/notifier.h"
+#include "common/refusal.h"
+#include "document/document_record.h"
 #include "document/document_save.h"
 #include "intake/content_digests.h"
 #include "intake/intake_entry.h"
@@ -27,103 +29,119 @@ namespace tramidoc {
 
 namespace {
 
-// What the claim holds cannot be read, whenever it is tried (no regular file, no permission):
-// it is refused.
-class NotAFile : public Error {
-public:
-    using Error::Error;
-};
-
 struct ReadFile {
     QByteArray content;
     QDateTime modified;
 };
 
-// The whole file, never through a link nor from anything but a regular file.
-ReadFile readClaimed(const QString& path)
+QString notRead(const QString& why)
+{
+    return QStringLiteral("No se pudo leer el archivo: ") + why;
+}
+
+// The whole file, never through a link nor from anything but a regular file. What would fail
+// whenever it is tried (no regular file, no permission) is refused; what may pass later (a share
+// that went away mid-read) raises Error.
+Refusable<ReadFile> readClaimed(const QString& path)
 {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP) {
-            throw NotAFile(QStringLiteral("Es un enlace simbólico"));
+            return refuse(QStringLiteral("Es un enlace simbólico"));
         }
-        // Read again later it would fail again.
-        if (errno == EACCES || errno == EPERM) {
-            throw NotAFile(QStringLiteral("No se pudo leer el archivo: ") +
-                           QString::fromLocal8Bit(std::strerror(errno)));
+        const bool forbidden = errno == EACCES || errno == EPERM;
+        const QString why = notRead(QString::fromLocal8Bit(std::strerror(errno)));
+        if (forbidden) {
+            return refuse(why);
         }
-        throw Error(QStringLiteral("No se pudo leer el archivo: ") +
-                    QString::fromLocal8Bit(std::strerror(errno)));
+        throw Error(why);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw NotAFile(QStringLiteral("No es un archivo común"));
+        return refuse(QStringLiteral("No es un archivo común"));
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw Error(QStringLiteral("No se pudo leer el archivo: ") + file.errorString());
+        throw Error(notRead(file.errorString()));
     }
     ReadFile read;
     read.content = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw Error(QStringLiteral("No se pudo leer el archivo: ") + file.errorString());
+        throw Error(notRead(file.errorString()));
     }
     read.modified = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec);
     return read;
 }
 
-FileImport refused(const QString& reason)
+// The file's pages as a new document in `record`; refused with what the readers told, or with
+// what they raised (memory above all): taken again, the file would fail again.
+Refusable<> readDocument(TImagen& record, const QByteArray& content, const QString& name)
 {
-    return {FileImport::Outcome::Refused, 0, reason, {}};
+    CollectedMessages told;
+    {
+        const CollectingScope collecting(told);
+        try {
+            if (record.cargar_de_contenido(content, name)) {
+                return {};
+            }
+        } catch (const std::exception& e) {
+            record.inicializo();
+            return refuse(QString::fromUtf8(e.what()));
+        }
+    }
+    const QStringList texts = told.texts();
+    return refuse(texts.isEmpty() ? QStringLiteral("El archivo no tiene ninguna página")
+                                  : texts.join(QLatin1Char('\n')));
+}
+
+FileImport refused(const Refusal& refusal)
+{
+    return {FileImport::Outcome::Refused, 0, refusal.text, {}};
+}
+
+FileImport retry(const QString& reason)
+{
+    return {FileImport::Outcome::Retry, 0, reason, {}};
+}
+
+FileImport duplicate(qint64 id)
+{
+    return {FileImport::Outcome::Duplicate, id, {}, {}};
 }
 
 } // namespace
 
 FileImport importClaimedFile(ProgramSession& session, const QString& path, const QString& name)
 {
-    ReadFile file;
+    Refusable<ReadFile> file;
     try {
         file = readClaimed(path);
-    } catch (const NotAFile& e) {
-        return refused(e.message());
     } catch (const Error& e) {
         // A share that went away mid-read: the file is not at fault.
-        return {FileImport::Outcome::Retry, 0, e.message(), {}};
+        return retry(e.message());
     }
-    const QString digest = contentDigest(file.content);
+    if (!file) {
+        return refused(file.error());
+    }
+    const QString digest = contentDigest(file->content);
     ImportedFiles digests(session.catalogue().connection);
     try {
-        if (const auto id = digests.document(digest)) {
-            return {FileImport::Outcome::Duplicate, *id, {}, {}};
+        if (const std::optional<qint64> id = digests.document(digest)) {
+            return duplicate(*id);
         }
     } catch (const std::exception& e) {
-        return {FileImport::Outcome::Retry, 0, QString::fromUtf8(e.what()), {}};
+        return retry(QString::fromUtf8(e.what()));
     }
 
     const __config& config = session.catalogue().configuration;
     TImagen& record = session.document().document;
     record.inicializo();
     record.es_alta = true;
-    CollectedMessages told;
-    bool read = false;
-    {
-        const CollectingScope collecting(told);
-        try {
-            read = record.cargar_de_contenido(file.content, name);
-        } catch (const std::exception& e) {
-            // What the readers do not turn into their own refusal (memory above all) refuses the
-            // file all the same: taken again, it would fail again.
-            record.inicializo();
-            return refused(QString::fromUtf8(e.what()));
-        }
-    }
-    if (!read) {
-        const QStringList texts = told.texts();
-        return refused(texts.isEmpty() ? QStringLiteral("El archivo no tiene ninguna página")
-                                       : texts.join(QLatin1Char('\n')));
+    if (const Refusable<> read = readDocument(record, file->content, name); !read) {
+        return refused(read.error());
     }
     // The person is not there to take a blank page back: the file kept in procesados/ is.
     const QList<int> blankPages = removeProposedPages(record.Paginas);
@@ -131,16 +149,16 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
     if (ConfigurationSettings::read().noLeer == 0) {
         proposals = readNewDocument(record);
     }
-    const DocumentEntry entry = intakeEntry(session, name, file.modified, proposals);
+    const DocumentEntry entry = intakeEntry(session, name, file->modified, proposals);
     const auto typeName = [&](int tipo) {
         return session.references().scanTypes.doy_nombre(tipo, config.viaRade());
     };
     const auto knownCountry = [&](int pais) {
         return !session.references().countries.doy_nombre(pais).trimmed().isEmpty();
     };
-    if (auto refusal =
+    if (const std::optional<SaveRefusal> refusal =
             checkDocument(record, config, entry, typeName, knownCountry, {}, intakeChecks())) {
-        return refused(refusal->message);
+        return refused(Refusal{refusal->message});
     }
     copyEntry(record, entry);
     try {
@@ -149,13 +167,13 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         const QString reason = QString::fromUtf8(e.what());
         // Another watcher imported the same content meanwhile: its record refused this one.
         try {
-            if (const auto id = digests.document(digest)) {
-                return {FileImport::Outcome::Duplicate, *id, {}, {}};
+            if (const std::optional<qint64> id = digests.document(digest)) {
+                return duplicate(*id);
             }
         } catch (const std::exception&) {
             // The save's failure is the one to tell.
         }
-        return {FileImport::Outcome::Retry, 0, reason, {}};
+        return retry(reason);
     }
     FileImport imported{FileImport::Outcome::Imported, record.id, {}, blankPages, record.fecha};
     record.inicializo(); // the pages are not kept between files

@@ -13,26 +13,26 @@ Q_LOGGING_CATEGORY(lcReading, "tramidoc.lectura")
 
 } // namespace
 
-std::optional<QString> readDocumentText(PageReader& reader, const TPaginasImagen& pages,
-                                        const PageRead& pageRead,
-                                        const std::function<bool()>& stopped)
+Stoppable<QString> readDocumentText(PageReader& reader, const TPaginasImagen& pages,
+                                    const PageRead& pageRead, const std::function<bool()>& stopped)
 {
     QString text;
     for (int i = 0; i < pages.count(); ++i) {
+        if (i > 0) {
+            text += QLatin1Char('\f');
+        }
+        Stoppable<QString> page;
         try {
-            if (i > 0) {
-                text += QLatin1Char('\f');
-            }
-            text += reader.read(pages.get_item(i), stopped);
+            page = reader.read(pages.get_item(i), stopped);
         } catch (const Error& e) {
-            logReadingFailure(QStringLiteral("la página %1").arg(i + 1), e.message());
-            return std::nullopt;
+            throw Error(QStringLiteral("página %1: %2").arg(i + 1).arg(e.message()));
         }
-        if (stopped && stopped()) {
-            return std::nullopt;
+        if (!page || (stopped && stopped())) {
+            return stop();
         }
+        text += *page;
         if (pageRead && !pageRead(i, text)) {
-            return std::nullopt;
+            return stop();
         }
     }
     return text;

@@ -13,7 +13,7 @@ ReadingProposals readNewDocument(TImagen& record)
     const QString languages = ConfigurationSettings::read().idiomasLectura;
     ReadingProposals proposals;
     try {
-        const std::optional<QString> text = readDocumentText(
+        const Stoppable<QString> text = readDocumentText(
             threadReader(languages), record.Paginas, [&proposals](int page, const QString& read) {
                 if (page == 0) {
                     proposals = proposalsFrom(read);

@@ -39,7 +39,7 @@ PageReader::~PageReader()
     api_->End();
 }
 
-QString PageReader::read(const TPaginaImagen& page, const std::function<bool()>& stopped)
+Stoppable<QString> PageReader::read(const TPaginaImagen& page, const std::function<bool()>& stopped)
 {
     // Tesseract takes 1-bit rows with 1 for white; gray is the plain common form. A stored page
     // whose data cannot be decoded has no image either.
@@ -65,13 +65,20 @@ QString PageReader::read(const TPaginaImagen& page, const std::function<bool()>&
         // Tesseract asks through a plain pointer and never writes through it.
         monitor.cancel_this = const_cast<std::function<bool()>*>(&stopped); // NOLINT
     }
+    // A recognition cut short by `stopped` ends as a failed one would: it is no failure.
     if (api_->Recognize(&monitor) != 0) {
         api_->Clear();
+        if (stopped && stopped()) {
+            return stop();
+        }
         throw Error(QStringLiteral("No se pudo leer la página"));
     }
     const std::unique_ptr<char[]> text(api_->GetUTF8Text());
     api_->Clear();
     if (!text) {
+        if (stopped && stopped()) {
+            return stop();
+        }
         throw Error(QStringLiteral("No se pudo leer la página"));
     }
     return QString::fromUtf8(text.get());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/refusal.h"
 #include "raster/document_pages.h"
 
 #include <QString>
@@ -23,8 +24,9 @@ public:
     Q_DISABLE_COPY_MOVE(PageReader)
 
     // The page's text, lines as read; raises Error for a page that cannot be read. `stopped`,
-    // asked as the words are recognised, ends the page early (what was read is given).
-    QString read(const TPaginaImagen& page, const std::function<bool()>& stopped = {});
+    // asked as the words are recognised, ends the page early: what was read is given, or Stopped
+    // when the engine gave nothing for it.
+    Stoppable<QString> read(const TPaginaImagen& page, const std::function<bool()>& stopped = {});
 
 private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;

@@ -1,6 +1,7 @@
 #include "reading/stored_reading.h"
 
 #include "catalogue/document_texts.h"
+#include "common/error.h"
 #include "common/formats.h"
 #include "data/imp_query.h"
 #include "document/document_record.h"
@@ -28,8 +29,17 @@ StoredReading readStoredDocuments(DBConn& catalogue, const Configuracion& config
                               QStringLiteral("no se pudo obtener su imagen"));
             continue;
         }
-        const std::optional<QString> text = readDocumentText(reader, record.Paginas, {}, stopped);
-        if (text && !text->trimmed().isEmpty()) {
+        Stoppable<QString> text;
+        try {
+            text = readDocumentText(reader, record.Paginas, {}, stopped);
+        } catch (const Error& e) {
+            logReadingFailure(QStringLiteral("el documento ") + formats::integer(id), e.message());
+            continue;
+        }
+        if (!text) {
+            break;
+        }
+        if (!text->trimmed().isEmpty()) {
             guardarTexto(cons, id, *text);
             ++reading.read;
         }

@@ -296,8 +296,8 @@ QSet<QByteArray>& warnedCertificates()
 
 } // namespace
 
-int TX509Signer::AssignX509Certificate(const TX509Certificate& Certificate, bool IncludeX509Cert,
-                                       bool IncludeIssuerSerial)
+void TX509Signer::AssignX509Certificate(const TX509Certificate& Certificate, bool IncludeX509Cert,
+                                        bool IncludeIssuerSerial)
 {
     cert_ = share(Certificate.certificate());
     key_ = share(Certificate.privateKey());
@@ -305,7 +305,6 @@ int TX509Signer::AssignX509Certificate(const TX509Certificate& Certificate, bool
     validTo_ = Certificate.ValidTo();
     includeCert_ = IncludeX509Cert;
     includeIssuerSerial_ = IncludeIssuerSerial;
-    return 0;
 }
 
 QString TX509Signer::SignXml(const QString& xml)

@@ -17,9 +17,9 @@ public:
 
     // Takes the certificate to sign with (its own references: the certificate object may change
     // afterwards). With `IncludeX509Cert` the signature carries the certificate, with
-    // `IncludeIssuerSerial` its issuer and serial number. Gives 0.
-    int AssignX509Certificate(const TX509Certificate& Certificate, bool IncludeX509Cert,
-                              bool IncludeIssuerSerial);
+    // `IncludeIssuerSerial` its issuer and serial number.
+    void AssignX509Certificate(const TX509Certificate& Certificate, bool IncludeX509Cert,
+                               bool IncludeIssuerSerial);
 
     // Stored only; they do not change the signature.
     void setAddX509Certificate(bool value) { FAddX509Certificate = value; }

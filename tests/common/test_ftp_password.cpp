@@ -78,14 +78,14 @@ private slots:
         test::RecordingNotifier notes;
         const QString key = settings::iniKey({}, kSection);
         if (!inSettings.isEmpty()) {
-            QVERIFY(UserRegistry().writeString(key, kName, inSettings));
+            UserRegistry().writeString(key, kName, inSettings);
         }
         if (!inIni.isEmpty()) {
             env_->writeFile(QStringLiteral("work/tramidoc.ini"),
                             "[CONFIGURACION]\nUSERFTP=scan\nPASSFTP=" + inIni.toUtf8() + "\n");
         }
         if (!kept.isEmpty()) {
-            QVERIFY(secret_store::store(QStringLiteral("Norvalia"), kName, kept));
+            secret_store::store(QStringLiteral("Norvalia"), kName, kept);
         }
 
         QCOMPARE(ftp_password::current(), expected);
@@ -109,7 +109,7 @@ private slots:
     {
         test::RecordingNotifier notes;
         const QString key = settings::iniKey({}, kSection);
-        QVERIFY(UserRegistry().writeString(key, kName, QStringLiteral("plano")));
+        UserRegistry().writeString(key, kName, QStringLiteral("plano"));
         const QByteArray broken("{\"Norvalia\": ");
         env_->writeFile(QStringLiteral("config/Norvalia/secretos.json"), broken);
 

@@ -1,3 +1,4 @@
+#include "common/error.h"
 #include "common/secret_store.h"
 #include "support/isolated_environment.h"
 #include "support/recording_notifier.h"
@@ -48,22 +49,21 @@ private slots:
         QVERIFY(!ss::keyringAvailable());
         QVERIFY(!ss::lookup(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
 
-        QVERIFY(ss::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"), secret));
-        QVERIFY(ss::store(QStringLiteral("Norvalia"), QStringLiteral("FTP"), QStringLiteral("f")));
-        QVERIFY(ss::store(QStringLiteral("Otro"), QStringLiteral("DBPASS"), QStringLiteral("o")));
+        ss::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"), secret);
+        ss::store(QStringLiteral("Norvalia"), QStringLiteral("FTP"), QStringLiteral("f"));
+        ss::store(QStringLiteral("Otro"), QStringLiteral("DBPASS"), QStringLiteral("o"));
         QCOMPARE(ss::lookup(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")), secret);
         QCOMPARE(ss::lookup(QStringLiteral("Otro"), QStringLiteral("DBPASS")), QStringLiteral("o"));
 
-        QVERIFY(ss::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"),
-                          QStringLiteral("nueva")));
+        ss::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"), QStringLiteral("nueva"));
         QCOMPARE(ss::lookup(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")),
                  QStringLiteral("nueva"));
 
-        QVERIFY(ss::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
+        ss::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"));
         QVERIFY(!ss::lookup(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
         QCOMPARE(ss::lookup(QStringLiteral("Norvalia"), QStringLiteral("FTP")),
                  QStringLiteral("f"));
-        QVERIFY(ss::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
+        ss::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"));
     }
 
     // A secrets file that cannot be parsed is never written over: it is told and left as it is.
@@ -76,10 +76,16 @@ private slots:
         const QString path = env.writeFile(QStringLiteral("config/Norvalia/secretos.json"), broken);
 
         QVERIFY(!ss::lookup(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
-        QVERIFY(!ss::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"),
-                           QStringLiteral("nueva")));
-        QVERIFY2(ss::lastError().contains(path), qPrintable(ss::lastError()));
-        QVERIFY(!ss::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
+        QString failure;
+        try {
+            ss::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"),
+                      QStringLiteral("nueva"));
+        } catch (const tramidoc::Error& e) {
+            failure = e.message();
+        }
+        QVERIFY2(failure.contains(path), qPrintable(failure));
+        QVERIFY_THROWS_EXCEPTION(tramidoc::Error,
+                                 ss::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
         QCOMPARE(notes.errors().size(), 1);
         QVERIFY(notes.errors().first().contains(path));
         QFile file(path);
@@ -91,8 +97,7 @@ private slots:
     {
         tramidoc::test::IsolatedEnvironment env;
         withoutBus(env);
-        QVERIFY(
-            ss::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"), QStringLiteral("x")));
+        ss::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"), QStringLiteral("x"));
         const QString path = ss::filePath();
         QCOMPARE(path, env.path(QStringLiteral("config/Norvalia/secretos.json")));
         QCOMPARE(mode(path), 0600U);

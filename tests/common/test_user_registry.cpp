@@ -1,3 +1,4 @@
+#include "common/error.h"
 #include "common/user_registry.h"
 #include "support/isolated_environment.h"
 #include "support/recording_notifier.h"
@@ -25,8 +26,8 @@ private slots:
         UserRegistry registry;
         const QString key = QStringLiteral("Software\\Norvalia\\Proxy");
         QVERIFY(!registry.keyExists(key));
-        QVERIFY(registry.writeString(key, QStringLiteral("HOST"), QStringLiteral("proxy.local")));
-        QVERIFY(registry.writeInteger(key, QStringLiteral("PORT"), 3128));
+        registry.writeString(key, QStringLiteral("HOST"), QStringLiteral("proxy.local"));
+        registry.writeInteger(key, QStringLiteral("PORT"), 3128);
         QVERIFY(registry.keyExists(QStringLiteral("software\\norvalia\\proxy")));
         QCOMPARE(registry.readString(key, QStringLiteral("host")),
                  std::optional<QString>(QStringLiteral("proxy.local")));
@@ -59,11 +60,16 @@ private slots:
         test::RecordingNotifier notifier;
         QCOMPARE(registry.readString(QStringLiteral("Software"), QStringLiteral("a")),
                  std::nullopt);
-        QVERIFY(!registry.writeString(QStringLiteral("Software"), QStringLiteral("a"),
-                                      QStringLiteral("b")));
+        QString failure;
+        try {
+            registry.writeString(QStringLiteral("Software"), QStringLiteral("a"),
+                                 QStringLiteral("b"));
+        } catch (const Error& e) {
+            failure = e.message();
+        }
         QCOMPARE(notifier.errors().size(), 1);
         const QString message = notifier.errors().first();
-        QCOMPARE(registry.lastError(), message);
+        QCOMPARE(failure, message);
         QVERIFY2(message.startsWith(QStringLiteral("El archivo ") + file +
                                     QStringLiteral(" está dañado (")) &&
                      message.contains(problem) &&
@@ -78,8 +84,8 @@ private slots:
     {
         test::IsolatedEnvironment env;
         UserRegistry registry;
-        QVERIFY(registry.writeString(QStringLiteral("Software\\Norvalia"), QStringLiteral("a"),
-                                     QStringLiteral("b")));
+        registry.writeString(QStringLiteral("Software\\Norvalia"), QStringLiteral("a"),
+                             QStringLiteral("b"));
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(registry.filePath()).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777U, 0600U);
@@ -102,7 +108,9 @@ private slots:
             writers.emplace_back([w, key, &failures] {
                 UserRegistry registry;
                 for (int i = 0; i < kWrites; ++i) {
-                    if (!registry.writeInteger(key, QStringLiteral("W%1_%2").arg(w).arg(i), i)) {
+                    try {
+                        registry.writeInteger(key, QStringLiteral("W%1_%2").arg(w).arg(i), i);
+                    } catch (const Error&) {
                         ++failures;
                     }
                 }

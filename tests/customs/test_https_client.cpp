@@ -397,7 +397,7 @@ private slots:
         if (typedInPlainStore) {
             registry.writeString(kProxyKey, QStringLiteral("PASS"), password);
         } else {
-            QVERIFY(ProxySettings::storePassword(password));
+            ProxySettings::storePassword(password);
         }
 
         THttpsClient client;

@@ -120,13 +120,12 @@ private slots:
 
     void passwordComesFromTheSecretStore()
     {
-        QVERIFY(tramidoc::secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"),
-                                              QStringLiteral("otra")));
+        tramidoc::secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"),
+                                      QStringLiteral("otra"));
         tramidoc::test::RecordingNotifier notifier;
         tramidoc::connectDatabases(tramidoc::readStartSwitches(
             {QStringLiteral("/ALIAS=CATALOGO"), QStringLiteral("/ADUANA=ADUANA_BUENA")}));
-        QVERIFY(
-            tramidoc::secret_store::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS")));
+        tramidoc::secret_store::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"));
         QCOMPARE(tramidoc::ParametrosBase().Password, QStringLiteral("otra"));
     }
 

@@ -147,8 +147,7 @@ private slots:
             env_->writeFile(QStringLiteral("work/tramidoc.ini"), ini);
         }
         if (!secret.isEmpty()) {
-            QVERIFY(
-                secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"), secret));
+            secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"), secret);
         }
         const FtpSettings c = readFtpSettings(QStringLiteral("10.0.0.5"), 2121);
         QCOMPARE(c.host, QStringLiteral("10.0.0.5"));

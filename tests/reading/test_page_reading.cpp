@@ -23,6 +23,7 @@ private slots:
     void proposalsOfPages();
     void pagesInOrder();
     void unreadablePageLeavesNoText();
+    void stopWithinAPageIsNoFailure();
     void badLanguages();
     void readsOnItsOwnThread();
 };
@@ -51,7 +52,8 @@ void TestPageReading::proposalsOfPages()
                                                     .noisy = noisy});
     QCOMPARE(document.pages.count(), 1);
     QCOMPARE(document.pages.get_item(0).image().format(), QImage::Format_Mono);
-    const QString text = threadReader(QStringLiteral("spa+eng")).read(document.pages.get_item(0));
+    const QString text =
+        threadReader(QStringLiteral("spa+eng")).read(document.pages.get_item(0)).value();
     const ReadingProposals proposals = proposalsFrom(text);
     QCOMPARE(proposals.tipo, document.tipo);
     QCOMPARE(proposals.numero.value_or(QString()), document.numero);
@@ -63,7 +65,7 @@ void TestPageReading::pagesInOrder()
 {
     const CorpusDocument document = corpusDocument({.typeIndex = 3, .variant = 1, .pages = 2});
     QList<int> told;
-    const std::optional<QString> text = readDocumentText(
+    const Stoppable<QString> text = readDocumentText(
         threadReader(QStringLiteral("spa+eng")), document.pages, [&told](int page, const QString&) {
             told << page;
             return true;
@@ -89,9 +91,26 @@ void TestPageReading::unreadablePageLeavesNoText()
 {
     TPaginasImagen pages = corpusDocument({.typeIndex = 0}).pages;
     pages.add(); // a page without an image
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("No se pudo leer la página 2")));
-    QVERIFY(!readDocumentText(threadReader(QStringLiteral("spa+eng")), pages));
+    // A failure, told apart from a stop: it raises, naming the page.
+    QString failure;
+    try {
+        const Stoppable<QString> text =
+            readDocumentText(threadReader(QStringLiteral("spa+eng")), pages);
+        QVERIFY(!text);
+    } catch (const Error& e) {
+        failure = e.message();
+    }
+    QVERIFY2(failure.startsWith(QStringLiteral("página 2")), qPrintable(failure));
+}
+
+// Stopped while the engine recognises a page: no text, and nothing raised nor logged as a failure.
+void TestPageReading::stopWithinAPageIsNoFailure()
+{
+    const CorpusDocument document = corpusDocument({.typeIndex = 3, .variant = 1, .pages = 2});
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    const Stoppable<QString> text = readDocumentText(threadReader(QStringLiteral("spa+eng")),
+                                                     document.pages, {}, [] { return true; });
+    QVERIFY(!text);
 }
 
 void TestPageReading::badLanguages()
@@ -115,7 +134,7 @@ void TestPageReading::readsOnItsOwnThread()
     qsizetype during = 0;
     QString text;
     std::thread reader([&] {
-        text = threadReader(QStringLiteral("spa+eng")).read(document.pages.get_item(0));
+        text = threadReader(QStringLiteral("spa+eng")).read(document.pages.get_item(0)).value();
         during = threads();
     });
     reader.join();

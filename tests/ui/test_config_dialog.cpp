@@ -259,8 +259,7 @@ private slots:
         salvo_ini({}, QStringLiteral("IMPORTACION"), QStringLiteral("LIMPIAR"),
                   QStringLiteral("0"));
         if (!password.isEmpty()) {
-            QVERIFY(secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"),
-                                        password));
+            secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("PASSFTP"), password);
         }
         configure([&](Tconfig& form) {
             QCOMPARE(form.windowTitle(), QStringLiteral("Configuracion"));

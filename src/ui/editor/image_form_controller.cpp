@@ -95,7 +95,7 @@ void ImageFormController::startReading()
     }
     // A copy: the page tools change the record's pages while they are read.
     auto pages = std::make_shared<const TPaginasImagen>(document_.document.Paginas);
-    auto text = std::make_shared<std::optional<QString>>();
+    auto text = std::make_shared<Stoppable<QString>>(stop());
     const QString languages = settings.idiomasLectura;
     reading_ = runThenCallBack(
         &form_,
