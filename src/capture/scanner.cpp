@@ -45,12 +45,12 @@ Error notOurs()
 
 int statusOf(const ScanHelper::Message& m)
 {
-    std::array<std::int32_t, 1> status{};
-    if (!scan_protocol::readNumbers(m.payload.constData(),
-                                    static_cast<std::size_t>(m.payload.size()), status)) {
+    const auto status = scan_protocol::readNumbers<std::int32_t, 1>(
+        m.payload.constData(), static_cast<std::size_t>(m.payload.size()));
+    if (!status) {
         throw notOurs();
     }
-    return status[0];
+    return (*status)[0];
 }
 
 std::chrono::milliseconds scanSilence()
@@ -92,11 +92,13 @@ std::optional<QImage> receivePage(ScanHelper& helper, PixelBudget& budget,
             throw ScanStatus{status};
         }
         case Kind::Parameters: {
-            std::array<std::int32_t, scan_protocol::kParameterFields> f{};
-            if (!scan_protocol::readNumbers(m.payload.constData(),
-                                            static_cast<std::size_t>(m.payload.size()), f)) {
+            const auto read =
+                scan_protocol::readNumbers<std::int32_t, scan_protocol::kParameterFields>(
+                    m.payload.constData(), static_cast<std::size_t>(m.payload.size()));
+            if (!read) {
                 throw notOurs();
             }
+            const auto& f = *read;
             p.format = static_cast<SANE_Frame>(f[0]);
             p.last_frame = f[1];
             p.bytes_per_line = f[2];
@@ -220,13 +222,15 @@ bool escanear(const QString& Escaner, TPaginasImagen& pages, const TPaginasImage
         if (opened.kind == Kind::Status) {
             throw ScanStatus{statusOf(opened), true};
         }
-        std::array<double, scan_protocol::kOpenedFields> obtained{};
-        if (opened.kind != Kind::Opened ||
-            !scan_protocol::readNumbers(opened.payload.constData(),
-                                        static_cast<std::size_t>(opened.payload.size()),
-                                        obtained)) {
+        const auto read =
+            opened.kind == Kind::Opened
+                ? scan_protocol::readNumbers<double, scan_protocol::kOpenedFields>(
+                      opened.payload.constData(), static_cast<std::size_t>(opened.payload.size()))
+                : std::nullopt;
+        if (!read) {
             throw notOurs();
         }
+        const auto& obtained = *read;
         const bool feeder = obtained[0] != 0;
         const int dpiX = checkedResolution(obtained[1], Escaner);
         const int dpiY = checkedResolution(obtained[2], Escaner);

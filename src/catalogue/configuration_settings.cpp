@@ -1,7 +1,6 @@
 #include "catalogue/configuration_settings.h"
 
 #include "catalogue/configuration.h"
-#include "common/error.h"
 #include "common/formats.h"
 #include "common/settings_store.h"
 
@@ -53,6 +52,15 @@ void write(const Field& field, const Settings& settings)
     } else {
         field.key.write(settings.*std::get<QString Settings::*>(field.member));
     }
+}
+
+const Field* fieldOf(const QString& key)
+{
+    const auto& all = fields();
+    const auto* field = std::find_if(all.begin(), all.end(), [&key](const Field& f) {
+        return f.key.path().compare(key, Qt::CaseInsensitive) == 0;
+    });
+    return field == all.end() ? nullptr : field;
 }
 
 } // namespace
@@ -109,28 +117,31 @@ QStringList configurationSettingKeys()
     return keys;
 }
 
-bool setConfigurationSetting(const QString& key, const QString& value)
+bool isConfigurationSettingKey(const QString& key)
 {
-    const auto& all = fields();
-    const auto* field = std::find_if(all.begin(), all.end(), [&key](const Field& f) {
-        return f.key.path().compare(key, Qt::CaseInsensitive) == 0;
-    });
-    if (field == all.end()) {
-        return false;
+    return fieldOf(key) != nullptr;
+}
+
+Refusable<> setConfigurationSetting(const QString& key, const QString& value)
+{
+    const Field* field = fieldOf(key);
+    if (field == nullptr) {
+        return refuse(
+            QStringLiteral("%1 no es una preferencia de la ventana de configuración").arg(key));
     }
     if (std::holds_alternative<int Settings::*>(field->member)) {
         bool ok = false;
         const int number = value.toInt(&ok);
         if (!ok || number < field->least || number >= field->choices) {
-            throw Error(QStringLiteral("%1 espera un número de %2 a %3: %4")
-                            .arg(field->key.path(), formats::integer(field->least),
-                                 formats::integer(field->choices - 1), value));
+            return refuse(QStringLiteral("%1 espera un número de %2 a %3: %4")
+                              .arg(field->key.path(), formats::integer(field->least),
+                                   formats::integer(field->choices - 1), value));
         }
         field->key.write(formats::integer(number));
     } else {
         field->key.write(value);
     }
-    return true;
+    return {};
 }
 
 void saveConfiguration(__config& record, const ConfigurationSettings& settings)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/refusal.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -76,10 +78,13 @@ inline constexpr int kMaximumIntakeInterval = 3600;
 // The keys of `ConfigurationSettings`, in its order.
 [[nodiscard]] QStringList configurationSettingKeys();
 
+// Whether `key` (any case) is one of those keys.
+[[nodiscard]] bool isConfigurationSettingKey(const QString& key);
+
 // `tramidocctl config set` of one of those keys (any case): the text checked as the dialog's
-// control would give it, then stored alone. False, storing nothing, for any other key; raises
-// Error for a value that the dialog could not give.
-bool setConfigurationSetting(const QString& key, const QString& value);
+// control would give it, then stored alone. A value that the dialog could not give, or a key
+// that is not one of them, is refused and nothing is stored.
+Refusable<> setConfigurationSetting(const QString& key, const QString& value);
 
 // The dialog's "&Aceptar": the import rules and channel into the record, the record's catalogue
 // part (`salvo`), then every setting.

@@ -164,7 +164,7 @@ void deleteText(TImpQuery& cons, qint64 id)
 void createTextTable(TImpQuery& cons)
 {
     // A savepoint keeps the probe's failure from spoiling a new catalogue's transaction.
-    const bool present = cons.tolerating([&cons] {
+    const bool present = !cons.tolerating([&cons] {
         cons.Close();
         cons.SQL() =
             QStringList{QStringLiteral("select id from ") + table(), QStringLiteral("where id=0")};

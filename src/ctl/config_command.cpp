@@ -178,8 +178,10 @@ int run(QStringList arguments)
             throw Error(QStringLiteral("Una preferencia se escribe SECCION/CLAVE: ") + key);
         }
         // The configuration dialog's settings are checked and stored as the dialog stores them.
-        if (!setConfigurationSetting(key, value)) {
+        if (!isConfigurationSettingKey(key)) {
             salvo_ini({}, section, name, value);
+        } else if (const Refusable<> set = setConfigurationSetting(key, value); !set) {
+            throw Error(set.error().text);
         }
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "data/db_conn.h"
 
+#include "common/error.h"
 #include "data/data_sources.h"
 #include "data/lock_wait.h"
 #include "data/odbc_connection.h"
@@ -66,7 +67,7 @@ bool DBConn::Connect(const TDBParameters& parameters, const QString& dbName)
         if (!isAccessFile(parameters.Path)) {
             // A missing file is a failed connection, not a new empty database.
             return openWith<sql::SqliteConnection>(
-                [&](sql::SqliteConnection& c) { return c.open(parameters.Path, false); });
+                [&](sql::SqliteConnection& c) { c.open(parameters.Path, false); });
         }
         return openOdbc(odbc::connectionAttribute(QStringLiteral("DRIVER"), kAccessDriver) +
                         odbc::connectionAttribute(QStringLiteral("DBQ"), parameters.Path));
@@ -78,7 +79,7 @@ bool DBConn::Connect(const TDBParameters& parameters, const QString& dbName)
     if (const auto file =
             driver ? data_sources::sqliteSource(parameters.Alias, *driver) : std::nullopt) {
         return openWith<sql::SqliteConnection>(
-            [&](sql::SqliteConnection& c) { return c.open(file->file, file->create); });
+            [&](sql::SqliteConnection& c) { c.open(file->file, file->create); });
     }
     return openOdbc(odbc::connectionAttribute(QStringLiteral("DSN"), parameters.Alias) +
                     odbc::connectionAttribute(QStringLiteral("UID"), parameters.Username) +
@@ -95,13 +96,19 @@ template <typename T, typename Open> bool DBConn::openWith(Open open)
     }
     handle->setQueryTimeout(query_timeout::seconds());
     handle->setLockWait(lock_wait::seconds());
-    return open(*handle);
+    // A refused opening is this call's "false"; its reason is not reported.
+    try {
+        open(*handle);
+    } catch (const Error&) {
+        return false;
+    }
+    return true;
 }
 
 bool DBConn::openOdbc(QString connection)
 {
     const bool opened =
-        openWith<odbc::Connection>([&](odbc::Connection& c) { return c.open(connection); });
+        openWith<odbc::Connection>([&](odbc::Connection& c) { c.open(connection); });
     // The string holds the password.
     connection.fill(QChar());
     return opened;

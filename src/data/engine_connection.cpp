@@ -12,16 +12,14 @@ void EngineConnection::executeInBlocks(const QString& statement, const BoundValu
     read();
 }
 
-bool EngineConnection::settle(const std::function<void()>& settings)
+void EngineConnection::settle(const std::function<void()>& settings)
 {
     try {
         settings();
-    } catch (const Error& e) {
-        lastError_ = e.message();
+    } catch (const Error&) {
         close();
-        return false;
+        throw;
     }
-    return true;
 }
 
 void EngineConnection::setUpSqlite()

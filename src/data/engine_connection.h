@@ -20,8 +20,6 @@ public:
 
     virtual void close() = 0;
     [[nodiscard]] virtual bool isOpen() const = 0;
-    // Why the last open failed.
-    [[nodiscard]] const QString& lastError() const { return lastError_; }
     // The engine's own name, read once at open.
     [[nodiscard]] const QString& dbmsName() const { return dbmsName_; }
 
@@ -55,14 +53,13 @@ public:
     virtual void rollback() = 0;
 
 protected:
-    // Runs the settings a new connection takes; false, with the connection closed and the error
-    // kept in lastError(), when one is refused.
-    bool settle(const std::function<void()>& settings);
+    // Runs the settings a new connection takes; when one is refused the connection is closed
+    // and the engine's Error raised.
+    void settle(const std::function<void()>& settings);
     // SQLite's settings for each connection: the other writers' lock waited for, write-ahead
     // logging where the file allows it.
     void setUpSqlite();
 
-    QString lastError_;
     QString dbmsName_;
 
 private:

@@ -429,7 +429,8 @@ qint64 TImpQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString
         Close();
         sql_.clear();
         sql_ << insert << formats::integer(candidate) + QLatin1Char(')');
-        if (tolerating([this] { ExecSQL(); }, &last)) {
+        last = tolerating([this] { ExecSQL(); });
+        if (!last) {
             return candidate;
         }
         ++candidate;
@@ -437,7 +438,7 @@ qint64 TImpQuery::ProximoCodigo(const QString& Tabla, int ValorID, const QString
     throw *last;
 }
 
-bool TImpQuery::tolerating(const std::function<void()>& run, std::optional<Error>* failure)
+std::optional<Error> TImpQuery::tolerating(const std::function<void()>& run)
 {
     // Inside a transaction a failed statement would spoil it on PostgreSQL (and the commit
     // would quietly roll everything back): a savepoint keeps the failure to itself.
@@ -450,19 +451,16 @@ bool TImpQuery::tolerating(const std::function<void()>& run, std::optional<Error
     try {
         run();
     } catch (const Error& e) {
-        if (failure != nullptr) {
-            *failure = e;
-        }
         if (guarded) {
             execText(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
             execText(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
         }
-        return false;
+        return e;
     }
     if (guarded) {
         execText(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
     }
-    return true;
+    return std::nullopt;
 }
 
 QString TImpQuery::changedTable(const QString& statement)
@@ -521,7 +519,7 @@ bool TImpQuery::Datos_Vigentes(const QString& tabla)
     sql_ << QStringLiteral("select vigencia from TABLESUPDATE")
          << QStringLiteral("where tabla=:tabla");
     ParamByName(QStringLiteral("tabla"), tabla);
-    const bool opened = tolerating([this] { setActive(true); }); // no stamp table yet
+    const bool opened = !tolerating([this] { setActive(true); }); // no stamp table yet
     QString stamp;
     if (opened && !Eof()) {
         stamp = FieldByName(QStringLiteral("vigencia")).AsString();

@@ -102,9 +102,10 @@ public:
     bool Datos_Vigentes(const QString& tabla);
     void Seteo_Vigencia(const QString& tabla, const QString& Vigencia = {});
 
-    // Runs `run` (statements of this object whose failure is an expected answer), telling
-    // whether it raised; inside a transaction a savepoint keeps the failure from spoiling it.
-    bool tolerating(const std::function<void()>& run, std::optional<Error>* failure = nullptr);
+    // Runs `run` (statements of this object whose failure is an expected answer) and gives the
+    // failure it tolerated, none when it ran through; inside a transaction a savepoint keeps
+    // the failure from spoiling it.
+    std::optional<Error> tolerating(const std::function<void()>& run);
 
     // The table an INSERT, UPDATE or DELETE statement changes; empty for other statements.
     static QString changedTable(const QString& statement);

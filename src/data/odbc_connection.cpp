@@ -397,15 +397,13 @@ Connection::~Connection()
     }
 }
 
-bool Connection::open(const QString& connectionString)
+void Connection::open(const QString& connectionString)
 {
     close();
-    lastError_.clear();
     if (dbc_ == nullptr) {
         SQLHDBC dbc = SQL_NULL_HDBC;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &dbc))) {
-            lastError_ = diagnostics(SQL_HANDLE_ENV, environment());
-            return false;
+            throw Error(diagnostics(SQL_HANDLE_ENV, environment()));
         }
         dbc_ = dbc;
     }
@@ -425,8 +423,7 @@ bool Connection::open(const QString& connectionString)
         // Diagnostics are kept only as the SQLSTATE: some drivers repeat the connection
         // string, password included, in their messages.
         const QString full = diagnostics(SQL_HANDLE_DBC, dbc_);
-        lastError_ = full.left(5);
-        return false;
+        throw Error(full.left(5));
     }
     open_ = true;
 
@@ -455,7 +452,7 @@ bool Connection::open(const QString& connectionString)
     // Values from outside travel as bound parameters; the fixed statements' literals are
     // quoted by doubling apostrophes and nothing else, which is complete only while the engine
     // gives backslashes no meaning inside a literal, so it is made sure here.
-    return settle([this] {
+    settle([this] {
         const QString engine = dbmsName_.toUpper();
         if (engine.contains(QLatin1String("POSTGRES"))) {
             execute(QStringLiteral("SET standard_conforming_strings = on"));

@@ -16,9 +16,9 @@ public:
     ~Connection() override;
     Q_DISABLE_COPY_MOVE(Connection)
 
-    // Opens with a complete connection string and no prompt; on failure gives false and keeps
-    // the driver's diagnostics in lastError().
-    bool open(const QString& connectionString);
+    // Opens with a complete connection string and no prompt; a refused connection raises Error
+    // with the driver's diagnostics.
+    void open(const QString& connectionString);
     void close() override;
     [[nodiscard]] bool isOpen() const override { return open_; }
 

@@ -325,10 +325,9 @@ SqliteConnection::~SqliteConnection()
     close();
 }
 
-bool SqliteConnection::open(const QString& path, bool create)
+void SqliteConnection::open(const QString& path, bool create)
 {
     close();
-    lastError_.clear();
     // A connection serves one thread at a time, so the engine's own locking of every call is
     // spared.
     const int flags =
@@ -336,15 +335,15 @@ bool SqliteConnection::open(const QString& path, bool create)
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        lastError_ = QStringLiteral("HY000: ") +
-                     QString::fromUtf8(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        const QString reason =
+            QString::fromUtf8(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        return false;
+        throw Error(QStringLiteral("HY000: ") + reason);
     }
     db_ = db;
     dbmsName_ = QStringLiteral("SQLite");
     // A file that is not a database opens, as through the driver, and its first read fails.
-    return settle([this] { setUpSqlite(); });
+    settle([this] { setUpSqlite(); });
 }
 
 void SqliteConnection::close()

@@ -15,9 +15,9 @@ public:
     ~SqliteConnection() override;
     Q_DISABLE_COPY_MOVE(SqliteConnection)
 
-    // Opens the file; a missing one is created only when `create` is set. On failure gives
-    // false with the engine's message in lastError().
-    bool open(const QString& path, bool create);
+    // Opens the file; a missing one is created only when `create` is set. A file the engine
+    // cannot open raises Error with the engine's message.
+    void open(const QString& path, bool create);
     void close() override;
     [[nodiscard]] bool isOpen() const override { return db_ != nullptr; }
 

@@ -53,12 +53,10 @@ StartupConnections connectDatabases(const StartupSwitches& switches, bool custom
         mensaje_error(QStringLiteral("No se pudo conectar a base de datos de Imagenes\r") +
                       QStringLiteral("ODBC: ") + switches.catalogueAlias + QStringLiteral("\r") +
                       QStringLiteral("ADO Database: ") + folder + QStringLiteral("/tramidoc.mdb"));
-        result.outcome = StartupConnections::Outcome::CatalogueFailed;
         return result;
     }
 
     if (!customs) {
-        result.outcome = StartupConnections::Outcome::Connected;
         return result;
     }
     result.BaseAduana = std::make_unique<DBConn>();
@@ -77,10 +75,7 @@ StartupConnections connectDatabases(const StartupSwitches& switches, bool custom
     if (!connected) {
         mensaje_error(QStringLiteral("No se pudo conectar a base de datos de Aduana\r") +
                       QStringLiteral("No se encuentra ") + folder + QStringLiteral("/dna.mdb"));
-        result.outcome = StartupConnections::Outcome::CustomsFailed;
-        return result;
     }
-    result.outcome = StartupConnections::Outcome::Connected;
     return result;
 }
 

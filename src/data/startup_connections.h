@@ -25,13 +25,17 @@ StartupSwitches readStartSwitches(const QStringList& arguments);
 // set (Path above all).
 TDBParameters& ParametrosBase();
 
-// The two connections of the run, or which of them could not be opened.
+// The two connections of the run; a connection that could not be opened is left closed, and
+// the ones after it absent.
 struct StartupConnections {
-    enum class Outcome { Connected, CatalogueFailed, CustomsFailed };
-    Outcome outcome = Outcome::CatalogueFailed;
     std::unique_ptr<DBConn> BaseImagenes;
     std::unique_ptr<DBConn> BaseAduana;
-    [[nodiscard]] bool connected() const { return outcome == Outcome::Connected; }
+    // Whether every connection asked for is open.
+    [[nodiscard]] bool connected() const
+    {
+        return BaseImagenes && BaseImagenes->IsConnected() &&
+               (!BaseAduana || BaseAduana->IsConnected());
+    }
 };
 
 // Opens the catalogue and then, unless `customs` is off, the customs database with its fallbacks

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 // The messages between the program and its scanning helper, over the helper's standard input and
@@ -72,15 +73,16 @@ std::string numbers(Kind kind, const std::array<Number, N>& values)
     return message(kind, reinterpret_cast<const char*>(values.data()), sizeof(Number) * N);
 }
 
-// The numbers of a payload; false when its length is not that of N of them.
+// The numbers of a payload; none when its length is not that of N of them.
 template <typename Number, std::size_t N>
-bool readNumbers(const char* payload, std::size_t length, std::array<Number, N>& values)
+std::optional<std::array<Number, N>> readNumbers(const char* payload, std::size_t length)
 {
     if (length != sizeof(Number) * N) {
-        return false;
+        return std::nullopt;
     }
+    std::array<Number, N> values{};
     std::memcpy(values.data(), payload, length);
-    return true;
+    return values;
 }
 
 } // namespace tramidoc::scan_protocol

@@ -94,7 +94,8 @@ private slots:
         tramidoc::test::RecordingNotifier notifier;
         const StartupConnections result =
             tramidoc::connectDatabases(tramidoc::readStartSwitches({QStringLiteral("/ALIAS")}));
-        QCOMPARE(result.outcome, StartupConnections::Outcome::CatalogueFailed);
+        QVERIFY(!result.connected());
+        QVERIFY(!result.BaseImagenes->IsConnected());
         QVERIFY(!result.BaseAduana);
         QCOMPARE(notifier.errors(),
                  QStringList{QStringLiteral("No se pudo conectar a base de datos de Imagenes\r"
@@ -153,8 +154,9 @@ private slots:
         tramidoc::test::RecordingNotifier notifier;
         const StartupConnections result = tramidoc::connectDatabases(tramidoc::readStartSwitches(
             {QStringLiteral("/ALIAS=CATALOGO"), QStringLiteral("/ADUANA=NO_REGISTRADA")}));
-        QCOMPARE(result.outcome, StartupConnections::Outcome::CustomsFailed);
+        QVERIFY(!result.connected());
         QVERIFY(result.BaseImagenes->IsConnected());
+        QVERIFY(!result.BaseAduana->IsConnected());
         QCOMPARE(notifier.errors(),
                  QStringList{QStringLiteral("No se pudo conectar a base de datos de Aduana\r"
                                             "No se encuentra ") +
