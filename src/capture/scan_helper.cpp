@@ -83,10 +83,10 @@ void ScanHelper::send(scan_protocol::Kind kind, const QByteArray& payload)
     process_.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
-bool ScanHelper::takeMessage(Message& message)
+std::optional<ScanHelper::Message> ScanHelper::takeMessage()
 {
     if (buffer_.size() < static_cast<qsizetype>(scan_protocol::kHeaderBytes)) {
-        return false;
+        return std::nullopt;
     }
     std::uint32_t length = 0;
     std::memcpy(&length, buffer_.constData() + 1, sizeof length);
@@ -96,12 +96,13 @@ bool ScanHelper::takeMessage(Message& message)
     const qsizetype whole =
         static_cast<qsizetype>(scan_protocol::kHeaderBytes) + static_cast<qsizetype>(length);
     if (buffer_.size() < whole) {
-        return false;
+        return std::nullopt;
     }
+    Message message;
     message.kind = static_cast<scan_protocol::Kind>(buffer_.at(0));
     message.payload = buffer_.mid(static_cast<qsizetype>(scan_protocol::kHeaderBytes), length);
     buffer_.remove(0, whole);
-    return true;
+    return message;
 }
 
 ScanHelper::Message ScanHelper::receive(const std::function<void()>& poll)
@@ -113,9 +114,8 @@ ScanHelper::Message ScanHelper::receive(const std::function<void()>& poll)
             sincePoll_.restart();
             poll();
         }
-        Message message;
-        if (takeMessage(message)) {
-            return message;
+        if (std::optional<Message> message = takeMessage()) {
+            return std::move(*message);
         }
         if (quiet.hasExpired(silence_.count())) {
             throw Error(QStringLiteral("el escáner no envió datos en ") +
@@ -128,10 +128,11 @@ ScanHelper::Message ScanHelper::receive(const std::function<void()>& poll)
             quiet.restart();
         } else if (process_.state() == QProcess::NotRunning) {
             buffer_ += process_.readAllStandardOutput();
-            if (!takeMessage(message)) {
+            std::optional<Message> message = takeMessage();
+            if (!message) {
                 throw Error(QStringLiteral("el programa del escáner terminó de forma inesperada"));
             }
-            return message;
+            return std::move(*message);
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace tramidoc {
 
@@ -40,7 +41,8 @@ public:
     static QString program();
 
 private:
-    bool takeMessage(Message& message);
+    // The whole message at the buffer's start, taken off it; nothing while it is still arriving.
+    std::optional<Message> takeMessage();
     void end(bool cancel, std::chrono::milliseconds grace);
 
     QProcess process_;

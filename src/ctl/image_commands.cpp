@@ -142,7 +142,7 @@ int save(ProgramSession& session, const Arguments& args,
     if (proposals) {
         takeProposals(session, args, *proposals, entry);
     }
-    const auto refusal = saveDocument(
+    const SaveCheck saved = saveDocument(
         session.document().document, session.catalogue().configuration, entry,
         [&](int tipo) { return listedTypeName(session, tipo); },
         [&](int pais) { return !session.references().countries.doy_nombre(pais).isEmpty(); },
@@ -152,9 +152,9 @@ int save(ProgramSession& session, const Arguments& args,
             }
             return duplicates;
         });
-    if (refusal) {
-        if (!refusal->message.isEmpty()) {
-            mensaje_error(refusal->message);
+    if (!saved) {
+        if (!saved.error().text.isEmpty()) {
+            mensaje_error(saved.error().text);
         }
         return 1;
     }

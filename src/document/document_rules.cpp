@@ -25,46 +25,47 @@ std::optional<QString> fixedNumber(const QString& typeName, const __config& conf
     return std::nullopt;
 }
 
-std::optional<QString> checkNumero(const QString& numero)
+Refusable<> checkNumero(const QString& numero)
 {
     if (std::any_of(numero.begin(), numero.end(), isControl)) {
-        return QStringLiteral("El campo Numero no admite caracteres de control (tabulador, salto "
-                              "de línea, escape)");
+        return refuse(
+            QStringLiteral("El campo Numero no admite caracteres de control (tabulador, salto "
+                           "de línea, escape)"));
     }
     if (numero.trimmed().toUcs4().size() > kNumeroLength) {
-        return QStringLiteral("El campo Numero admite hasta %1 caracteres")
-            .arg(formats::integer(kNumeroLength));
+        return refuse(QStringLiteral("El campo Numero admite hasta %1 caracteres")
+                          .arg(formats::integer(kNumeroLength)));
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<QString> checkObservaciones(const QString& observaciones)
+Refusable<> checkObservaciones(const QString& observaciones)
 {
     const bool refused = std::any_of(observaciones.begin(), observaciones.end(), [](QChar c) {
         return isControl(c) && c != QLatin1Char('\n') && c != QLatin1Char('\r') &&
                c != QLatin1Char('\t');
     });
     if (refused) {
-        return QStringLiteral(
-            "El campo Obs. no admite caracteres de control salvo saltos de línea y tabuladores");
+        return refuse(QStringLiteral(
+            "El campo Obs. no admite caracteres de control salvo saltos de línea y tabuladores"));
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<QString> checkPageRemoval(int count, int removed)
+Refusable<> checkPageRemoval(int count, int removed)
 {
     if (removed >= count) {
-        return QStringLiteral("No se puede Eliminar. Debe tener al menos una pagina");
+        return refuse(QStringLiteral("No se puede Eliminar. Debe tener al menos una pagina"));
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<QString> checkPageCount(int count)
+Refusable<> checkPageCount(int count)
 {
     if (count < 1) {
-        return QStringLiteral("El documento debe tener al menos una pagina");
+        return refuse(QStringLiteral("El documento debe tener al menos una pagina"));
     }
-    return std::nullopt;
+    return {};
 }
 
 QString storedRemarks(const QString& typed)

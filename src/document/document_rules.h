@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/refusal.h"
+
 #include <QString>
 
 #include <optional>
@@ -15,21 +17,19 @@ class __config;
 // while no submission channel is chosen; nothing when the number is the person's to type.
 [[nodiscard]] std::optional<QString> fixedNumber(const QString& typeName, const __config& config);
 
-// Why `removed` of a document's `count` pages may not be deleted (a document keeps at least one
-// page); nothing when they may.
-[[nodiscard]] std::optional<QString> checkPageRemoval(int count, int removed);
-// Why a record with that many pages may not be saved; nothing when it may.
-[[nodiscard]] std::optional<QString> checkPageCount(int count);
+// Refuses deleting `removed` of a document's `count` pages (a document keeps at least one page).
+[[nodiscard]] Refusable<> checkPageRemoval(int count, int removed);
+// Refuses saving a record with that many pages.
+[[nodiscard]] Refusable<> checkPageCount(int count);
 
 // Characters the number column holds.
 inline constexpr int kNumeroLength = 50;
-// Why a typed number may not be stored: a control character (a tab or a line break splits the
-// rows of a listing, an escape reaches a terminal raw) or more characters than its column holds,
-// which one engine would store whole and another cut or refuse; nothing when it may.
-[[nodiscard]] std::optional<QString> checkNumero(const QString& numero);
-// Why typed remarks may not be stored: a control character other than a line break or a tab;
-// nothing when they may.
-[[nodiscard]] std::optional<QString> checkObservaciones(const QString& observaciones);
+// Refuses a typed number holding a control character (a tab or a line break splits the rows of
+// a listing, an escape reaches a terminal raw) or more characters than its column holds, which
+// one engine would store whole and another cut or refuse.
+[[nodiscard]] Refusable<> checkNumero(const QString& numero);
+// Refuses typed remarks holding a control character other than a line break or a tab.
+[[nodiscard]] Refusable<> checkObservaciones(const QString& observaciones);
 
 // The remarks as the record keeps them: the text with its last line ended by a line break.
 [[nodiscard]] QString storedRemarks(const QString& typed);

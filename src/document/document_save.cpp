@@ -20,59 +20,66 @@ bool askNotifier(const QString& question)
                                Notifier::Buttons::YesNo) == Notifier::Button::Yes;
 }
 
+tl::unexpected<SaveRefusal> refuseSave(QString text, SaveRefusal::Field field)
+{
+    SaveRefusal refusal;
+    refusal.text = std::move(text);
+    refusal.field = field;
+    return tl::unexpected<SaveRefusal>(std::move(refusal));
+}
+
 } // namespace
 
-std::optional<SaveRefusal> checkDocument(TImagen& imagen, const __config& config,
-                                         const DocumentEntry& entry, const TypeName& typeName,
-                                         const std::function<bool(int)>& isKnownCountry,
-                                         const ConfirmDuplicate& confirm, const SaveChecks& checks)
+SaveCheck checkDocument(TImagen& imagen, const __config& config, const DocumentEntry& entry,
+                        const TypeName& typeName, const std::function<bool(int)>& isKnownCountry,
+                        const ConfirmDuplicate& confirm, const SaveChecks& checks)
 {
     using Field = SaveRefusal::Field;
     const QString name = entry.tipo == 0 ? QString() : typeName(entry.tipo);
     if (name.isEmpty() && (entry.tipo == 0 || entry.tipo != checks.unlistedType)) {
-        return SaveRefusal{QStringLiteral("Debe seleccionar tipo de Documento"), Field::Tipo};
+        return refuseSave(QStringLiteral("Debe seleccionar tipo de Documento"), Field::Tipo);
     }
     const QString number = entry.numero.trimmed();
     // The editor fills and locks the field; only a typed entry can differ.
     if (const std::optional<QString> fixed = fixedNumber(name, config); fixed && number != *fixed) {
-        return SaveRefusal{QStringLiteral("El número de un documento de tipo %1 es \"%2\" mientras "
-                                          "no se elija el canal de envío")
-                               .arg(name, *fixed),
-                           Field::Numero};
+        return refuseSave(QStringLiteral("El número de un documento de tipo %1 es \"%2\" mientras "
+                                         "no se elija el canal de envío")
+                              .arg(name, *fixed),
+                          Field::Numero);
     }
     if (number.isEmpty()) {
-        return SaveRefusal{QStringLiteral("Debe indicar número del Documento"), Field::Numero};
+        return refuseSave(QStringLiteral("Debe indicar número del Documento"), Field::Numero);
     }
-    if (auto refusal = checkNumero(entry.numero)) {
-        return SaveRefusal{*refusal, Field::Numero};
+    if (auto check = checkNumero(entry.numero); !check) {
+        return refuseSave(check.error().text, Field::Numero);
     }
     const QDate date = formats::parseShortDate(entry.fecha);
     // The catalogue's empty date is 19000101: an earlier one would read back as none.
     if (!date.isValid() || date.year() < 1900) {
-        return SaveRefusal{QStringLiteral("Fecha del Documento invalida"), Field::Fecha};
+        return refuseSave(QStringLiteral("Fecha del Documento invalida"), Field::Fecha);
     }
     if (entry.pais == 0 ? checks.countryRequired : !isKnownCountry(entry.pais)) {
-        return SaveRefusal{QStringLiteral("Debe seleccionar Pais del emisor del Documento"),
-                           Field::Pais};
+        return refuseSave(QStringLiteral("Debe seleccionar Pais del emisor del Documento"),
+                          Field::Pais);
     }
-    if (auto refusal = checkObservaciones(entry.observaciones)) {
-        return SaveRefusal{*refusal, Field::Observaciones};
+    if (auto check = checkObservaciones(entry.observaciones); !check) {
+        return refuseSave(check.error().text, Field::Observaciones);
     }
     if (checks.duplicateQuestion &&
         imagen.ExisteClave(imagen.id, entry.pais, date, number, entry.tipo)) {
         const bool goOn = confirm ? confirm(kDuplicate) : askNotifier(kDuplicate);
         if (!goOn) {
-            return SaveRefusal{QString(), Field::Numero};
+            return refuseSave(QString(), Field::Numero);
         }
     }
-    if (auto refusal = checkPageCount(imagen.Paginas.count())) {
-        return SaveRefusal{*refusal, Field::Paginas};
+    if (auto check = checkPageCount(imagen.Paginas.count()); !check) {
+        return refuseSave(check.error().text, Field::Paginas);
     }
-    if (auto refusal =
-            checkPages(imagen.Paginas, config.no_valida_BN, config.no_valida_resolucion)) {
-        return SaveRefusal{*refusal, Field::Paginas};
+    if (auto check = checkPages(imagen.Paginas, config.no_valida_BN, config.no_valida_resolucion);
+        !check) {
+        return refuseSave(check.error().text, Field::Paginas);
     }
-    return std::nullopt;
+    return {};
 }
 
 void copyEntry(TImagen& imagen, const DocumentEntry& entry)
@@ -88,17 +95,16 @@ void copyEntry(TImagen& imagen, const DocumentEntry& entry)
     imagen.declarante = entry.declarante;
 }
 
-std::optional<SaveRefusal> saveDocument(TImagen& imagen, const __config& config,
-                                        const DocumentEntry& entry, const TypeName& typeName,
-                                        const std::function<bool(int)>& isKnownCountry,
-                                        const ConfirmDuplicate& confirm)
+SaveCheck saveDocument(TImagen& imagen, const __config& config, const DocumentEntry& entry,
+                       const TypeName& typeName, const std::function<bool(int)>& isKnownCountry,
+                       const ConfirmDuplicate& confirm)
 {
-    if (auto refusal = checkDocument(imagen, config, entry, typeName, isKnownCountry, confirm)) {
-        return refusal;
+    SaveCheck check = checkDocument(imagen, config, entry, typeName, isKnownCountry, confirm);
+    if (check) {
+        copyEntry(imagen, entry);
+        imagen.salvar();
     }
-    copyEntry(imagen, entry);
-    imagen.salvar();
-    return std::nullopt;
+    return check;
 }
 
 } // namespace tramidoc

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "common/refusal.h"
+
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 namespace tramidoc {
 
@@ -20,12 +21,15 @@ struct DocumentEntry {
     int declarante = 0;
 };
 
-// Why a save was refused, and the field the cursor goes to.
-struct SaveRefusal {
+// A refused save: its reason for the person (empty when the person declined to save a
+// duplicate) and the field the cursor goes to.
+struct SaveRefusal : Refusal {
     enum class Field { Tipo, Numero, Fecha, Pais, Observaciones, Paginas };
-    QString message;
-    Field field;
+    Field field = Field::Tipo;
 };
+
+// A save that may go on, or the refusal that stops it.
+using SaveCheck = tl::expected<void, SaveRefusal>;
 
 // Asked when another document has the same country, date, number and type; true to go on.
 using ConfirmDuplicate = std::function<bool(const QString& question)>;
@@ -46,12 +50,12 @@ struct SaveChecks {
 
 // The editor's save checks in their order (type, the number a type fixes, number, date, country,
 // remarks, duplicate question, at least one page, the pages' black-and-white and resolution
-// checks); nothing when the entry may be saved. The record is not changed.
-std::optional<SaveRefusal> checkDocument(TImagen& imagen, const __config& config,
-                                         const DocumentEntry& entry, const TypeName& typeName,
-                                         const std::function<bool(int)>& isKnownCountry,
-                                         const ConfirmDuplicate& confirm = {},
-                                         const SaveChecks& checks = {});
+// checks), refusing at the first that fails. The record is not changed.
+[[nodiscard]] SaveCheck checkDocument(TImagen& imagen, const __config& config,
+                                      const DocumentEntry& entry, const TypeName& typeName,
+                                      const std::function<bool(int)>& isKnownCountry,
+                                      const ConfirmDuplicate& confirm = {},
+                                      const SaveChecks& checks = {});
 // Copies an entry that passed the checks into the record, ready for `salvar`.
 void copyEntry(TImagen& imagen, const DocumentEntry& entry);
 
@@ -60,9 +64,9 @@ void copyEntry(TImagen& imagen, const DocumentEntry& entry);
 // saved. A refusal leaves the record untouched; a save that cannot store the image raises Error
 // and leaves the catalogue and the store as they were. `isKnownCountry` says whether a code is
 // one of the list's entries. The default confirmation asks through the notifier.
-std::optional<SaveRefusal> saveDocument(TImagen& imagen, const __config& config,
-                                        const DocumentEntry& entry, const TypeName& typeName,
-                                        const std::function<bool(int)>& isKnownCountry,
-                                        const ConfirmDuplicate& confirm = {});
+[[nodiscard]] SaveCheck saveDocument(TImagen& imagen, const __config& config,
+                                     const DocumentEntry& entry, const TypeName& typeName,
+                                     const std::function<bool(int)>& isKnownCountry,
+                                     const ConfirmDuplicate& confirm = {});
 
 } // namespace tramidoc

@@ -156,9 +156,10 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
     const auto knownCountry = [&](int pais) {
         return !session.references().countries.doy_nombre(pais).trimmed().isEmpty();
     };
-    if (const std::optional<SaveRefusal> refusal =
-            checkDocument(record, config, entry, typeName, knownCountry, {}, intakeChecks())) {
-        return refused(Refusal{refusal->message});
+    if (const SaveCheck check =
+            checkDocument(record, config, entry, typeName, knownCountry, {}, intakeChecks());
+        !check) {
+        return refused(Refusal{check.error().text});
     }
     copyEntry(record, entry);
     try {

@@ -116,28 +116,27 @@ void markAs200Dpi(TPaginasImagen& pages)
     }
 }
 
-std::optional<QString> checkPages(const TPaginasImagen& pages, bool no_valida_BN,
-                                  bool no_valida_resolucion)
+Refusable<> checkPages(const TPaginasImagen& pages, bool no_valida_BN, bool no_valida_resolucion)
 {
     if (!no_valida_BN) {
         for (int i = 0; i < pages.count(); ++i) {
             const int bits = bitsPerPixel(pages.get_item(i));
             if (bits != 1) {
-                return QStringLiteral("Pagina ") + formats::integer(i + 1) +
-                       QStringLiteral(" - Imagen en ") + formats::integer(bits) +
-                       QStringLiteral(" bits de color");
+                return refuse(QStringLiteral("Pagina ") + formats::integer(i + 1) +
+                              QStringLiteral(" - Imagen en ") + formats::integer(bits) +
+                              QStringLiteral(" bits de color"));
             }
         }
     }
     if (!no_valida_resolucion) {
         for (int i = 0; i < pages.count(); ++i) {
             if (pages.get_item(i).Params.DpiX != kCustomsDpi) {
-                return QStringLiteral("Pagina ") + formats::integer(i + 1) +
-                       QStringLiteral(" - Resolucion distinta a 200 dpi");
+                return refuse(QStringLiteral("Pagina ") + formats::integer(i + 1) +
+                              QStringLiteral(" - Resolucion distinta a 200 dpi"));
             }
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace tramidoc

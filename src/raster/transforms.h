@@ -1,10 +1,9 @@
 #pragma once
 
+#include "common/refusal.h"
 #include "raster/document_pages.h"
 
 #include <QString>
-
-#include <optional>
 
 namespace tramidoc {
 
@@ -32,10 +31,9 @@ void markAs200Dpi(TPaginasImagen& pages);
 // would be over the page limit or the pixel budget; checked before a conversion touches a page.
 void checkConversionLimits(const TPaginasImagen& pages, bool atCustomsDpi);
 
-// The two save checks: the message that refuses the save, or nothing when the pages pass.
-// Black and white first (every page 1 bit), then the horizontal resolution (200 dpi); each
-// check is skipped when its switch is on.
-std::optional<QString> checkPages(const TPaginasImagen& pages, bool no_valida_BN,
-                                  bool no_valida_resolucion);
+// The two save checks, refusing the save with their message: black and white first (every page
+// 1 bit), then the horizontal resolution (200 dpi); each check is skipped when its switch is on.
+[[nodiscard]] Refusable<> checkPages(const TPaginasImagen& pages, bool no_valida_BN,
+                                     bool no_valida_resolucion);
 
 } // namespace tramidoc

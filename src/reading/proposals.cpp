@@ -1,6 +1,5 @@
 #include "reading/proposals.h"
 
-#include "common/refusal.h"
 #include "document/document_rules.h"
 #include "reading/country_finder.h"
 #include "reading/date_finder.h"
@@ -9,26 +8,13 @@
 
 namespace tramidoc {
 
-namespace {
-
-// The save's rule for a number, as the refusal it is.
-Refusable<> numeroAccepted(const QString& numero)
-{
-    if (const std::optional<QString> why = checkNumero(numero)) {
-        return refuse(*why);
-    }
-    return {};
-}
-
-} // namespace
-
 ReadingProposals proposalsFrom(const QString& text)
 {
     ReadingProposals proposals;
     proposals.tipo = findDocumentType(text);
     proposals.numero = findDocumentNumber(text, proposals.tipo.value_or(0));
     // A number the save would refuse is no proposal.
-    if (proposals.numero && !numeroAccepted(*proposals.numero)) {
+    if (proposals.numero && !checkNumero(*proposals.numero)) {
         proposals.numero.reset();
     }
     proposals.fecha = findDocumentDate(text);

@@ -473,9 +473,9 @@ private slots:
         entry.observaciones = QStringLiteral("primera\nsegunda");
         const auto named = [&typeName](int tipo) { return tipo == 2 ? typeName : QString(); };
         const auto known = [](int pais) { return pais == 858; };
-        const std::optional<SaveRefusal> refused = saveDocument(
-            imagen, *config_, entry, named, known, [](const QString&) { return true; });
-        QCOMPARE(refused ? refused->message : QString(), refusal);
+        const SaveCheck saved = saveDocument(imagen, *config_, entry, named, known,
+                                             [](const QString&) { return true; });
+        QCOMPARE(saved ? QString() : saved.error().text, refusal);
         const QString stored = scalar(QStringLiteral("select count(*) from SCAN0002"));
         QCOMPARE(stored, refusal.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
         if (refusal.isEmpty()) {
@@ -485,9 +485,9 @@ private slots:
             // Every line ended by a break, as the editor stores what its field shows.
             QCOMPARE(loaded.observaciones, QStringLiteral("primera\nsegunda\n"));
         } else if (pages == 0) {
-            QCOMPARE(refused->field, SaveRefusal::Field::Paginas);
+            QCOMPARE(saved.error().field, SaveRefusal::Field::Paginas);
         } else {
-            QCOMPARE(refused->field, SaveRefusal::Field::Numero);
+            QCOMPARE(saved.error().field, SaveRefusal::Field::Numero);
         }
     }
 
@@ -554,11 +554,11 @@ private slots:
         entry.fecha = fecha;
         entry.pais = 858;
         entry.observaciones = observaciones;
-        const std::optional<SaveRefusal> refused = saveDocument(
+        const SaveCheck saved = saveDocument(
             imagen, *config_, entry, [](int) { return QStringLiteral("Factura comercial"); },
             [](int pais) { return pais == 858; }, [](const QString&) { return true; });
         if (refusal.isEmpty()) {
-            QVERIFY2(!refused, qPrintable(refused ? refused->message : QString()));
+            QVERIFY2(saved, qPrintable(saved ? QString() : saved.error().text));
             TImagen loaded(*db_, *config_);
             QVERIFY(loaded.cargar_de_base(imagen.id));
             QCOMPARE(loaded.numero, numero);
@@ -567,9 +567,9 @@ private slots:
             QVERIFY(loaded.ExisteClave(0, 858, loaded.fecha, numero, 2));
             return;
         }
-        QVERIFY(refused.has_value());
-        QVERIFY2(refused->message.startsWith(refusal), qPrintable(refused->message));
-        QCOMPARE(static_cast<int>(refused->field), field);
+        QVERIFY(!saved);
+        QVERIFY2(saved.error().text.startsWith(refusal), qPrintable(saved.error().text));
+        QCOMPARE(static_cast<int>(saved.error().field), field);
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("0"));
     }
 

@@ -93,7 +93,8 @@ private slots:
         for (const QString& kind : kinds.split(u' ')) {
             pages.add(page(kind));
         }
-        QCOMPARE(checkPages(pages, skipBwCheck, skipResolutionCheck).value_or(QString()), message);
+        const Refusable<> check = checkPages(pages, skipBwCheck, skipResolutionCheck);
+        QCOMPARE(check ? QString() : check.error().text, message);
     }
 
     void transformsAndImportRules()

@@ -253,9 +253,10 @@ void ImageFormController::eliminarPaginas()
     if (selected.isEmpty()) {
         return;
     }
-    if (const auto refusal =
-            checkPageRemoval(form_.strip().rowCount(), static_cast<int>(selected.size()))) {
-        notifier().error(*refusal);
+    if (const Refusable<> removal =
+            checkPageRemoval(form_.strip().rowCount(), static_cast<int>(selected.size()));
+        !removal) {
+        notifier().error(removal.error().text);
         return;
     }
     std::sort(selected.begin(), selected.end(), std::greater<>());
@@ -335,13 +336,13 @@ void ImageFormController::guardar()
         return references_.scanTypes.doy_nombre(code, rade());
     };
     const auto known = [](int code) { return code != 0; };
-    const std::optional<SaveRefusal> refusal =
+    const SaveCheck check =
         checkDocument(document_.document, document_.configuration, typed, typeName, known);
-    if (refusal) {
-        if (!refusal->message.isEmpty()) {
-            notifier().error(refusal->message);
+    if (!check) {
+        if (!check.error().text.isEmpty()) {
+            notifier().error(check.error().text);
         }
-        form_.focusOn(refusal->field);
+        form_.focusOn(check.error().field);
         return;
     }
     copyEntry(document_.document, typed);
