@@ -1,6 +1,5 @@
 #include "customs/submission_batch.h"
 
-#include "catalogue/configuration.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
@@ -20,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -111,6 +111,34 @@ struct SubmissionBatch::Verdict {
     }
 };
 
+struct SubmissionBatch::Aside {
+    explicit Aside(const SubmissionBatch& batch)
+    {
+        // Opened for this sending: the window's thread works on the session's meanwhile.
+        if (!catalogue.Connect(batch.catalogue_, QStringLiteral("_envio")) ||
+            !reference.Connect(batch.reference_, QStringLiteral("_envio_aduana"))) {
+            throw Error(QStringLiteral("No se pudo abrir el catálogo para el envío"));
+        }
+        image = std::make_unique<TImagen>(catalogue, batch.config_);
+        if (batch.ftp_) {
+            image->setFtpClient(std::make_unique<FtpClient>(*batch.ftp_));
+        }
+        declarants = std::make_unique<__declarantes_imagen>(catalogue);
+        scanTypes = std::make_unique<__tipo_doc_scan>(reference);
+    }
+    ~Aside() = default;
+    Q_DISABLE_COPY_MOVE(Aside)
+
+    DBConn catalogue;
+    DBConn reference;
+    // Declared after the connections they run on, so they go first.
+    std::unique_ptr<TImagen> image;
+    std::unique_ptr<__declarantes_imagen> declarants;
+    std::unique_ptr<__tipo_doc_scan> scanTypes;
+    TX509Certificate certificate;
+    TX509Signer signer;
+};
+
 class SubmissionBatch::Channel {
 public:
     Channel(SubmissionBatch& batch, CustomsDocuments& documents)
@@ -138,7 +166,7 @@ class SubmissionBatch::RadeChannel final : public Channel {
 public:
     using Channel::Channel;
 
-    QString build() override { return documents_.DAE(QString(), batch_.o_.image.numero_img); }
+    QString build() override { return documents_.DAE(QString(), batch_.aside_->image->numero_img); }
 
     QString wrap(const QString& signedText) override
     {
@@ -279,14 +307,28 @@ public:
 
 SubmissionBatch::SubmissionBatch(SubmissionObjects objects) : o_(objects)
 {
+    takeConfiguration();
 }
 
 SubmissionBatch::~SubmissionBatch() = default;
 
+void SubmissionBatch::takeConfiguration()
+{
+    config_ = o_.config.snapshot();
+    catalogue_ = o_.image.database().parameters();
+    reference_ = o_.scanTypes.database().parameters();
+    // The session's image server, which "Configuracion" may have set anew.
+    ftp_.reset();
+    if (const FtpClient* ftp = o_.image.ftpClient()) {
+        ftp_ = ftp->settings();
+    }
+}
+
 void SubmissionBatch::cargo_form()
 {
+    takeConfiguration();
     TImpQuery cons(o_.image.database());
-    const bool rade = o_.config.viaRade();
+    const bool rade = config_.viaRade();
     struct Pending {
         qint64 id;
         int type;
@@ -319,9 +361,9 @@ void SubmissionBatch::cargo_form()
         lista.push_back(row);
     }
     Caption = QStringLiteral("Envio de Imagenes a DNA");
-    if (o_.config.viaRade()) {
+    if (config_.viaRade()) {
         Caption += QStringLiteral(" - Via RADE");
-    } else if (o_.config.viaWsDna()) {
+    } else if (config_.viaWsDna()) {
         Caption += QStringLiteral(" - Via WS DNA");
     }
 }
@@ -329,17 +371,17 @@ void SubmissionBatch::cargo_form()
 SubmissionBatch::SetupGap SubmissionBatch::missingSetup() const
 {
     using Setting = SetupGap::Setting;
-    if (!o_.config.viaRade() && !o_.config.viaWsDna()) {
+    if (!config_.viaRade() && !config_.viaWsDna()) {
         return {Setting::Channel,
                 QStringLiteral("Debe indicar la vía de envío en la configuración")};
     }
-    const QString problem = o_.config.viaRade()
+    const QString problem = config_.viaRade()
                                 ? addressProblem(webservices::radeUrl(), QStringLiteral("RADE"),
                                                  QStringLiteral("Servicio RADE:"))
                                 : addressProblem(webservices::relayUrl(), QStringLiteral("WS DNA"),
                                                  QStringLiteral("Servicio WS DNA:"));
     if (!problem.isEmpty()) {
-        return {o_.config.viaRade() ? Setting::RadeAddress : Setting::RelayAddress, problem};
+        return {config_.viaRade() ? Setting::RadeAddress : Setting::RelayAddress, problem};
     }
     const QString ca = webservices::caFile();
     if (!ca.isEmpty() && !QFileInfo(ca).isReadable()) {
@@ -360,7 +402,7 @@ SubmissionBatch::Outcome SubmissionBatch::enviarClick(const Progress& progress,
         mensaje_error(QStringLiteral("No se han seleccionado Imagenes a Enviar"));
         return Outcome::NothingTicked;
     }
-    if (!o_.config.viaRade() && !o_.config.viaWsDna()) {
+    if (!config_.viaRade() && !config_.viaWsDna()) {
         return Outcome::UnknownChannel;
     }
     diagnosticFolder_.clear();
@@ -373,7 +415,9 @@ SubmissionBatch::Outcome SubmissionBatch::enviarClick(const Progress& progress,
     pag.readWebServices();
     o_.soap.pag().readWebServices();
     sendEnabled = false;
-    if (o_.config.viaRade()) {
+    aside_ = std::make_unique<Aside>(*this);
+    const auto done = qScopeGuard([this] { aside_.reset(); });
+    if (config_.viaRade()) {
         envio_via_rade(progress, rowDone);
     } else {
         envio_via_ws_dna(progress, rowDone);
@@ -402,65 +446,63 @@ void SubmissionBatch::report(int row, const QString& status, const Progress& pro
     }
 }
 
-QString SubmissionBatch::sign(const QString& document, QString& failure)
+Refusable<QString> SubmissionBatch::sign(const QString& document)
 {
-    if (!o_.declarants.cargo(o_.image.declarante)) {
-        failure = QStringLiteral("No se pudo cargar Declarante de la Imagen");
-        mensaje_error(failure);
-        return {};
+    Aside& aside = *aside_;
+    const auto refuseTold = [](const QString& reason) {
+        mensaje_error(reason);
+        return refuse(reason);
+    };
+    if (!aside.declarants->cargo(aside.image->declarante)) {
+        return refuseTold(QStringLiteral("No se pudo cargar Declarante de la Imagen"));
     }
-    const QString name = o_.declarants.certificado;
+    const QString name = aside.declarants->certificado;
     if (name.trimmed().isEmpty()) {
-        failure = QStringLiteral("No se pudo cargar Certificado del Declarante ") +
-                  o_.declarants.nombre + QStringLiteral(": no tiene certificado de firma. ") +
-                  kFixDeclarant;
-        mensaje_error(failure);
-        return {};
+        return refuseTold(QStringLiteral("No se pudo cargar Certificado del Declarante ") +
+                          aside.declarants->nombre +
+                          QStringLiteral(": no tiene certificado de firma. ") + kFixDeclarant);
     }
-    if (!o_.certificate.LoadByCommonName(name)) {
-        failure = QStringLiteral("No se pudo cargar Certificado de ") + name +
-                  QStringLiteral(": no está en el almacén de certificados o está vencido. ") +
-                  kFixDeclarant;
-        mensaje_error(failure);
-        return {};
+    if (!aside.certificate.LoadByCommonName(name)) {
+        return refuseTold(QStringLiteral("No se pudo cargar Certificado de ") + name +
+                          QStringLiteral(": no está en el almacén de certificados o está "
+                                         "vencido. ") +
+                          kFixDeclarant);
     }
-    o_.signer.AssignX509Certificate(o_.certificate, true, false);
-    o_.signer.setAddX509Certificate(true);
-    return o_.signer.SignXml(document);
+    aside.signer.AssignX509Certificate(aside.certificate, true, false);
+    aside.signer.setAddX509Certificate(true);
+    return aside.signer.SignXml(document);
 }
 
 const QString SubmissionBatch::kClaimedElsewhere =
     QStringLiteral("Ya la está enviando otro puesto o ya no está pendiente: no se envía de nuevo");
 
-bool SubmissionBatch::recordNumber(int row, CustomsDocuments& documents, const QString& dnaNumber,
-                                   const QString& note, const QString& md5,
-                                   const Progress& progress)
+Refusable<> SubmissionBatch::recordNumber(int row, CustomsDocuments& documents,
+                                          const QString& dnaNumber, const QString& note,
+                                          const QString& md5)
 {
     SubmissionRow& line = lista[static_cast<std::size_t>(row)];
     try {
         documents.NumerarDNA(line.id, dnaNumber, note, md5);
     } catch (const Error& e) {
-        report(row,
-               unconfirmed(QStringLiteral("Imagen Aceptada: ") + dnaNumber +
-                           QStringLiteral(", pero no se pudo anotar el número (") + e.message() +
-                           QLatin1Char(')')),
-               progress);
-        return false;
+        // Customs kept the image: the row goes on as unconfirmed, the batch with the next.
+        return refuse(unconfirmed(QStringLiteral("Imagen Aceptada: ") + dnaNumber +
+                                  QStringLiteral(", pero no se pudo anotar el número (") +
+                                  e.message() + QLatin1Char(')')));
     }
     line.accepted = !dnaNumber.trimmed().isEmpty();
-    return true;
+    return {};
 }
 
 void SubmissionBatch::envio_via_rade(const Progress& progress, const RowDone& rowDone)
 {
-    CustomsDocuments documents(o_.image, o_.declarants, o_.scanTypes);
+    CustomsDocuments documents(*aside_->image, *aside_->declarants, *aside_->scanTypes);
     RadeChannel channel(*this, documents);
     sendTicked(channel, documents, progress, rowDone);
 }
 
 void SubmissionBatch::envio_via_ws_dna(const Progress& progress, const RowDone& rowDone)
 {
-    CustomsDocuments documents(o_.image, o_.declarants, o_.scanTypes);
+    CustomsDocuments documents(*aside_->image, *aside_->declarants, *aside_->scanTypes);
     WsDnaChannel channel(*this, documents);
     sendTicked(channel, documents, progress, rowDone);
 }
@@ -488,7 +530,8 @@ void SubmissionBatch::sendRow(int row, Channel& channel, CustomsDocuments& docum
     bool sent = false;
     try {
         const SubmissionRow& shown = lista[static_cast<std::size_t>(row)];
-        if (!o_.image.cargar_de_base(id)) {
+        TImagen& image = *aside_->image;
+        if (!image.cargar_de_base(id)) {
             report(row,
                    QStringLiteral("No se pudo cargar la imagen del documento ") +
                        documentOf(shown) + QStringLiteral(" del servidor de imágenes"),
@@ -496,7 +539,7 @@ void SubmissionBatch::sendRow(int row, Channel& channel, CustomsDocuments& docum
             return;
         }
         // Checked here so that the reason names the document and says what to do.
-        if (!o_.declarants.cargo(o_.image.declarante)) {
+        if (!aside_->declarants->cargo(image.declarante)) {
             const QString reason = QStringLiteral("No se pudo cargar datos del Declarante del "
                                                   "documento ") +
                                    documentOf(shown) +
@@ -510,13 +553,12 @@ void SubmissionBatch::sendRow(int row, Channel& channel, CustomsDocuments& docum
         if (document.isEmpty()) {
             return;
         }
-        QString failure;
-        const QString signedText = sign(document, failure);
-        if (signedText.isEmpty()) {
-            report(row, failure, progress);
+        const Refusable<QString> signedText = sign(document);
+        if (!signedText) {
+            report(row, signedText.error().text, progress);
             return;
         }
-        const QString body = channel.wrap(signedText);
+        const QString body = channel.wrap(*signedText);
 
         claim = documents.claimSending(id);
         if (claim.isEmpty()) {
@@ -547,10 +589,13 @@ void SubmissionBatch::sendRow(int row, Channel& channel, CustomsDocuments& docum
                 report(row, unconfirmed(step.text), progress);
                 break;
             case Verdict::Step::Accepted:
-                if (recordNumber(row, documents, step.text, channel.numberedNote(), step.md5,
-                                 progress)) {
+                if (const Refusable<> numbered =
+                        recordNumber(row, documents, step.text, channel.numberedNote(), step.md5);
+                    numbered) {
                     report(row, QStringLiteral("Imagen Aceptada: ") + step.text + step.remark,
                            progress);
+                } else {
+                    report(row, numbered.error().text, progress);
                 }
                 break;
             }

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "catalogue/configuration.h"
+#include "common/refusal.h"
 #include "customs/https_client.h"
+#include "data/db_conn.h"
+#include "imagestore/ftp_client.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace tramidoc {
@@ -13,10 +19,7 @@ class TImagen;
 class TPaises;
 class CustomsDocuments;
 class TSoapDNA;
-class TX509Certificate;
-class TX509Signer;
 class __config;
-class __declarantes_imagen;
 class __tipo_doc_scan;
 
 // One row of the submission list: a pending image and what became of it.
@@ -33,12 +36,12 @@ struct SubmissionRow {
     bool sent = false;
 };
 
-// The long-lived objects a batch works with.
+// The session's objects a batch starts from, all used on the thread that made the batch: the
+// listing runs on their connections, and the sending takes their values (configuration,
+// connection parameters, image server) and works aside on objects of its own. The relay's
+// requests run no statement and serve the batches alone.
 struct SubmissionObjects {
-    TImagen& image;
-    __declarantes_imagen& declarants;
-    TX509Certificate& certificate;
-    TX509Signer& signer;
+    const TImagen& image;
     TSoapDNA& soap;
     __tipo_doc_scan& scanTypes;
     TPaises& countries;
@@ -69,8 +72,12 @@ public:
     ~SubmissionBatch();
     Q_DISABLE_COPY_MOVE(SubmissionBatch)
 
-    // The images with no DNA number that were never sent, and the caption.
+    // The images with no DNA number that were never sent, and the caption; takes the
+    // configuration.
     void cargo_form();
+    // Takes the configuration's values and the connections' parameters as they are now: the
+    // sending works on these, never on the session's objects.
+    void takeConfiguration();
     // The first setting the configured channel needs that is missing or unusable: the channel,
     // its service's https address, the CA file named.
     [[nodiscard]] SetupGap missingSetup() const;
@@ -95,21 +102,30 @@ private:
     class WsDnaChannel;
     struct Posted;
     struct Verdict;
+    // The sending's own connections and the objects over them.
+    struct Aside;
 
     void sendTicked(Channel& channel, CustomsDocuments& documents, const Progress& progress,
                     const RowDone& rowDone);
     // Load, build, sign, claim, post, read the answer, number or give the claim back.
     void sendRow(int row, Channel& channel, CustomsDocuments& documents, const Progress& progress);
-    // Loads declarant and certificate and signs `document`; empty when the row is to be
-    // skipped, with the reason told and in `failure`.
-    QString sign(const QString& document, QString& failure);
+    // Loads declarant and certificate and signs `document`; refused, with the reason told, when
+    // the row is to be skipped.
+    Refusable<QString> sign(const QString& document);
     void diagnosticCopy(const char* fileName, const QString& text) const;
     void report(int row, const QString& status, const Progress& progress);
-    // Numbers the row's image; false, with the status saying so, when the catalogue refused.
-    bool recordNumber(int row, CustomsDocuments& documents, const QString& dnaNumber,
-                      const QString& note, const QString& md5, const Progress& progress);
+    // Numbers the row's image; refused, with the reason for the row's status, when the
+    // catalogue did not take the number.
+    Refusable<> recordNumber(int row, CustomsDocuments& documents, const QString& dnaNumber,
+                             const QString& note, const QString& md5);
 
     SubmissionObjects o_;
+    // Taken on the thread that made the batch, read by the sending.
+    Configuracion config_;
+    TDBParameters catalogue_;
+    TDBParameters reference_;
+    std::optional<FtpSettings> ftp_;
+    std::unique_ptr<Aside> aside_;
     THttpsClient pag;
     QString diagnosticFolder_; // empty: no copies for this batch
     // A failure that would hit every row (an exchange copy that cannot be written).

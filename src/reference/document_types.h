@@ -26,6 +26,8 @@ public:
     QStringList cargo_combo_cod(bool rade);
     // Name and code of every type, by name: for lists that carry the code.
     std::vector<CodedName> codedNames(bool rade);
+    // The connection the lists are read on.
+    [[nodiscard]] DBConn& database() const { return cons_.Database(); }
 
 private:
     QString text(const QStringList& sql, const QString& missing);

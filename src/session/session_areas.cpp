@@ -7,8 +7,8 @@ namespace tramidoc {
 SubmissionObjects submissionObjects(const DocumentArea& document, const ReferenceLists& references,
                                     const CustomsArea& customs)
 {
-    return {document.document, customs.declarants,   customs.certificate,  customs.signer,
-            customs.soap(),    references.scanTypes, references.countries, customs.configuration};
+    return {document.document, customs.soap(), references.scanTypes, references.countries,
+            customs.configuration};
 }
 
 } // namespace tramidoc

@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -534,6 +535,59 @@ private slots:
             QCOMPARE(notifier_->texts(test::RecordingNotifier::Message::Kind::Question).size(), 2);
             QCOMPARE(dnaNumber(id), QString());
         }
+    }
+
+    void sendingWhileTheWindowWorks_data() { test::captionPerChannel(); }
+
+    // While a batch sends, the window's thread keeps saving "Configuracion" and loading
+    // documents into the session's record: the batch reads neither, every row is numbered and
+    // the record holds what the window loaded.
+    void sendingWhileTheWindowWorks()
+    {
+        QFETCH(int, channel);
+        const QStringList numbers{QStringLiteral("F-1"), QStringLiteral("F-2"),
+                                  QStringLiteral("F-3")};
+        QList<qint64> ids;
+        for (const QString& number : numbers) {
+            ids << addImage(number, signed_);
+        }
+        QWidget window;
+        ConfigurationCommand configuration(session().catalogue(), session().document(),
+                                           session().references(), &window);
+        configuration.setDialogRunner([](QDialog& dialog) {
+            Tconfig& form = test::openConfiguration(dialog);
+            QTest::mouseClick(control<QPushButton>(form, QStringLiteral("BitBtn1")),
+                              Qt::LeftButton);
+            return dialog.result();
+        });
+        const auto dialog = openDialog(channel);
+        for (int row = 0; row < numbers.size(); ++row) {
+            tick(*dialog, row);
+        }
+        TImagen& record = session().document().document;
+        int worked = 0;
+        bool loaded = true;
+        // On every turn of the window's event loop between the batch's calls to it.
+        QTimer working;
+        working.setInterval(0);
+        QObject::connect(&working, &QTimer::timeout, &window, [&] {
+            loaded = configuration.configuracion() &&
+                     record.cargar_de_base(ids.at(worked % ids.size())) && loaded;
+            ++worked;
+        });
+        QObject::connect(dialog.get(), &ui::Tenvio_imagenes::batchFinished, &working,
+                         &QTimer::stop);
+        dialog->enviar();
+        working.start();
+        waitForBatch(*dialog);
+        QVERIFY(worked > 0);
+        QVERIFY(loaded);
+        QCOMPARE(record.numero, numbers.at((worked - 1) % numbers.size()));
+        for (int row = 0; row < numbers.size(); ++row) {
+            QVERIFY2(!dnaNumber(ids.at(row)).isEmpty(),
+                     qPrintable(statuses(*dialog).join(QLatin1Char('|'))));
+        }
+        QCOMPARE(notifier_->errors(), QStringList());
     }
 
     // "Enviar Imagenes" refreshes the window's list once the dialog is gone.

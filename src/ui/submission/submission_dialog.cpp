@@ -128,7 +128,7 @@ bool Tenvio_imagenes::sending() const
 
 void Tenvio_imagenes::listaClick()
 {
-    // The batch loads each image into the shared record: the preview waits until it is done.
+    // The preview waits for the batch to end.
     if (sending()) {
         return;
     }
@@ -156,6 +156,7 @@ void Tenvio_imagenes::enviar()
         batch_->lista[i].ticked = shown[i].ticked;
         ticked_ += shown[i].ticked ? 1 : 0;
     }
+    batch_->takeConfiguration();
     // Nothing ticked is told by the batch; nothing leaves without what sending needs.
     if (ticked_ > 0) {
         if (const SubmissionBatch::SetupGap gap = batch_->missingSetup(); gap.missing()) {
