@@ -28,13 +28,12 @@ int importCertificate(const QStringList& args)
 
 int listCertificates()
 {
-    QStringList problems;
-    const std::vector<StoreEntry> entries = PersonalStore().entries(&problems);
-    for (const QString& problem : std::as_const(problems)) {
-        notifier().warning(problem);
+    const StoreListing<StoreEntry> listed = PersonalStore().entries();
+    for (const QString& reason : listed.leftOut) {
+        notifier().warning(reason);
     }
     QTextStream out(stdout);
-    for (const StoreEntry& entry : entries) {
+    for (const StoreEntry& entry : listed.found) {
         TX509Certificate certificate;
         certificate.hold(entry);
         out << certificate.Subject().CommonName << '\t' << moment(certificate.ValidFrom()) << " - "

@@ -44,12 +44,14 @@ QString DnaAnswerItem::imageNumber() const
 DnaAnswer readDnaAnswer(const QString& text)
 {
     DnaAnswer answer;
-    const auto [doc, reason] = xml::parse(text);
-    if (!doc) {
-        answer.error = QStringLiteral("La respuesta del WS DNA no es un documento XML: ") +
-                       (text.trimmed().isEmpty() ? QStringLiteral("respuesta vacía") : reason);
+    const Refusable<Doc> parsed = xml::parse(text);
+    if (!parsed) {
+        answer.error =
+            QStringLiteral("La respuesta del WS DNA no es un documento XML: ") +
+            (text.trimmed().isEmpty() ? QStringLiteral("respuesta vacía") : parsed.error().text);
         return answer;
     }
+    const Doc& doc = *parsed;
 
     const xmlNode* answers = child(xmlDocGetRootElement(doc.get()), "Respuestas");
     if (answers == nullptr) {

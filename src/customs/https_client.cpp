@@ -178,6 +178,13 @@ struct THttpsClient::Handle {
     }
 };
 
+TransportFailure::TransportFailure(const QString& url, const QString& reason)
+    : Error(QStringLiteral("No se pudo enviar la solicitud a ") + shownUrl(url) +
+            QStringLiteral(": ") + reason),
+      reason_(reason)
+{
+}
+
 THttpsClient::THttpsClient() : handle_(std::make_unique<Handle>())
 {
     initCurlOnce();
@@ -202,32 +209,36 @@ THttpsClient::~THttpsClient() = default;
 
 QString THttpsClient::Post(const QString& AUrl, const QByteArray& ASource)
 {
-    if (!perform(AUrl, &ASource, QString())) {
-        throw Error(QStringLiteral("No se pudo enviar la solicitud a ") + shownUrl(AUrl) +
-                    QStringLiteral(": ") + lastError_);
-    }
+    perform(AUrl, &ASource, QString());
+    return ss_;
+}
+
+QString THttpsClient::Upload(const QString& AUrl, const QByteArray& ASource,
+                             const QString& FileName)
+{
+    perform(AUrl, &ASource, FileName.isEmpty() ? QStringLiteral("archivo") : FileName);
     return ss_;
 }
 
 QString THttpsClient::PostFile(const QString& AUrl, const QByteArray& ASource,
                                const QString& FileName)
 {
-    if (!perform(AUrl, &ASource, FileName.isEmpty() ? QStringLiteral("archivo") : FileName)) {
+    try {
+        return Upload(AUrl, ASource, FileName);
+    } catch (const TransportFailure&) { // the upload's callers read an empty answer
         httpRes = 404;
+        return ss_;
     }
-    return ss_;
 }
 
-bool THttpsClient::perform(const QString& url, const QByteArray* body, const QString& fileName)
+void THttpsClient::perform(const QString& url, const QByteArray* body, const QString& fileName)
 {
     CURL* curl = handle_->curl;
     ss_.clear();
-    lastError_.clear();
     sent_ = false;
     httpRes = 0;
     if (url.trimmed().isEmpty()) {
-        lastError_ = QStringLiteral("no se indicó la dirección");
-        return false;
+        throw TransportFailure(url, QStringLiteral("no se indicó la dirección"));
     }
 
     // A reset keeps the cookies and the open connections; every option is set again below.
@@ -263,17 +274,15 @@ bool THttpsClient::perform(const QString& url, const QByteArray* body, const QSt
     httpRes = static_cast<int>(status);
     if (answer.tooLarge) {
         // Nothing of a refused answer is kept.
-        lastError_ = tooLargeText();
-        return false;
+        throw TransportFailure(url, tooLargeText());
     }
     ss_ = QString::fromLatin1(answer.body);
     if (result != CURLE_OK) {
         const QString detail = errorText[0] != '\0' ? QString::fromUtf8(errorText).trimmed()
                                                     : QString::fromUtf8(curl_easy_strerror(result));
-        lastError_ = failureText(result) + QStringLiteral(" (") + detail + QLatin1Char(')');
-        return false;
+        throw TransportFailure(url, failureText(result) + QStringLiteral(" (") + detail +
+                                        QLatin1Char(')'));
     }
-    return true;
 }
 
 void THttpsClient::setTransport(const QString& url)

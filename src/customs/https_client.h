@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,17 @@ struct ProxySettings {
     static void storePassword(const QString& password);
 };
 
+// A request that got no answer (no address, name resolution, connection, TLS, a time-out, an
+// answer over the maximum): the text names the address and the reason, `reason()` is the reason.
+class TransportFailure : public Error {
+public:
+    TransportFailure(const QString& url, const QString& reason);
+    [[nodiscard]] const QString& reason() const noexcept { return reason_; }
+
+private:
+    QString reason_;
+};
+
 // The one HTTP and HTTPS client: the connection settings the customs services need, the proxy,
 // cookies kept for the instance's life, every answer read as ISO-8859-1 text.
 class THttpsClient {
@@ -43,10 +56,14 @@ public:
     void readWebServices();
 
     // POST of `ASource` as "text/xml;charset=ISO-8859-1" (unless `CustomHeaders` names another
-    // Content-Type). A transport failure raises `Error`; an HTTP error status is an answer.
+    // Content-Type). A transport failure raises `TransportFailure`; an HTTP error status is an
+    // answer.
     QString Post(const QString& AUrl, const QByteArray& ASource);
-    // Multipart upload: field "upload" = "Upload" and the file part "userfile" named `FileName`.
-    // Every failure is swallowed: `httpRes` becomes 404 and the text received so far comes back.
+    // Multipart upload: field "upload" = "Upload" and the file part "userfile" named `FileName`
+    // ("archivo" when empty). A transport failure raises `TransportFailure`.
+    QString Upload(const QString& AUrl, const QByteArray& ASource, const QString& FileName);
+    // `Upload` with every failure swallowed: `httpRes` becomes 404 and the text received so far
+    // comes back.
     QString PostFile(const QString& AUrl, const QByteArray& ASource, const QString& FileName);
 
     // Status of the last request; 404 after a swallowed failure.
@@ -58,9 +75,8 @@ public:
     // The User-Agent value; none is sent while it is empty.
     QString UserAgent;
 
-    // What the last request left: the body as text and, after a failure, the transport's reason.
+    // The body the last request left as text, what arrived of it when the request failed.
     [[nodiscard]] const QString& Ss() const { return ss_; }
-    [[nodiscard]] const QString& lastError() const { return lastError_; }
     // Whether the last request got as far as being sent (connection and TLS done), so that the
     // service may have acted on it even when no answer came back.
     [[nodiscard]] bool requestSent() const { return sent_; }
@@ -72,8 +88,8 @@ public:
 private:
     struct Handle;
 
-    // Runs one request; false with `lastError_` set when the transport failed.
-    bool perform(const QString& url, const QByteArray* body, const QString& fileName);
+    // Runs one request; a transport failure raises `TransportFailure`.
+    void perform(const QString& url, const QByteArray* body, const QString& fileName);
     // The parts of a request, each setting its own options on the reset handle.
     void setTransport(const QString& url);
     void setTls();
@@ -90,7 +106,6 @@ private:
     long idleSeconds_ = 0;
     long totalSeconds_ = 0;
     QString ss_;
-    QString lastError_;
     bool sent_ = false;
     bool cookiesOn_ = false;
 };

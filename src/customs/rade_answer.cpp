@@ -33,17 +33,21 @@ xmlNode* firstChild(const xmlNode* node)
 
 } // namespace
 
-QString extraigo_cuerpo_soap(const QString& answer, QString* failure)
+QString extraigo_cuerpo_soap(const QString& answer)
+{
+    return soapBody(answer).value_or(QStringLiteral("error"));
+}
+
+Refusable<QString> soapBody(const QString& answer)
 {
     QString text = answer;
     text.remove(QLatin1Char('\t')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    const auto [doc, reason] = parse(text);
-    if (!doc) {
-        if (failure != nullptr) {
-            *failure = text.trimmed().isEmpty() ? QStringLiteral("respuesta vacía") : reason;
-        }
-        return QStringLiteral("error");
+    const Refusable<Doc> parsed = parse(text);
+    if (!parsed) {
+        return refuse(text.trimmed().isEmpty() ? QStringLiteral("respuesta vacía")
+                                               : parsed.error().text);
     }
+    const Doc& doc = *parsed;
     const xmlNode* body = nullptr;
     for (const xmlNode* child = xmlDocGetRootElement(doc.get())->children; child != nullptr;
          child = child->next) {
@@ -91,11 +95,13 @@ QStringList RadeAnswer::missing() const
 RadeAnswer readRadeAnswer(const QString& text)
 {
     RadeAnswer answer;
-    const auto [doc, reason] = parse(text);
-    if (!doc) {
-        answer.error = QStringLiteral("La respuesta de RADE no es un documento XML: ") + reason;
+    const Refusable<Doc> parsed = parse(text);
+    if (!parsed) {
+        answer.error =
+            QStringLiteral("La respuesta de RADE no es un documento XML: ") + parsed.error().text;
         return answer;
     }
+    const Doc& doc = *parsed;
     const std::pair<QLatin1String, std::pair<QString*, bool*>> wanted[] = {
         {QLatin1String("ErrorId"), {&answer.ErrorId, &answer.hasErrorId}},
         {QLatin1String("ErrorDsc"), {&answer.ErrorDsc, &answer.hasErrorDsc}},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/refusal.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +12,9 @@ namespace tramidoc {
 // The answer text of a SOAP envelope: the text inside the body's first child's first child (the
 // return value of the operation). "error" when the envelope is not XML, "NO BODY" when it has no
 // body, empty when the body has no return value.
-// `failure` (may be null) receives the parser's reason when the result is "error".
-QString extraigo_cuerpo_soap(const QString& answer, QString* failure = nullptr);
+QString extraigo_cuerpo_soap(const QString& answer);
+// The same, refused with the parser's reason where `extraigo_cuerpo_soap` gives "error".
+Refusable<QString> soapBody(const QString& answer);
 
 // The answer document of the RADE operation "Add", read by the names of its root's children. A
 // missing element leaves its text empty and its flag off.

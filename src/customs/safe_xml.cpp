@@ -44,13 +44,13 @@ const xmlNode* child(const xmlNode* parent, const char* name)
     return nullptr;
 }
 
-std::pair<Doc, QString> parse(const QString& text)
+Refusable<Doc> parse(const QString& text)
 {
     xmlInitParser();
     const QByteArray utf8 = text.toUtf8();
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (context == nullptr) {
-        return {nullptr, QStringLiteral("no hay memoria para leer el XML")};
+        return refuse(QStringLiteral("no hay memoria para leer el XML"));
     }
     context->sax->internalSubset = &refuseDoctype;
     doctypeSeen = false;
@@ -73,7 +73,10 @@ std::pair<Doc, QString> parse(const QString& text)
         doc.reset();
     }
     xmlFreeParserCtxt(context);
-    return {std::move(doc), reason};
+    if (!doc) {
+        return refuse(reason);
+    }
+    return doc;
 }
 
 } // namespace tramidoc::xml

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "common/refusal.h"
 #include "signing/libxml_support.h"
 
 #include <QString>
 
 #include <libxml/tree.h>
-
-#include <utility>
 
 namespace tramidoc::xml {
 
@@ -19,8 +18,8 @@ bool named(const xmlNode* node, const char* name);
 // The first child element called `name`; null when there is none.
 const xmlNode* child(const xmlNode* parent, const char* name);
 
-// The document, or null with the parser's reason (and line). The encoding the text declares is
+// The document, refused with the parser's reason (and line). The encoding the text declares is
 // ignored; a text with a document type declaration is refused, so no DTD or entity is read.
-std::pair<Doc, QString> parse(const QString& text);
+Refusable<Doc> parse(const QString& text);
 
 } // namespace tramidoc::xml

@@ -89,8 +89,19 @@ QString TSoapDNA::pathOfType(const QString& tipo)
     return {};
 }
 
-QString TSoapDNA::RequestSoapDna(QString tipo, const QStringList& Dae, QString username,
-                                 QString password, bool Desa)
+QString TSoapDNA::RequestSoapDna(const QString& tipo, const QStringList& Dae,
+                                 const QString& username, const QString& password, bool Desa)
+{
+    try {
+        return send(tipo, Dae, username, password, Desa);
+    } catch (const TransportFailure&) { // the caller reads an empty answer
+        pag_->httpRes = 404;
+        return pag_->Ss();
+    }
+}
+
+QString TSoapDNA::send(QString tipo, const QStringList& Dae, QString username, QString password,
+                       bool Desa)
 {
     sent_ = false;
     if (!Desa) {
@@ -119,7 +130,14 @@ QString TSoapDNA::RequestSoapDna(QString tipo, const QStringList& Dae, QString u
         }
         url = webservices::relayUrl() + path;
     }
-    const QString answer = pag_->PostFile(url, archive, tipo + QStringLiteral(".xml"));
+    QString answer;
+    try {
+        answer = pag_->Upload(url, archive, tipo + QStringLiteral(".xml"));
+    } catch (const TransportFailure&) {
+        sent_ = pag_->requestSent();
+        salvo_intercambio(QStringLiteral("IN"), tipo, QStringList{pag_->Ss()});
+        throw;
+    }
     sent_ = pag_->requestSent();
     salvo_intercambio(QStringLiteral("IN"), tipo, QStringList{answer});
     return answer;

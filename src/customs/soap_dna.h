@@ -23,8 +23,12 @@ public:
 
     // The relay's answer text; empty when none arrived. `Desa` false lets the development
     // switch decide the test variant. A log file that cannot be written raises `Error`.
-    QString RequestSoapDna(QString tipo, const QStringList& Dae, QString username, QString password,
-                           bool Desa);
+    QString RequestSoapDna(const QString& tipo, const QStringList& Dae, const QString& username,
+                           const QString& password, bool Desa);
+    // `RequestSoapDna` for a caller that tells why no answer came: a request that got none
+    // raises `TransportFailure` (after the empty answer is copied).
+    QString send(QString tipo, const QStringList& Dae, QString username, QString password,
+                 bool Desa);
     // Writes the list to the exchange copy of that type and direction ("OU" or "IN") while
     // copies are switched on.
     void salvo_intercambio(const QString& direccion, const QString& tipo, const QStringList& lista);

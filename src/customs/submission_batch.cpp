@@ -183,9 +183,9 @@ public:
         try {
             posted.answer = client.Post(webservices::radeUrl() + QString(kRadePath),
                                         xmlToLatin1(body + QStringLiteral("\r\n")));
-        } catch (const Error&) {
+        } catch (const TransportFailure& e) {
             posted.box = QStringLiteral("No pudo invocar Soap");
-            posted.failure = posted.box + QStringLiteral(": ") + client.lastError();
+            posted.failure = posted.box + QStringLiteral(": ") + e.reason();
         }
         sent = client.requestSent();
         return posted;
@@ -194,14 +194,15 @@ public:
     Verdict read(const QString& answer) override
     {
         using Step = Verdict::Step;
-        QString reason;
-        const QString text = extraigo_cuerpo_soap(answer, &reason);
+        const Refusable<QString> body = soapBody(answer);
+        const QString text = body.value_or(QStringLiteral("error"));
         batch_.diagnosticCopy("resprade.xml", text);
 
         RadeAnswer r = readRadeAnswer(text);
-        if (text == QLatin1String("error")) {
+        if (!body) {
             // The envelope's own reason, not that of the word "error".
-            r.error = QStringLiteral("La respuesta de RADE no es un documento XML: ") + reason;
+            r.error =
+                QStringLiteral("La respuesta de RADE no es un documento XML: ") + body.error().text;
         }
         if (!r.isXml()) {
             return {{Step::unconfirmed(r.error, true)}};
@@ -253,8 +254,11 @@ public:
         TSoapDNA& soap = batch_.o_.soap;
         Posted posted;
         try {
-            posted.answer = soap.RequestSoapDna(QStringLiteral("IMAGEN"), QStringList{body},
-                                                QString(), QString(), false);
+            posted.answer =
+                soap.send(QStringLiteral("IMAGEN"), QStringList{body}, QString(), QString(), false);
+        } catch (const TransportFailure& e) {
+            posted.failure = QStringLiteral("No se pudo enviar al WS DNA: ") + e.reason();
+            posted.box = posted.failure;
         } catch (const Error& e) {
             // A local failure (an exchange copy that cannot be written) would hit every row.
             sent = soap.requestSent();
@@ -263,11 +267,6 @@ public:
             throw;
         }
         sent = soap.requestSent();
-        const QString failure = soap.pag().lastError();
-        if (!failure.isEmpty()) {
-            posted.failure = QStringLiteral("No se pudo enviar al WS DNA: ") + failure;
-            posted.box = posted.failure;
-        }
         return posted;
     }
 

@@ -62,7 +62,7 @@ bool TX509Certificate::LoadByCommonName(const QString& CommonName)
     // Each pass holds a certificate, or sets aside a file that does not open, or finds the
     // index stale; so it ends.
     for (;;) {
-        const std::vector<StoreCertificate> listed = store_.certificates();
+        const std::vector<StoreCertificate> listed = store_.certificates().found;
         const StoreCertificate* kept = nullptr;
         for (const StoreCertificate& candidate : listed) {
             if (unusable.contains(candidate.file) ||
@@ -103,7 +103,7 @@ QStringList TX509Certificate::cargo_combo_certificados(bool vigentes, bool Pk) c
 {
     const QDateTime reference = Clock::now().addSecs(kListMarginSecs);
     QStringList names;
-    for (const StoreCertificate& entry : store_.certificates()) {
+    for (const StoreCertificate& entry : store_.certificates().found) {
         if (vigentes) {
             const QDateTime from = notBefore(entry.certificate.get());
             const QDateTime to = notAfter(entry.certificate.get());

@@ -75,62 +75,62 @@ QStringList PersonalStore::files() const
     return paths;
 }
 
-std::optional<StoreEntry> PersonalStore::read(const QString& path, QStringList* problems) const
+Refusable<StoreEntry> PersonalStore::read(const QString& path, const FileStamp& stamp)
 {
-    // Stamped before reading: a change made meanwhile shows as a stale entry next time.
-    const std::optional<FileStamp> stamp = FileStamp::of(path);
-    if (!stamp) {
-        return std::nullopt;
-    }
     try {
         auto contents = readPkcs12(path);
         if (!contents) {
-            if (problems != nullptr) {
-                problems->append(
-                    QStringLiteral("El certificado \"%1\" quedó sin abrir: falta su contraseña.")
-                        .arg(QFileInfo(path).fileName()));
-            }
-            return std::nullopt;
+            return refuse(
+                QStringLiteral("El certificado \"%1\" quedó sin abrir: falta su contraseña.")
+                    .arg(QFileInfo(path).fileName()));
         }
-        return StoreEntry{path, *stamp, std::move(contents->certificate),
+        return StoreEntry{path, stamp, std::move(contents->certificate),
                           std::move(contents->privateKey), std::move(contents->friendlyName)};
-    } catch (const Error& e) {
-        if (problems != nullptr) {
-            problems->append(e.message());
-        }
-        return std::nullopt;
+    } catch (const Error& e) { // a file that does not open is left out, the others are listed
+        return refuse(e.message());
     }
 }
 
-std::vector<StoreEntry> PersonalStore::entries(QStringList* problems) const
+StoreListing<StoreEntry> PersonalStore::entries() const
 {
-    std::vector<StoreEntry> out;
+    StoreListing<StoreEntry> out;
     for (const QString& path : files()) {
-        if (auto entry = read(path, problems)) {
-            out.push_back(std::move(*entry));
+        // Stamped before reading: a change made meanwhile shows as a stale entry next time.
+        const std::optional<FileStamp> stamp = FileStamp::of(path);
+        if (!stamp) {
+            continue;
+        }
+        if (Refusable<StoreEntry> entry = read(path, *stamp)) {
+            out.found.push_back(std::move(*entry));
+        } else {
+            out.leftOut.append(entry.error().text);
         }
     }
     return out;
 }
 
-std::vector<StoreCertificate> PersonalStore::certificates(QStringList* problems) const
+StoreListing<StoreCertificate> PersonalStore::certificates() const
 {
-    std::vector<StoreCertificate> out;
+    StoreListing<StoreCertificate> out;
     QStringList names;
     for (const QString& path : files()) {
         const QString name = QFileInfo(path).fileName();
         names.append(name);
-        if (const std::optional<FileStamp> stamp = FileStamp::of(path)) {
-            if (const StoreCertificate* known = index_->find(name, *stamp)) {
-                out.push_back(known->copy());
-                continue;
-            }
+        const std::optional<FileStamp> stamp = FileStamp::of(path);
+        if (!stamp) {
+            index_->forget(name);
+            continue;
         }
-        if (auto entry = read(path, problems)) {
+        if (const StoreCertificate* known = index_->find(name, *stamp)) {
+            out.found.push_back(known->copy());
+            continue;
+        }
+        if (Refusable<StoreEntry> entry = read(path, *stamp)) {
             StoreCertificate part = publicPart(*entry);
             index_->put(name, part.copy());
-            out.push_back(std::move(part));
+            out.found.push_back(std::move(part));
         } else {
+            out.leftOut.append(entry.error().text);
             index_->forget(name);
         }
     }
@@ -142,14 +142,16 @@ std::vector<StoreCertificate> PersonalStore::certificates(QStringList* problems)
 std::optional<StoreEntry> PersonalStore::open(const QString& path) const
 {
     const QString name = QFileInfo(path).fileName();
-    std::optional<StoreEntry> entry = read(path, nullptr);
-    if (entry) {
-        index_->put(name, publicPart(*entry));
-    } else {
+    const std::optional<FileStamp> stamp = FileStamp::of(path);
+    Refusable<StoreEntry> entry = stamp ? read(path, *stamp) : refuse(QString());
+    if (!entry) {
         index_->forget(name);
+        index_->save();
+        return std::nullopt;
     }
+    index_->put(name, publicPart(*entry));
     index_->save();
-    return entry;
+    return std::move(*entry);
 }
 
 void PersonalStore::forgetIndex() const

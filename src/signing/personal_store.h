@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/refusal.h"
 #include "signing/certificate_index.h"
 #include "signing/openssl_handles.h"
 
@@ -21,6 +22,13 @@ struct StoreEntry {
     QString friendlyName;
 };
 
+// What a listing of the store found, in store order, and why each file it left out was left out
+// (a file that does not open, one whose password the person does not give).
+template <typename T> struct StoreListing {
+    std::vector<T> found;
+    QStringList leftOut;
+};
+
 // The user's personal certificate store: a private folder of PKCS#12 files under the user's data
 // folder, in the order of their file names. Copies of a store share what it learnt of its files.
 class PersonalStore {
@@ -33,11 +41,11 @@ public:
     // The store's PKCS#12 files (".p12", ".pfx"), sorted by file name.
     [[nodiscard]] QStringList files() const;
     // Every certificate in store order. A file that cannot be opened, or whose password the
-    // person does not give, is left out; its reason goes to `problems` when asked.
-    [[nodiscard]] std::vector<StoreEntry> entries(QStringList* problems = nullptr) const;
+    // person does not give, is left out with its reason.
+    [[nodiscard]] StoreListing<StoreEntry> entries() const;
     // The public part of every certificate in store order, read from the index where a file is
     // unchanged; a file read anew (and decrypted) is left out the way `entries` leaves it out.
-    [[nodiscard]] std::vector<StoreCertificate> certificates(QStringList* problems = nullptr) const;
+    [[nodiscard]] StoreListing<StoreCertificate> certificates() const;
     // One file read whole, key included, and indexed afresh; nullopt when it does not open.
     [[nodiscard]] std::optional<StoreEntry> open(const QString& path) const;
     // Forgets every file's public part, so that the next listing reads them all.
@@ -47,8 +55,8 @@ public:
     [[nodiscard]] QString importFile(const QString& source) const;
 
 private:
-    // Decrypts one file; nullopt (with the reason in `problems`) when it does not open.
-    std::optional<StoreEntry> read(const QString& path, QStringList* problems) const;
+    // Decrypts one file stamped `stamp`; refused with the reason when it does not open.
+    [[nodiscard]] static Refusable<StoreEntry> read(const QString& path, const FileStamp& stamp);
 
     QString folder_;
     std::shared_ptr<CertificateIndex> index_;

@@ -322,8 +322,14 @@ private slots:
                            : url(path);
 
         THttpsClient client;
-        QVERIFY_THROWS_EXCEPTION(Error, client.Post(target, QByteArray("<x/>")));
-        QVERIFY2(client.lastError().startsWith(reason), qPrintable(client.lastError()));
+        try {
+            client.Post(target, QByteArray("<x/>"));
+            QFAIL("the request ended without a failure");
+        } catch (const TransportFailure& e) {
+            QVERIFY2(e.reason().startsWith(reason), qPrintable(e.reason()));
+            QVERIFY2(e.message().endsWith(QStringLiteral(": ") + e.reason()),
+                     qPrintable(e.message()));
+        }
         QCOMPARE(client.requestSent(), sent);
         // What arrived before a time-out is kept, as the upload's callers expect; nothing of
         // an answer refused for its size.
@@ -332,7 +338,12 @@ private slots:
         // The upload ends the same way, and the client works on afterwards.
         client.PostFile(target, QByteArray("PK"), QStringLiteral("X.xml"));
         QCOMPARE(client.httpRes, 404);
-        QVERIFY(client.lastError().startsWith(reason));
+        try {
+            client.Upload(target, QByteArray("PK"), QStringLiteral("X.xml"));
+            QFAIL("the upload ended without a failure");
+        } catch (const TransportFailure& e) {
+            QVERIFY2(e.reason().startsWith(reason), qPrintable(e.reason()));
+        }
         QVERIFY(!client.Post(url(QStringLiteral("/echo")), QByteArray("<x/>")).isEmpty());
         QVERIFY(client.requestSent());
     }

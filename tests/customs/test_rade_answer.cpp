@@ -77,6 +77,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, expected);
         QCOMPARE(extraigo_cuerpo_soap(answer), expected);
+        QCOMPARE(!tramidoc::soapBody(answer), expected == QLatin1String("error"));
     }
 
     // Entities nine levels deep would make a gigabyte of a few hundred bytes: the answer is
@@ -101,9 +102,11 @@ private slots:
         QVERIFY2(customsDocuments.error.contains(QLatin1String("DOCTYPE")),
                  qPrintable(customsDocuments.error));
 
-        QString reason;
-        QCOMPARE(extraigo_cuerpo_soap(rade, &reason), QStringLiteral("error"));
-        QVERIFY2(reason.contains(QLatin1String("DOCTYPE")), qPrintable(reason));
+        QCOMPARE(extraigo_cuerpo_soap(rade), QStringLiteral("error"));
+        const Refusable<QString> body = tramidoc::soapBody(rade);
+        QVERIFY(!body);
+        QVERIFY2(body.error().text.contains(QLatin1String("DOCTYPE")),
+                 qPrintable(body.error().text));
     }
 
     void radeAnswer_data()

@@ -185,9 +185,9 @@ private slots:
             const QString path = storeFolder(env) + QLatin1Char('/') + QLatin1String(name);
             replaceKeepingStamp(path, QByteArray(QFileInfo(path).size(), 'x'));
         }
-        QStringList problems;
-        QCOMPARE(PersonalStore().certificates(&problems).size(), std::size_t{3});
-        QCOMPARE(problems, QStringList());
+        StoreListing<StoreCertificate> listed = PersonalStore().certificates();
+        QCOMPARE(listed.found.size(), std::size_t{3});
+        QCOMPARE(listed.leftOut, QStringList());
         TX509Certificate later;
         QVERIFY(later.LoadByCommonName(QStringLiteral("Uno")));
         QVERIFY(later.privateKey() != nullptr);
@@ -199,9 +199,9 @@ private slots:
         QVERIFY(touched.open(QIODevice::ReadWrite));
         QVERIFY(touched.setFileTime(fixedMoment().addDays(1), QFileDevice::FileModificationTime));
         touched.close();
-        problems.clear();
-        QCOMPARE(PersonalStore().certificates(&problems).size(), std::size_t{1});
-        QCOMPARE(problems.size(), 2);
+        listed = PersonalStore().certificates();
+        QCOMPARE(listed.found.size(), std::size_t{1});
+        QCOMPARE(listed.leftOut.size(), 2);
         QCOMPARE(count(notes, RecordingNotifier::Message::Kind::Input), 0);
     }
 

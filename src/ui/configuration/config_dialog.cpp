@@ -257,11 +257,7 @@ Tconfig::Tconfig(const QStringList& tiposDoc, QWidget* parent)
             emit probarConexion();
         }
     });
-    connect(accept, &QPushButton::clicked, this, [this] {
-        if (entriesValid()) {
-            emit aceptar();
-        }
-    });
+    connect(accept, &QPushButton::clicked, this, &Tconfig::acceptEntries);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     tipo_serverChange();
 }
@@ -383,7 +379,7 @@ void Tconfig::applyFocus()
     target->setFocus(Qt::OtherFocusReason);
 }
 
-QString serviceAddressProblem(const QString& address, const QString& caption)
+Refusable<> checkServiceAddress(const QString& address, const QString& caption)
 {
     const QString typed = address.trimmed();
     if (typed.isEmpty()) {
@@ -394,36 +390,36 @@ QString serviceAddressProblem(const QString& address, const QString& caption)
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
         !(path.isEmpty() || path == QLatin1String("/")) || url.hasQuery() || url.hasFragment() ||
         !url.userInfo().isEmpty()) {
-        return QStringLiteral("La dirección de \"%1\" debe ser https:// seguido del servidor y, "
-                              "si hace falta, su puerto (como https://servidor:8443): \"%2\" no "
-                              "lo es")
-            .arg(caption, typed);
+        return tramidoc::refuse(
+            QStringLiteral("La dirección de \"%1\" debe ser https:// seguido del servidor "
+                           "y, si hace falta, su puerto (como https://servidor:8443): "
+                           "\"%2\" no lo es")
+                .arg(caption, typed));
     }
     return {};
 }
 
-bool Tconfig::entriesValid()
+void Tconfig::acceptEntries()
 {
     const std::pair<QLineEdit*, QString> addresses[] = {
         {rade_url_, QStringLiteral("Servicio RADE:")},
         {relay_url_, QStringLiteral("Servicio WS DNA:")}};
     for (const auto& [field, caption] : addresses) {
-        if (const QString problem = serviceAddressProblem(field->text(), caption);
-            !problem.isEmpty()) {
-            refuse(field, problem);
-            return false;
+        if (const Refusable<> address = checkServiceAddress(field->text(), caption); !address) {
+            refuse(field, address.error().text);
+            return;
         }
     }
     const QString ca = ca_file_->text().trimmed();
     if (!ca.isEmpty() && !QFileInfo(ca).isFile()) {
         refuse(ca_file_, QStringLiteral("No se encuentra el archivo de \"Archivo CA:\": ") + ca);
-        return false;
+        return;
     }
     if (!ca.isEmpty() && !QFileInfo(ca).isReadable()) {
         refuse(ca_file_, QStringLiteral("No se puede leer el archivo de \"Archivo CA:\": ") + ca);
-        return false;
+        return;
     }
-    return true;
+    emit aceptar();
 }
 
 void Tconfig::tipo_serverChange()

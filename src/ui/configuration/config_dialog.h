@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/scanner.h"
+#include "common/refusal.h"
 
 #include <QDialog>
 #include <QString>
@@ -70,9 +71,9 @@ public:
 
     // Puts the focus on the control named `field` (its object name), once it takes input.
     void focusField(const QString& field);
-    // Checks what "&Aceptar" would store: the first entry that is refused is told, takes the
-    // focus, and the answer is false.
-    [[nodiscard]] bool entriesValid();
+    // "&Aceptar": the first entry that is refused is told and takes the focus, the form staying
+    // open; with none refused, `aceptar` is emitted.
+    void acceptEntries();
 
 signals:
     // "Probar Conexion" with "Servidor FTP" selected.
@@ -126,8 +127,8 @@ private:
 // A port as typed: the value of its leading digits, 0 when there are none.
 int portNumber(const QString& text);
 
-// Why a customs service's address as typed cannot be used (`caption` names its field); empty
-// when it can: nothing, or https with a host and at most a port, since paths are appended.
-QString serviceAddressProblem(const QString& address, const QString& caption);
+// A customs service's address as typed, refused with the reason (`caption` names its field)
+// unless it is nothing, or https with a host and at most a port, since paths are appended.
+Refusable<> checkServiceAddress(const QString& address, const QString& caption);
 
 } // namespace tramidoc::ui

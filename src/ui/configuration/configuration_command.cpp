@@ -50,7 +50,7 @@ void testConnection(Tconfig& form, FtpClient& client)
                    try {
                        client.connect();
                    } catch (const std::exception&) {
-                       // The state the caller reads says it.
+                       // A failed test shows only "Conexion Fallida", from the client's state.
                    }
                });
     client.setAbort({});

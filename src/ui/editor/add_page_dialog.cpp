@@ -82,15 +82,11 @@ void TfrmAgregarPagina::desdeArchivo()
     container.clear();
     imagen_->setPage({});
     // Read as it is: the editor applies the import rules to the whole document once it appends.
-    QStringList reasons;
-    const CaptureResult read = readFileWithProgress(this, container, *file, {}, &reasons);
-    if (read == CaptureResult::Done) {
+    if (readFileWithProgress(this, container, *file, {},
+                             QStringLiteral("No se pudo abrir archivo \"") + *file +
+                                 QLatin1Char('"')) == CaptureResult::Done) {
         showFirst();
         storeOpenFilterIndex(filterIndex);
-    } else if (read == CaptureResult::Failed) {
-        // The reader's reason follows, so the person knows what to do about the file.
-        reasons.prepend(QStringLiteral("No se pudo abrir archivo \"") + *file + QLatin1Char('"'));
-        mensaje_error(reasons.join(QLatin1Char('\r')));
     }
 }
 

@@ -89,9 +89,10 @@ QString reason(const std::exception_ptr& failure)
 }
 
 // Runs `work` aside behind a progress box with "Cancelar" and answers what it answered, or
-// Cancelled when the person asked to stop. What the work tells is kept until it has ended:
-// handed back in `reasons` when given, else told then; a cancelled capture tells nothing.
-CaptureResult runWithProgress(QWidget* parent, const QString& label, QStringList* reasons,
+// Cancelled when the person asked to stop. What the work tells is kept until it has ended, then
+// told: after a failure under `failureHeading` in one error box when one is given. A cancelled
+// capture tells nothing.
+CaptureResult runWithProgress(QWidget* parent, const QString& label, const QString& failureHeading,
                               const std::function<bool(AsideWork&)>& work)
 {
     CollectedMessages told;
@@ -109,8 +110,9 @@ CaptureResult runWithProgress(QWidget* parent, const QString& label, QStringList
         // What stops the work is said like any failure.
         told.error(reason(std::current_exception()));
     }
-    if (reasons != nullptr) {
-        *reasons = told.texts();
+    if (!answer && !failureHeading.isEmpty()) {
+        // The reader's reasons follow, so the person knows what to do about the file.
+        mensaje_error((QStringList{failureHeading} + told.texts()).join(QLatin1Char('\r')));
     } else {
         told.tell();
     }
@@ -120,14 +122,15 @@ CaptureResult runWithProgress(QWidget* parent, const QString& label, QStringList
 } // namespace
 
 CaptureResult readFileWithProgress(QWidget* parent, TPaginasImagen& pages, const QString& file,
-                                   const ImportRules& rules, QStringList* reasons)
+                                   const ImportRules& rules, const QString& failureHeading)
 {
     TPaginasImagen read;
     const QString label = QStringLiteral("Leyendo ") + file;
-    const CaptureResult result = runWithProgress(parent, label, reasons, [&](AsideWork& aside) {
-        CancellableBar bar(aside, parent, label);
-        return cargar_de_archivo(read, file, true, rules, &bar);
-    });
+    const CaptureResult result =
+        runWithProgress(parent, label, failureHeading, [&](AsideWork& aside) {
+            CancellableBar bar(aside, parent, label);
+            return cargar_de_archivo(read, file, true, rules, &bar);
+        });
     pages = result == CaptureResult::Done ? std::move(read) : TPaginasImagen{};
     return result;
 }
@@ -137,7 +140,7 @@ CaptureResult scanWithProgress(QWidget* parent, TPaginasImagen& pages, const QSt
 {
     TPaginasImagen scanned;
     const QString label = QStringLiteral("Escaneando con ") + scanner;
-    const CaptureResult result = runWithProgress(parent, label, nullptr, [&](AsideWork& aside) {
+    const CaptureResult result = runWithProgress(parent, label, QString(), [&](AsideWork& aside) {
         int receiving = 0;
         return escanear(scanner, scanned, document, [&](int count) {
             if (aside.cancelled()) {
