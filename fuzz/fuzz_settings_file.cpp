@@ -1,5 +1,6 @@
 // The settings file from any bytes on disk: its object or a message naming it, and never
 // written over when it cannot be used.
+#include "common/error.h"
 #include "common/private_json_file.h"
 #include "fuzz_support.h"
 
@@ -31,8 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const tramidoc::PrivateJsonFile settings(filePath());
     const tramidoc::PrivateJsonFile::Content content = settings.read();
-    const bool changed =
+    bool changed = true;
+    try {
         settings.update([](QJsonObject& object) { object.insert(QStringLiteral("fuzz"), 1); });
+    } catch (const tramidoc::Error&) {
+        changed = false;
+    }
     if (!content.problem.isEmpty()) {
         QFile file(filePath());
         // An unusable file keeps its bytes.
