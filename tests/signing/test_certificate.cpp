@@ -361,9 +361,8 @@ private slots:
         QTest::addColumn<QString>("reason");
 
         auto cert = TestCertificates::make(QStringLiteral("Protegido"));
-        QTest::newRow("not PKCS#12")
-            << "roto.p12" << QByteArray("not a certificate")
-            << u"El archivo \"roto.p12\" no es un certificado PKCS#12."_qs;
+        QTest::newRow("not PKCS#12") << "roto.p12" << QByteArray("not a certificate")
+                                     << u"El archivo \"roto.p12\" no es un certificado PKCS#12."_qs;
         QTest::newRow("password cancelled")
             << "p.p12" << TestCertificates::pkcs12(cert.get(), true, QStringLiteral("clave"))
             << u"El certificado \"p.p12\" quedó sin abrir: falta su contraseña."_qs;
