@@ -4,9 +4,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const tramidoc::DnaAnswer answer =
+    const tramidoc::Refusable<tramidoc::DnaAnswer> answer =
         tramidoc::readDnaAnswer(QString::fromUtf8(tramidoc::fuzz::bytes(data, size)));
-    for (const tramidoc::DnaAnswerItem& item : answer.items) {
+    if (!answer) {
+        static_cast<void>(answer.error().text.size());
+        return 0;
+    }
+    for (const tramidoc::DnaAnswerItem& item : answer->items) {
         static_cast<void>(item.accepted());
         static_cast<void>(item.imageNumber());
     }

@@ -41,16 +41,15 @@ QString DnaAnswerItem::imageNumber() const
     return number;
 }
 
-DnaAnswer readDnaAnswer(const QString& text)
+Refusable<DnaAnswer> readDnaAnswer(const QString& text)
 {
-    DnaAnswer answer;
     const Refusable<Doc> parsed = xml::parse(text);
     if (!parsed) {
-        answer.error =
+        return refuse(
             QStringLiteral("La respuesta del WS DNA no es un documento XML: ") +
-            (text.trimmed().isEmpty() ? QStringLiteral("respuesta vacía") : parsed.error().text);
-        return answer;
+            (text.trimmed().isEmpty() ? QStringLiteral("respuesta vacía") : parsed.error().text));
     }
+    DnaAnswer answer;
     const Doc& doc = *parsed;
 
     const xmlNode* answers = child(xmlDocGetRootElement(doc.get()), "Respuestas");

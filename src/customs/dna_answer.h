@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/refusal.h"
+
 #include <QString>
 
 #include <vector>
@@ -28,14 +30,11 @@ struct DnaAnswerItem {
 
 // The relay's DAERespuesta, read by the names of its elements.
 struct DnaAnswer {
-    // Not empty when the text is not an XML document: why, readable.
-    QString error;
     bool hasRespuestas = false;
     std::vector<DnaAnswerItem> items;
-
-    [[nodiscard]] bool isXml() const { return error.isEmpty(); }
 };
 
-DnaAnswer readDnaAnswer(const QString& text);
+// Refused, with the parser's reason, when the text is not an XML document.
+Refusable<DnaAnswer> readDnaAnswer(const QString& text);
 
 } // namespace tramidoc

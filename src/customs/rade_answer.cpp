@@ -33,6 +33,11 @@ xmlNode* firstChild(const xmlNode* node)
 
 } // namespace
 
+QString RadeAnswer::notXml(const QString& reason)
+{
+    return QStringLiteral("La respuesta de RADE no es un documento XML: ") + reason;
+}
+
 QString extraigo_cuerpo_soap(const QString& answer)
 {
     return soapBody(answer).value_or(QStringLiteral("error"));
@@ -92,15 +97,13 @@ QStringList RadeAnswer::missing() const
     return missing;
 }
 
-RadeAnswer readRadeAnswer(const QString& text)
+Refusable<RadeAnswer> readRadeAnswer(const QString& text)
 {
-    RadeAnswer answer;
     const Refusable<Doc> parsed = parse(text);
     if (!parsed) {
-        answer.error =
-            QStringLiteral("La respuesta de RADE no es un documento XML: ") + parsed.error().text;
-        return answer;
+        return refuse(RadeAnswer::notXml(parsed.error().text));
     }
+    RadeAnswer answer;
     const Doc& doc = *parsed;
     const std::pair<QLatin1String, std::pair<QString*, bool*>> wanted[] = {
         {QLatin1String("ErrorId"), {&answer.ErrorId, &answer.hasErrorId}},

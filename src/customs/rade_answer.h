@@ -19,8 +19,6 @@ Refusable<QString> soapBody(const QString& answer);
 // The answer document of the RADE operation "Add", read by the names of its root's children. A
 // missing element leaves its text empty and its flag off.
 struct RadeAnswer {
-    // Not empty when the text is not an XML document: why, readable.
-    QString error;
     QString ErrorId;
     QString ErrorDsc;
     QString Imagen;
@@ -30,15 +28,17 @@ struct RadeAnswer {
     bool hasImagen = false;
     bool hasHash = false;
 
-    [[nodiscard]] bool isXml() const { return error.isEmpty(); }
     // "ErrorId" as a whole number; nullopt when missing or not a number.
     [[nodiscard]] std::optional<int> errorCode() const;
-    // Read as XML, "ErrorId" 0.
-    [[nodiscard]] bool accepted() const { return isXml() && errorCode() == 0; }
+    // "ErrorId" 0.
+    [[nodiscard]] bool accepted() const { return errorCode() == 0; }
     // The names of the missing elements, in the order above.
     [[nodiscard]] QStringList missing() const;
+    // The refusal of a text that is not XML, for the parser's `reason`.
+    [[nodiscard]] static QString notXml(const QString& reason);
 };
 
-RadeAnswer readRadeAnswer(const QString& text);
+// Refused, with the parser's reason, when the text is not an XML document.
+Refusable<RadeAnswer> readRadeAnswer(const QString& text);
 
 } // namespace tramidoc

@@ -198,15 +198,15 @@ public:
         const QString text = body.value_or(QStringLiteral("error"));
         batch_.diagnosticCopy("resprade.xml", text);
 
-        RadeAnswer r = readRadeAnswer(text);
         if (!body) {
             // The envelope's own reason, not that of the word "error".
-            r.error =
-                QStringLiteral("La respuesta de RADE no es un documento XML: ") + body.error().text;
+            return {{Step::unconfirmed(RadeAnswer::notXml(body.error().text), true)}};
         }
-        if (!r.isXml()) {
-            return {{Step::unconfirmed(r.error, true)}};
+        const Refusable<RadeAnswer> reading = readRadeAnswer(text);
+        if (!reading) {
+            return {{Step::unconfirmed(reading.error().text, true)}};
         }
+        const RadeAnswer& r = *reading;
         const std::optional<int> code = r.errorCode();
         if (!code) {
             return {
@@ -274,10 +274,11 @@ public:
     {
         using Step = Verdict::Step;
         batch_.diagnosticCopy("resDNA.xml", answer);
-        const DnaAnswer r = readDnaAnswer(answer);
-        if (!r.isXml()) {
-            return {{Step::unconfirmed(r.error, true)}};
+        const Refusable<DnaAnswer> reading = readDnaAnswer(answer);
+        if (!reading) {
+            return {{Step::unconfirmed(reading.error().text, true)}};
         }
+        const DnaAnswer& r = *reading;
         if (!r.hasRespuestas || r.items.empty()) {
             return {{Step::unconfirmed(
                 r.hasRespuestas ? QStringLiteral("Respuesta del WS DNA sin items")

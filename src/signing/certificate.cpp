@@ -1,6 +1,7 @@
 #include "signing/certificate.h"
 
 #include "common/clock.h"
+#include "common/error.h"
 #include "signing/distinguished_name.h"
 
 #include <QSet>
@@ -84,7 +85,11 @@ bool TX509Certificate::LoadByCommonName(const QString& CommonName)
             return true;
         }
         // Only the chosen file is decrypted.
-        std::optional<StoreEntry> entry = store_.open(kept->file);
+        Refusable<StoreEntry> entry = refuse(QString());
+        try {
+            entry = store_.open(kept->file);
+        } catch (const Error&) { // the lookup tells nothing: an unreadable file is set aside
+        }
         if (entry && X509_cmp(entry->certificate.get(), kept->certificate.get()) == 0) {
             hold(*entry);
             return true;

@@ -77,15 +77,23 @@ QStringList PersonalStore::files() const
 
 Refusable<StoreEntry> PersonalStore::read(const QString& path, const FileStamp& stamp)
 {
+    Pkcs12Reading contents = readPkcs12(path);
+    if (!contents) {
+        return tl::unexpected(contents.error());
+    }
+    if (!*contents) {
+        return refuse(QStringLiteral("El certificado \"%1\" quedó sin abrir: falta su contraseña.")
+                          .arg(QFileInfo(path).fileName()));
+    }
+    Pkcs12Contents& read = **contents;
+    return StoreEntry{path, stamp, std::move(read.certificate), std::move(read.privateKey),
+                      std::move(read.friendlyName)};
+}
+
+Refusable<StoreEntry> PersonalStore::listed(const QString& path, const FileStamp& stamp)
+{
     try {
-        auto contents = readPkcs12(path);
-        if (!contents) {
-            return refuse(
-                QStringLiteral("El certificado \"%1\" quedó sin abrir: falta su contraseña.")
-                    .arg(QFileInfo(path).fileName()));
-        }
-        return StoreEntry{path, stamp, std::move(contents->certificate),
-                          std::move(contents->privateKey), std::move(contents->friendlyName)};
+        return read(path, stamp);
     } catch (const Error& e) { // a file that does not open is left out, the others are listed
         return refuse(e.message());
     }
@@ -100,7 +108,7 @@ StoreListing<StoreEntry> PersonalStore::entries() const
         if (!stamp) {
             continue;
         }
-        if (Refusable<StoreEntry> entry = read(path, *stamp)) {
+        if (Refusable<StoreEntry> entry = listed(path, *stamp)) {
             out.found.push_back(std::move(*entry));
         } else {
             out.leftOut.append(entry.error().text);
@@ -125,7 +133,7 @@ StoreListing<StoreCertificate> PersonalStore::certificates() const
             out.found.push_back(known->copy());
             continue;
         }
-        if (Refusable<StoreEntry> entry = read(path, *stamp)) {
+        if (Refusable<StoreEntry> entry = listed(path, *stamp)) {
             StoreCertificate part = publicPart(*entry);
             index_->put(name, part.copy());
             out.found.push_back(std::move(part));
@@ -139,19 +147,21 @@ StoreListing<StoreCertificate> PersonalStore::certificates() const
     return out;
 }
 
-std::optional<StoreEntry> PersonalStore::open(const QString& path) const
+Refusable<StoreEntry> PersonalStore::open(const QString& path) const
 {
     const QString name = QFileInfo(path).fileName();
     const std::optional<FileStamp> stamp = FileStamp::of(path);
-    Refusable<StoreEntry> entry = stamp ? read(path, *stamp) : refuse(QString());
+    Refusable<StoreEntry> entry =
+        stamp ? read(path, *stamp)
+              : refuse(QStringLiteral("El certificado \"%1\" ya no está en el almacén.").arg(name));
     if (!entry) {
         index_->forget(name);
         index_->save();
-        return std::nullopt;
+        return entry;
     }
     index_->put(name, publicPart(*entry));
     index_->save();
-    return std::move(*entry);
+    return entry;
 }
 
 void PersonalStore::forgetIndex() const
@@ -166,7 +176,11 @@ QString PersonalStore::importFile(const QString& source) const
         throw Error(QStringLiteral("El archivo \"%1\" no es un certificado PKCS#12 (.p12, .pfx).")
                         .arg(source));
     }
-    if (!readPkcs12(source)) {
+    const Pkcs12Reading contents = readPkcs12(source);
+    if (!contents) {
+        throw Error(contents.error().text);
+    }
+    if (!*contents) {
         throw Error(QStringLiteral("El certificado \"%1\" no se importó: no se abrió con su "
                                    "contraseña.")
                         .arg(info.fileName()));

@@ -8,7 +8,6 @@
 #include <QStringList>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace tramidoc {
@@ -46,8 +45,10 @@ public:
     // The public part of every certificate in store order, read from the index where a file is
     // unchanged; a file read anew (and decrypted) is left out the way `entries` leaves it out.
     [[nodiscard]] StoreListing<StoreCertificate> certificates() const;
-    // One file read whole, key included, and indexed afresh; nullopt when it does not open.
-    [[nodiscard]] std::optional<StoreEntry> open(const QString& path) const;
+    // One file read whole, key included, and indexed afresh. Refused, with the reason, when the
+    // file is gone, is no certificate or its password is not given; throws Error when it cannot
+    // be read.
+    [[nodiscard]] Refusable<StoreEntry> open(const QString& path) const;
     // Forgets every file's public part, so that the next listing reads them all.
     void forgetIndex() const;
     // Copies a PKCS#12 file into the store (file 0600, folder 0700) after checking that it
@@ -55,8 +56,11 @@ public:
     [[nodiscard]] QString importFile(const QString& source) const;
 
 private:
-    // Decrypts one file stamped `stamp`; refused with the reason when it does not open.
+    // Decrypts one file stamped `stamp`; refused with the reason when it does not open, throws
+    // Error when it cannot be read.
     [[nodiscard]] static Refusable<StoreEntry> read(const QString& path, const FileStamp& stamp);
+    // The same for a listing, where a file that cannot be read is refused too.
+    [[nodiscard]] static Refusable<StoreEntry> listed(const QString& path, const FileStamp& stamp);
 
     QString folder_;
     std::shared_ptr<CertificateIndex> index_;

@@ -135,7 +135,7 @@ void ensureCryptoProviders()
     static const Providers providers;
 }
 
-std::optional<Pkcs12Contents> readPkcs12(const QString& path)
+Pkcs12Reading readPkcs12(const QString& path)
 {
     ensureCryptoProviders();
     const QString fileName = QFileInfo(path).fileName();
@@ -149,7 +149,7 @@ std::optional<Pkcs12Contents> readPkcs12(const QString& path)
     Pkcs12Ptr p12(d2i_PKCS12(nullptr, &cursor, static_cast<long>(der.size())));
     if (!p12) {
         ERR_clear_error();
-        throw Error(
+        return refuse(
             QStringLiteral("El archivo \"%1\" no es un certificado PKCS#12.").arg(fileName));
     }
 
@@ -159,7 +159,7 @@ std::optional<Pkcs12Contents> readPkcs12(const QString& path)
     {
         const std::lock_guard lock(known.mutex);
         if (known.refused.contains(key)) {
-            return std::nullopt;
+            return stop();
         }
         if (known.passwords.contains(key)) {
             remembered = known.passwords.value(key);
@@ -167,11 +167,11 @@ std::optional<Pkcs12Contents> readPkcs12(const QString& path)
     }
     if (remembered) {
         if (auto contents = openWith(p12.get(), *remembered, fileName)) {
-            return contents;
+            return std::move(*contents);
         }
     }
     if (auto contents = openWith(p12.get(), QString(), fileName)) {
-        return contents;
+        return std::move(*contents);
     }
     for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
         const auto password = notifier().inputText(
@@ -183,14 +183,14 @@ std::optional<Pkcs12Contents> readPkcs12(const QString& path)
         if (auto contents = openWith(p12.get(), *password, fileName)) {
             const std::lock_guard lock(known.mutex);
             known.passwords.insert(key, *password);
-            return contents;
+            return std::move(*contents);
         }
         notifier().error(
             QStringLiteral("La contraseña del certificado \"%1\" no es correcta.").arg(fileName));
     }
     const std::lock_guard lock(known.mutex);
     known.refused.insert(key);
-    return std::nullopt;
+    return stop();
 }
 
 void sharePkcs12Password(const QString& from, const QString& to)

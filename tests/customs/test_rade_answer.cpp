@@ -93,14 +93,16 @@ private slots:
         const QString rade = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE r [") + entities +
                              QStringLiteral("]><Respuesta><ErrorId>0</ErrorId><Imagen>&l9;"
                                             "</Imagen></Respuesta>");
-        const RadeAnswer answer = readRadeAnswer(rade);
-        QVERIFY2(answer.error.contains(QLatin1String("DOCTYPE")), qPrintable(answer.error));
-        QVERIFY(answer.Imagen.isEmpty());
+        const Refusable<RadeAnswer> answer = readRadeAnswer(rade);
+        QVERIFY(!answer);
+        QVERIFY2(answer.error().text.contains(QLatin1String("DOCTYPE")),
+                 qPrintable(answer.error().text));
 
-        const DnaAnswer customsDocuments = readDnaAnswer(
+        const Refusable<DnaAnswer> customsDocuments = readDnaAnswer(
             QString(rade).replace(QLatin1String("Respuesta>"), QLatin1String("DAERespuesta>")));
-        QVERIFY2(customsDocuments.error.contains(QLatin1String("DOCTYPE")),
-                 qPrintable(customsDocuments.error));
+        QVERIFY(!customsDocuments);
+        QVERIFY2(customsDocuments.error().text.contains(QLatin1String("DOCTYPE")),
+                 qPrintable(customsDocuments.error().text));
 
         QCOMPARE(extraigo_cuerpo_soap(rade), QStringLiteral("error"));
         const Refusable<QString> body = tramidoc::soapBody(rade);
@@ -165,14 +167,16 @@ private slots:
         QFETCH(QStringList, values);
         QFETCH(QStringList, missing);
 
-        const RadeAnswer answer = readRadeAnswer(text);
-        QCOMPARE(answer.isXml(), isXml);
+        const Refusable<RadeAnswer> read = readRadeAnswer(text);
+        QCOMPARE(read.has_value(), isXml);
         if (!isXml) {
-            QVERIFY2(answer.error.startsWith(
+            QVERIFY2(read.error().text.startsWith(
                          QLatin1String("La respuesta de RADE no es un documento XML: ")),
-                     qPrintable(answer.error));
-            QVERIFY(answer.error.size() > 45);
+                     qPrintable(read.error().text));
+            QVERIFY(read.error().text.size() > 45);
+            return;
         }
+        const RadeAnswer& answer = *read;
         QCOMPARE(answer.errorCode(), code);
         QCOMPARE(answer.accepted(), code == 0);
         QCOMPARE((QStringList{answer.ErrorId, answer.ErrorDsc, answer.Imagen, answer.Hash}),

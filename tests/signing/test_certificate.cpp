@@ -1,10 +1,12 @@
 #include "common/error.h"
 #include "signing/certificate.h"
+#include "signing/personal_store.h"
 #include "support/fixed_clock.h"
 #include "support/isolated_environment.h"
 #include "support/recording_notifier.h"
 #include "support/test_certificates.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -350,6 +352,51 @@ private slots:
         QCOMPARE(certificate.LoadByCommonName(QStringLiteral("Protegido")), loads);
         QCOMPARE(count(notes, RecordingNotifier::Message::Kind::Input), answers.size());
         QCOMPARE(notes.unanswered(), 0);
+    }
+
+    void openTellsWhyAFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // null: no file
+        QTest::addColumn<QString>("reason");
+
+        auto cert = TestCertificates::make(QStringLiteral("Protegido"));
+        QTest::newRow("not PKCS#12") << "roto.p12" << QByteArray("not a certificate")
+                                     << u"El archivo \"roto.p12\" no es un certificado PKCS#12."_qs;
+        QTest::newRow("password cancelled")
+            << "p.p12" << TestCertificates::pkcs12(cert.get(), true, QStringLiteral("clave"))
+            << u"El certificado \"p.p12\" quedó sin abrir: falta su contraseña."_qs;
+        QTest::newRow("gone") << "ido.p12" << QByteArray()
+                              << u"El certificado \"ido.p12\" ya no está en el almacén."_qs;
+    }
+
+    void openTellsWhyAFileIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        test::IsolatedEnvironment env;
+        RecordingNotifier notes;
+        notes.answerInput(std::nullopt);
+        const QString path = storeFolder(env) + QLatin1Char('/') + name;
+        if (!content.isNull()) {
+            env.writeFile(QStringLiteral("data/Norvalia/certificados/") + name, content);
+        }
+        const Refusable<StoreEntry> entry = PersonalStore().open(path);
+        QVERIFY(!entry);
+        QCOMPARE(entry.error().text, reason);
+    }
+
+    // A file that cannot be read is a failure, not a refusal; the lookup still tells nothing.
+    void openFailsOnAnUnreadableFile()
+    {
+        test::IsolatedEnvironment env;
+        RecordingNotifier notes;
+        const QString path = storeFolder(env) + QStringLiteral("/carpeta.p12");
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY_THROWS_EXCEPTION(Error, static_cast<void>(PersonalStore().open(path)));
+        QVERIFY(!TX509Certificate().LoadByCommonName(QStringLiteral("Protegido")));
+        QCOMPARE(notes.texts(RecordingNotifier::Message::Kind::Warning).size(), 0);
     }
 
     void importCopiesIntoPrivateStore()

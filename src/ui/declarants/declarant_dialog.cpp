@@ -120,7 +120,8 @@ void Tfrmdeclarante::importarCertificado()
     const PersonalStore& store = certificate_.store();
     const QString stored = store.importFile(*chosen);
     QString name;
-    if (const std::optional<StoreEntry> entry = store.open(stored)) {
+    const Refusable<StoreEntry> entry = store.open(stored);
+    if (entry) {
         TX509Certificate read;
         read.hold(*entry);
         name = read.Subject().CommonName;
@@ -135,6 +136,12 @@ void Tfrmdeclarante::importarCertificado()
         return;
     }
     certificados_->setCurrentIndex(certificados_->findText(before));
+    if (!entry) {
+        notifier().warning(QStringLiteral("Se importó el certificado \"") +
+                           QFileInfo(stored).fileName() + QStringLiteral("\", pero no se abre: ") +
+                           entry.error().text);
+        return;
+    }
     notifier().warning(QStringLiteral("Se importó el certificado \"") +
                        QFileInfo(stored).fileName() +
                        QStringLiteral("\", pero no sirve para firmar: no está vigente o no tiene "
