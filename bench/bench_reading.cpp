@@ -102,9 +102,9 @@ void corpus(benchmark::State& state)
         std::map<QString, Tally> pages;
         std::vector<QString> misses;
         const auto readOne = [&](const test::CorpusChoice& choice) {
-            thread_local PageReader reader(kLanguages);
             const test::CorpusDocument document = test::corpusDocument(choice);
-            const Stoppable<QString> text = readDocumentText(reader, document.pages);
+            // Documents go across the threads already: one engine each, kept by the thread.
+            const Stoppable<QString> text = readDocumentText(kLanguages, document.pages, {}, {}, 1);
             const ReadingProposals proposals = proposalsFrom(text.value_or(QString()));
             const std::lock_guard guard(lock);
             const QString page = choice.rotated ? QStringLiteral("turned")
@@ -237,9 +237,9 @@ void twentyPages(benchmark::State& state)
 {
     const test::CorpusDocument document =
         test::corpusDocument({.typeIndex = 3, .variant = 1, .seed = 11, .pages = 20});
-    PageReader reader(kLanguages);
+    PageReadingPool pool(kLanguages);
     for (auto _ : state) {
-        const Stoppable<QString> text = readDocumentText(reader, document.pages);
+        const Stoppable<QString> text = pool.read(document.pages);
         benchmark::DoNotOptimize(text);
     }
 }

@@ -4,6 +4,11 @@
 #include "reading/page_reader.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <algorithm>
+#include <utility>
 
 namespace tramidoc {
 
@@ -13,29 +18,163 @@ Q_LOGGING_CATEGORY(lcReading, "tramidoc.lectura")
 
 } // namespace
 
-Stoppable<QString> readDocumentText(PageReader& reader, const TPaginasImagen& pages,
-                                    const PageRead& pageRead, const std::function<bool()>& stopped)
+PageReadingPool::PageReadingPool(QString languages, int workers)
+    : languages_(std::move(languages)),
+      workers_(workers > 0 ? workers : std::max(QThread::idealThreadCount(), 1))
 {
+    // Missing data is told before any page, on the caller's own engine.
+    threadReader(languages_);
+    // Any stop the engines are asked about is the whole reading's.
+    pageStopped_ = [this] { return halted_.load() || (stopped_ && stopped_()); };
+}
+
+PageReadingPool::~PageReadingPool()
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+bool PageReadingPool::canTake() const
+{
+    return active_ && !halted_ && nextTaken_ < static_cast<int>(read_.size()) &&
+           !(failed_ && nextTaken_ > *failed_);
+}
+
+void PageReadingPool::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return quit_ || canTake(); });
+        if (quit_) {
+            return;
+        }
+        const int index = nextTaken_++;
+        ++busy_;
+        lock.unlock();
+        readPage(index);
+        lock.lock();
+        --busy_;
+        changed_.notify_all();
+    }
+}
+
+void PageReadingPool::readPage(int index)
+{
+    Page page;
+    try {
+        page.text = threadReader(languages_).read(pages_->get_item(index), pageStopped_);
+    } catch (...) {
+        page.error = std::current_exception();
+    }
+    page.done = true;
+    {
+        const std::scoped_lock lock(mutex_);
+        if (page.error && (!failed_ || index < *failed_)) {
+            failed_ = index;
+        }
+        if (!page.error && !page.text) {
+            halted_ = true;
+        }
+        // A page cut short by a stop may give what it read: the reading is a stop all the same.
+        if (halted_ && !page.error) {
+            page.text = stop();
+        }
+        read_.at(static_cast<std::size_t>(index)) = std::move(page);
+    }
+    changed_.notify_all();
+}
+
+void PageReadingPool::endDocument()
+{
+    std::unique_lock lock(mutex_);
+    halted_ = true;
+    active_ = false;
+    changed_.wait(lock, [this] { return busy_ == 0; });
+    pages_ = nullptr;
+    stopped_ = {};
+}
+
+Stoppable<QString> PageReadingPool::read(const TPaginasImagen& pages, const PageRead& pageRead,
+                                         const std::function<bool()>& stopped)
+{
+    const int count = pages.count();
+    if (count == 0) {
+        return QString();
+    }
+    {
+        const std::scoped_lock lock(mutex_);
+        pages_ = &pages;
+        stopped_ = stopped;
+        read_.assign(static_cast<std::size_t>(count), Page{});
+        // The first page is the caller's: its proposals are wanted before the others.
+        nextTaken_ = 1;
+        busy_ = 0;
+        failed_.reset();
+        halted_ = false;
+        active_ = true;
+        const auto helpers = static_cast<std::size_t>(std::min(workers_, count) - 1);
+        while (threads_.size() < helpers) {
+            threads_.emplace_back([this] { run(); });
+        }
+    }
+    changed_.notify_all();
+    const auto end = qScopeGuard([this] { endDocument(); });
+    readPage(0);
+
     QString text;
-    for (int i = 0; i < pages.count(); ++i) {
+    for (int i = 0; i < count; ++i) {
+        Page page;
+        {
+            std::unique_lock lock(mutex_);
+            while (!read_.at(static_cast<std::size_t>(i)).done) {
+                if (halted_ && i >= nextTaken_) {
+                    return stop();
+                }
+                // The caller reads while it waits rather than sitting idle.
+                if (canTake()) {
+                    const int index = nextTaken_++;
+                    lock.unlock();
+                    readPage(index);
+                    lock.lock();
+                    continue;
+                }
+                changed_.wait(lock);
+            }
+            page = std::move(read_.at(static_cast<std::size_t>(i)));
+        }
+        if (page.error) {
+            try {
+                std::rethrow_exception(page.error);
+            } catch (const Error& e) {
+                throw Error(QStringLiteral("página %1: %2").arg(i + 1).arg(e.message()));
+            }
+        }
+        if (!page.text || (stopped && stopped())) {
+            return stop();
+        }
         if (i > 0) {
             text += QLatin1Char('\f');
         }
-        Stoppable<QString> page;
-        try {
-            page = reader.read(pages.get_item(i), stopped);
-        } catch (const Error& e) {
-            throw Error(QStringLiteral("página %1: %2").arg(i + 1).arg(e.message()));
-        }
-        if (!page || (stopped && stopped())) {
-            return stop();
-        }
-        text += *page;
+        text += *page.text;
         if (pageRead && !pageRead(i, text)) {
             return stop();
         }
     }
     return text;
+}
+
+Stoppable<QString> readDocumentText(const QString& languages, const TPaginasImagen& pages,
+                                    const PageRead& pageRead, const std::function<bool()>& stopped,
+                                    int workers)
+{
+    PageReadingPool pool(languages, workers);
+    return pool.read(pages, pageRead, stopped);
 }
 
 void logReadingFailure(const QString& what, const QString& reason)

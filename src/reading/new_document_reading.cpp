@@ -4,7 +4,6 @@
 #include "common/error.h"
 #include "document/document_record.h"
 #include "reading/document_reading.h"
-#include "reading/page_reader.h"
 
 namespace tramidoc {
 
@@ -14,7 +13,7 @@ ReadingProposals readNewDocument(TImagen& record)
     ReadingProposals proposals;
     try {
         const Stoppable<QString> text = readDocumentText(
-            threadReader(languages), record.Paginas, [&proposals](int page, const QString& read) {
+            languages, record.Paginas, [&proposals](int page, const QString& read) {
                 if (page == 0) {
                     proposals = proposalsFrom(read);
                 }

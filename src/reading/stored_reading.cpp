@@ -6,15 +6,15 @@
 #include "data/imp_query.h"
 #include "document/document_record.h"
 #include "reading/document_reading.h"
-#include "reading/page_reader.h"
 
 namespace tramidoc {
 
 StoredReading readStoredDocuments(DBConn& catalogue, const Configuracion& config,
                                   const QString& languages, int limite, const StoredStep& step,
-                                  const std::function<bool()>& stopped)
+                                  const std::function<bool()>& stopped, int workers)
 {
-    PageReader& reader = threadReader(languages);
+    // One pool for the whole run: its engines load their language data once.
+    PageReadingPool pool(languages, workers);
     TImpQuery cons(catalogue);
     const QList<qint64> ids = documentosSinTexto(cons, limite);
     TImagen record(catalogue, config);
@@ -31,7 +31,7 @@ StoredReading readStoredDocuments(DBConn& catalogue, const Configuracion& config
         }
         Stoppable<QString> text;
         try {
-            text = readDocumentText(reader, record.Paginas, {}, stopped);
+            text = pool.read(record.Paginas, {}, stopped);
         } catch (const Error& e) {
             logReadingFailure(QStringLiteral("el documento ") + formats::integer(id), e.message());
             continue;

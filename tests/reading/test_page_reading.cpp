@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 using namespace tramidoc;
@@ -26,6 +27,10 @@ private slots:
     void stopWithinAPageIsNoFailure();
     void badLanguages();
     void readsOnItsOwnThread();
+    void pagesAcrossWorkers_data();
+    void pagesAcrossWorkers();
+    void stopInTheMiddleAcrossWorkers();
+    void failingPageAcrossWorkers();
 };
 
 void TestPageReading::proposalsOfPages_data()
@@ -65,11 +70,11 @@ void TestPageReading::pagesInOrder()
 {
     const CorpusDocument document = corpusDocument({.typeIndex = 3, .variant = 1, .pages = 2});
     QList<int> told;
-    const Stoppable<QString> text = readDocumentText(
-        threadReader(QStringLiteral("spa+eng")), document.pages, [&told](int page, const QString&) {
-            told << page;
-            return true;
-        });
+    const Stoppable<QString> text = readDocumentText(QStringLiteral("spa+eng"), document.pages,
+                                                     [&told](int page, const QString&) {
+                                                         told << page;
+                                                         return true;
+                                                     });
     QVERIFY(text);
     QCOMPARE(told, (QList<int>{0, 1}));
     const QStringList pages = text->split(QLatin1Char('\f'));
@@ -79,7 +84,7 @@ void TestPageReading::pagesInOrder()
 
     // Stopped after the first page: no text, the second page not read.
     told.clear();
-    QVERIFY(!readDocumentText(threadReader(QStringLiteral("spa+eng")), document.pages,
+    QVERIFY(!readDocumentText(QStringLiteral("spa+eng"), document.pages,
                               [&told](int page, const QString&) {
                                   told << page;
                                   return false;
@@ -94,8 +99,7 @@ void TestPageReading::unreadablePageLeavesNoText()
     // A failure, told apart from a stop: it raises, naming the page.
     QString failure;
     try {
-        const Stoppable<QString> text =
-            readDocumentText(threadReader(QStringLiteral("spa+eng")), pages);
+        const Stoppable<QString> text = readDocumentText(QStringLiteral("spa+eng"), pages);
         QVERIFY(!text);
     } catch (const Error& e) {
         failure = e.message();
@@ -108,8 +112,8 @@ void TestPageReading::stopWithinAPageIsNoFailure()
 {
     const CorpusDocument document = corpusDocument({.typeIndex = 3, .variant = 1, .pages = 2});
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-    const Stoppable<QString> text = readDocumentText(threadReader(QStringLiteral("spa+eng")),
-                                                     document.pages, {}, [] { return true; });
+    const Stoppable<QString> text =
+        readDocumentText(QStringLiteral("spa+eng"), document.pages, {}, [] { return true; });
     QVERIFY(!text);
 }
 
@@ -140,6 +144,96 @@ void TestPageReading::readsOnItsOwnThread()
     reader.join();
     QVERIFY(!text.isEmpty());
     QCOMPARE(during, before + 1);
+}
+
+void TestPageReading::pagesAcrossWorkers_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::newRow("one worker") << 1;
+    QTest::newRow("two workers") << 2;
+    QTest::newRow("more workers than pages") << 6;
+}
+
+// Read across workers, the pages come back in order, each with its own text, told in page order
+// on the caller's thread; a pool read again gives the same.
+void TestPageReading::pagesAcrossWorkers()
+{
+    QFETCH(int, workers);
+    const CorpusDocument document = corpusDocument({.typeIndex = 3, .variant = 1, .pages = 4});
+    PageReadingPool pool(QStringLiteral("spa+eng"), workers);
+    const std::thread::id caller = std::this_thread::get_id();
+    QList<int> told;
+    bool elsewhere = false;
+    const Stoppable<QString> text = pool.read(document.pages, [&](int page, const QString& soFar) {
+        told << page;
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        // What is told so far is the pages up to this one.
+        return soFar.count(QLatin1Char('\f')) == page;
+    });
+    QVERIFY(text);
+    QCOMPARE(told, (QList<int>{0, 1, 2, 3}));
+    QVERIFY(!elsewhere);
+    const QStringList pages = text->split(QLatin1Char('\f'));
+    QCOMPARE(pages.size(), 4);
+    QVERIFY(pages.at(0).contains(QStringLiteral("PACKING LIST")));
+    for (int i = 1; i < 4; ++i) {
+        QVERIFY2(pages.at(i).contains(QStringLiteral("Page %1 of 4").arg(i + 1)),
+                 qPrintable(pages.at(i)));
+    }
+    QCOMPARE(pool.read(document.pages).value(), *text);
+}
+
+// Stopped after the second page while the others are being read: a stop, nothing told after
+// it, and the pool reads the next document whole.
+void TestPageReading::stopInTheMiddleAcrossWorkers()
+{
+    const CorpusDocument document = corpusDocument({.typeIndex = 3, .variant = 1, .pages = 4});
+    PageReadingPool pool(QStringLiteral("spa+eng"), 4);
+    std::atomic<bool> asked = false;
+    QList<int> told;
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    const Stoppable<QString> text = pool.read(
+        document.pages,
+        [&](int page, const QString&) {
+            told << page;
+            asked = asked || page == 1;
+            return true;
+        },
+        [&asked] { return asked.load(); });
+    QVERIFY(!text);
+    QCOMPARE(told, (QList<int>{0, 1}));
+
+    const Stoppable<QString> again = pool.read(document.pages);
+    QVERIFY(again);
+    QCOMPARE(again->split(QLatin1Char('\f')).size(), 4);
+}
+
+// A page that cannot be read among pages read across workers raises naming it, after the pages
+// before it were told and before any after it.
+void TestPageReading::failingPageAcrossWorkers()
+{
+    const CorpusDocument document = corpusDocument({.typeIndex = 3, .variant = 1, .pages = 3});
+    TPaginasImagen pages;
+    pages.add(document.pages.get_item(0));
+    pages.add(); // a page without an image
+    pages.add(document.pages.get_item(1));
+    pages.add(document.pages.get_item(2));
+    QList<int> told;
+    QString failure;
+    try {
+        const Stoppable<QString> text = readDocumentText(
+            QStringLiteral("spa+eng"), pages,
+            [&told](int page, const QString&) {
+                told << page;
+                return true;
+            },
+            {}, 4);
+        QVERIFY(!text);
+    } catch (const Error& e) {
+        failure = e.message();
+    }
+    QVERIFY2(failure.startsWith(QStringLiteral("página 2")), qPrintable(failure));
+    QCOMPARE(told, QList<int>{0});
 }
 
 } // namespace tramidoc::test

@@ -16,7 +16,6 @@
 #include "raster/page_turns.h"
 #include "raster/transforms.h"
 #include "reading/document_reading.h"
-#include "reading/page_reader.h"
 #include "reading/proposals.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
@@ -102,7 +101,7 @@ void ImageFormController::startReading()
         [this, pages, text, languages](AsideWork& aside) {
             const auto stopped = [&aside] { return aside.cancelled(); };
             *text = readDocumentText(
-                threadReader(languages), *pages,
+                languages, *pages,
                 [this, &aside](int page, const QString& read) {
                     if (page == 0) {
                         const ReadingProposals proposals = proposalsFrom(read);

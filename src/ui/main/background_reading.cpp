@@ -81,8 +81,10 @@ bool BackgroundReading::startRound()
             if (!connection.Connect(parameters, QStringLiteral("_lectura"))) {
                 throw Error(QStringLiteral("no se pudo abrir el catálogo"));
             }
-            *result = readStoredDocuments(connection, config, languages, kRoundDocuments, {},
-                                          [&aside] { return aside.cancelled(); });
+            // One worker, this idle thread: the reading never takes more than one core.
+            *result = readStoredDocuments(
+                connection, config, languages, kRoundDocuments, {},
+                [&aside] { return aside.cancelled(); }, 1);
         },
         [this, result](const std::exception_ptr& failure) {
             if (failure) {
