@@ -16,11 +16,15 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcReading, "tramidoc.lectura")
 
+// Each engine holds its language data (about 37 MB for "spa+eng"): past four the pages of a
+// document come little sooner, and memory would grow with the cores.
+constexpr int kMostWorkers = 4;
+
 } // namespace
 
 PageReadingPool::PageReadingPool(QString languages, int workers)
     : languages_(std::move(languages)),
-      workers_(workers > 0 ? workers : std::max(QThread::idealThreadCount(), 1))
+      workers_(workers > 0 ? workers : std::clamp(QThread::idealThreadCount(), 1, kMostWorkers))
 {
     // Missing data is told before any page, on the caller's own engine.
     threadReader(languages_);

@@ -24,8 +24,8 @@ using PageRead = std::function<bool(int page, const QString& textSoFar)>;
 // data, are kept from one document to the next until the pool goes.
 class PageReadingPool {
 public:
-    // `workers` readers at most, the calling thread one of them; 0 for one per core. Raises Error
-    // when the languages' data is missing.
+    // `workers` readers at most, the calling thread one of them; 0 for one per core, four at most.
+    // Raises Error when the languages' data is missing.
     explicit PageReadingPool(QString languages, int workers = 0);
     ~PageReadingPool();
     Q_DISABLE_COPY_MOVE(PageReadingPool)
@@ -67,9 +67,9 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The text of a document's pages, read across `workers` (0: one per core, at most the pages),
-// pages separated by a form feed and in order; `pageRead` is told in page order on the calling
-// thread, which reads the first page itself. Stopped when `pageRead` stopped the reading or
+// The text of a document's pages, read across `workers` (0: one per core, four at most, and at most
+// the pages), pages separated by a form feed and in order; `pageRead` is told in page order on the
+// calling thread, which reads the first page itself. Stopped when `pageRead` stopped the reading or
 // `stopped` (asked on every worker, within pages) answered true. Raises Error, naming the page,
 // when a page cannot be read or the languages' data is missing.
 Stoppable<QString> readDocumentText(const QString& languages, const TPaginasImagen& pages,
