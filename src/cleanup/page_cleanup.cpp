@@ -173,12 +173,15 @@ bool isLid(Pix& page, Pix& piece, int x, int y, int dpi)
         }
     }
     const PixPtr full(pixExpandBinaryPower2(region.get(), kReduction));
+    if (!full) {
+        return false;
+    }
     const BoxPtr box(boxCreate(x * kReduction, y * kReduction, pixGetWidth(full.get()),
                                pixGetHeight(full.get())));
     Box* clippedBox = nullptr;
     const PixPtr clipped(pixClipRectangle(&page, box.get(), &clippedBox));
     const BoxPtr clippedOwner(clippedBox);
-    if (!full || !clipped) {
+    if (!clipped) {
         return false;
     }
     const BoxPtr inner(boxCreate(0, 0, pixGetWidth(clipped.get()), pixGetHeight(clipped.get())));

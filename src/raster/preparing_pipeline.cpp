@@ -16,29 +16,25 @@ constexpr int kPagesWaiting = 2;
 void readPrepared(const PagePreparer& prepare, const PageReceiver& receiver,
                   const std::function<void(const DecoderReceiver&)>& readPages)
 {
+    const auto prepared = [&prepare](const PageDecoder& decode) {
+        TPaginaImagen page = decode();
+        if (prepare) {
+            prepare(page);
+        }
+        return page;
+    };
     const int threads = QThread::idealThreadCount();
     if (threads < 2) {
         readPages([&](const PageDecoder& decode, int number, int total) {
-            TPaginaImagen page = decode();
-            if (prepare) {
-                prepare(page);
-            }
-            receiver(std::move(page), number, total);
+            receiver(prepared(decode), number, total);
         });
         return;
     }
     OrderedPagePool pool(threads, static_cast<std::size_t>(threads + kPagesWaiting), receiver);
     try {
         readPages([&](PageDecoder decode, int number, int total) {
-            pool.push(
-                [&prepare, decode = std::move(decode)](int) {
-                    TPaginaImagen page = decode();
-                    if (prepare) {
-                        prepare(page);
-                    }
-                    return page;
-                },
-                number, total);
+            pool.push([&prepared, decode = std::move(decode)](int) { return prepared(decode); },
+                      number, total);
         });
     } catch (...) {
         pool.finish();
