@@ -354,6 +354,7 @@ private slots:
         QTest::newRow("double click") << "double click";
         QTest::newRow("Enter") << "Enter";
         QTest::newRow("popup menu") << "popup menu";
+        QTest::newRow("Propiedades") << "Propiedades";
     }
 
     void foundRowOpensTheEditor()
@@ -376,10 +377,12 @@ private slots:
             QMenu* menu = popupMenu(list);
             QVERIFY(menu);
             QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 5000);
-            QAction* modificar = menu->defaultAction();
-            QVERIFY(modificar && modificar->isEnabled());
+            QAction* command = way == QLatin1String("Propiedades")
+                                   ? menu->findChild<QAction*>(QStringLiteral("Propiedades1"))
+                                   : menu->defaultAction();
+            QVERIFY(command && command->isEnabled());
             menu->hide();
-            modificar->trigger();
+            command->trigger();
         }
         QCOMPARE(fixture_.notes().errors(), QStringList());
         QCOMPARE(edited_, QStringList{QStringLiteral("FA-901")});

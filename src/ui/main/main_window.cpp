@@ -90,10 +90,7 @@ TPrincipal::TPrincipal(const CatalogueArea& catalogue, const DocumentArea& docum
     buildTabs(eliminarEnServidor);
     envio_ = new SubmissionCommand(
         document_, references_, customs_, [this] { carpetas_->arbolClick(); }, this);
-    connectCommand(carpetas_->imageCommands(), &ImageListCommands::modifyRequested, editor_,
-                   &EditorCommands::modificar);
-    connectCommand(carpetas_->imageCommands(), &ImageListCommands::propertiesRequested, editor_,
-                   &EditorCommands::propiedades);
+    connectListToEditor(carpetas_->imageCommands(), {});
     connect(editor_, &EditorCommands::editorClosed, this, &TPrincipal::editorClosed);
     buildMenu();
     buildToolBar();
@@ -230,11 +227,7 @@ void TPrincipal::buildTabs(bool eliminarEnServidor)
         catalogue_, document_, references_, eliminarEnServidor,
         [this] { return carpetas_->numberFilter(); }, PageControl1_);
     // A found document opens as a listed one does; the results then show what the editor left.
-    connectCommand(busqueda_->imageCommands(), &ImageListCommands::modifyRequested, this,
-                   [this](qint64 id) {
-                       editor_->modificar(id);
-                       busqueda_->refreshResults();
-                   });
+    connectListToEditor(busqueda_->imageCommands(), [this] { busqueda_->refreshResults(); });
     PageControl1_->addTab(carpetas_, commandIcon(CommandIcon::Carpetas),
                           QStringLiteral("Carpetas"));
     PageControl1_->addTab(busqueda_, commandIcon(CommandIcon::Busqueda),
@@ -364,6 +357,25 @@ void TPrincipal::PageControl1Change(int index)
 void TPrincipal::estadoClick()
 {
     notifier().information(estado_->text());
+}
+
+void TPrincipal::connectListToEditor(ImageListCommands* commands,
+                                     const std::function<void()>& afterwards)
+{
+    connectCommand(commands, &ImageListCommands::modifyRequested, this,
+                   [this, afterwards](qint64 id) {
+                       editor_->modificar(id);
+                       if (afterwards) {
+                           afterwards();
+                       }
+                   });
+    connectCommand(commands, &ImageListCommands::propertiesRequested, this,
+                   [this, afterwards](qint64 id) {
+                       editor_->propiedades(id);
+                       if (afterwards) {
+                           afterwards();
+                       }
+                   });
 }
 
 void TPrincipal::configuracion()

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -20,6 +21,7 @@ class CarpetasTab;
 class ConfigurationCommand;
 class DeclarantCommands;
 class EditorCommands;
+class ImageListCommands;
 class IntakeRunner;
 class SearchTab;
 class StatusLabel;
@@ -87,6 +89,9 @@ private:
     void FormClose();
     void PageControl1Change(int index);
     void estadoClick();
+    // A list's "Modificar" and "Propiedades" open the editor; `afterwards` then refreshes that
+    // list where the editor's own close does not reach it.
+    void connectListToEditor(ImageListCommands* commands, const std::function<void()>& afterwards);
     void configuracion();
     // After OK, from wherever it was opened: the icon size, the working folders, the image
     // server's state and the intake folder.
