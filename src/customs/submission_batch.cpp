@@ -453,9 +453,7 @@ Refusable<QString> SubmissionBatch::sign(const QString& document)
         mensaje_error(reason);
         return refuse(reason);
     };
-    if (!aside.declarants->cargo(aside.image->declarante)) {
-        return refuseTold(QStringLiteral("No se pudo cargar Declarante de la Imagen"));
-    }
+    // The row loaded the image's declarant before building its document.
     const QString name = aside.declarants->certificado;
     if (name.trimmed().isEmpty()) {
         return refuseTold(QStringLiteral("No se pudo cargar Certificado del Declarante ") +

@@ -109,8 +109,8 @@ private:
                     const RowDone& rowDone);
     // Load, build, sign, claim, post, read the answer, number or give the claim back.
     void sendRow(int row, Channel& channel, CustomsDocuments& documents, const Progress& progress);
-    // Loads declarant and certificate and signs `document`; refused, with the reason told, when
-    // the row is to be skipped.
+    // Signs `document` with the certificate of the declarant the row loaded; refused, with the
+    // reason told, when the row is to be skipped.
     Refusable<QString> sign(const QString& document);
     void diagnosticCopy(const char* fileName, const QString& text) const;
     void report(int row, const QString& status, const Progress& progress);
