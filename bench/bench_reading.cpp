@@ -239,7 +239,7 @@ void twentyPages(benchmark::State& state)
         test::corpusDocument({.typeIndex = 3, .variant = 1, .seed = 11, .pages = 20});
     PageReadingPool pool(kLanguages);
     for (auto _ : state) {
-        const Stoppable<QString> text = pool.read(document.pages);
+        const Stoppable<DocumentWords> text = pool.read(document.pages);
         benchmark::DoNotOptimize(text);
     }
 }

@@ -72,7 +72,7 @@ void PageReadingPool::readPage(int index)
 {
     Page page;
     try {
-        page.text = threadReader(languages_).read(pages_->get_item(index), pageStopped_);
+        page.words = threadReader(languages_).readWords(pages_->get_item(index), pageStopped_);
     } catch (...) {
         page.error = std::current_exception();
     }
@@ -82,12 +82,12 @@ void PageReadingPool::readPage(int index)
         if (page.error && (!failed_ || index < *failed_)) {
             failed_ = index;
         }
-        if (!page.error && !page.text) {
+        if (!page.error && !page.words) {
             halted_ = true;
         }
         // A page cut short by a stop may give what it read: the reading is a stop all the same.
         if (halted_ && !page.error) {
-            page.text = stop();
+            page.words = stop();
         }
         read_.at(static_cast<std::size_t>(index)) = std::move(page);
     }
@@ -104,12 +104,13 @@ void PageReadingPool::endDocument()
     stopped_ = {};
 }
 
-Stoppable<QString> PageReadingPool::read(const TPaginasImagen& pages, const PageRead& pageRead,
-                                         const std::function<bool()>& stopped)
+Stoppable<DocumentWords> PageReadingPool::read(const TPaginasImagen& pages,
+                                               const PageRead& pageRead,
+                                               const std::function<bool()>& stopped)
 {
     const int count = pages.count();
     if (count == 0) {
-        return QString();
+        return DocumentWords();
     }
     {
         const std::scoped_lock lock(mutex_);
@@ -131,7 +132,8 @@ Stoppable<QString> PageReadingPool::read(const TPaginasImagen& pages, const Page
     const auto end = qScopeGuard([this] { endDocument(); });
     readPage(0);
 
-    QString text;
+    DocumentWords words;
+    words.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         Page page;
         {
@@ -159,26 +161,35 @@ Stoppable<QString> PageReadingPool::read(const TPaginasImagen& pages, const Page
                 throw Error(QStringLiteral("página %1: %2").arg(i + 1).arg(e.message()));
             }
         }
-        if (!page.text || (stopped && stopped())) {
+        if (!page.words || (stopped && stopped())) {
             return stop();
         }
-        if (i > 0) {
-            text += QLatin1Char('\f');
-        }
-        text += *page.text;
-        if (pageRead && !pageRead(i, text)) {
+        words.push_back(std::move(*page.words));
+        if (pageRead && !pageRead(i, words.back())) {
             return stop();
         }
     }
-    return text;
+    return words;
+}
+
+Stoppable<DocumentWords> readDocumentWords(const QString& languages, const TPaginasImagen& pages,
+                                           const PageRead& pageRead,
+                                           const std::function<bool()>& stopped, int workers)
+{
+    PageReadingPool pool(languages, workers);
+    return pool.read(pages, pageRead, stopped);
 }
 
 Stoppable<QString> readDocumentText(const QString& languages, const TPaginasImagen& pages,
                                     const PageRead& pageRead, const std::function<bool()>& stopped,
                                     int workers)
 {
-    PageReadingPool pool(languages, workers);
-    return pool.read(pages, pageRead, stopped);
+    const Stoppable<DocumentWords> words =
+        readDocumentWords(languages, pages, pageRead, stopped, workers);
+    if (!words) {
+        return stop();
+    }
+    return documentText(*words);
 }
 
 void logReadingFailure(const QString& what, const QString& reason)

@@ -2,6 +2,7 @@
 
 #include "common/refusal.h"
 #include "raster/document_pages.h"
+#include "reading/page_words.h"
 
 #include <QString>
 
@@ -16,8 +17,8 @@
 
 namespace tramidoc {
 
-// Told after each page read, with its index and the text read so far; false stops the reading.
-using PageRead = std::function<bool(int page, const QString& textSoFar)>;
+// Told after each page read, with its index and its words; false stops the reading.
+using PageRead = std::function<bool(int page, const PageWords& words)>;
 
 // Reads the pages of documents across a few workers, one engine each: the calling thread reads
 // too (the first page always), and the helper threads it starts, with their engines' language
@@ -30,14 +31,14 @@ public:
     ~PageReadingPool();
     Q_DISABLE_COPY_MOVE(PageReadingPool)
 
-    // As readDocumentText does.
-    Stoppable<QString> read(const TPaginasImagen& pages, const PageRead& pageRead = {},
-                            const std::function<bool()>& stopped = {});
+    // As readDocumentWords does.
+    Stoppable<DocumentWords> read(const TPaginasImagen& pages, const PageRead& pageRead = {},
+                                  const std::function<bool()>& stopped = {});
 
 private:
     struct Page {
         bool done = false;
-        Stoppable<QString> text;
+        Stoppable<PageWords> words;
         std::exception_ptr error;
     };
 
@@ -67,11 +68,16 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The text of a document's pages, read across `workers` (0: one per core, four at most, and at most
-// the pages), pages separated by a form feed and in order; `pageRead` is told in page order on the
-// calling thread, which reads the first page itself. Stopped when `pageRead` stopped the reading or
-// `stopped` (asked on every worker, within pages) answered true. Raises Error, naming the page,
-// when a page cannot be read or the languages' data is missing.
+// The words of a document's pages, read across `workers` (0: one per core, four at most, and at
+// most the pages), in page order; `pageRead` is told in page order on the calling thread, which
+// reads the first page itself. Stopped when `pageRead` stopped the reading or `stopped` (asked on
+// every worker, within pages) answered true. Raises Error, naming the page, when a page cannot be
+// read or the languages' data is missing.
+Stoppable<DocumentWords> readDocumentWords(const QString& languages, const TPaginasImagen& pages,
+                                           const PageRead& pageRead = {},
+                                           const std::function<bool()>& stopped = {},
+                                           int workers = 0);
+// As readDocumentWords, as the document's stored text (documentText).
 Stoppable<QString> readDocumentText(const QString& languages, const TPaginasImagen& pages,
                                     const PageRead& pageRead = {},
                                     const std::function<bool()>& stopped = {}, int workers = 0);

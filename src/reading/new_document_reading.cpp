@@ -12,14 +12,14 @@ ReadingProposals readNewDocument(TImagen& record)
     const QString languages = ConfigurationSettings::read().idiomasLectura;
     ReadingProposals proposals;
     try {
-        const Stoppable<QString> text = readDocumentText(
-            languages, record.Paginas, [&proposals](int page, const QString& read) {
+        const Stoppable<DocumentWords> words = readDocumentWords(
+            languages, record.Paginas, [&proposals](int page, const PageWords& read) {
                 if (page == 0) {
                     proposals = proposalsFrom(read);
                 }
                 return true;
             });
-        record.texto = text.value_or(QString());
+        record.texto = words ? documentText(*words) : QString();
     } catch (const Error& e) {
         logReadingFailure(QStringLiteral("el documento"), e.message());
     }

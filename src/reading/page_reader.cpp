@@ -7,7 +7,9 @@
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace tramidoc {
@@ -39,7 +41,8 @@ PageReader::~PageReader()
     api_->End();
 }
 
-Stoppable<QString> PageReader::read(const TPaginaImagen& page, const std::function<bool()>& stopped)
+Stoppable<PageWords> PageReader::readWords(const TPaginaImagen& page,
+                                           const std::function<bool()>& stopped)
 {
     // Tesseract takes 1-bit rows with 1 for white; gray is the plain common form. A stored page
     // whose data cannot be decoded has no image either.
@@ -54,9 +57,10 @@ Stoppable<QString> PageReader::read(const TPaginaImagen& page, const std::functi
     if (gray.isNull()) {
         throw Error(QStringLiteral("La página no tiene imagen"));
     }
+    const int dpi = page.Params.DpiX > 0 ? page.Params.DpiX : kDefaultDpi;
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1,
                    static_cast<int>(gray.bytesPerLine()));
-    api_->SetSourceResolution(page.Params.DpiX > 0 ? page.Params.DpiX : kDefaultDpi);
+    api_->SetSourceResolution(dpi);
     tesseract::ETEXT_DESC monitor;
     if (stopped) {
         monitor.cancel = [](void* asked, int) {
@@ -73,15 +77,50 @@ Stoppable<QString> PageReader::read(const TPaginaImagen& page, const std::functi
         }
         throw Error(QStringLiteral("No se pudo leer la página"));
     }
-    const std::unique_ptr<char[]> text(api_->GetUTF8Text());
-    api_->Clear();
-    if (!text) {
-        if (stopped && stopped()) {
-            return stop();
-        }
-        throw Error(QStringLiteral("No se pudo leer la página"));
+    PageWords read{.size = gray.size(), .dpi = dpi, .words = {}};
+    const std::unique_ptr<tesseract::ResultIterator> words(api_->GetIterator());
+    int block = -1;
+    int line = -1;
+    if (words) {
+        do {
+            if (words->Empty(tesseract::RIL_WORD)) {
+                continue;
+            }
+            if (words->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
+                ++block;
+            }
+            if (words->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                ++line;
+            }
+            const std::unique_ptr<char[]> text(words->GetUTF8Text(tesseract::RIL_WORD));
+            int left = 0;
+            int top = 0;
+            int right = 0;
+            int bottom = 0;
+            if (!text || !words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) {
+                continue;
+            }
+            read.words.push_back({.text = QString::fromUtf8(text.get()),
+                                  .box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
+                                  .block = std::max(block, 0),
+                                  .line = std::max(line, 0),
+                                  .confidence = words->Confidence(tesseract::RIL_WORD)});
+        } while (words->Next(tesseract::RIL_WORD));
     }
-    return QString::fromUtf8(text.get());
+    api_->Clear();
+    if (read.words.empty() && stopped && stopped()) {
+        return stop();
+    }
+    return read;
+}
+
+Stoppable<QString> PageReader::read(const TPaginaImagen& page, const std::function<bool()>& stopped)
+{
+    Stoppable<PageWords> words = readWords(page, stopped);
+    if (!words) {
+        return stop();
+    }
+    return words->text();
 }
 
 PageReader& threadReader(const QString& languages)

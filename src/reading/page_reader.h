@@ -2,6 +2,7 @@
 
 #include "common/refusal.h"
 #include "raster/document_pages.h"
+#include "reading/page_words.h"
 
 #include <QString>
 
@@ -23,9 +24,12 @@ public:
     ~PageReader();
     Q_DISABLE_COPY_MOVE(PageReader)
 
-    // The page's text, lines as read; raises Error for a page that cannot be read. `stopped`,
-    // asked as the words are recognised, ends the page early: what was read is given, or Stopped
-    // when the engine gave nothing for it.
+    // The page's words with their places; raises Error for a page that cannot be read.
+    // `stopped`, asked as the words are recognised, ends the page early: what was read is given,
+    // or Stopped when the engine gave nothing for it.
+    Stoppable<PageWords> readWords(const TPaginaImagen& page,
+                                   const std::function<bool()>& stopped = {});
+    // The page's text, lines as read, as readWords gives it.
     Stoppable<QString> read(const TPaginaImagen& page, const std::function<bool()>& stopped = {});
 
 private:

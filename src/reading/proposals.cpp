@@ -22,4 +22,9 @@ ReadingProposals proposalsFrom(const QString& text)
     return proposals;
 }
 
+ReadingProposals proposalsFrom(const PageWords& words)
+{
+    return proposalsFrom(words.text());
+}
+
 } // namespace tramidoc

@@ -31,7 +31,8 @@ StoredReading readStoredDocuments(DBConn& catalogue, const Configuracion& config
         }
         Stoppable<QString> text;
         try {
-            text = pool.read(record.Paginas, {}, stopped);
+            const Stoppable<DocumentWords> words = pool.read(record.Paginas, {}, stopped);
+            text = words ? Stoppable<QString>(documentText(*words)) : stop();
         } catch (const Error& e) {
             logReadingFailure(QStringLiteral("el documento ") + formats::integer(id), e.message());
             continue;

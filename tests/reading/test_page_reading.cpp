@@ -57,9 +57,19 @@ void TestPageReading::proposalsOfPages()
                                                     .noisy = noisy});
     QCOMPARE(document.pages.count(), 1);
     QCOMPARE(document.pages.get_item(0).image().format(), QImage::Format_Mono);
-    const QString text =
-        threadReader(QStringLiteral("spa+eng")).read(document.pages.get_item(0)).value();
-    const ReadingProposals proposals = proposalsFrom(text);
+    const PageWords words =
+        threadReader(QStringLiteral("spa+eng")).readWords(document.pages.get_item(0)).value();
+    // Every word has its place on the page, lines and blocks counted in reading order.
+    QVERIFY(!words.empty());
+    QCOMPARE(words.size, document.pages.get_item(0).image().size());
+    const QRect pageArea(QPoint(0, 0), words.size);
+    int line = 0;
+    for (const ReadWord& word : words.words) {
+        QVERIFY2(pageArea.contains(word.box) && !word.box.isEmpty(), qPrintable(word.text));
+        QVERIFY(word.line >= line && word.confidence >= 0 && word.confidence <= 100);
+        line = word.line;
+    }
+    const ReadingProposals proposals = proposalsFrom(words);
     QCOMPARE(proposals.tipo, document.tipo);
     QCOMPARE(proposals.numero.value_or(QString()), document.numero);
     QCOMPARE(proposals.fecha, document.fecha);
@@ -71,7 +81,7 @@ void TestPageReading::pagesInOrder()
     const CorpusDocument document = corpusDocument({.typeIndex = 3, .variant = 1, .pages = 2});
     QList<int> told;
     const Stoppable<QString> text = readDocumentText(QStringLiteral("spa+eng"), document.pages,
-                                                     [&told](int page, const QString&) {
+                                                     [&told](int page, const PageWords&) {
                                                          told << page;
                                                          return true;
                                                      });
@@ -85,7 +95,7 @@ void TestPageReading::pagesInOrder()
     // Stopped after the first page: no text, the second page not read.
     told.clear();
     QVERIFY(!readDocumentText(QStringLiteral("spa+eng"), document.pages,
-                              [&told](int page, const QString&) {
+                              [&told](int page, const PageWords&) {
                                   told << page;
                                   return false;
                               }));
@@ -164,13 +174,17 @@ void TestPageReading::pagesAcrossWorkers()
     const std::thread::id caller = std::this_thread::get_id();
     QList<int> told;
     bool elsewhere = false;
-    const Stoppable<QString> text = pool.read(document.pages, [&](int page, const QString& soFar) {
-        told << page;
-        elsewhere = elsewhere || std::this_thread::get_id() != caller;
-        // What is told so far is the pages up to this one.
-        return soFar.count(QLatin1Char('\f')) == page;
-    });
-    QVERIFY(text);
+    QStringList toldTexts;
+    const Stoppable<DocumentWords> words =
+        pool.read(document.pages, [&](int page, const PageWords& read) {
+            told << page;
+            toldTexts << read.text();
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            return true;
+        });
+    QVERIFY(words);
+    const std::optional<QString> text = documentText(*words);
+    QCOMPARE(toldTexts.join(QLatin1Char('\f')), *text);
     QCOMPARE(told, (QList<int>{0, 1, 2, 3}));
     QVERIFY(!elsewhere);
     const QStringList pages = text->split(QLatin1Char('\f'));
@@ -180,7 +194,7 @@ void TestPageReading::pagesAcrossWorkers()
         QVERIFY2(pages.at(i).contains(QStringLiteral("Page %1 of 4").arg(i + 1)),
                  qPrintable(pages.at(i)));
     }
-    QCOMPARE(pool.read(document.pages).value(), *text);
+    QCOMPARE(documentText(pool.read(document.pages).value()), *text);
 }
 
 // Stopped after the second page while the others are being read: a stop, nothing told after
@@ -192,9 +206,9 @@ void TestPageReading::stopInTheMiddleAcrossWorkers()
     std::atomic<bool> asked = false;
     QList<int> told;
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-    const Stoppable<QString> text = pool.read(
+    const Stoppable<DocumentWords> text = pool.read(
         document.pages,
-        [&](int page, const QString&) {
+        [&](int page, const PageWords&) {
             told << page;
             asked = asked || page == 1;
             return true;
@@ -203,9 +217,9 @@ void TestPageReading::stopInTheMiddleAcrossWorkers()
     QVERIFY(!text);
     QCOMPARE(told, (QList<int>{0, 1}));
 
-    const Stoppable<QString> again = pool.read(document.pages);
+    const Stoppable<DocumentWords> again = pool.read(document.pages);
     QVERIFY(again);
-    QCOMPARE(again->split(QLatin1Char('\f')).size(), 4);
+    QCOMPARE(again->size(), 4U);
 }
 
 // A page that cannot be read among pages read across workers raises naming it, after the pages
@@ -223,7 +237,7 @@ void TestPageReading::failingPageAcrossWorkers()
     try {
         const Stoppable<QString> text = readDocumentText(
             QStringLiteral("spa+eng"), pages,
-            [&told](int page, const QString&) {
+            [&told](int page, const PageWords&) {
                 told << page;
                 return true;
             },

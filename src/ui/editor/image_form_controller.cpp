@@ -102,7 +102,7 @@ void ImageFormController::startReading()
             const auto stopped = [&aside] { return aside.cancelled(); };
             *text = readDocumentText(
                 languages, *pages,
-                [this, &aside](int page, const QString& read) {
+                [this, &aside](int page, const PageWords& read) {
                     if (page == 0) {
                         const ReadingProposals proposals = proposalsFrom(read);
                         aside.onWindow([this, &proposals] { showProposals(proposals); });
