@@ -2,7 +2,7 @@
 
 #include "common/refusal.h"
 #include "raster/document_pages.h"
-#include "reading/page_words.h"
+#include "raster/page_words.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/page_words.h"
+#include "raster/page_words.h"
 
 #include <QDate>
 #include <QRect>

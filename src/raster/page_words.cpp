@@ -1,4 +1,4 @@
-#include "reading/page_words.h"
+#include "raster/page_words.h"
 
 #include <QStringList>
 
