@@ -1,8 +1,10 @@
 // Snapshots, document types and countries over a reference database, once per engine.
+#include "common/error.h"
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
+#include "reference/reading_labels.h"
 #include "reference/reference_database.h"
 #include "reference/table_snapshot.h"
 #include "support/engine_database.h"
@@ -65,6 +67,19 @@ private slots:
         __tipo_doc_scan scan(*db_);
         QCOMPARE(scan.doy_codigo_dna(1, false), QStringLiteral("FACT"));
         QCOMPARE(scan.doy_codigo_dna(2, true), QStringLiteral("CONC"));
+    }
+
+    // Labels come folded as the reading compares them; a table that is not shipped is told.
+    void shippedReadingLabels()
+    {
+        const QStringList numero =
+            readingLabels(QStringLiteral("etiquetas_numero.tsv"), QStringLiteral("numero"));
+        QVERIFY(numero.contains(QStringLiteral("NUMERO")));
+        QVERIFY(numero.contains(QStringLiteral("Nº")));
+        QVERIFY(
+            readingLabels(QStringLiteral("etiquetas_numero.tsv"), QStringLiteral("x")).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 readingLabels(QStringLiteral("no.tsv"), QStringLiteral("x")));
     }
 
     void shippedCountryNames_data()
