@@ -82,7 +82,8 @@ QStringList __arbol::folderStatement(int carpeta) const
     const QString never = cons_.StrQuoted(QStringLiteral("19000101"));
     // Only the columns the list shows: the rest of a row (long texts among them) would be
     // read, converted and kept for every image of the folder.
-    const QString listed = QStringLiteral("select id, numero, numero_img, fecha, pais");
+    const QString listed =
+        QStringLiteral("select id, numero, numero_img, fecha, pais, por_revisar");
     switch (carpeta) {
     case folderId(SystemFolder::Pendientes):
         return {listed + QStringLiteral(" from SCAN0002 where (numero_img=") + empty +
@@ -109,8 +110,8 @@ QStringList __arbol::folderStatement(int carpeta) const
     }
     default:
         return {
-            QStringLiteral("select d.id, d.numero, d.numero_img, d.fecha, d.pais from SCAN0004 c, "
-                           "SCAN0002 d where c.id_carpeta=") +
+            QStringLiteral("select d.id, d.numero, d.numero_img, d.fecha, d.pais, d.por_revisar "
+                           "from SCAN0004 c, SCAN0002 d where c.id_carpeta=") +
             formats::integer(carpeta) + QStringLiteral(" and c.id_imagen=d.id")};
     }
 }
@@ -129,10 +130,10 @@ void __arbol::eachImageOfFolder(int carpeta, const QDate& desde, const QString& 
     }
     sql.append(QStringLiteral("order by id desc"));
     // The columns are found by name once: a folder's list runs to 100,000 rows.
-    enum Column { Id, Numero, NumeroImg, Fecha, Pais, ColumnCount };
+    enum Column { Id, Numero, NumeroImg, Fecha, Pais, PorRevisar, ColumnCount };
     static const std::array<QString, ColumnCount> names{
-        QStringLiteral("id"), QStringLiteral("numero"), QStringLiteral("numero_img"),
-        QStringLiteral("fecha"), QStringLiteral("pais")};
+        QStringLiteral("id"),    QStringLiteral("numero"), QStringLiteral("numero_img"),
+        QStringLiteral("fecha"), QStringLiteral("pais"),   QStringLiteral("por_revisar")};
     std::array<int, ColumnCount> at{};
     const auto columns = [&](const std::vector<FieldDef>& defs) {
         for (int c = 0; c < ColumnCount; ++c) {
@@ -161,6 +162,7 @@ void __arbol::eachImageOfFolder(int carpeta, const QDate& desde, const QString& 
         entry.numero_img = text(row, NumeroImg);
         entry.fecha = text(row, Fecha);
         entry.pais = static_cast<int>(row.wholeAt(at[Pais]));
+        entry.porRevisar = row.wholeAt(at[PorRevisar]) != 0;
         read(entry);
     });
 }
@@ -181,6 +183,7 @@ std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const 
         row.numero = utf8(entry.numero);
         row.numero_img = utf8(entry.numero_img);
         row.fecha = fecha_de_aaaammdd(entry.fecha, QStringLiteral("dd/mm/yyyy"));
+        row.porRevisar = entry.porRevisar;
         if (countryName) {
             auto known = countries.constFind(entry.pais);
             if (known == countries.constEnd()) {

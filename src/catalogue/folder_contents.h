@@ -33,6 +33,7 @@ struct ImageListRow {
     QString numero_img;
     QString fecha; // dd/MM/yyyy, empty when the stored date is not one
     QString pais;
+    bool porRevisar = false; // filed with nobody looking
 };
 
 // One row of a folder's image list as the catalogue holds it: the texts are valid only during
@@ -43,6 +44,7 @@ struct ImageListEntry {
     std::string_view numero_img;
     std::string_view fecha; // as stored, yyyymmdd
     int pais = 0;
+    bool porRevisar = false;
 };
 
 // Files images into folders and lists what a folder shows, system folders included.

@@ -97,6 +97,10 @@ void runStep(TImpQuery& cons, int step)
         break;
     case 7: step7(cons); break;
     case 8: step8(cons); break;
+    case 9:
+        sql::runIgnoringError(cons,
+                              {QStringLiteral("Alter Table SCAN0002 Add por_revisar integer")});
+        break;
     default: break;
     }
 }

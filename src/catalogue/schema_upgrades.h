@@ -12,8 +12,10 @@ class TImpQuery;
 // The steps that added a table of their own, which their suites upgrade from the level before.
 inline constexpr int kDocumentTextsLevel = 7;
 inline constexpr int kIntakeDigestsLevel = 8;
+// The mark of documents filed with nobody looking, a column an older workstation leaves alone.
+inline constexpr int kReviewMarkLevel = 9;
 // The level a new catalogue is created at, and the last numbered upgrade.
-inline constexpr int kCatalogueLevel = kIntakeDigestsLevel;
+inline constexpr int kCatalogueLevel = kReviewMarkLevel;
 
 // Brings an older catalogue's SCAN0002 up to date (declarante, numero_img, md5); run by the
 // document record's construction, before the configuration is loaded.

@@ -12,8 +12,12 @@
 #include "document/document_rules.h"
 #include "document/document_save.h"
 #include "imagestore/image_store.h"
+#include "reading/kept_readings.h"
 #include "reading/new_document_reading.h"
+#include "reading/proposals_json.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <algorithm>
@@ -53,38 +57,65 @@ QString listedTypeName(ProgramSession& session, int tipo)
 }
 
 // The proposals for the fields not given, told on standard error (standard output gives the
-// new id alone, for scripts); a proposed type the channel does not list is none.
+// new id alone, for scripts) and taken only when `accept`: nothing is filed that nobody chose. A
+// proposed type the channel does not list is none.
 void takeProposals(ProgramSession& session, const Arguments& args,
-                   const ReadingProposals& proposals, DocumentEntry& entry)
+                   const ReadingProposals& proposals, bool accept, DocumentEntry& entry)
 {
     QTextStream told(stderr);
     if (!args.value(QStringLiteral("tipo")) && proposals.tipo) {
         const QString name = listedTypeName(session, *proposals.tipo);
         if (!name.isEmpty()) {
-            entry.tipo = *proposals.tipo;
-            told << "Propuesto --tipo " << entry.tipo << " (" << name << ")\n";
-            if (const auto fixed = fixedNumber(name, session.catalogue().configuration)) {
-                if (!args.value(QStringLiteral("numero"))) {
-                    entry.numero = *fixed;
+            told << "Propuesto --tipo " << *proposals.tipo << " (" << name << ")\n";
+            if (accept) {
+                entry.tipo = *proposals.tipo;
+                if (const auto fixed = fixedNumber(name, session.catalogue().configuration)) {
+                    if (!args.value(QStringLiteral("numero"))) {
+                        entry.numero = *fixed;
+                    }
                 }
             }
         }
     }
     if (!args.value(QStringLiteral("numero")) && entry.numero.isEmpty() && proposals.numero) {
-        entry.numero = *proposals.numero;
-        told << "Propuesto --numero " << entry.numero << '\n';
+        told << "Propuesto --numero " << *proposals.numero << '\n';
+        if (accept) {
+            entry.numero = *proposals.numero;
+        }
     }
     if (!args.value(QStringLiteral("fecha")) && proposals.fecha) {
-        entry.fecha = formats::shortDate(*proposals.fecha);
-        told << "Propuesto --fecha " << entry.fecha << '\n';
+        told << "Propuesto --fecha " << formats::shortDate(*proposals.fecha) << '\n';
+        if (accept) {
+            entry.fecha = formats::shortDate(*proposals.fecha);
+        }
     }
     if (!args.value(QStringLiteral("pais")) && proposals.pais) {
         const QString name = session.references().countries.doy_nombre(*proposals.pais);
         if (!name.trimmed().isEmpty()) {
-            entry.pais = *proposals.pais;
-            told << "Propuesto --pais " << entry.pais << " (" << name << ")\n";
+            told << "Propuesto --pais " << *proposals.pais << " (" << name << ")\n";
+            if (accept) {
+                entry.pais = *proposals.pais;
+            }
         }
     }
+}
+
+// The proposals as --json gives them, with the names of the type and the country.
+QJsonObject proposalsOutput(ProgramSession& session, const ReadingProposals& proposals)
+{
+    QJsonObject json = proposalsJson(proposals);
+    if (proposals.tipo) {
+        QJsonObject tipo = json.value(QStringLiteral("tipo")).toObject();
+        tipo.insert(QStringLiteral("nombre"), listedTypeName(session, *proposals.tipo));
+        json.insert(QStringLiteral("tipo"), tipo);
+    }
+    if (proposals.pais) {
+        QJsonObject pais = json.value(QStringLiteral("pais")).toObject();
+        pais.insert(QStringLiteral("nombre"),
+                    session.references().countries.doy_nombre(*proposals.pais));
+        json.insert(QStringLiteral("pais"), pais);
+    }
+    return json;
 }
 
 DocumentEntry entryFrom(ProgramSession& session, const Arguments& args)
@@ -132,16 +163,28 @@ void settleBlankPages(TImagen& record, const Arguments& args)
     }
 }
 
-// The editor's save of the session's record, fields not given taking `proposals` when
-// given; prints the new id.
+// The editor's save of the session's record, fields not given taking `proposals` when given
+// and --aceptar; prints the new id, or with --json the proposals and the id (null when nothing
+// was filed).
 int save(ProgramSession& session, const Arguments& args,
          const std::optional<ReadingProposals>& proposals = std::nullopt)
 {
     const bool duplicates = args.flag(QStringLiteral("duplicado"));
+    const bool json = args.flag(QStringLiteral("json"));
     DocumentEntry entry = entryFrom(session, args);
     if (proposals) {
-        takeProposals(session, args, *proposals, entry);
+        takeProposals(session, args, *proposals, args.flag(QStringLiteral("aceptar")), entry);
     }
+    const auto printed = [&](std::optional<qint64> id) {
+        if (json && proposals) {
+            const QJsonObject output{
+                {QStringLiteral("propuestas"), proposalsOutput(session, *proposals)},
+                {QStringLiteral("id"), id ? QJsonValue(*id) : QJsonValue()}};
+            QTextStream(stdout) << QJsonDocument(output).toJson(QJsonDocument::Indented);
+        } else if (id) {
+            QTextStream(stdout) << *id << '\n';
+        }
+    };
     const SaveCheck saved = saveDocument(
         session.document().document, session.catalogue().configuration, entry,
         [&](int tipo) { return listedTypeName(session, tipo); },
@@ -156,17 +199,35 @@ int save(ProgramSession& session, const Arguments& args,
         if (!saved.error().text.isEmpty()) {
             mensaje_error(saved.error().text);
         }
+        printed(std::nullopt);
         return 1;
     }
-    QTextStream(stdout) << session.document().document.id << '\n';
+    printed(session.document().document.id);
     return 0;
+}
+
+// The proposals of the record's pages, and its text; a reading kept from an earlier import of
+// the same content that could not be filed is taken instead of reading again, and dropped once
+// the document is filed.
+ReadingProposals proposalsOf(TImagen& record, const QByteArray& content, KeptReadings& kept)
+{
+    const QString languages = ConfigurationSettings::read().idiomasLectura;
+    if (const std::optional<KeptReading> earlier = kept.find(content, languages)) {
+        QTextStream(stderr) << "Lectura de una importación anterior del mismo archivo\n";
+        record.texto = earlier->text;
+        return earlier->proposals;
+    }
+    const ReadingProposals proposals = readNewDocument(record);
+    kept.keep(content, languages, {.text = record.texto, .proposals = proposals});
+    return proposals;
 }
 
 int importFile(QStringList arguments)
 {
     const QStringList switches = takeStartSwitches(arguments);
     const QStringList flags{QStringLiteral("duplicado"), QStringLiteral("proponer"),
-                            QStringLiteral("conservar-blancas")};
+                            QStringLiteral("conservar-blancas"), QStringLiteral("aceptar"),
+                            QStringLiteral("json")};
     const Arguments args(arguments, flags);
     args.allowOnly(kEntryOptions + flags);
     if (args.positional().size() != 1) {
@@ -174,6 +235,9 @@ int importFile(QStringList arguments)
                                    "--pais N"));
     }
     const bool propose = args.flag(QStringLiteral("proponer"));
+    if (!propose && (args.flag(QStringLiteral("aceptar")) || args.flag(QStringLiteral("json")))) {
+        throw Error(QStringLiteral("--aceptar y --json van con --proponer"));
+    }
     const LocalFile file = existingFile(args.positional().first());
     auto session = openSession(switches);
     // A type to be proposed is checked by the save, after the reading.
@@ -184,16 +248,22 @@ int importFile(QStringList arguments)
     record.inicializo();
     record.es_alta = true;
     record.setProgressBar(std::make_unique<TerminalProgress>());
-    const bool read = file.reachableByText()
-                          ? record.cargar_de_archivo(file.shown)
-                          : record.cargar_de_contenido(readWhole(file), file.shown);
+    // The content is the kept reading's key; a file reached by name is read by the record itself.
+    const QByteArray content = propose || !file.reachableByText() ? readWhole(file) : QByteArray();
+    const bool read = file.reachableByText() ? record.cargar_de_archivo(file.shown)
+                                             : record.cargar_de_contenido(content, file.shown);
     record.setProgressBar(nullptr);
     if (!read) {
         return 1; // the reader has said why
     }
     settleBlankPages(record, args);
     if (propose) {
-        return save(*session, args, readNewDocument(record));
+        KeptReadings kept;
+        const int result = save(*session, args, proposalsOf(record, content, kept));
+        if (result == 0) {
+            kept.forget(content, ConfigurationSettings::read().idiomasLectura);
+        }
+        return result;
     }
     return save(*session, args);
 }
@@ -258,14 +328,17 @@ int deleteDocument(QStringList arguments)
 
 const CommandRegistrar importCommand{{
     QStringLiteral("import"),
-    QStringLiteral(
-        "import ARCHIVO --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N "
-        "[--declarante N] [--obs TEXTO] [--duplicado] [--proponer] [--conservar-blancas]"),
+    QStringLiteral("import ARCHIVO --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N "
+                   "[--declarante N] [--obs TEXTO] [--duplicado] [--proponer [--aceptar] [--json]] "
+                   "[--conservar-blancas]"),
     QStringLiteral("lee un archivo TIFF, JPEG, BMP, GIF o PDF como documento nuevo con las reglas "
                    "de importación, lo revisa y lo guarda como el editor; muestra el id nuevo y "
                    "nombra las páginas en blanco que quita (--conservar-blancas las guarda). "
-                   "Con --proponer lee el texto de sus páginas, lo guarda con el documento y los "
-                   "datos no indicados toman lo que propone la lectura"),
+                   "Con --proponer lee el texto de sus páginas, lo guarda con el documento y "
+                   "muestra lo que propone la lectura para los datos no indicados; con --aceptar "
+                   "los toma. Si falta un dato, la lectura queda guardada para la próxima "
+                   "importación del mismo archivo. --json muestra las propuestas con la etiqueta, "
+                   "la página y el lugar donde se leyeron"),
     importFile,
 }};
 

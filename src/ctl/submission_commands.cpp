@@ -78,8 +78,9 @@ int send(QStringList arguments)
     const QStringList switches = takeStartSwitches(arguments);
     // `read` says --todos of its documents: either word is taken.
     const QStringList every{QStringLiteral("todas"), QStringLiteral("todos")};
-    const Arguments args(arguments, every);
-    args.allowOnly(every);
+    const QString unreviewed = QStringLiteral("por-revisar");
+    const Arguments args(arguments, every + QStringList{unreviewed});
+    args.allowOnly(every + QStringList{unreviewed});
     const bool all = args.flag(every.front()) || args.flag(every.back());
     if (all == !args.positional().isEmpty()) {
         throw Error(QStringLiteral("uso: tramidocctl send --todas | ID..."));
@@ -91,8 +92,14 @@ int send(QStringList arguments)
     auto session = openSession(switches);
     SubmissionBatch batch(session->submissionObjects());
     batch.cargo_form();
+    // Named ids are a person's choice; --todas leaves what nobody looked at unless told.
+    const bool sendUnreviewed = args.flag(unreviewed);
     for (SubmissionRow& row : batch.lista) {
-        row.ticked = all || wanted.erase(row.id) > 0;
+        row.ticked = wanted.erase(row.id) > 0 || (all && (!row.porRevisar || sendUnreviewed));
+        if (all && row.porRevisar && !sendUnreviewed) {
+            QTextStream(stderr) << "Documento " << row.id
+                                << " por revisar: no se envía (--por-revisar lo envía igual)\n";
+        }
     }
     for (const qint64 id : wanted) {
         throw Error(QStringLiteral("La imagen ") + formats::integer(id) +
@@ -170,7 +177,7 @@ const CommandRegistrar daeCommand{{
 
 const CommandRegistrar sendCommand{{
     QStringLiteral("send"),
-    QStringLiteral("send --todas | ID..."),
+    QStringLiteral("send --todas [--por-revisar] | ID..."),
     QStringLiteral("envía las imágenes pendientes por el canal configurado y muestra el estado "
                    "de cada una (id, estado); termina con 3 cuando alguna no quedó numerada"),
     send,

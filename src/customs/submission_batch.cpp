@@ -334,6 +334,7 @@ void SubmissionBatch::cargo_form()
         int type;
         QString number;
         int country;
+        bool review;
     };
     std::vector<Pending> pending;
     sql::eachRow(cons,
@@ -345,7 +346,9 @@ void SubmissionBatch::cargo_form()
                          {row.FieldByName(QStringLiteral("id")).AsInteger(),
                           static_cast<int>(row.FieldByName(QStringLiteral("tipo")).AsInteger()),
                           row.FieldByName(QStringLiteral("numero")).AsString(),
-                          static_cast<int>(row.FieldByName(QStringLiteral("pais")).AsInteger())});
+                          static_cast<int>(row.FieldByName(QStringLiteral("pais")).AsInteger()),
+                          row.hasField(QStringLiteral("por_revisar")) &&
+                              row.FieldByName(QStringLiteral("por_revisar")).AsInteger() != 0});
                  });
     // Oldest first on every engine: without an order the server returns rows as it stores
     // them, which changes as rows are updated.
@@ -358,6 +361,7 @@ void SubmissionBatch::cargo_form()
         row.documentType = o_.scanTypes.doy_nombre(p.type, rade);
         row.number = p.number;
         row.country = o_.countries.doy_nombre(p.country);
+        row.porRevisar = p.review;
         lista.push_back(row);
     }
     Caption = QStringLiteral("Envio de Imagenes a DNA");

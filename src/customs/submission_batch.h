@@ -30,6 +30,8 @@ struct SubmissionRow {
     QString country;
     QString status;
     bool ticked = false;
+    // Filed with nobody looking: a person is asked before it leaves.
+    bool porRevisar = false;
     // Numbered by this batch with the number customs gave.
     bool accepted = false;
     // Its request left for customs, whatever came back.

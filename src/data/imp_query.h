@@ -44,6 +44,8 @@ public:
     void Last();
     [[nodiscard]] int RecordCount() const;
 
+    // Whether the result has a column of that name (case ignored).
+    [[nodiscard]] bool hasField(const QString& name) const { return columnIndex(name) >= 0; }
     // The column of the current row with that name (without regard to case); raises Error
     // when the result has no such column or no current row.
     [[nodiscard]] QueryField FieldByName(const QString& name) const;

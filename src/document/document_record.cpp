@@ -54,6 +54,7 @@ void TImagen::inicializo()
     Recibido.clear();
     MsgError.clear();
     md5.clear();
+    porRevisar = false;
     texto.clear();
     msImagen_.clear();
     Paginas.clear();
@@ -64,32 +65,34 @@ bool TImagen::cargar_de_base(qint64 num)
 {
     Paginas.clear();
     texto.clear();
-    const bool found =
-        sql::firstRow(cons_,
-                      {QStringLiteral("select * from SCAN0002"),
-                       QStringLiteral("where id=") + formats::integer(num)},
-                      [this](const TImpQuery& row) {
-                          auto text = [&row](const char* column) {
-                              return row.FieldByName(QString::fromLatin1(column)).AsString();
-                          };
-                          auto number = [&row](const char* column) {
-                              return row.FieldByName(QString::fromLatin1(column)).AsInteger();
-                          };
-                          id = number("id");
-                          tipo = static_cast<int>(number("tipo"));
-                          numero = text("numero");
-                          numero_img = text("numero_img");
-                          const QDate stored = TImpQuery::strYYYYMMDDtodate(text("fecha"));
-                          fecha = stored == TImpQuery::zeroDate() ? QDate() : stored;
-                          pais = static_cast<int>(number("pais"));
-                          declarante = static_cast<int>(number("declarante"));
-                          observaciones = text("observaciones");
-                          Enviado = text("Enviado");
-                          Recibido = text("Recibido");
-                          MsgError = text("MsgError");
-                          Importe = row.FieldByName(QStringLiteral("Importe")).AsFloat();
-                          md5 = text("md5");
-                      });
+    const bool found = sql::firstRow(
+        cons_,
+        {QStringLiteral("select * from SCAN0002"),
+         QStringLiteral("where id=") + formats::integer(num)},
+        [this](const TImpQuery& row) {
+            auto text = [&row](const char* column) {
+                return row.FieldByName(QString::fromLatin1(column)).AsString();
+            };
+            auto number = [&row](const char* column) {
+                return row.FieldByName(QString::fromLatin1(column)).AsInteger();
+            };
+            id = number("id");
+            tipo = static_cast<int>(number("tipo"));
+            numero = text("numero");
+            numero_img = text("numero_img");
+            const QDate stored = TImpQuery::strYYYYMMDDtodate(text("fecha"));
+            fecha = stored == TImpQuery::zeroDate() ? QDate() : stored;
+            pais = static_cast<int>(number("pais"));
+            declarante = static_cast<int>(number("declarante"));
+            observaciones = text("observaciones");
+            Enviado = text("Enviado");
+            Recibido = text("Recibido");
+            MsgError = text("MsgError");
+            Importe = row.FieldByName(QStringLiteral("Importe")).AsFloat();
+            md5 = text("md5");
+            // A catalogue not yet upgraded has no mark: nothing is left to review.
+            porRevisar = row.hasField(QStringLiteral("por_revisar")) && number("por_revisar") != 0;
+        });
     if (!found) {
         return false;
     }
@@ -149,6 +152,8 @@ QString TImagen::salvar(const std::function<void(qint64 id)>& withRow)
                   QStringLiteral("Enviado=:enviado,"), QStringLiteral("Recibido=:recibido,"),
                   QStringLiteral("MsgError=:msgerror,"),
                   QStringLiteral("Importe=") + formats::decimal(Importe) + QLatin1Char(','),
+                  QStringLiteral("por_revisar=") + formats::integer(porRevisar ? 1 : 0) +
+                      QLatin1Char(','),
                   QStringLiteral("numero=:numero"),
                   QStringLiteral("where id=") + formats::integer(id)},
                  values);

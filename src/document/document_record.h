@@ -88,6 +88,8 @@ public:
     double Importe = 0;
     int declarante = 0;
     QString md5;
+    // Filed with nobody looking (the intake folder): shown as such until a person saves it.
+    bool porRevisar = false;
     // What the reading found in the pages of the document being edited; empty when none. A
     // save stores it as the document's text.
     QString texto;

@@ -93,6 +93,8 @@ void copyEntry(TImagen& imagen, const DocumentEntry& entry)
     imagen.observaciones = storedRemarks(entry.observaciones);
     imagen.Importe = 0;
     imagen.declarante = entry.declarante;
+    // Saved from an entry a person made: there is nothing left to review.
+    imagen.porRevisar = false;
 }
 
 SaveCheck saveDocument(TImagen& imagen, const __config& config, const DocumentEntry& entry,

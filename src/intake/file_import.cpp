@@ -162,6 +162,8 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         return refused(Refusal{check.error().text});
     }
     copyEntry(record, entry);
+    // Nobody looked at what the reading proposed.
+    record.porRevisar = true;
     try {
         record.salvar([&](qint64 id) { digests.record(digest, id, name, Clock::now()); });
     } catch (const std::exception& e) {

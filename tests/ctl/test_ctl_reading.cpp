@@ -5,12 +5,21 @@
 #include "support/document_corpus.h"
 
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using tramidoc::test::IsolatedEnvironment;
 using Run = tramidoc::test::ProgramRun;
 using tramidoc::test::ctl;
 using tramidoc::test::ctlOk;
+
+namespace {
+
+const QString kKeptReading =
+    QStringLiteral("Lectura de una importación anterior del mismo archivo");
+
+} // namespace
 
 class TestCtlReading : public QObject {
     Q_OBJECT
@@ -52,11 +61,38 @@ private slots:
 
     void cleanupTestCase() { env_.reset(); }
 
-    // Every field from the reading, told on standard error; the id alone on standard output;
-    // the text stored with the document, so `read` finds nothing left to read.
+    // Proposals are told but not filed unasked: the save stops on the first field missing and
+    // the reading is kept, so the next import of the same file takes it without reading again,
+    // once.
+    void proposalsWaitForAcceptance()
+    {
+        const QString before = pending();
+        const Run refused = ctl({QStringLiteral("import"), pdf_, QStringLiteral("--proponer")});
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("Propuesto --numero ") + invoice_.numero),
+                 qPrintable(refused.err));
+        QVERIFY(refused.err.contains(QStringLiteral("Debe seleccionar tipo de Documento")));
+        QVERIFY(!refused.err.contains(kKeptReading));
+        QCOMPARE(pending(), before);
+
+        const Run accepted = ctlOk({QStringLiteral("import"), pdf_, QStringLiteral("--proponer"),
+                                    QStringLiteral("--aceptar")});
+        QVERIFY2(accepted.err.contains(kKeptReading), qPrintable(accepted.err));
+        QVERIFY(pending().contains(invoice_.numero));
+        QCOMPARE(readAll().out, QStringLiteral("Leídos 0 de 0 documentos\n"));
+
+        // Filed, the kept reading is gone: the file is read again.
+        const Run again = ctlOk({QStringLiteral("import"), pdf_, QStringLiteral("--proponer"),
+                                 QStringLiteral("--aceptar"), QStringLiteral("--duplicado")});
+        QVERIFY(!again.err.contains(kKeptReading));
+    }
+
+    // Every field from the reading with --aceptar, told on standard error; the id alone on
+    // standard output; the text stored with the document, so `read` finds nothing left to read.
     void importTakesTheProposals()
     {
-        const Run run = ctlOk({QStringLiteral("import"), pdf_, QStringLiteral("--proponer")});
+        const Run run = ctlOk({QStringLiteral("import"), pdf_, QStringLiteral("--proponer"),
+                               QStringLiteral("--aceptar"), QStringLiteral("--duplicado")});
         QCOMPARE(run.code, 0);
         bool isId = false;
         run.out.trimmed().toLongLong(&isId);
@@ -72,18 +108,60 @@ private slots:
         QCOMPARE(readAll().out, QStringLiteral("Leídos 0 de 0 documentos\n"));
     }
 
-    // What the command line gives is kept; the rest is proposed.
+    // What the command line gives is kept; the rest is proposed, and taken only with --aceptar.
     void givenFieldsWin()
     {
         const Run run =
             ctlOk({QStringLiteral("import"), pdf_, QStringLiteral("--proponer"),
-                   QStringLiteral("--numero"), QStringLiteral("MIO-7"), QStringLiteral("--pais"),
-                   QStringLiteral("152"), QStringLiteral("--duplicado")});
+                   QStringLiteral("--aceptar"), QStringLiteral("--numero"), QStringLiteral("MIO-7"),
+                   QStringLiteral("--pais"), QStringLiteral("152"), QStringLiteral("--duplicado")});
         QCOMPARE(run.code, 0);
         QVERIFY(!run.err.contains(QStringLiteral("Propuesto --numero")));
         QVERIFY(!run.err.contains(QStringLiteral("Propuesto --pais")));
         QVERIFY(run.err.contains(QStringLiteral("Propuesto --fecha")));
         QVERIFY(pending().contains(QStringLiteral("MIO-7")));
+
+        // Every field given but the country, which stays unset though proposed.
+        const Run given =
+            ctlOk({QStringLiteral("import"), pdf_, QStringLiteral("--proponer"),
+                   QStringLiteral("--tipo"), QStringLiteral("1"), QStringLiteral("--numero"),
+                   QStringLiteral("MIO-8"), QStringLiteral("--fecha"), QStringLiteral("01/02/2024"),
+                   QStringLiteral("--duplicado")});
+        QVERIFY2(given.err.contains(QStringLiteral("Propuesto --pais")), qPrintable(given.err));
+        const QString row =
+            pending().split(QLatin1Char('\n')).filter(QStringLiteral("MIO-8")).value(0);
+        QVERIFY2(!row.contains(QString::number(invoice_.pais)), qPrintable(row));
+    }
+
+    // For scripts: the proposals with where they were read, and the id filed (null when none).
+    void proposalsAsJson()
+    {
+        const Run refused = ctl({QStringLiteral("import"), pdf_, QStringLiteral("--proponer"),
+                                 QStringLiteral("--json"), QStringLiteral("--duplicado")});
+        QCOMPARE(refused.code, 1);
+        const QJsonObject output = QJsonDocument::fromJson(refused.out.toUtf8()).object();
+        QVERIFY2(output.contains(QStringLiteral("id")), qPrintable(refused.out));
+        QVERIFY(output.value(QStringLiteral("id")).isNull());
+        const QJsonObject numero = output.value(QStringLiteral("propuestas"))
+                                       .toObject()
+                                       .value(QStringLiteral("numero"))
+                                       .toObject();
+        QCOMPARE(numero.value(QStringLiteral("valor")).toString(), invoice_.numero);
+        QCOMPARE(numero.value(QStringLiteral("pagina")).toInt(), 1);
+        const QJsonObject tipo = output.value(QStringLiteral("propuestas"))
+                                     .toObject()
+                                     .value(QStringLiteral("tipo"))
+                                     .toObject();
+        QCOMPARE(tipo.value(QStringLiteral("nombre")).toString(),
+                 QStringLiteral("Factura comercial"));
+
+        const Run filed = ctlOk({QStringLiteral("import"), pdf_, QStringLiteral("--proponer"),
+                                 QStringLiteral("--json"), QStringLiteral("--aceptar"),
+                                 QStringLiteral("--duplicado")});
+        QVERIFY(QJsonDocument::fromJson(filed.out.toUtf8())
+                    .object()
+                    .value(QStringLiteral("id"))
+                    .toInteger() > 0);
     }
 
     // A page with nothing to read proposes nothing: the save stops as without --proponer.

@@ -90,11 +90,14 @@ class TestCtlCustoms : public QObject {
                    .size() == 1;
     }
 
-    // Images come in through the core: the catalogue the command line made, as any program sees it.
-    void addImages(const QStringList& numbers, int declarant)
+    // Images come in through the core: the catalogue the command line made, as any program sees
+    // it; the last one's id. `porRevisar` files them as the intake folder does.
+    qint64 addImages(const QStringList& numbers, int declarant, bool porRevisar = false)
     {
         const auto session = tramidoc::ProgramSession::open({});
-        QVERIFY(session);
+        if (!session) {
+            return 0;
+        }
         tramidoc::TImagen& image = session->document().document;
         for (const QString& number : numbers) {
             image.inicializo();
@@ -102,9 +105,11 @@ class TestCtlCustoms : public QObject {
             image.tipo = 1;
             image.pais = 858;
             image.declarante = declarant;
+            image.porRevisar = porRevisar;
             image.Paginas.add(tramidoc::test::pageWithBlock(QImage::Format_Mono, 200, 200));
             image.salvar();
         }
+        return image.id;
     }
 
 private slots:
@@ -186,6 +191,21 @@ private slots:
         QCOMPARE(ctl({QStringLiteral("note"), QStringLiteral("3")}).out,
                  QStringLiteral("Numerada Manualmente\n"));
         QCOMPARE(ctl({QStringLiteral("send"), QStringLiteral("3")}).code, 1);
+    }
+
+    // --todas leaves what nobody looked at, saying so, unless told; an id named is sent.
+    void unreviewedWaitForAPerson()
+    {
+        const QString id = QString::number(addImages({QStringLiteral("F-8")}, 1, true));
+        QVERIFY(id != QLatin1String("0"));
+        const Run skipped = ctl({QStringLiteral("send"), QStringLiteral("--todas")});
+        QVERIFY2(skipped.err.contains(QStringLiteral("Documento ") + id +
+                                      QStringLiteral(" por revisar: no se envía")),
+                 qPrintable(skipped.err));
+        QVERIFY(!skipped.out.contains(id + QLatin1Char('\t')));
+        const Run sent = ctl(
+            {QStringLiteral("send"), QStringLiteral("--todas"), QStringLiteral("--por-revisar")});
+        QVERIFY2(sent.out.contains(id + QStringLiteral("\tImagen Aceptada")), qPrintable(sent.out));
     }
 
     void importedPdfIsSentAndNumbered_data()

@@ -274,6 +274,8 @@ private slots:
         QCOMPARE(column("numero").trimmed(), invoice.numero);
         QCOMPARE(column("pais").toInt(), invoice.pais);
         QCOMPARE(column("tipo").toInt(), *invoice.tipo);
+        // Nobody looked: the document waits for a person's review.
+        QCOMPARE(column("por_revisar").toInt(), 1);
         QCOMPARE(test::scalar(*db_, QStringLiteral("select count(*) from SCAN0002_TEXTO where "
                                                    "id=") +
                                         id)

@@ -11,6 +11,7 @@ IsolatedEnvironment::IsolatedEnvironment() : previousWorkingDir_(QDir::currentPa
     QDir(dir_.path()).mkpath(QStringLiteral("config"));
     QDir(dir_.path()).mkpath(QStringLiteral("data"));
     QDir(dir_.path()).mkpath(QStringLiteral("tmp"));
+    QDir(dir_.path()).mkpath(QStringLiteral("cache"));
     QDir(dir_.path()).mkpath(QStringLiteral("work"));
     // The programs' working folder ($XDG_DATA_HOME/tramidoc) is where they are started, as their
     // launcher does it: files a test writes in "work" are the working folder's.
@@ -18,6 +19,7 @@ IsolatedEnvironment::IsolatedEnvironment() : previousWorkingDir_(QDir::currentPa
     setVariable("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
     setVariable("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
     setVariable("TMPDIR", QFile::encodeName(path(QStringLiteral("tmp"))));
+    setVariable("XDG_CACHE_HOME", QFile::encodeName(path(QStringLiteral("cache"))));
     setVariable("TEMP", std::nullopt);
     QDir::setCurrent(path(QStringLiteral("work")));
 }

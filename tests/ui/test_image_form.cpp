@@ -372,6 +372,24 @@ private slots:
         QVERIFY(child<QLineEdit>("md5")->isReadOnly());
     }
 
+    // A document the intake filed with nobody looking is reviewed once a person saves it.
+    void savingClearsTheReviewMark()
+    {
+        openNew({test::monoPage({80, 120}, {0, 0, 10, 10})});
+        fillData(QStringLiteral("F-10"), QStringLiteral("05/03/2024"));
+        click("btnGuardar");
+        const qint64 id = record().id;
+        catalogue_.exec(QStringLiteral("update SCAN0002 set por_revisar=1 where id=%1").arg(id));
+        QVERIFY(record().cargar_de_base(id));
+        QVERIFY(record().porRevisar);
+        openEditor();
+        click("btnGuardar");
+        QVERIFY(notes_->messages().empty());
+        QCOMPARE(catalogue_.scalar(
+                     QStringLiteral("select por_revisar from SCAN0002 where id=%1").arg(id)),
+                 QStringLiteral("0"));
+    }
+
     void dateShown_data()
     {
         QTest::addColumn<QDate>("fecha");

@@ -80,6 +80,17 @@ private slots:
                                    .data(Qt::TextAlignmentRole)
                                    .value<Qt::Alignment>();
         QVERIFY(alignment & Qt::AlignRight);
+        // A document nobody looked at says so, in its number's picture and to a screen reader.
+        std::vector<ImageListRow> marked = fewRows();
+        marked.at(1).porRevisar = true;
+        model.setRows(marked);
+        QVERIFY(model.index(1, ImageListModel::Numero).data(ImageListModel::ReviewRole).toBool());
+        QVERIFY(!model.index(1, ImageListModel::Numero).data(Qt::DecorationRole).isNull());
+        QVERIFY(model.index(0, ImageListModel::Numero).data(Qt::DecorationRole).isNull());
+        QVERIFY(model.index(1, ImageListModel::Pais)
+                    .data(Qt::AccessibleDescriptionRole)
+                    .toString()
+                    .startsWith(QStringLiteral("Por revisar")));
         model.sort(ImageListModel::Fecha, Qt::DescendingOrder);
         model.setRows({});
         QCOMPARE(model.rowCount(), 0);

@@ -245,6 +245,38 @@ private slots:
         QVERIFY(test::requestsPerDocument(peers_.radeLog()).isEmpty());
     }
 
+    // A document the intake filed with nobody looking shows "Por revisar" and leaves only once
+    // the person says so; the others ticked with it wait for that answer too.
+    void unreviewedDocumentsAsk()
+    {
+        const qint64 unreviewed = addImage(QStringLiteral("F-1"), signed_);
+        const qint64 reviewed = addImage(QStringLiteral("F-2"), signed_);
+        catalogue_.exec(
+            QStringLiteral("update SCAN0002 set por_revisar=1 where id=%1").arg(unreviewed));
+        const auto dialog = openDialog(1);
+        QCOMPARE(statuses(*dialog), (QStringList{QStringLiteral("Por revisar"), QString()}));
+        tick(*dialog, 0);
+        tick(*dialog, 1);
+        auto* enviar = control<QPushButton>(*dialog, QStringLiteral("enviar"));
+        notifier_->answer(Notifier::Button::No);
+        QTest::mouseClick(enviar, Qt::LeftButton);
+        waitForBatch(*dialog);
+        const QStringList asked =
+            notifier_->texts(test::RecordingNotifier::Message::Kind::Question);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(
+                     QStringLiteral("Uno de los documentos marcados está por revisar")),
+                 qPrintable(asked.first()));
+        QVERIFY(test::requestsPerDocument(peers_.radeLog()).isEmpty());
+        QVERIFY(enviar->isEnabled());
+
+        notifier_->answer(Notifier::Button::Yes);
+        QTest::mouseClick(enviar, Qt::LeftButton);
+        waitForBatch(*dialog);
+        QVERIFY(!dnaNumber(unreviewed).isEmpty());
+        QVERIFY(!dnaNumber(reviewed).isEmpty());
+    }
+
     void batch_data()
     {
         QTest::addColumn<int>("channel");

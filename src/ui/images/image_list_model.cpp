@@ -1,5 +1,7 @@
 #include "ui/images/image_list_model.h"
 
+#include "ui/shared/icon_lists.h"
+
 #include <QMimeData>
 
 #include <set>
@@ -7,6 +9,13 @@
 #include <utility>
 
 namespace tramidoc::ui {
+
+namespace {
+
+const QString kReviewText =
+    QStringLiteral("Por revisar: la carpeta de entrada lo archivó sin que nadie lo mirara");
+
+} // namespace
 
 ImageListModel::ImageListModel(Kind kind, QObject* parent)
     : QAbstractTableModel(parent), kind_(kind)
@@ -69,6 +78,18 @@ QVariant ImageListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: return key(row, index.column());
     case IdRole: return row.id;
+    case ReviewRole: return row.porRevisar;
+    case Qt::DecorationRole:
+        if (row.porRevisar && index.column() == Numero) {
+            return reviewIcon();
+        }
+        return {};
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        if (row.porRevisar) {
+            return kReviewText;
+        }
+        return {};
     case Qt::TextAlignmentRole:
         if (kind_ == Kind::Folder && index.column() == NroDna) {
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

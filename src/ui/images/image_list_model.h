@@ -19,6 +19,8 @@ public:
     // neither.
     enum class Kind { Folder, Search };
     static constexpr int IdRole = Qt::UserRole;
+    // Whether the row's document was filed with nobody looking.
+    static constexpr int ReviewRole = Qt::UserRole + 1;
     // What a drag of rows carries: their ids, in list order, separated by commas.
     static constexpr QLatin1StringView MimeType{"application/x-tramidoc-image-ids"};
 

@@ -94,4 +94,9 @@ QIcon holidayIcon()
     return ownIcon(QStringLiteral("fiestas"));
 }
 
+QIcon reviewIcon()
+{
+    return ownIcon(QStringLiteral("review"));
+}
+
 } // namespace tramidoc::ui

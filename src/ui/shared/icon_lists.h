@@ -18,6 +18,9 @@ enum class IconSize { Medianos = 0, Pequenos = 1 };
 enum class CommandIcon { Agregar, Escanear, Enviar, Web, Configuracion, Carpetas, Busqueda };
 [[nodiscard]] QIcon commandIcon(CommandIcon command);
 
+// The mark of a document filed with nobody looking.
+[[nodiscard]] QIcon reviewIcon();
+
 // The program's own picture: windows, the splash, the desktop entry.
 [[nodiscard]] QIcon programIcon();
 // The splash's holiday picture.

@@ -158,6 +158,9 @@ void Tenvio_imagenes::enviar()
     }
     batch_->takeConfiguration();
     // Nothing ticked is told by the batch; nothing leaves without what sending needs.
+    if (ticked_ > 0 && !unreviewedAccepted()) {
+        return;
+    }
     if (ticked_ > 0) {
         if (const SubmissionBatch::SetupGap gap = batch_->missingSetup(); gap.missing()) {
             offerConfiguration(gap);
@@ -191,6 +194,24 @@ void Tenvio_imagenes::enviar()
             });
         },
         [this, outcome](const std::exception_ptr&) { batchEnded(*outcome); });
+}
+
+bool Tenvio_imagenes::unreviewedAccepted()
+{
+    const auto unreviewed =
+        std::count_if(batch_->lista.begin(), batch_->lista.end(),
+                      [](const SubmissionRow& row) { return row.ticked && row.porRevisar; });
+    if (unreviewed == 0) {
+        return true;
+    }
+    const QString which = unreviewed == 1
+                              ? QStringLiteral("Uno de los documentos marcados está por revisar")
+                              : formats::integer(unreviewed) +
+                                    QStringLiteral(" de los documentos marcados están por revisar");
+    return notifier().question(which + QStringLiteral(": la carpeta de entrada los archivó con lo "
+                                                      "que propuso la lectura, sin que nadie los "
+                                                      "mirara.\n¿Desea enviarlos igual?"),
+                               Notifier::Buttons::YesNo) == Notifier::Button::Yes;
 }
 
 void Tenvio_imagenes::offerConfiguration(const tramidoc::SubmissionBatch::SetupGap& gap)

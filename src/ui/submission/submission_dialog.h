@@ -57,6 +57,8 @@ private:
     void batchEnded(tramidoc::SubmissionBatch::Outcome outcome);
     // Tells what sending lacks and offers "Configuracion" on it; after it, the channel's names
     // and caption are shown anew, the ticks kept.
+    // Whether the ticked documents nobody looked at may leave: the person is asked.
+    bool unreviewedAccepted();
     void offerConfiguration(const tramidoc::SubmissionBatch::SetupGap& gap);
     void showRows();
     void showCancelar(bool stopping);

@@ -1,5 +1,7 @@
 #include "ui/submission/submission_list_model.h"
 
+#include "ui/shared/icon_lists.h"
+
 #include <utility>
 
 namespace tramidoc::ui {
@@ -61,7 +63,12 @@ QVariant SubmissionListModel::data(const QModelIndex& index, int role) const
         case TipoDocumento: return row.documentType;
         case Numero: return row.number;
         case Pais: return row.country;
-        case Status: return row.status;
+        case Status:
+            // Until the batch tells its own outcome, the status says nobody has looked at it.
+            if (row.status.isEmpty() && row.porRevisar) {
+                return QStringLiteral("Por revisar");
+            }
+            return row.status;
         default: return {};
         }
     case Qt::CheckStateRole:
@@ -70,6 +77,11 @@ QVariant SubmissionListModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case IdRole: return row.id;
+    case Qt::DecorationRole:
+        if (row.porRevisar && index.column() == Numero) {
+            return reviewIcon();
+        }
+        return {};
     default: return {};
     }
 }
