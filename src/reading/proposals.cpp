@@ -24,7 +24,12 @@ ReadingProposals proposalsFrom(const QString& text)
 
 ReadingProposals proposalsFrom(const PageWords& words)
 {
-    return proposalsFrom(words.text());
+    ReadingProposals proposals = proposalsFrom(words.text());
+    for (ProposalEvidence* evidence : {&proposals.tipoEvidence, &proposals.numeroEvidence,
+                                       &proposals.fechaEvidence, &proposals.paisEvidence}) {
+        evidence->pageSize = words.size;
+    }
+    return proposals;
 }
 
 } // namespace tramidoc

@@ -12,9 +12,10 @@ namespace tramidoc {
 
 // Where a proposal was read: the label that introduced it and the value's place.
 struct ProposalEvidence {
-    QString label; // as read; empty when no label gave it
-    int page = 0;  // the page's index in the document
-    QRect box;     // the value's words, in the page's pixels; empty when not known
+    QString label;  // as read; empty when no label gave it
+    int page = 0;   // the page's index in the document
+    QRect box;      // the value's words, in the page's pixels; empty when not known
+    QSize pageSize; // the page as read, which `box` is measured on
     float confidence = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "support/document_corpus.h"
 #include "support/window_fixture.h"
 #include "ui/editor/image_form.h"
+#include "ui/images/image_viewer.h"
 #include "window_controls.h"
 
 #include <QAbstractButton>
@@ -106,8 +107,8 @@ private slots:
             QVERIFY(form_->isProposed(field));
         }
         for (const char* name : {"tipo_doc", "numero", "fecha", "paises"}) {
-            QCOMPARE(child<QWidget>(name)->toolTip(), kHint);
-            QCOMPARE(child<QWidget>(name)->accessibleDescription(), kHint);
+            QVERIFY(child<QWidget>(name)->toolTip().startsWith(kHint));
+            QVERIFY(child<QWidget>(name)->accessibleDescription().startsWith(kHint));
             QCOMPARE(child<QWidget>(name)->palette().color(QPalette::Base), QColor(255, 243, 196));
         }
 
@@ -145,7 +146,7 @@ private slots:
         QVERIFY(!form_->isProposed(Timageform::Proposed::Numero));
         QVERIFY(!form_->isProposed(Timageform::Proposed::Pais));
         QVERIFY(!form_->isProposed(Timageform::Proposed::Fecha));
-        QVERIFY(child<QWidget>("numero")->toolTip() != kHint);
+        QVERIFY(!child<QWidget>("numero")->toolTip().startsWith(kHint));
         // The type was left empty: it takes its proposal.
         QVERIFY(form_->isProposed(Timageform::Proposed::Tipo));
     }
@@ -161,8 +162,8 @@ private slots:
         QTest::keyClicks(numero, QStringLiteral("7"));
         QCOMPARE(numero->text(), document_.numero + QLatin1Char('7'));
         QVERIFY(!form_->isProposed(Timageform::Proposed::Numero));
-        QVERIFY(numero->toolTip() != kHint);
-        QVERIFY(numero->accessibleDescription() != kHint);
+        QVERIFY(!numero->toolTip().startsWith(kHint));
+        QVERIFY(!numero->accessibleDescription().startsWith(kHint));
         QCOMPARE(numero->palette().color(QPalette::Base), before.color(QPalette::Base));
 
         choose("tipo_doc", QStringLiteral("Lista de empaque"));
@@ -171,6 +172,47 @@ private slots:
         // The others keep theirs.
         QVERIFY(form_->isProposed(Timageform::Proposed::Fecha));
         QVERIFY(form_->isProposed(Timageform::Proposed::Pais));
+    }
+
+    // A proposal names the label it was read beside and its page; the field's focus shows that
+    // page with the value's words marked, scaled to the page shown, and an edit takes the mark
+    // away.
+    void proposalShowsWhereItWasRead()
+    {
+        record().inicializo();
+        const test::CorpusDocument two = test::corpusDocument({.typeIndex = 3, .pages = 2});
+        for (const TPaginaImagen& page : two.pages) {
+            record().Paginas.add(page);
+        }
+        ProgramSession& session = catalogue_.session();
+        form_ = std::make_unique<Timageform>(session.document(), session.references(),
+                                             session.customs());
+        form_->seteo_imagen();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        const QSize page = two.pages.get_item(1).image().size();
+        // Read on a page of half the size: the place doubles on the page shown.
+        const ProposalEvidence evidence{.label = QStringLiteral("N° de factura"),
+                                        .page = 1,
+                                        .box = QRect(100, 50, 200, 20),
+                                        .pageSize = page / 2,
+                                        .confidence = 93};
+        QVERIFY(form_->propose(Timageform::Proposed::Numero, QStringLiteral("F-77"), evidence));
+        QLineEdit* numero = child<QLineEdit>("numero");
+        const QString hint = kHint + QStringLiteral(", junto a «N° de factura», en la página 2");
+        QCOMPARE(numero->toolTip(), hint);
+        QCOMPARE(numero->accessibleDescription(), hint);
+        auto* viewer = child<ImageViewer>("imagen");
+        QCOMPARE(form_->currentPage(), 0);
+        QVERIFY(viewer->shownArea().isEmpty());
+
+        numero->setFocus();
+        QTRY_VERIFY(numero->hasFocus());
+        QCOMPARE(form_->currentPage(), 1);
+        QCOMPARE(viewer->shownArea(), QRect(200, 100, 400, 40));
+
+        QTest::keyClicks(numero, QStringLiteral("8"));
+        QVERIFY(viewer->shownArea().isEmpty());
     }
 };
 

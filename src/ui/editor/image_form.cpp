@@ -35,6 +35,19 @@ namespace {
 constexpr int kMaxText = 100;
 
 const QString kProposedHint = QStringLiteral("Propuesto por la lectura del documento");
+
+// Where a proposal was read, for its field's hint and a screen reader.
+QString proposalHint(const ProposalEvidence& evidence)
+{
+    QString hint = kProposedHint;
+    if (!evidence.label.trimmed().isEmpty()) {
+        hint += QStringLiteral(", junto a «%1»").arg(evidence.label.trimmed());
+    }
+    if (!evidence.box.isEmpty()) {
+        hint += QStringLiteral(", en la página %1").arg(evidence.page + 1);
+    }
+    return hint;
+}
 // A light amber: a proposed value stands out without looking like an error.
 const QColor kProposedTint(255, 243, 196);
 
@@ -252,6 +265,11 @@ void Timageform::buildWindow()
     connect(numero_, &QLineEdit::textEdited, this, [this] { editedByPerson(numero_); });
     connect(fecha_, &QLineEdit::textEdited, this, [this] { editedByPerson(fecha_); });
     connect(paises_, &QComboBox::activated, this, [this] { editedByPerson(paises_); });
+    // A proposed field's focus shows where on the page its value was read.
+    for (QWidget* field : {static_cast<QWidget*>(tipoDoc_), static_cast<QWidget*>(numero_),
+                           static_cast<QWidget*>(fecha_), static_cast<QWidget*>(paises_)}) {
+        field->installEventFilter(this);
+    }
 
     btnGuardar_->setDefault(true);
     auto* cancelar = pushButton(this, QStringLiteral("BitBtn2"), QStringLiteral("&Cancelar"));
@@ -445,7 +463,8 @@ void Timageform::showTypeConsequences(const std::optional<QString>& fixedNumber,
         codDoc_->setCurrentIndex(customsCode.trimmed().isEmpty() ? -1
                                                                  : codDoc_->findText(customsCode));
     }
-    tipoDoc_->setToolTip(proposed_.contains(tipoDoc_) ? kProposedHint : tipoDoc_->currentText());
+    tipoDoc_->setToolTip(proposed_.contains(tipoDoc_) ? proposalHint(evidence_.value(tipoDoc_))
+                                                      : tipoDoc_->currentText());
 }
 
 QWidget* Timageform::proposedWidget(Proposed field) const
@@ -459,7 +478,7 @@ QWidget* Timageform::proposedWidget(Proposed field) const
     return nullptr;
 }
 
-bool Timageform::propose(Proposed field, const QString& shown)
+bool Timageform::propose(Proposed field, const QString& shown, const ProposalEvidence& evidence)
 {
     QWidget* widget = proposedWidget(field);
     if (soloLectura_ || editedByPerson_.contains(widget) || !widget->isEnabled()) {
@@ -494,9 +513,46 @@ bool Timageform::propose(Proposed field, const QString& shown)
     tinted.setColor(QPalette::Base, kProposedTint);
     tinted.setColor(QPalette::Button, kProposedTint);
     widget->setPalette(tinted);
-    widget->setToolTip(kProposedHint);
-    widget->setAccessibleDescription(kProposedHint);
+    const QString hint = proposalHint(evidence);
+    widget->setToolTip(hint);
+    widget->setAccessibleDescription(hint);
+    evidence_.insert(widget, evidence);
+    if (widget->hasFocus()) {
+        showEvidence(evidence);
+    }
     return true;
+}
+
+bool Timageform::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const auto found = evidence_.constFind(static_cast<QWidget*>(watched));
+        if (found != evidence_.cend()) {
+            showEvidence(*found);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Timageform::showEvidence(const ProposalEvidence& evidence)
+{
+    if (evidence.box.isEmpty() || evidence.page < 0 || evidence.page >= strip_->rowCount()) {
+        return;
+    }
+    if (currentPage() != evidence.page) {
+        selectPage(evidence.page);
+    }
+    // The words' places are those of the page as read, which the page shown may differ from in
+    // size (a page read before its resolution was set).
+    QRect area = evidence.box;
+    const QSize shown = imagen_->page().size();
+    if (!evidence.pageSize.isEmpty() && shown != evidence.pageSize) {
+        const double sx = double(shown.width()) / evidence.pageSize.width();
+        const double sy = double(shown.height()) / evidence.pageSize.height();
+        area = QRect(qRound(area.x() * sx), qRound(area.y() * sy), qRound(area.width() * sx),
+                     qRound(area.height() * sy));
+    }
+    imagen_->showArea(area);
 }
 
 bool Timageform::isProposed(Proposed field) const
@@ -517,6 +573,8 @@ void Timageform::editedByPerson(QWidget* field)
     field->setToolTip(mark->toolTip);
     field->setAccessibleDescription(mark->description);
     proposed_.erase(mark);
+    evidence_.remove(field);
+    imagen_->showArea({});
     if (field == tipoDoc_) {
         tipoDoc_->setToolTip(tipoDoc_->currentText());
     }

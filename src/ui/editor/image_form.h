@@ -2,6 +2,7 @@
 
 #include "document/document_save.h"
 #include "raster/document_pages.h"
+#include "reading/proposals.h"
 #include "reference/table_snapshot.h"
 #include "session/session_areas.h"
 
@@ -95,8 +96,9 @@ public:
     // Shows a value the reading proposes, marked as proposed, in a field the person has not
     // edited (what a new document shows by itself, its first type and today's date, is not the
     // person's; a number must still be empty); the person's edit of the field takes the mark
-    // away. False when the field keeps its value.
-    bool propose(Proposed field, const QString& shown);
+    // away. False when the field keeps its value. `evidence` names where it was read: its hint
+    // says so, and the field's focus shows that place on the page.
+    bool propose(Proposed field, const QString& shown, const ProposalEvidence& evidence = {});
     [[nodiscard]] bool isProposed(Proposed field) const;
     // The shown page (-1 without pages) and the rows marked in the strip.
     [[nodiscard]] int currentPage() const;
@@ -105,8 +107,13 @@ public:
     void showPages(int shownRow);
     void showPage(int row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildWindow();
+    // Shows the page a proposal was read on, its words marked.
+    void showEvidence(const ProposalEvidence& evidence);
     void selectPage(int row);
     [[nodiscard]] QWidget* proposedWidget(Proposed field) const;
     // The person edited the field: it is theirs, with its own look.
@@ -144,6 +151,7 @@ private:
         QString description;
     };
     QHash<QWidget*, Mark> proposed_;
+    QHash<QWidget*, ProposalEvidence> evidence_;
     QList<QWidget*> editedByPerson_;
 };
 

@@ -131,20 +131,22 @@ void ImageFormController::showProposals(const ReadingProposals& proposals)
     using Proposed = Timageform::Proposed;
     if (proposals.tipo) {
         const QString name = references_.scanTypes.doy_nombre(*proposals.tipo, rade());
-        if (!name.trimmed().isEmpty() && form_.propose(Proposed::Tipo, name)) {
+        if (!name.trimmed().isEmpty() &&
+            form_.propose(Proposed::Tipo, name, proposals.tipoEvidence)) {
             tipo_docChange();
         }
     }
     if (proposals.numero) {
-        form_.propose(Proposed::Numero, *proposals.numero);
+        form_.propose(Proposed::Numero, *proposals.numero, proposals.numeroEvidence);
     }
     if (proposals.fecha) {
-        form_.propose(Proposed::Fecha, formats::shortDate(*proposals.fecha));
+        form_.propose(Proposed::Fecha, formats::shortDate(*proposals.fecha),
+                      proposals.fechaEvidence);
     }
     if (proposals.pais) {
         const QString name = references_.countries.doy_nombre(*proposals.pais);
         if (!name.trimmed().isEmpty()) {
-            form_.propose(Proposed::Pais, name);
+            form_.propose(Proposed::Pais, name, proposals.paisEvidence);
         }
     }
 }

@@ -71,11 +71,20 @@ private:
 };
 
 ImageViewer::ImageViewer(QWidget* parent)
-    : QGraphicsView(parent), scene_(new QGraphicsScene(this)), item_(new PageItem)
+    : QGraphicsView(parent), scene_(new QGraphicsScene(this)), item_(new PageItem),
+      mark_(new QGraphicsRectItem)
 {
     setObjectName(QStringLiteral("imagen"));
     setAccessibleName(QStringLiteral("Imagen"));
     scene_->addItem(item_);
+    // The amber of a proposed field, around the words it was read from.
+    QPen outline(QColor(214, 140, 0), 3);
+    outline.setCosmetic(true);
+    mark_->setPen(outline);
+    mark_->setBrush(QColor(255, 196, 0, 60));
+    mark_->setZValue(1);
+    mark_->setVisible(false);
+    scene_->addItem(mark_);
     setScene(scene_);
     setInteractive(false);
     setDragMode(QGraphicsView::ScrollHandDrag);
@@ -89,6 +98,7 @@ ImageViewer::ImageViewer(QWidget* parent)
 
 void ImageViewer::setPage(const QImage& page)
 {
+    showArea({});
     page_ = page;
     item_->setImage(page);
     scene_->setSceneRect(item_->boundingRect());
@@ -172,6 +182,19 @@ void ImageViewer::keyPressEvent(QKeyEvent* event)
     default: QGraphicsView::keyPressEvent(event); return;
     }
     event->accept();
+}
+
+void ImageViewer::showArea(const QRect& area)
+{
+    area_ = area;
+    mark_->setVisible(!area.isEmpty());
+    if (area.isEmpty()) {
+        return;
+    }
+    // A little room around the words, so the mark does not cover their strokes.
+    constexpr int kMargin = 6;
+    mark_->setRect(QRectF(area.adjusted(-kMargin, -kMargin, kMargin, kMargin)));
+    ensureVisible(mark_, 40, 40);
 }
 
 } // namespace tramidoc::ui

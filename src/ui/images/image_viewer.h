@@ -30,6 +30,10 @@ public:
     void fitWidth();
     // Zooms by `factor` keeping the page point under `viewportPos` in place.
     void zoomBy(double factor, const QPoint& viewportPos);
+    // Marks an area of the page, in its pixels, and scrolls it into view; an empty area takes
+    // the mark away, as a new page does.
+    void showArea(const QRect& area);
+    [[nodiscard]] QRect shownArea() const { return area_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -41,6 +45,8 @@ private:
 
     QGraphicsScene* scene_;
     PageItem* item_;
+    QGraphicsRectItem* mark_;
+    QRect area_;
     QImage page_;
     bool fitted_ = true;
 };
