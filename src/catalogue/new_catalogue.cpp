@@ -1,6 +1,7 @@
 #include "catalogue/new_catalogue.h"
 
 #include "catalogue/document_texts.h"
+#include "catalogue/learnt_issuers.h"
 #include "catalogue/schema_upgrades.h"
 #include "common/formats.h"
 #include "data/db_conn.h"
@@ -96,6 +97,9 @@ void createCatalogue(DBConn& db, const QString& imageDirectory)
         }
         createTextTable(cons);
         for (const QString& statement : intakeDigestStatements()) {
+            exec(cons, statement);
+        }
+        for (const QString& statement : LearntIssuers::tableStatements()) {
             exec(cons, statement);
         }
         for (const auto& folder : kSystemFolders) {

@@ -1,6 +1,7 @@
 #include "catalogue/schema_upgrades.h"
 
 #include "catalogue/document_texts.h"
+#include "catalogue/learnt_issuers.h"
 #include "common/formats.h"
 #include "data/imp_query.h"
 #include "data/query_reading.h"
@@ -100,6 +101,14 @@ void runStep(TImpQuery& cons, int step)
     case 9:
         sql::runIgnoringError(cons,
                               {QStringLiteral("Alter Table SCAN0002 Add por_revisar integer")});
+        break;
+    case 10:
+        // A catalogue created by this version has the table already.
+        if (!sql::opens(cons, {QStringLiteral("select id from SCAN0010 where id=0")})) {
+            for (const QString& statement : LearntIssuers::tableStatements()) {
+                sql::run(cons, {statement});
+            }
+        }
         break;
     default: break;
     }

@@ -14,8 +14,9 @@ inline constexpr int kDocumentTextsLevel = 7;
 inline constexpr int kIntakeDigestsLevel = 8;
 // The mark of documents filed with nobody looking, a column an older workstation leaves alone.
 inline constexpr int kReviewMarkLevel = 9;
+inline constexpr int kLearntIssuersLevel = 10;
 // The level a new catalogue is created at, and the last numbered upgrade.
-inline constexpr int kCatalogueLevel = kReviewMarkLevel;
+inline constexpr int kCatalogueLevel = kLearntIssuersLevel;
 
 // Brings an older catalogue's SCAN0002 up to date (declarante, numero_img, md5); run by the
 // document record's construction, before the configuration is loaded.

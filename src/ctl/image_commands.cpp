@@ -12,6 +12,7 @@
 #include "document/document_rules.h"
 #include "document/document_save.h"
 #include "imagestore/image_store.h"
+#include "reading/issuer_learning.h"
 #include "reading/kept_readings.h"
 #include "reading/new_document_reading.h"
 #include "reading/proposals_json.h"
@@ -215,11 +216,37 @@ ReadingProposals proposalsOf(TImagen& record, const QByteArray& content, KeptRea
     if (const std::optional<KeptReading> earlier = kept.find(content, languages)) {
         QTextStream(stderr) << "Lectura de una importación anterior del mismo archivo\n";
         record.texto = earlier->text;
+        record.palabras = earlier->firstPage;
         return earlier->proposals;
     }
     const ReadingProposals proposals = readNewDocument(record);
-    kept.keep(content, languages, {.text = record.texto, .proposals = proposals});
+    kept.keep(content, languages,
+              {.text = record.texto, .proposals = proposals, .firstPage = record.palabras});
     return proposals;
+}
+
+// The fields the person gave on the command line are right by their word: the issuer's next
+// document is looked for where they stand. Learning never fails the import.
+void learnGivenFields(const TImagen& record, const Arguments& args)
+{
+    if (record.palabras.empty()) {
+        return;
+    }
+    SavedValues given;
+    if (args.value(QStringLiteral("numero"))) {
+        given.numero = record.numero;
+    }
+    if (args.value(QStringLiteral("fecha"))) {
+        given.fecha = record.fecha;
+    }
+    if (args.value(QStringLiteral("pais"))) {
+        given.pais = record.pais;
+    }
+    try {
+        rememberIssuer(record.database(), record.palabras, given);
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << "No se pudo aprender del emisor: " << e.what() << '\n';
+    }
 }
 
 int importFile(QStringList arguments)
@@ -262,6 +289,7 @@ int importFile(QStringList arguments)
         const int result = save(*session, args, proposalsOf(record, content, kept));
         if (result == 0) {
             kept.forget(content, ConfigurationSettings::read().idiomasLectura);
+            learnGivenFields(record, args);
         }
         return result;
     }

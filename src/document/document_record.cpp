@@ -56,6 +56,7 @@ void TImagen::inicializo()
     md5.clear();
     porRevisar = false;
     texto.clear();
+    palabras = {};
     msImagen_.clear();
     Paginas.clear();
     MultiImage.clear();

@@ -3,6 +3,7 @@
 #include "capture/import_rules.h"
 #include "data/imp_query.h"
 #include "raster/document_pages.h"
+#include "raster/page_words.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -93,6 +94,9 @@ public:
     // What the reading found in the pages of the document being edited; empty when none. A
     // save stores it as the document's text.
     QString texto;
+    // The first page's words as the reading found them, that a person's save teaches the
+    // issuer's places from; empty when it was not read.
+    PageWords palabras;
     TPaginasImagen Paginas;
     // Pages brought in by the add-page dialog, waiting for the editor to append them.
     TPaginasImagen MultiImage;

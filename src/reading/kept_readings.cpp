@@ -54,7 +54,8 @@ std::optional<KeptReading> KeptReadings::find(const QByteArray& content,
     }
     return KeptReading{
         .text = kept.object.value(QStringLiteral("texto")).toString(),
-        .proposals = proposalsFromJson(kept.object.value(QStringLiteral("propuestas")).toObject())};
+        .proposals = proposalsFromJson(kept.object.value(QStringLiteral("propuestas")).toObject()),
+        .firstPage = pageWordsFromJson(kept.object.value(QStringLiteral("palabras")).toObject())};
 }
 
 void KeptReadings::keep(const QByteArray& content, const QString& languages,
@@ -63,7 +64,8 @@ void KeptReadings::keep(const QByteArray& content, const QString& languages,
     try {
         PrivateJsonFile(pathOf(content, languages)).update([&reading](QJsonObject& object) {
             object = QJsonObject{{QStringLiteral("texto"), reading.text},
-                                 {QStringLiteral("propuestas"), proposalsJson(reading.proposals)}};
+                                 {QStringLiteral("propuestas"), proposalsJson(reading.proposals)},
+                                 {QStringLiteral("palabras"), pageWordsJson(reading.firstPage)}};
         });
         dropOldest();
     } catch (const std::exception& e) {

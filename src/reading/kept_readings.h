@@ -13,6 +13,7 @@ namespace tramidoc {
 struct KeptReading {
     QString text;
     ReadingProposals proposals;
+    PageWords firstPage;
 };
 
 // Readings kept by the content they were read from, so that importing the same file again after

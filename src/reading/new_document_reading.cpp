@@ -4,18 +4,21 @@
 #include "common/error.h"
 #include "document/document_record.h"
 #include "reading/document_reading.h"
+#include "reading/issuer_learning.h"
 
 namespace tramidoc {
 
 ReadingProposals readNewDocument(TImagen& record)
 {
     const QString languages = ConfigurationSettings::read().idiomasLectura;
+    const IssuerMemory learnt = IssuerMemory::load(record.database());
     ReadingProposals proposals;
     try {
-        const Stoppable<DocumentWords> words = readDocumentWords(
-            languages, record.Paginas, [&proposals](int page, const PageWords& read) {
+        const Stoppable<DocumentWords> words =
+            readDocumentWords(languages, record.Paginas, [&](int page, const PageWords& read) {
                 if (page == 0) {
-                    proposals = proposalsFrom(read);
+                    proposals = learnt.apply(read, proposalsFrom(read));
+                    record.palabras = read;
                 }
                 return true;
             });

@@ -88,4 +88,39 @@ ReadingProposals proposalsFromJson(const QJsonObject& json)
     return proposals;
 }
 
+QJsonObject pageWordsJson(const PageWords& words)
+{
+    QJsonArray all;
+    for (const ReadWord& word : words.words) {
+        all.append(QJsonArray{word.text, word.box.x(), word.box.y(), word.box.width(),
+                              word.box.height(), word.block, word.line, word.confidence});
+    }
+    return {{QStringLiteral("ancho"), words.size.width()},
+            {QStringLiteral("alto"), words.size.height()},
+            {QStringLiteral("ppp"), words.dpi},
+            {QStringLiteral("palabras"), all}};
+}
+
+PageWords pageWordsFromJson(const QJsonObject& json)
+{
+    PageWords words;
+    words.size = QSize(json.value(QStringLiteral("ancho")).toInt(),
+                       json.value(QStringLiteral("alto")).toInt());
+    words.dpi = json.value(QStringLiteral("ppp")).toInt(words.dpi);
+    constexpr qsizetype kParts = 8;
+    for (const auto& value : json.value(QStringLiteral("palabras")).toArray()) {
+        const QJsonArray word = value.toArray();
+        if (word.size() != kParts || !word.at(0).isString()) {
+            continue;
+        }
+        words.words.push_back({.text = word.at(0).toString(),
+                               .box = QRect(word.at(1).toInt(), word.at(2).toInt(),
+                                            word.at(3).toInt(), word.at(4).toInt()),
+                               .block = word.at(5).toInt(),
+                               .line = word.at(6).toInt(),
+                               .confidence = static_cast<float>(word.at(7).toDouble())});
+    }
+    return words;
+}
+
 } // namespace tramidoc

@@ -13,4 +13,9 @@ namespace tramidoc {
 // The proposals `proposalsJson` wrote; what is missing or malformed is not proposed.
 [[nodiscard]] ReadingProposals proposalsFromJson(const QJsonObject& json);
 
+// A page's words as kept beside a reading: {"ancho", "alto", "ppp", "palabras": [[text, x, y,
+// width, height, block, line, confidence]...]}.
+[[nodiscard]] QJsonObject pageWordsJson(const PageWords& words);
+[[nodiscard]] PageWords pageWordsFromJson(const QJsonObject& json);
+
 } // namespace tramidoc

@@ -90,6 +90,8 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002 where por_revisar<>0")),
                  QStringLiteral("0"));
         QVERIFY(opens(QStringLiteral("select id, tipo, orden, dato1, dato10 from SCAN0006")));
+        QVERIFY(opens(QStringLiteral("select id, nombre, huella, campos, documentos, fecha from "
+                                     "SCAN0010")));
         QVERIFY(opens(QStringLiteral("select id_imagen, dua, ano, carpeta from SCAN0005")));
         // The intake's digests: one row per digest.
         exec(QStringLiteral("insert into SCAN0009 (digesto,id_imagen,archivo,fecha) values "

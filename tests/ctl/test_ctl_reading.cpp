@@ -133,6 +133,30 @@ private slots:
         QVERIFY2(!row.contains(QString::number(invoice_.pais)), qPrintable(row));
     }
 
+    // The fields a person gives teach the issuer's places; `issuers` lists what was learnt and
+    // forgets it.
+    void givenFieldsAreLearnt()
+    {
+        const QString date = tramidoc::formats::shortDate(invoice_.fecha);
+        ctlOk({QStringLiteral("import"), pdf_, QStringLiteral("--proponer"),
+               QStringLiteral("--tipo"), QStringLiteral("1"), QStringLiteral("--numero"),
+               invoice_.numero, QStringLiteral("--fecha"), date, QStringLiteral("--pais"),
+               QString::number(invoice_.pais), QStringLiteral("--duplicado")});
+        const QStringList issuers =
+            ctlOk({QStringLiteral("issuers")}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(issuers.size(), 1);
+        const QStringList columns = issuers.first().split(QLatin1Char('\t'));
+        QCOMPARE(columns.value(2), QStringLiteral("numero,fecha,pais"));
+        QCOMPARE(ctl({QStringLiteral("issuers"), QStringLiteral("forget"), columns.value(0)}).code,
+                 0);
+        QCOMPARE(ctlOk({QStringLiteral("issuers")}).out, QString());
+        const Run unknown =
+            ctl({QStringLiteral("issuers"), QStringLiteral("forget"), columns.value(0)});
+        QCOMPARE(unknown.code, 1);
+        QVERIFY2(unknown.err.contains(QStringLiteral("No hay un emisor aprendido")),
+                 qPrintable(unknown.err));
+    }
+
     // For scripts: the proposals with where they were read, and the id filed (null when none).
     void proposalsAsJson()
     {

@@ -16,6 +16,7 @@
 #include "raster/page_turns.h"
 #include "raster/transforms.h"
 #include "reading/document_reading.h"
+#include "reading/issuer_learning.h"
 #include "reading/proposals.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
@@ -96,16 +97,22 @@ void ImageFormController::startReading()
     auto pages = std::make_shared<const TPaginasImagen>(document_.document.Paginas);
     auto text = std::make_shared<Stoppable<QString>>(stop());
     const QString languages = settings.idiomasLectura;
+    // Read here, on the window's connection: the reading aside only looks at it.
+    auto learnt =
+        std::make_shared<const IssuerMemory>(IssuerMemory::load(document_.document.database()));
     reading_ = runThenCallBack(
         &form_,
-        [this, pages, text, languages](AsideWork& aside) {
+        [this, pages, text, languages, learnt](AsideWork& aside) {
             const auto stopped = [&aside] { return aside.cancelled(); };
             *text = readDocumentText(
                 languages, *pages,
-                [this, &aside](int page, const PageWords& read) {
+                [this, &aside, &learnt](int page, const PageWords& read) {
                     if (page == 0) {
-                        const ReadingProposals proposals = proposalsFrom(read);
-                        aside.onWindow([this, &proposals] { showProposals(proposals); });
+                        const ReadingProposals proposals = learnt->apply(read, proposalsFrom(read));
+                        aside.onWindow([this, &proposals, &read] {
+                            document_.document.palabras = read;
+                            showProposals(proposals);
+                        });
                     }
                     return !aside.cancelled();
                 },
@@ -362,7 +369,24 @@ void ImageFormController::guardar()
         notifier().error(QStringLiteral("Error: ") + e.message());
         return;
     }
+    learnFromSave();
     form_.accept();
+}
+
+void ImageFormController::learnFromSave() const
+{
+    const TImagen& record = document_.document;
+    if (record.palabras.empty()) {
+        return;
+    }
+    // What the person saved is right by their word: the next document of the issuer is looked
+    // for there. Learning is a help: its failure never undoes the save.
+    try {
+        rememberIssuer(record.database(), record.palabras,
+                       {.numero = record.numero, .fecha = record.fecha, .pais = record.pais});
+    } catch (const std::exception& e) {
+        logReadingFailure(QStringLiteral("lo aprendido del emisor"), QString::fromUtf8(e.what()));
+    }
 }
 
 void ImageFormController::storeRecord()

@@ -56,6 +56,8 @@ private:
     void agregarPaginasRecibidas();
     void convertPages(bool blackAndWhite);
     [[nodiscard]] DocumentEntry entry() const;
+    // Teaches the issuer's places from what the person saved.
+    void learnFromSave() const;
     void storeRecord();
     [[nodiscard]] bool rade() const;
     // Reads the pages aside, first page first; the text goes into the record for the save.
