@@ -376,6 +376,18 @@ private slots:
         QCOMPARE(search({QStringLiteral("--texto"), QStringLiteral("peru"),
                          QStringLiteral("--tipo"), QStringLiteral("2")}),
                  QString());
+        // Punctuation alone holds no word: refused rather than finding everything.
+        QCOMPARE(search({QStringLiteral("--texto"), QStringLiteral("¿...?")}),
+                 QStringLiteral("error: error: El texto a buscar no tiene ninguna palabra: "
+                                "escriba al menos una letra o un número\n"));
+        // A number is looked for as typed.
+        QCOMPARE(search({QStringLiteral("--numero"), QStringLiteral("T_")}), QString());
+        QCOMPARE(search({QStringLiteral("--numero"), QStringLiteral("%")}), QString());
+        QCOMPARE(search({QStringLiteral("--numero"), QStringLiteral("-2")}), second);
+        QCOMPARE(ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
+                      QStringLiteral("--numero"), QStringLiteral("_")})
+                     .out,
+                 QString());
 
         QCOMPARE(ctl({QStringLiteral("delete"), QStringLiteral("1")}).code, 0);
         tramidoc::DBConn catalogue;
