@@ -29,6 +29,49 @@ namespace {
 
 const QString kNever = QStringLiteral("19000101");
 
+// What a server did with a commit whose answer never came.
+enum class CommitOutcome { Kept, Lost, Unknown };
+
+// The link to a server may go after the server took the commit: asked on a connection of its
+// own, whether the row of `record` is there as it was written (Kept), not there (Lost), or
+// could not be told. A local file has no link to lose: its failed commit is lost.
+CommitOutcome commitOutcome(const DBConn& db, const TImagen& record)
+{
+    if (db.dbmsName().contains(QLatin1String("SQLITE"), Qt::CaseInsensitive) ||
+        db.TipoMotor() == QLatin1String("SQLITE")) {
+        return CommitOutcome::Lost;
+    }
+    DBConn probe;
+    try {
+        if (!probe.Connect(db.parameters())) {
+            return CommitOutcome::Unknown;
+        }
+        TImpQuery cons(probe);
+        const QString where = QStringLiteral("where id=") + formats::integer(record.id);
+        if (!sql::oneValue(cons, {QStringLiteral("select id from SCAN0002"), where})) {
+            return CommitOutcome::Lost;
+        }
+        // A row under the id that differs is not known to be this one (another workstation may
+        // have taken the freed id): its image is not removed either way.
+        sql::Bindings values;
+        values.set(QStringLiteral("numero"), record.numero);
+        values.set(QStringLiteral("fecha"), formats::yyyymmdd(record.fecha));
+        const bool same =
+            sql::oneValue(cons,
+                          {QStringLiteral("select id from SCAN0002"), where,
+                           QStringLiteral("and tipo=") + formats::integer(record.tipo),
+                           QStringLiteral("and pais=") + formats::integer(record.pais),
+                           QStringLiteral("and declarante=") + formats::integer(record.declarante),
+                           QStringLiteral("and numero=:numero"),
+                           QStringLiteral("and fecha=:fecha")},
+                          values)
+                .has_value();
+        return same ? CommitOutcome::Kept : CommitOutcome::Unknown;
+    } catch (const std::exception&) {
+        return CommitOutcome::Unknown;
+    }
+}
+
 } // namespace
 
 TImagen::TImagen(DBConn& db, const Configuracion& config) : config_(config), cons_(db)
@@ -124,6 +167,7 @@ QString TImagen::salvar(const std::function<void(qint64 id)>& withRow)
     // for a new document, none) beside the former image.
     DBConn& db = cons_.Database();
     ImageStore* images = nullptr;
+    bool committing = false;
     db.BeginTransaction();
     try {
         if (isNew) {
@@ -167,11 +211,20 @@ QString TImagen::salvar(const std::function<void(qint64 id)>& withRow)
         if (images != nullptr) {
             images->write(id, msImagen_);
         }
+        committing = true;
         db.EndTransaction();
     } catch (...) {
+        // A commit whose answer was lost may have been taken: then the document is saved, and
+        // its image is what its row needs. Where the server cannot be asked, the image stays (an
+        // orphan at worst, which can be removed later; a row without its image is lost).
+        const CommitOutcome outcome = committing ? commitOutcome(db, *this) : CommitOutcome::Lost;
+        if (outcome == CommitOutcome::Kept) {
+            return {};
+        }
         // A new document's image goes while its id is still reserved: once the rollback frees
         // the id, another workstation may take it and write an image of its own under that name.
-        if (isNew && images != nullptr && !images->inCatalogue()) {
+        if (outcome == CommitOutcome::Lost && isNew && images != nullptr &&
+            !images->inCatalogue()) {
             try {
                 images->remove(id);
             } catch (const std::exception&) {

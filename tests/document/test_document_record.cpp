@@ -12,6 +12,7 @@
 #include "imagestore/directory_store.h"
 #include "imagestore/ftp_client.h"
 #include "imagestore/image_store.h"
+#include "support/commit_cutting_relay.h"
 #include "support/engine_database.h"
 #include "support/fixed_clock.h"
 #include "support/ftp_server.h"
@@ -424,6 +425,57 @@ private slots:
         QCOMPARE(imagen.storedImage(1), stored);
         QVERIFY(imagen.cargar_de_base(1));
         QCOMPARE(imagen.Paginas.count(), 1);
+    }
+
+    // The link to PostgreSQL goes at a new document's commit: once the server took the commit
+    // the save succeeded, with its image; a commit the server never got fails and leaves nothing.
+    void commitCutOnTheLink_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("after the server took it")
+            << static_cast<int>(test::CommitCuttingRelay::Cut::AfterCommit) << true;
+        QTest::newRow("before the server got it")
+            << static_cast<int>(test::CommitCuttingRelay::Cut::BeforeCommit) << false;
+    }
+
+    void commitCutOnTheLink()
+    {
+        if (test::testEngine() != test::Engine::PostgreSql) {
+            QSKIP("a link to a PostgreSQL server");
+        }
+        QFETCH(int, cut);
+        QFETCH(bool, saved);
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);
+        config_->directorio =
+            engine_->environment().path(QStringLiteral("corte-") + QString::number(cut));
+        QVERIFY(QDir().mkpath(config_->directorio));
+        test::CommitCuttingRelay relay(engine_->serverPort());
+        QVERIFY(relay.start());
+        auto relayed =
+            test::EngineDatabases::connectTo(engine_->dataSourceAt(db_->Alias(), relay.port()));
+        QVERIFY(relayed);
+        TImagen imagen(*relayed, *config_);
+        fill(imagen, QStringLiteral("C-1"), 2);
+        relay.cutAtNextCommit(static_cast<test::CommitCuttingRelay::Cut>(cut));
+        if (saved) {
+            imagen.salvar();
+            QCOMPARE(imagen.id, qint64{1});
+        } else {
+            QVERIFY_THROWS_EXCEPTION(Error, imagen.salvar());
+            QCOMPARE(imagen.id, qint64{0});
+        }
+        QCOMPARE(relay.cuts(), 1);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")),
+                 saved ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(QDir(config_->directorio).entryList(QDir::Files),
+                 saved ? QStringList{nombre_archivo_imagen(1)} : QStringList{});
+        if (saved) {
+            TImagen other(*db_, *config_);
+            QVERIFY(other.cargar_de_base(1));
+            QCOMPARE(other.numero, QStringLiteral("C-1"));
+            QCOMPARE(other.Paginas.count(), 2);
+        }
     }
 
     void storeFollowsTheConfiguration()
