@@ -68,8 +68,9 @@ struct Link {
     int server = -1;
     std::string pending; // the client's bytes not yet forwarded: an incomplete message
     bool started = false;
-    bool cutAtSync = false; // an extended-protocol COMMIT was parsed; Sync runs it
-    bool draining = false;  // cut after the COMMIT: the server's answers are discarded
+    std::uint64_t marked = 0; // the request whose text this link sent
+    bool cutAtSync = false;   // an extended-protocol COMMIT was parsed; Sync runs it
+    bool draining = false;    // cut after the COMMIT: the server's answers are discarded
 };
 
 void closeFd(int& fd)
@@ -96,6 +97,17 @@ CommitCuttingRelay::~CommitCuttingRelay()
     closeFd(listener_);
     closeFd(wake_[0]);
     closeFd(wake_[1]);
+}
+
+void CommitCuttingRelay::cutAtNextCommit(Cut where, const std::string& after)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    marker_.clear();
+    for (const char c : after) {
+        marker_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    ++arming_;
+    armed_ = where;
 }
 
 bool CommitCuttingRelay::start()
@@ -165,14 +177,30 @@ void CommitCuttingRelay::run()
             const char type = link.pending[0];
             const std::string body = link.pending.substr(5, size - 5);
             bool commit = false;
+            std::string statement;
             if (type == 'Q') {
-                commit = isCommit(body);
+                statement = body;
             } else if (type == 'P') {
                 const size_t name = body.find('\0');
-                commit = name != std::string::npos && isCommit(body.substr(name + 1));
+                statement = name != std::string::npos ? body.substr(name + 1) : std::string();
             }
-            const Cut armed = armed_;
+            commit = isCommit(statement);
+            Cut armed = Cut::None;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                std::string upper;
+                for (const char c : statement) {
+                    upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                }
+                if (marker_.empty() || upper.find(marker_) != std::string::npos) {
+                    link.marked = arming_;
+                }
+                if (link.marked == arming_) {
+                    armed = armed_;
+                }
+            }
             if (commit && armed == Cut::BeforeCommit) {
+                const std::lock_guard<std::mutex> lock(mutex_);
                 armed_ = Cut::None;
                 ++cuts_;
                 return false;
@@ -184,7 +212,8 @@ void CommitCuttingRelay::run()
             const bool runsNow = (commit && type == 'Q') || (type == 'S' && link.cutAtSync);
             if (commit && type == 'P' && armed == Cut::AfterCommit) {
                 link.cutAtSync = true;
-            } else if (runsNow && armed == Cut::AfterCommit) {
+            } else if (runsNow && (armed == Cut::AfterCommit || link.cutAtSync)) {
+                const std::lock_guard<std::mutex> lock(mutex_);
                 armed_ = Cut::None;
                 ++cuts_;
                 // The server reads the COMMIT before the end of the stream and takes it.
@@ -216,7 +245,7 @@ void CommitCuttingRelay::run()
             if (client >= 0) {
                 const int server = connectServer();
                 if (server >= 0) {
-                    links.push_back({client, server, {}, false, false, false});
+                    links.push_back({client, server, {}, false, 0, false, false});
                 } else {
                     ::close(client);
                 }

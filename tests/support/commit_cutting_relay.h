@@ -3,6 +3,9 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace tramidoc::test {
@@ -29,8 +32,9 @@ public:
     // Listens on a free loopback port; false when it could not.
     bool start();
     [[nodiscard]] int port() const { return port_; }
-    // The next COMMIT of any connection cuts that connection as `where` says; once.
-    void cutAtNextCommit(Cut where) { armed_ = where; }
+    // The next COMMIT of any connection cuts that connection as `where` says; once. With
+    // `after`, only a connection that sent a statement holding that text (any case) since.
+    void cutAtNextCommit(Cut where, const std::string& after = {});
     // The connections cut so far.
     [[nodiscard]] int cuts() const { return cuts_; }
 
@@ -41,6 +45,9 @@ private:
     int port_ = 0;
     int listener_ = -1;
     int wake_[2] = {-1, -1};
+    std::mutex mutex_;
+    std::string marker_;       // upper case; empty for any connection
+    std::uint64_t arming_ = 0; // counts the requests, so that links see a new one
     std::atomic<Cut> armed_{Cut::None};
     std::atomic<int> cuts_{0};
     std::thread thread_;
