@@ -60,11 +60,19 @@ namespace {
 // named as the escape everywhere, and doubled in the text, it stays a backslash on each.
 const QString kLikeEscape = QStringLiteral(" escape '\\'");
 
-// The pattern that finds `numero` anywhere in a number.
+// The pattern that finds `numero`, as typed, anywhere in a number: its "%" and "_" are letters
+// of the number, not wildcards.
 QString containsPattern(const QString& numero)
 {
-    return QLatin1Char('%') + QString(numero).replace(QLatin1Char('\\'), QLatin1String("\\\\")) +
-           QLatin1Char('%');
+    QString literal;
+    literal.reserve(numero.size() + 2);
+    for (const QChar c : numero) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) {
+            literal += QLatin1Char('\\');
+        }
+        literal += c;
+    }
+    return QLatin1Char('%') + literal + QLatin1Char('%');
 }
 
 } // namespace
@@ -196,9 +204,14 @@ std::vector<ImageListRow> __arbol::cargo_imagenes_de_carpeta(int carpeta, const 
     return rows;
 }
 
-void __arbol::realizar_busqueda(int tipo, const QString& numero, int pais, const QDate& /*fecha*/,
-                                const QString& texto)
+Refusable<> __arbol::realizar_busqueda(int tipo, const QString& numero, int pais,
+                                       const QDate& /*fecha*/, const QString& texto)
 {
+    // Text with no word in it would set no condition and find every document.
+    if (!texto.trimmed().isEmpty() && foldedText(texto).isEmpty()) {
+        return refuse(QStringLiteral("El texto a buscar no tiene ninguna palabra: escriba al "
+                                     "menos una letra o un número"));
+    }
     Imagenes_busqueda.clear();
     QStringList sql{QStringLiteral("select id from SCAN0002"), QStringLiteral("where id>0")};
     sql::Bindings values;
@@ -218,6 +231,7 @@ void __arbol::realizar_busqueda(int tipo, const QString& numero, int pais, const
     sql::eachRow(cons_, sql, values, [this](const TImpQuery& row) {
         Imagenes_busqueda.add(row.Fields(0).AsInteger());
     });
+    return {};
 }
 
 } // namespace tramidoc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/refusal.h"
 #include "data/imp_query.h"
 
 #include <QDate>
@@ -66,7 +67,7 @@ public:
     bool imageExists(qint64 imagen);
 
     // The folder's images, newest first: from `desde` on (but for the search results), and whose
-    // number contains `numero` when it is not empty.
+    // number contains `numero`, as typed, when it is not empty.
     std::vector<ImageListRow> cargo_imagenes_de_carpeta(int carpeta, const QDate& desde,
                                                         const QString& numero,
                                                         const CountryName& countryName);
@@ -74,9 +75,10 @@ public:
     void eachImageOfFolder(int carpeta, const QDate& desde, const QString& numero,
                            const std::function<void(const ImageListEntry&)>& read);
     // Fills the search results (`SystemFolder::Busqueda`); 0 and empty texts take no part.
-    // `texto` keeps the documents whose text holds all its words, accents and case ignored.
-    void realizar_busqueda(int tipo, const QString& numero, int pais, const QDate& fecha = {},
-                           const QString& texto = {});
+    // `texto` keeps the documents whose text holds all its words, accents and case ignored; a
+    // text with no word in it (punctuation alone) is refused, the results left as they were.
+    Refusable<> realizar_busqueda(int tipo, const QString& numero, int pais,
+                                  const QDate& fecha = {}, const QString& texto = {});
 
     TImagenesCarpeta Imagenes_busqueda;
 

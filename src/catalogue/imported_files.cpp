@@ -2,6 +2,7 @@
 
 #include "common/formats.h"
 #include "data/query_reading.h"
+#include "data/statement_runner.h"
 
 namespace tramidoc {
 
@@ -45,6 +46,12 @@ std::optional<qint64> ImportedFiles::document(const QString& digest)
         return id;
     }
     return std::nullopt;
+}
+
+void ImportedFiles::forget(qint64 id)
+{
+    sql::run(cons_, {QStringLiteral("delete from SCAN0009"),
+                     QStringLiteral("where id_imagen=") + formats::integer(id)});
 }
 
 void ImportedFiles::record(const QString& digest, qint64 id, const QString& fileName,

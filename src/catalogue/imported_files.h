@@ -23,6 +23,8 @@ public:
     // whose document was deleted since. Raises when another record holds the digest: the file
     // was imported meanwhile by another watcher.
     void record(const QString& digest, qint64 id, const QString& fileName, const QDateTime& when);
+    // Drops the records of document `id`, in the caller's transaction: the document is deleted.
+    void forget(qint64 id);
 
 private:
     [[nodiscard]] std::optional<qint64> recordedDocument(const QString& digest);

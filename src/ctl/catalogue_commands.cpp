@@ -2,6 +2,7 @@
 #include "catalogue/system_folders.h"
 #include "common/error.h"
 #include "common/formats.h"
+#include "common/notifier.h"
 #include "ctl/catalogue_access.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
@@ -70,11 +71,15 @@ int search(QStringList arguments)
     args.allowOnly({QStringLiteral("tipo"), QStringLiteral("numero"), QStringLiteral("pais"),
                     QStringLiteral("texto")});
     auto session = openCatalogueSession(switches);
-    session->catalogue().folderContents.realizar_busqueda(
-        args.integer(QStringLiteral("tipo")).value_or(0),
-        args.value(QStringLiteral("numero"), QString()),
-        args.integer(QStringLiteral("pais")).value_or(0), {},
-        args.value(QStringLiteral("texto"), QString()));
+    if (const Refusable<> searched = session->catalogue().folderContents.realizar_busqueda(
+            args.integer(QStringLiteral("tipo")).value_or(0),
+            args.value(QStringLiteral("numero"), QString()),
+            args.integer(QStringLiteral("pais")).value_or(0), {},
+            args.value(QStringLiteral("texto"), QString()));
+        !searched) {
+        mensaje_error(searched.error().text);
+        return 1;
+    }
     TPaises& countries = session->references().countries;
     ImageListOutput output([&countries](int code) { return countries.doy_nombre(code); });
     session->catalogue().folderContents.eachImageOfFolder(

@@ -354,6 +354,40 @@ int deleteDocument(QStringList arguments)
     return 0;
 }
 
+// The images the store holds without a document, one "id<TAB>file" line each; --borrar removes
+// them, passing over one that a document took meanwhile.
+int orphans(QStringList arguments)
+{
+    const QStringList switches = takeStartSwitches(arguments);
+    const Arguments args(arguments, {QStringLiteral("borrar")});
+    args.allowOnly({QStringLiteral("borrar")});
+    if (!args.positional().isEmpty()) {
+        throw Error(QStringLiteral("Uso: orphans [--borrar]"));
+    }
+    const bool remove = args.flag(QStringLiteral("borrar"));
+    auto session = openSession(switches);
+    TImagen& record = session->document().document;
+    QTextStream out(stdout);
+    int code = 0;
+    for (const qint64 id : record.orphanImages()) {
+        if (remove) {
+            try {
+                if (!record.removeOrphanImage(id)) {
+                    continue;
+                }
+            } catch (const Error& e) {
+                // The other orphans are still removed.
+                mensaje_error(QStringLiteral("No se pudo quitar la imagen ") +
+                              nombre_archivo_imagen(id) + QStringLiteral(": ") + e.message());
+                code = 1;
+                continue;
+            }
+        }
+        out << id << '\t' << nombre_archivo_imagen(id) << '\n';
+    }
+    return code;
+}
+
 const CommandRegistrar importCommand{{
     QStringLiteral("import"),
     QStringLiteral("import ARCHIVO --tipo N --numero TEXTO --fecha dd/MM/yyyy --pais N "
@@ -392,6 +426,14 @@ const CommandRegistrar deleteCommand{{
     QStringLiteral("delete ID"),
     QStringLiteral("borra un documento del catálogo y su imagen del almacén de imágenes"),
     deleteDocument,
+}};
+
+const CommandRegistrar orphansCommand{{
+    QStringLiteral("orphans"),
+    QStringLiteral("orphans [--borrar]"),
+    QStringLiteral("muestra las imágenes del almacén que no tienen documento en el catálogo (las "
+                   "que deja un borrado interrumpido); con --borrar las quita"),
+    orphans,
 }};
 
 } // namespace

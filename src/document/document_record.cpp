@@ -4,9 +4,13 @@
 #include "capture/scanner.h"
 #include "catalogue/configuration.h"
 #include "catalogue/document_texts.h"
+#include "catalogue/imported_files.h"
 #include "catalogue/schema_upgrades.h"
 #include "common/clock.h"
+#include "common/error.h"
+#include "common/fault_point.h"
 #include "common/formats.h"
+#include "common/notifier.h"
 #include "common/progress.h"
 #include "data/db_conn.h"
 #include "data/query_reading.h"
@@ -17,12 +21,56 @@
 #include "raster/tiff_codec.h"
 
 #include <functional>
+#include <optional>
 
 namespace tramidoc {
 
 namespace {
 
 const QString kNever = QStringLiteral("19000101");
+
+// What a server did with a commit whose answer never came.
+enum class CommitOutcome { Kept, Lost, Unknown };
+
+// The link to a server may go after the server took the commit: asked on a connection of its
+// own, whether the row of `record` is there as it was written (Kept), not there (Lost), or
+// could not be told. A local file has no link to lose: its failed commit is lost.
+CommitOutcome commitOutcome(const DBConn& db, const TImagen& record)
+{
+    if (db.dbmsName().contains(QLatin1String("SQLITE"), Qt::CaseInsensitive) ||
+        db.TipoMotor() == QLatin1String("SQLITE")) {
+        return CommitOutcome::Lost;
+    }
+    DBConn probe;
+    try {
+        if (!probe.Connect(db.parameters())) {
+            return CommitOutcome::Unknown;
+        }
+        TImpQuery cons(probe);
+        const QString where = QStringLiteral("where id=") + formats::integer(record.id);
+        if (!sql::oneValue(cons, {QStringLiteral("select id from SCAN0002"), where})) {
+            return CommitOutcome::Lost;
+        }
+        // A row under the id that differs is not known to be this one (another workstation may
+        // have taken the freed id): its image is not removed either way.
+        sql::Bindings values;
+        values.set(QStringLiteral("numero"), record.numero);
+        values.set(QStringLiteral("fecha"), formats::yyyymmdd(record.fecha));
+        const bool same =
+            sql::oneValue(cons,
+                          {QStringLiteral("select id from SCAN0002"), where,
+                           QStringLiteral("and tipo=") + formats::integer(record.tipo),
+                           QStringLiteral("and pais=") + formats::integer(record.pais),
+                           QStringLiteral("and declarante=") + formats::integer(record.declarante),
+                           QStringLiteral("and numero=:numero"),
+                           QStringLiteral("and fecha=:fecha")},
+                          values)
+                .has_value();
+        return same ? CommitOutcome::Kept : CommitOutcome::Unknown;
+    } catch (const std::exception&) {
+        return CommitOutcome::Unknown;
+    }
+}
 
 } // namespace
 
@@ -123,6 +171,7 @@ QString TImagen::salvar(const std::function<void(qint64 id)>& withRow)
     // for a new document, none) beside the former image.
     DBConn& db = cons_.Database();
     ImageStore* images = nullptr;
+    bool committing = false;
     db.BeginTransaction();
     try {
         if (isNew) {
@@ -168,11 +217,20 @@ QString TImagen::salvar(const std::function<void(qint64 id)>& withRow)
         if (images != nullptr) {
             images->write(id, msImagen_);
         }
+        committing = true;
         db.EndTransaction();
     } catch (...) {
+        // A commit whose answer was lost may have been taken: then the document is saved, and
+        // its image is what its row needs. Where the server cannot be asked, the image stays (an
+        // orphan at worst, which can be removed later; a row without its image is lost).
+        const CommitOutcome outcome = committing ? commitOutcome(db, *this) : CommitOutcome::Lost;
+        if (outcome == CommitOutcome::Kept) {
+            return {};
+        }
         // A new document's image goes while its id is still reserved: once the rollback frees
         // the id, another workstation may take it and write an image of its own under that name.
-        if (isNew && images != nullptr && !images->inCatalogue()) {
+        if (outcome == CommitOutcome::Lost && isNew && images != nullptr &&
+            !images->inCatalogue()) {
             try {
                 images->remove(id);
             } catch (const std::exception&) {
@@ -194,24 +252,110 @@ QString TImagen::salvar(const std::function<void(qint64 id)>& withRow)
 
 void TImagen::eliminar(qint64 i)
 {
-    // The image goes before the rows: with the rows gone first, another workstation could take
-    // the freed id, and this deletion would then remove that document's fresh image.
+    // The rows go first and the image only once they are committed: a refused or interrupted
+    // deletion leaves the document whole, and an image left without its row is an orphan that
+    // can be removed later, where a row without its image could not be mended.
     ImageStore* images = store();
     const bool withRows = images != nullptr && images->inCatalogue();
-    if (images != nullptr && !withRows) {
-        images->remove(i);
-    }
     const QString where = QStringLiteral("where id=") + formats::integer(i);
     const QString whereImage = QStringLiteral("where id_imagen=") + formats::integer(i);
     inTransaction(cons_.Database(), [&] {
-        if (withRows) {
-            images->remove(i);
-        }
         sql::run(cons_, {QStringLiteral("delete from SCAN0002"), where});
         borrarTexto(cons_, i);
         sql::run(cons_, {QStringLiteral("delete from SCAN0004"), whereImage});
         sql::run(cons_, {QStringLiteral("delete from SCAN0005"), whereImage});
+        ImportedFiles(cons_.Database()).forget(i);
+        if (withRows) {
+            images->remove(i); // rows of the catalogue: they go with the document's
+        }
+        faultPoint("eliminar-filas");
     });
+    faultPoint("eliminar-confirmado");
+    if (images == nullptr || withRows) {
+        return;
+    }
+    try {
+        removeUnclaimedImage(*images, i);
+    } catch (const std::exception& e) {
+        // The document is gone: what stays is an orphan image, told and left for later.
+        notifier().warning(QStringLiteral("El documento %1 se borró, pero su imagen quedó en el "
+                                          "almacén de imágenes (tramidocctl orphans --borrar la "
+                                          "quita): %2")
+                               .arg(formats::integer(i), QString::fromUtf8(e.what())));
+    }
+}
+
+bool TImagen::removeUnclaimedImage(ImageStore& images, qint64 i)
+{
+    // Once the rows are gone another workstation may take the id and write its own image under
+    // that name. The id is held by a row of this connection while the image goes (a document
+    // saving under it makes the insert wait or fail), and the row goes again before the commit.
+    const QString key = formats::integer(i);
+    const QStringList holder{QStringLiteral("select id from SCAN0002"),
+                             QStringLiteral("where id=") + key};
+    DBConn& db = cons_.Database();
+    db.BeginTransaction();
+    try {
+        std::optional<Error> refused;
+        try {
+            sql::run(cons_, {QStringLiteral("insert into SCAN0002 (id) values (") + key +
+                             QLatin1Char(')')});
+        } catch (const Error& e) {
+            refused = e;
+        }
+        if (refused) {
+            db.RollbackTransaction();
+            if (sql::oneValue(cons_, holder).has_value()) {
+                return false; // another document holds the id: the image is its own
+            }
+            throw *refused;
+        }
+        // Without the unique key (a catalogue whose ids repeat) the insert proves nothing.
+        if (sql::singleInteger(cons_, {QStringLiteral("select count(*) from SCAN0002"),
+                                       QStringLiteral("where id=") + key}) != 1) {
+            db.RollbackTransaction();
+            return false;
+        }
+        faultPoint("eliminar-imagen");
+        images.remove(i);
+        faultPoint("eliminar-imagen-quitada");
+        sql::run(cons_,
+                 {QStringLiteral("delete from SCAN0002"), QStringLiteral("where id=") + key});
+        db.EndTransaction();
+    } catch (...) {
+        if (db.inTransaction()) {
+            try {
+                db.RollbackTransaction();
+            } catch (const std::exception&) {
+                // The removal's failure is the one to report.
+            }
+        }
+        throw;
+    }
+    return true;
+}
+
+QList<qint64> TImagen::orphanImages()
+{
+    ImageStore* images = store();
+    if (images == nullptr) {
+        return {};
+    }
+    QList<qint64> orphans;
+    for (const qint64 stored : images->storedIds()) {
+        if (!sql::oneValue(cons_, {QStringLiteral("select id from SCAN0002"),
+                                   QStringLiteral("where id=") + formats::integer(stored)})
+                 .has_value()) {
+            orphans.append(stored);
+        }
+    }
+    return orphans;
+}
+
+bool TImagen::removeOrphanImage(qint64 i)
+{
+    ImageStore* images = store();
+    return images != nullptr && removeUnclaimedImage(*images, i);
 }
 
 bool TImagen::ExisteClave(qint64 ecID, int ecPais, const QDate& ecFecha, const QString& ecNombre,

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -41,8 +42,14 @@ public:
     // id 0 and leaves no row). `withRow` (may be empty) runs in the same transaction once the
     // row is written, with its id: what it writes commits with the document or not at all.
     QString salvar(const std::function<void(qint64 id)>& withRow = {});
-    // Deletes document `i`'s image file, then its rows.
+    // Deletes document `i`'s rows, then, once they are committed, its image file: a failure
+    // raises Error and leaves the document whole. An image that could not go afterwards stays
+    // as an orphan (told through the notifier), for `removeOrphanImage` to take later.
     void eliminar(qint64 i);
+    // The ids whose image the store holds without a document row.
+    QList<qint64> orphanImages();
+    // Removes the image of id `i` unless a document holds that id; false when one does.
+    bool removeOrphanImage(qint64 i);
     // Whether another document has the same country, date, number and type.
     bool ExisteClave(qint64 ecID, int ecPais, const QDate& ecFecha, const QString& ecNombre,
                      int ecTipo);
@@ -105,6 +112,8 @@ public:
 private:
     // The store of the configuration, made again only when the configuration names another.
     ImageStore* store();
+    // Removes id `i`'s image from `images` unless a document holds the id; false when one does.
+    bool removeUnclaimedImage(ImageStore& images, qint64 i);
 
     const Configuracion& config_;
     TImpQuery cons_;

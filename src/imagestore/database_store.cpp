@@ -99,4 +99,14 @@ void DatabaseStore::remove(qint64 id)
     database_store::borro_de_base(cons_, thumbnailFileName(id));
 }
 
+QList<qint64> DatabaseStore::storedIds()
+{
+    QList<qint64> ids;
+    sql::eachRow(cons_,
+                 {QStringLiteral("select distinct id from SCAN0006"),
+                  QStringLiteral("where tipo=0"), QStringLiteral("order by id")},
+                 [&ids](const TImpQuery& row) { ids.append(row.Fields(0).AsInteger()); });
+    return ids;
+}
+
 } // namespace tramidoc

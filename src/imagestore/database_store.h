@@ -43,6 +43,7 @@ public:
     }
     QByteArray bytes(qint64 id) override { return database_store::storedBytes(cons_, id); }
     void remove(qint64 id) override;
+    QList<qint64> storedIds() override;
     [[nodiscard]] bool inCatalogue() const override { return true; }
 
 private:

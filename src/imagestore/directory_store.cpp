@@ -3,9 +3,12 @@
 #include "common/error.h"
 #include "raster/page_loading.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace tramidoc {
 
@@ -39,6 +42,23 @@ QByteArray DirectoryStore::bytes(qint64 id)
 {
     QFile file(path(nombre_archivo_imagen(id)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<qint64> DirectoryStore::storedIds()
+{
+    const QDir directory(directory_);
+    if (!directory.exists()) {
+        throw Error(QStringLiteral("No existe la carpeta de imágenes \"") + directory_ +
+                    QLatin1Char('"'));
+    }
+    QList<qint64> ids;
+    for (const QString& name : directory.entryList({QStringLiteral("*.img")}, QDir::Files)) {
+        if (const std::optional<qint64> id = imageFileId(name)) {
+            ids.append(*id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 void DirectoryStore::remove(qint64 id)

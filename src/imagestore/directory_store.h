@@ -25,6 +25,7 @@ public:
     }
     QByteArray bytes(qint64 id) override;
     void remove(qint64 id) override;
+    QList<qint64> storedIds() override;
 
 private:
     QString directory_;

@@ -344,4 +344,29 @@ bool FtpClient::exists(const QString& name)
     return true;
 }
 
+QStringList FtpClient::names()
+{
+    QByteArray data;
+    tooLarge_ = false;
+    Download download{&data, settings_.maxDownload, &tooLarge_};
+    CURL* c = handle_->curl;
+    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeDownload);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
+    // An empty path ends in "/": the login directory's listing.
+    const int result = attempt(QString());
+    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 0L);
+    if (result != CURLE_OK) {
+        fail(QStringLiteral("No se pudo listar el servidor FTP ") + settings_.host);
+    }
+    QStringList listed;
+    for (const QByteArray& line : data.split('\n')) {
+        const QByteArray name = line.trimmed();
+        if (!name.isEmpty()) {
+            listed.append(QString::fromUtf8(name));
+        }
+    }
+    return listed;
+}
+
 } // namespace tramidoc

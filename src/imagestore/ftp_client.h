@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -49,6 +50,8 @@ public:
     void remove(const QString& name);
     // Whether the file is on the server; other failures raise.
     bool exists(const QString& name);
+    // The names of the files in the login directory.
+    QStringList names();
 
     // Asked, from the thread doing the work, at least once a second while an operation waits;
     // true gives the operation up as a failure. Empty: never given up.

@@ -4,6 +4,8 @@
 #include "imagestore/ftp_client.h"
 #include "raster/page_loading.h"
 
+#include <algorithm>
+
 namespace tramidoc {
 
 bool cargar_de_ftp(FtpClient& ftp, qint64 id, TPaginasImagen& paginas)
@@ -64,6 +66,18 @@ void FtpStore::remove(qint64 id)
     } catch (const Error&) {
         // Nothing relies on it being gone.
     }
+}
+
+QList<qint64> FtpStore::storedIds()
+{
+    QList<qint64> ids;
+    for (const QString& name : ftp_.names()) {
+        if (const std::optional<qint64> id = imageFileId(name)) {
+            ids.append(*id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 } // namespace tramidoc

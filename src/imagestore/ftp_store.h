@@ -24,6 +24,7 @@ public:
     }
     QByteArray bytes(qint64 id) override;
     void remove(qint64 id) override;
+    QList<qint64> storedIds() override;
 
 private:
     FtpClient& ftp_;

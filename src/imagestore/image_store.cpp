@@ -8,6 +8,7 @@
 #include "raster/tiff_codec.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace tramidoc {
 
@@ -19,6 +20,16 @@ QString nombre_archivo_imagen(qint64 id)
 QString thumbnailFileName(qint64 id)
 {
     return QStringLiteral("%1.imt").arg(id, 8, 10, QLatin1Char('0'));
+}
+
+std::optional<qint64> imageFileId(const QString& name)
+{
+    static const QRegularExpression kImageName(QStringLiteral("^([0-9]{8,18})\\.img$"));
+    const QRegularExpressionMatch match = kImageName.match(name);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return match.captured(1).toLongLong();
 }
 
 std::unique_ptr<ImageStore> makeImageStore(const Configuracion& config, TImpQuery& cons,

@@ -3,9 +3,11 @@
 #include "raster/document_pages.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tramidoc {
 
@@ -17,6 +19,8 @@ struct Configuracion;
 // ".img" (an id of more digits keeps them all); ".imt" is the legacy thumbnail.
 QString nombre_archivo_imagen(qint64 id);
 QString thumbnailFileName(qint64 id);
+// The id an image file's name stands for; none for any other name.
+std::optional<qint64> imageFileId(const QString& name);
 
 // Where the documents' image files live: an FTP server, a directory or the catalogue itself.
 class ImageStore {
@@ -34,6 +38,8 @@ public:
     virtual QByteArray bytes(qint64 id) = 0;
     // Removes the image and the legacy thumbnail; one that is already gone is no failure.
     virtual void remove(qint64 id) = 0;
+    // The ids whose image file the store holds, in increasing order.
+    virtual QList<qint64> storedIds() = 0;
     // Whether the store's writes are statements on the catalogue, and so join its transactions.
     [[nodiscard]] virtual bool inCatalogue() const { return false; }
 };

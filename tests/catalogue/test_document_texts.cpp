@@ -42,7 +42,11 @@ class TestDocumentTexts : public QObject, public test::EngineSuite {
                         const QString& numero = {})
     {
         __arbol arbol(*db_);
-        arbol.realizar_busqueda(tipo, numero, pais, {}, texto);
+        if (const Refusable<> searched = arbol.realizar_busqueda(tipo, numero, pais, {}, texto);
+            !searched) {
+            qWarning().noquote() << searched.error().text;
+            return {-1};
+        }
         QList<qint64> ids(arbol.Imagenes_busqueda.ids().begin(),
                           arbol.Imagenes_busqueda.ids().end());
         std::sort(ids.begin(), ids.end());
@@ -191,7 +195,6 @@ private slots:
         QTest::newRow("with country") << "exportacion" << 0 << 152 << "" << Ids{3};
         QTest::newRow("with number") << "exportacion" << 0 << 0 << "N-3" << Ids{3};
         QTest::newRow("criteria disagree") << "montevideo" << 3 << 0 << "" << Ids{};
-        QTest::newRow("no words: other criteria alone") << " ¿? " << 3 << 0 << "" << Ids{2, 5};
         // Words are never read as the engines' query syntax or as SQL.
         QTest::newRow("sql") << "peru'; delete from SCAN0002; --" << 0 << 0 << "" << Ids{};
         QTest::newRow("quote and or") << "' or '1'='1" << 0 << 0 << "" << Ids{};
@@ -227,6 +230,37 @@ private slots:
         oldWorkstationSaves(5, 3, QStringLiteral("N-5"), 604); // no text
         QCOMPARE(found(words, tipo, pais, numero), ids);
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("5"));
+    }
+
+    // Text with no word would set no condition at all: the search is refused, with or without
+    // other criteria, and the former results stay.
+    void aTextWithNoWordIsRefused_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<int>("tipo");
+        QTest::newRow("punctuation") << QStringLiteral(" ¿? ") << 0;
+        QTest::newRow("punctuation with a type") << QStringLiteral("¡…!") << 3;
+        QTest::newRow("wildcards") << QStringLiteral("%_*") << 0;
+        QTest::newRow("quotes and dashes") << QStringLiteral("\"--'\"") << 0;
+    }
+
+    void aTextWithNoWordIsRefused()
+    {
+        QFETCH(QString, words);
+        QFETCH(int, tipo);
+        createCatalogue(*db_, QString());
+        addDocument(1, 1, 858, QStringLiteral("Factura de exportación"));
+        addDocument(2, 3, 604, QStringLiteral("Certificado de origen"));
+        __arbol arbol(*db_);
+        QVERIFY(arbol.realizar_busqueda(0, {}, 0, {}, QStringLiteral("origen")));
+        const Refusable<> searched = arbol.realizar_busqueda(tipo, {}, 0, {}, words);
+        QVERIFY(!searched);
+        QCOMPARE(searched.error().text,
+                 QStringLiteral("El texto a buscar no tiene ninguna palabra: escriba al menos "
+                                "una letra o un número"));
+        QCOMPARE(QList<qint64>(arbol.Imagenes_busqueda.ids().begin(),
+                               arbol.Imagenes_busqueda.ids().end()),
+                 QList<qint64>{2});
     }
 
     void foldedWords_data()

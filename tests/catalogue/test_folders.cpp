@@ -173,6 +173,54 @@ private slots:
         QCOMPARE(arbol.Imagenes_busqueda.count(), 1);
     }
 
+    // A number is looked for as typed, anywhere in the stored number: "%" and "_" are letters of
+    // it, never the engine's wildcards, in a folder's list and in the search alike.
+    void numberFilterMatchesAsTyped_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("underscore") << QStringLiteral("A_1") << QStringList{QStringLiteral("A_1")};
+        QTest::newRow("percent alone")
+            << QStringLiteral("%") << QStringList{QStringLiteral("50%OFF")};
+        QTest::newRow("percent inside") << QStringLiteral("A%1") << QStringList{};
+        QTest::newRow("underscore alone")
+            << QStringLiteral("_") << QStringList{QStringLiteral("A_1")};
+        QTest::newRow("backslash") << QStringLiteral("C\\D") << QStringList{QStringLiteral("C\\D")};
+        QTest::newRow("part of a number")
+            << QStringLiteral("B1") << QStringList{QStringLiteral("AB1")};
+        QTest::newRow("whole number")
+            << QStringLiteral("AB1") << QStringList{QStringLiteral("AB1")};
+    }
+
+    void numberFilterMatchesAsTyped()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, expected);
+        TCarpetasScann carpetas(*db_);
+        const int folder = carpetas.agregar_carpeta(0, QStringLiteral("Números")).id;
+        __arbol arbol(*db_);
+        const QStringList stored{QStringLiteral("AB1"), QStringLiteral("A_1"),
+                                 QStringLiteral("50%OFF"), QStringLiteral("C\\D")};
+        TImpQuery q(*db_);
+        for (int i = 0; i < stored.size(); ++i) {
+            q.Close();
+            q.SQL() = QStringList{
+                QStringLiteral(
+                    "insert into SCAN0002 (id,DNA,tipo,numero,numero_img,fecha,pais,declarante,"
+                    "Enviado,Recibido,Importe) values "
+                    "(%1,0,1,:numero,'','20240101',858,0,'19000101','19000101',0)")
+                    .arg(i + 1)};
+            q.ParamByName(QStringLiteral("numero"), stored.at(i));
+            q.ExecSQL();
+            arbol.fileInFolder(i + 1, folder);
+        }
+        QStringList listed = numbers(arbol.cargo_imagenes_de_carpeta(folder, {}, filter, {}));
+        listed.sort();
+        QCOMPARE(listed, expected);
+        QVERIFY(arbol.realizar_busqueda(0, filter, 0));
+        QCOMPARE(arbol.Imagenes_busqueda.count(), static_cast<int>(expected.size()));
+    }
+
     void moveIntoAFolderThatHasTheImageKeepsBoth()
     {
         TCarpetasScann carpetas(*db_);

@@ -3,6 +3,7 @@
 #include "data/db_conn.h"
 #include "data/imp_query.h"
 #include "imagestore/image_store.h"
+#include "support/commit_cutting_relay.h"
 #include "support/ctl_installation.h"
 #include "support/engine_database.h"
 #include "support/statements.h"
@@ -45,6 +46,7 @@ class TestCtlConcurrentImports : public QObject {
 
     std::unique_ptr<test::EngineDatabases> engine_;
     QStringList switches_; // the catalogue's data source, for every command
+    QString alias_;
     std::unique_ptr<DBConn> db_;
     QString images_;
     QString page_;
@@ -74,6 +76,7 @@ private slots:
         // server engine the catalogue there, the reference data still the embedded one.
         const QString alias = test::installCtlCatalogue(*engine_);
         QVERIFY(!alias.isEmpty());
+        alias_ = alias;
         if (alias != QLatin1String("DBSCAN")) {
             switches_ << QStringLiteral("/ALIAS=") + alias;
         }
@@ -146,6 +149,31 @@ private slots:
             const QStringList files = QDir(images_).entryList(QDir::Files);
             QCOMPARE(QSet<QString>(files.begin(), files.end()), expectedFiles);
         }
+    }
+
+    // The link to the server goes right after it takes the import's COMMIT: the import says it
+    // succeeded, with its id, and the document is stored with its image.
+    void linkCutRightAfterTheCommit()
+    {
+        if (test::testEngine() != test::Engine::PostgreSql) {
+            QSKIP("a link to a PostgreSQL server");
+        }
+        test::CommitCuttingRelay relay(engine_->serverPort());
+        QVERIFY(relay.start());
+        const QString through = engine_->dataSourceAt(alias_, relay.port());
+        relay.cutAtNextCommit(test::CommitCuttingRelay::Cut::AfterCommit, "insert into SCAN0002");
+        const test::ProgramRun run = test::ctl(
+            {QStringLiteral("import"), page_, QStringLiteral("--tipo"), QStringLiteral("1"),
+             QStringLiteral("--numero"), QStringLiteral("CORTE-1"), QStringLiteral("--fecha"),
+             QStringLiteral("15/03/2024"), QStringLiteral("--pais"), QStringLiteral("858"),
+             QStringLiteral("/ALIAS=") + through});
+        QCOMPARE(relay.cuts(), 1);
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        const QString id =
+            test::scalar(*db_, QStringLiteral("select id from SCAN0002 where numero='CORTE-1'"));
+        QCOMPARE(run.out, id + QLatin1Char('\n'));
+        QVERIFY(
+            QFileInfo::exists(images_ + QLatin1Char('/') + nombre_archivo_imagen(id.toLongLong())));
     }
 
     // With the 32-bit edge taken, the next import takes the id after it where the column holds

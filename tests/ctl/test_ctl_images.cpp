@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
@@ -375,6 +376,18 @@ private slots:
         QCOMPARE(search({QStringLiteral("--texto"), QStringLiteral("peru"),
                          QStringLiteral("--tipo"), QStringLiteral("2")}),
                  QString());
+        // Punctuation alone holds no word: refused rather than finding everything.
+        QCOMPARE(search({QStringLiteral("--texto"), QStringLiteral("¿...?")}),
+                 QStringLiteral("error: error: El texto a buscar no tiene ninguna palabra: "
+                                "escriba al menos una letra o un número\n"));
+        // A number is looked for as typed.
+        QCOMPARE(search({QStringLiteral("--numero"), QStringLiteral("T_")}), QString());
+        QCOMPARE(search({QStringLiteral("--numero"), QStringLiteral("%")}), QString());
+        QCOMPARE(search({QStringLiteral("--numero"), QStringLiteral("-2")}), second);
+        QCOMPARE(ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
+                      QStringLiteral("--numero"), QStringLiteral("_")})
+                     .out,
+                 QString());
 
         QCOMPARE(ctl({QStringLiteral("delete"), QStringLiteral("1")}).code, 0);
         tramidoc::DBConn catalogue;
@@ -386,6 +399,105 @@ private slots:
         QCOMPARE(tramidoc::documentosSinTexto(cons, 10), QList<qint64>());
         QCOMPARE(tramidoc::leerTexto(cons, 2),
                  std::optional<QString>(QStringLiteral("Póliza de exportación")));
+    }
+
+    // The command killed at each moment of a deletion: the document is listed with its image
+    // or is gone, and an image left behind is an orphan that `orphans --borrar` removes.
+    void killedDeletionNeverLeavesARowWithoutItsImage_data()
+    {
+        QTest::addColumn<QByteArray>("point");
+        QTest::addColumn<bool>("documentStays");
+        QTest::addColumn<bool>("orphanLeft");
+        QTest::newRow("rows deleted, not committed")
+            << QByteArray("eliminar-filas") << true << false;
+        QTest::newRow("rows committed") << QByteArray("eliminar-confirmado") << false << true;
+        QTest::newRow("id held for the image") << QByteArray("eliminar-imagen") << false << true;
+        QTest::newRow("image removed, id still held")
+            << QByteArray("eliminar-imagen-quitada") << false << false;
+    }
+
+    void killedDeletionNeverLeavesARowWithoutItsImage()
+    {
+#ifndef TRAMIDOC_FAULT_POINTS
+        QSKIP("the kill points are in the test build only");
+#endif
+        QFETCH(QByteArray, point);
+        QFETCH(bool, documentStays);
+        QFETCH(bool, orphanLeft);
+        IsolatedEnvironment fresh;
+        {
+            tramidoc::DBConn catalogue;
+            installWith(fresh, {"K-1"}, catalogue);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
+        const QString image = fresh.path(QStringLiteral("data/tramidoc/imagenes/00000001.img"));
+        const QString tif = fresh.path(QStringLiteral("copia.tif"));
+        const QString orphan = QStringLiteral("1\t00000001.img\n");
+        const QStringList list{QStringLiteral("list"), QStringLiteral("--carpeta"),
+                               QStringLiteral("1")};
+        QVERIFY(QFile::exists(image));
+
+        fresh.setVariable("TRAMIDOC_FAULT_POINT", point);
+        const Run killed = ctl({QStringLiteral("delete"), QStringLiteral("1")});
+        fresh.setVariable("TRAMIDOC_FAULT_POINT", std::nullopt);
+        QVERIFY2(killed.crashed, qPrintable(killed.err));
+
+        const bool listed = ctl(list).out.contains(QStringLiteral("K-1"));
+        QCOMPARE(listed, documentStays);
+        QCOMPARE(QFile::exists(image), documentStays || orphanLeft);
+        QCOMPARE(ctl({QStringLiteral("export"), QStringLiteral("1"), tif}).code == 0,
+                 documentStays);
+        QCOMPARE(ctl({QStringLiteral("orphans")}).out, orphanLeft ? orphan : QString());
+
+        const Run cleaned = ctl({QStringLiteral("orphans"), QStringLiteral("--borrar")});
+        QCOMPARE(cleaned.code, 0);
+        QCOMPARE(cleaned.out, orphanLeft ? orphan : QString());
+        QCOMPARE(QFile::exists(image), documentStays);
+        QCOMPARE(ctl({QStringLiteral("orphans")}).out, QString());
+        if (documentStays) {
+            QCOMPARE(ctl({QStringLiteral("delete"), QStringLiteral("1")}).code, 0);
+            QVERIFY(!QFile::exists(image));
+        }
+        // No row was left holding the id: the next import takes it, with its image.
+        const QString bw = writePage(fresh.path(QStringLiteral("q.bmp")), QImage::Format_Mono);
+        const Run next =
+            ctl(QStringList{QStringLiteral("import"), bw} + entry(QStringLiteral("K-2")));
+        QCOMPARE(next.out, QStringLiteral("1\n"));
+        QCOMPARE(ctl(list).out, QStringLiteral("1\tK-2\t\t15/03/2024\tUruguay\n"));
+        QVERIFY(QFile::exists(image));
+    }
+
+    // A catalogue locked by another workstation refuses the deletion: the document stays whole.
+    void lockedCatalogueRefusesTheDeletion()
+    {
+        IsolatedEnvironment fresh;
+        tramidoc::DBConn catalogue;
+        installWith(fresh, {"L-1"}, catalogue);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QCOMPARE(ctl({QStringLiteral("config"), QStringLiteral("set"),
+                      QStringLiteral("BASEDATOS/ESPERA_BLOQUEO"), QStringLiteral("0")})
+                     .code,
+                 0);
+        const QString image = fresh.path(QStringLiteral("data/tramidoc/imagenes/00000001.img"));
+        tramidoc::TImpQuery cons(catalogue);
+        cons.SQL() = QStringList{QStringLiteral("begin exclusive")};
+        cons.ExecSQL();
+        const Run refused = ctl({QStringLiteral("delete"), QStringLiteral("1")});
+        cons.SQL() = QStringList{QStringLiteral("rollback")};
+        cons.ExecSQL();
+        QCOMPARE(refused.code, 1);
+        QVERIFY(QFile::exists(image));
+        QVERIFY(ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1")})
+                    .out.contains(QStringLiteral("L-1")));
+        QCOMPARE(ctl({QStringLiteral("export"), QStringLiteral("1"),
+                      fresh.path(QStringLiteral("copia.tif"))})
+                     .code,
+                 0);
+        QCOMPARE(ctl({QStringLiteral("orphans")}).out, QString());
     }
 
     void refusals_data()
@@ -810,13 +922,26 @@ private slots:
         const QString image =
             root + QStringLiteral("/%1.img").arg(id.toInt(), 8, 10, QLatin1Char('0'));
         QVERIFY(QFile::exists(image));
-        QCOMPARE(ctl({QStringLiteral("delete"), id}).code, 1);
+        // The document goes; its image stays as an orphan, told, until an account that may
+        // delete removes it.
+        const Run deleted = ctl({QStringLiteral("delete"), id});
+        QCOMPARE(deleted.code, 0);
+        QVERIFY2(deleted.err.contains(QStringLiteral("se borró, pero su imagen quedó")),
+                 qPrintable(deleted.err));
         QVERIFY(QFile::exists(image));
-        QVERIFY(listed().contains(QStringLiteral("FTP-2")));
-        QCOMPARE(set(QStringLiteral("CONFIGURACION/USERFTP"), QStringLiteral("scan")), 0);
-        QCOMPARE(ctl({QStringLiteral("delete"), id}).code, 0);
-        QVERIFY(!QFile::exists(image));
         QVERIFY(!listed().contains(QStringLiteral("FTP-2")));
+        const QString orphan =
+            id + QStringLiteral("\t") + QFileInfo(image).fileName() + QLatin1Char('\n');
+        QCOMPARE(ctl({QStringLiteral("orphans")}).out, orphan);
+        const Run kept = ctl({QStringLiteral("orphans"), QStringLiteral("--borrar")});
+        QCOMPARE(kept.code, 1);
+        QVERIFY(QFile::exists(image));
+        QCOMPARE(set(QStringLiteral("CONFIGURACION/USERFTP"), QStringLiteral("scan")), 0);
+        const Run removed = ctl({QStringLiteral("orphans"), QStringLiteral("--borrar")});
+        QCOMPARE(removed.code, 0);
+        QCOMPARE(removed.out, orphan);
+        QVERIFY(!QFile::exists(image));
+        QCOMPARE(ctl({QStringLiteral("orphans")}).out, QString());
 
         // The server is down: the import fails.
         server.stop();

@@ -12,10 +12,12 @@
 #include "imagestore/directory_store.h"
 #include "imagestore/ftp_client.h"
 #include "imagestore/image_store.h"
+#include "support/commit_cutting_relay.h"
 #include "support/engine_database.h"
 #include "support/fixed_clock.h"
 #include "support/ftp_server.h"
 #include "support/image_fixtures.h"
+#include "support/recording_notifier.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,7 +312,9 @@ private slots:
                  QStringList{nombre_archivo_imagen(imagen.id)});
     }
 
-    void deletionRemovesTheImageBeforeTheRows()
+    // The rows go before the image: an image the store will not give up stays as an orphan of
+    // a deleted document, never as the missing image of a listed one.
+    void deletionRemovesTheRowsBeforeTheImage()
     {
         const QString ftpRoot = useFtp();
         TImagen imagen(*db_, *config_);
@@ -321,20 +325,157 @@ private slots:
         const QString image = ftpRoot + QLatin1Char('/') + nombre_archivo_imagen(1);
         QVERIFY(QFile::exists(image));
 
-        // An account that may not delete: the image stays, and so do the rows that list it.
+        // An account that may not delete: the document goes, its image stays and is told.
         imagen.setFtpClient(ftpClient(test::FtpServer::kStoreOnlyUser));
-        QVERIFY_THROWS_EXCEPTION(Error, imagen.eliminar(1));
+        {
+            test::RecordingNotifier told;
+            imagen.eliminar(1);
+            const QStringList warnings =
+                told.texts(test::RecordingNotifier::Message::Kind::Warning);
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY2(warnings.first().startsWith(QStringLiteral(
+                         "El documento 1 se borró, pero su imagen quedó en el almacén")),
+                     qPrintable(warnings.first()));
+        }
         QVERIFY(QFile::exists(image));
-        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002 where id=1")),
-                 QStringLiteral("1"));
-        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0004 where id_imagen=1")),
-                 QStringLiteral("1"));
-
-        // An image already gone (no legacy thumbnail either) lets the rows go.
-        QVERIFY(QFile::remove(image));
-        imagen.eliminar(1);
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("0"));
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0004")), QStringLiteral("0"));
+        QCOMPARE(imagen.orphanImages(), QList<qint64>{1});
+        QVERIFY_THROWS_EXCEPTION(Error, imagen.removeOrphanImage(1));
+        QVERIFY(QFile::exists(image));
+
+        imagen.setFtpClient(ftpClient("scan"));
+        QVERIFY(imagen.removeOrphanImage(1));
+        QVERIFY(!QFile::exists(image));
+        QCOMPARE(imagen.orphanImages(), QList<qint64>{});
+        // The id was held only while the image went.
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("0"));
+    }
+
+    // An orphan's id that a new document took is that document's: its image is never removed.
+    void anOrphansIdTakenByANewDocumentKeepsItsImage_data()
+    {
+        QTest::addColumn<int>("store");
+        QTest::newRow("directory") << static_cast<int>(ImageStoreKind::Directory);
+        QTest::newRow("database") << static_cast<int>(ImageStoreKind::Database);
+    }
+
+    void anOrphansIdTakenByANewDocumentKeepsItsImage()
+    {
+        QFETCH(int, store);
+        config_->tipo_store = store;
+        config_->directorio = engine_->environment().path(QStringLiteral("tomada"));
+        QVERIFY(QDir().mkpath(config_->directorio));
+        TImagen imagen(*db_, *config_);
+        fill(imagen, QStringLiteral("N-1"), 1);
+        imagen.salvar();
+        const QByteArray first = imagen.storedImage(1);
+        // The deletion's process ended between its commit and the image's removal.
+        exec(QStringLiteral("delete from SCAN0002 where id=1"));
+        QCOMPARE(imagen.orphanImages(), QList<qint64>{1});
+
+        fill(imagen, QStringLiteral("N-2"), 2);
+        imagen.salvar();
+        QCOMPARE(imagen.id, qint64{1});
+        const QByteArray second = imagen.storedImage(1);
+        QVERIFY(second != first);
+        QCOMPARE(imagen.orphanImages(), QList<qint64>{});
+        QVERIFY(!imagen.removeOrphanImage(1));
+        QCOMPARE(imagen.storedImage(1), second);
+        QVERIFY(imagen.cargar_de_base(1));
+        QCOMPARE(imagen.Paginas.count(), 2);
+    }
+
+    // The catalogue refuses the deletion at its commit: the document stays, with its image.
+    void refusedDeletionKeepsTheImage_data()
+    {
+        QTest::addColumn<int>("store");
+        QTest::newRow("directory") << static_cast<int>(ImageStoreKind::Directory);
+        QTest::newRow("database") << static_cast<int>(ImageStoreKind::Database);
+    }
+
+    void refusedDeletionKeepsTheImage()
+    {
+        if (test::testEngine() == test::Engine::MariaDb) {
+            QSKIP("MariaDB checks no constraint at commit");
+        }
+        QFETCH(int, store);
+        config_->tipo_store = store;
+        TImagen imagen(*db_, *config_);
+        fill(imagen, QStringLiteral("B-1"), 1);
+        imagen.salvar();
+        const QByteArray stored = imagen.storedImage(1);
+        QVERIFY(!stored.isEmpty());
+        exec(QStringLiteral("create table PADRE (id integer primary key)"));
+        exec(QStringLiteral("create table HIJO (id integer references PADRE (id) "
+                            "deferrable initially deferred)"));
+        if (test::testEngine() == test::Engine::Sqlite) {
+            exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+            exec(QStringLiteral("create trigger RECHAZO after delete on SCAN0002 "
+                                "begin insert into HIJO (id) values (old.id); end"));
+        } else {
+            exec(QStringLiteral("create function rechazo() returns trigger language plpgsql as "
+                                "$$ begin insert into HIJO (id) values (old.id); return old; "
+                                "end $$"));
+            exec(QStringLiteral("create trigger RECHAZO after delete on SCAN0002 for each row "
+                                "execute function rechazo()"));
+        }
+        QVERIFY_THROWS_EXCEPTION(Error, imagen.eliminar(1));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")), QStringLiteral("1"));
+        QCOMPARE(imagen.storedImage(1), stored);
+        QVERIFY(imagen.cargar_de_base(1));
+        QCOMPARE(imagen.Paginas.count(), 1);
+    }
+
+    // The link to PostgreSQL goes at a new document's commit: once the server took the commit
+    // the save succeeded, with its image; a commit the server never got fails and leaves nothing.
+    void commitCutOnTheLink_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("after the server took it")
+            << static_cast<int>(test::CommitCuttingRelay::Cut::AfterCommit) << true;
+        QTest::newRow("before the server got it")
+            << static_cast<int>(test::CommitCuttingRelay::Cut::BeforeCommit) << false;
+    }
+
+    void commitCutOnTheLink()
+    {
+        if (test::testEngine() != test::Engine::PostgreSql) {
+            QSKIP("a link to a PostgreSQL server");
+        }
+        QFETCH(int, cut);
+        QFETCH(bool, saved);
+        config_->tipo_store = static_cast<int>(ImageStoreKind::Directory);
+        config_->directorio =
+            engine_->environment().path(QStringLiteral("corte-") + QString::number(cut));
+        QVERIFY(QDir().mkpath(config_->directorio));
+        test::CommitCuttingRelay relay(engine_->serverPort());
+        QVERIFY(relay.start());
+        auto relayed =
+            test::EngineDatabases::connectTo(engine_->dataSourceAt(db_->Alias(), relay.port()));
+        QVERIFY(relayed);
+        TImagen imagen(*relayed, *config_);
+        fill(imagen, QStringLiteral("C-1"), 2);
+        relay.cutAtNextCommit(static_cast<test::CommitCuttingRelay::Cut>(cut));
+        if (saved) {
+            imagen.salvar();
+            QCOMPARE(imagen.id, qint64{1});
+        } else {
+            QVERIFY_THROWS_EXCEPTION(Error, imagen.salvar());
+            QCOMPARE(imagen.id, qint64{0});
+        }
+        QCOMPARE(relay.cuts(), 1);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002")),
+                 saved ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(QDir(config_->directorio).entryList(QDir::Files),
+                 saved ? QStringList{nombre_archivo_imagen(1)} : QStringList{});
+        if (saved) {
+            TImagen other(*db_, *config_);
+            QVERIFY(other.cargar_de_base(1));
+            QCOMPARE(other.numero, QStringLiteral("C-1"));
+            QCOMPARE(other.Paginas.count(), 2);
+        }
     }
 
     void storeFollowsTheConfiguration()

@@ -252,6 +252,41 @@ private slots:
             qPrintable(log_.join(QLatin1Char('\n'))));
     }
 
+    // The document a file became is deleted and its id goes to the next import: the same file
+    // dropped again is a new document, not a duplicate of the unrelated one under that id.
+    void aDeletedDocumentsFileIsImportedAgain()
+    {
+        const QByteArray first = bmpPage(72, 56, 41);
+        writeFile(folder_ + QStringLiteral("/primero.bmp"), first);
+        auto watcher = intake();
+        const QList<qint64> imported = twoLooks(*watcher).imported;
+        QCOMPARE(imported.size(), 1);
+        {
+            auto session = test::sessionOn(test::EngineDatabases::connectTo(catalogueAlias_),
+                                           test::EngineDatabases::connectTo(referenceAlias_),
+                                           engine_->environment().path(QStringLiteral("imagenes")));
+            QVERIFY(session);
+            session->document().document.eliminar(imported.first());
+        }
+        QCOMPARE(test::scalar(*db_, QStringLiteral("select count(*) from SCAN0009 where "
+                                                   "id_imagen=") +
+                                        QString::number(imported.first())),
+                 QStringLiteral("0"));
+
+        writeFile(folder_ + QStringLiteral("/segundo.bmp"), bmpPage(72, 56, 42));
+        const QList<qint64> other = twoLooks(*watcher).imported;
+        QCOMPARE(other, imported); // the freed id, taken again
+
+        writeFile(folder_ + QStringLiteral("/primero-otra-vez.bmp"), first);
+        log_.clear();
+        const IntakePass again = twoLooks(*watcher);
+        QCOMPARE(again.duplicates, 0);
+        QCOMPARE(again.imported.size(), 1);
+        QVERIFY(again.imported.first() != imported.first());
+        QVERIFY2(!log_.join(QLatin1Char('\n')).contains(QStringLiteral("Duplicado")),
+                 qPrintable(log_.join(QLatin1Char('\n'))));
+    }
+
     // A document's fields come from the reading of its pages where they propose them, its text
     // is kept for the search, and the blank back of the sheet goes, named in the log.
     void aReadDocumentTakesItsProposalsAndLosesItsBlankBack()

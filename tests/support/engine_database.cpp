@@ -82,6 +82,29 @@ TDBParameters account(const QString& alias)
 
 } // namespace
 
+int EngineDatabases::serverPort() const
+{
+    return server_ ? server_->port() : mariadb_ ? mariadb_->port() : 0;
+}
+
+QString EngineDatabases::dataSourceAt(const QString& alias, int port)
+{
+    const bool postgres = engine_ == Engine::PostgreSql;
+    auto attributes = postgres ? server_->dataSourceAttributes() : mariadb_->dataSourceAttributes();
+    for (auto& [key, value] : attributes) {
+        if (key.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0) {
+            value = alias.toLower();
+        } else if (key.compare(QLatin1String("Port"), Qt::CaseInsensitive) == 0) {
+            value = QString::number(port);
+        }
+    }
+    const QString name = QStringLiteral("PRUEBA%1").arg(++count_);
+    sources_->addUser(
+        name, postgres ? QStringLiteral("PostgreSQL Unicode") : QStringLiteral("MariaDB Unicode"),
+        attributes);
+    return name;
+}
+
 bool EngineDatabases::connectFresh(DBConn& db)
 {
     const TDBParameters parameters = account(freshDataSource());

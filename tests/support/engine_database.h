@@ -31,6 +31,11 @@ public:
 
     // A new empty database registered as a user data source; its alias.
     QString freshDataSource();
+    // The loopback port of the process's server; 0 on SQLite.
+    [[nodiscard]] int serverPort() const;
+    // Another data source for the database of the server's data source `alias`, reached on
+    // loopback at `port` (a relay's); its alias.
+    QString dataSourceAt(const QString& alias, int port);
     // Connects `db` to a new empty database as "sysdba"; raises nothing, answers false.
     bool connectFresh(DBConn& db);
     // A connection as "sysdba" to the data source `alias`; null when it refuses.

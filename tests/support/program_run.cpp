@@ -18,6 +18,7 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments, cons
     ProgramRun run;
     if (process.waitForFinished(kTimeoutMs)) {
         run.code = process.exitCode();
+        run.crashed = process.exitStatus() == QProcess::CrashExit;
     } else {
         process.kill();
         process.waitForFinished();

@@ -7,7 +7,8 @@ namespace tramidoc::test {
 
 // What a program run by a test did.
 struct ProgramRun {
-    int code = -1; // -1 when it did not finish in time
+    int code = -1;        // -1 when it did not finish in time
+    bool crashed = false; // ended by a signal
     QString out;
     QString err;
 };

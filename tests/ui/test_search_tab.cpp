@@ -217,6 +217,10 @@ private slots:
         row("folder tab's number filter", "", "", "", "FA", "FA-150 FA-120 FA-100");
         row("both numbers", "", "12", "", "FA", "FA-120");
         row("nothing found", "", "ZZ", "", "", "");
+        // Typed as it is: no wildcard of the engine's.
+        row("underscore", "", "F_", "", "", "");
+        row("percent", "", "%", "", "", "");
+        row("folder tab's underscore", "", "", "", "_", "");
     }
 
     void search()
@@ -285,6 +289,25 @@ private slots:
         QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
         QCOMPARE(shownNumbers(*tab_->results()), found);
         QCOMPARE(fixture_.notes().errors(), QStringList());
+    }
+
+    // A text with no word would find everything: refused, saying why, the results kept.
+    void aTextWithNoWordIsRefused()
+    {
+        TImpQuery cons(fixture_.catalogue());
+        guardarTexto(cons, 1, QStringLiteral("Factura de exportación, Montevideo"));
+        auto* field = child<QLineEdit>("texto");
+        field->setFocus();
+        field->insert(QStringLiteral("exportación"));
+        QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+        QCOMPARE(shownNumbers(*tab_->results()), numbers("FA-100"));
+        field->clear();
+        field->insert(QStringLiteral("¿ … !"));
+        QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+        QCOMPARE(fixture_.notes().errors(),
+                 QStringList{QStringLiteral("El texto a buscar no tiene ninguna palabra: escriba "
+                                            "al menos una letra o un número")});
+        QCOMPARE(shownNumbers(*tab_->results()), numbers("FA-100"));
     }
 
     void enterSearchesAndShowsCountryNames()

@@ -4,6 +4,7 @@
 #include "catalogue/folder_contents.h"
 #include "catalogue/system_folders.h"
 #include "common/formats.h"
+#include "common/notifier.h"
 #include "reference/countries.h"
 #include "reference/document_types.h"
 #include "ui/images/image_list_commands.h"
@@ -169,8 +170,12 @@ void SearchTab::buscar()
         const int pais = paises_->currentIndex() > 0
                              ? references_.countries.doy_codigo(paises_->currentText())
                              : 0;
-        catalogue_.folderContents.realizar_busqueda(tipo, numero_->text(), pais, searchDate(),
-                                                    texto_->text());
+        if (const Refusable<> searched = catalogue_.folderContents.realizar_busqueda(
+                tipo, numero_->text(), pais, searchDate(), texto_->text());
+            !searched) {
+            notifier().error(searched.error().text);
+            return;
+        }
         showResults();
     });
 }
