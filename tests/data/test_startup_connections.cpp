@@ -99,8 +99,7 @@ private slots:
         QVERIFY(!result.BaseAduana);
         QCOMPARE(notifier.errors(),
                  QStringList{QStringLiteral("No se pudo conectar a base de datos de Imagenes\r"
-                                            "ODBC: \rADO Database: ") +
-                             cwd() + QStringLiteral("/tramidoc.mdb")});
+                                            "ODBC: \rNo se indicó la fuente de datos")});
     }
 
     void opensBothByAlias()
@@ -160,7 +159,10 @@ private slots:
         QCOMPARE(notifier.errors(),
                  QStringList{QStringLiteral("No se pudo conectar a base de datos de Aduana\r"
                                             "No se encuentra ") +
-                             cwd() + QStringLiteral("/dna.mdb")});
+                             cwd() +
+                             QStringLiteral("/dna.mdb\rODBC: NO_REGISTRADA\rLa fuente de datos no "
+                                            "está registrada; regístrela (tramidocctl init) o "
+                                            "compruebe su nombre")});
     }
 };
 
