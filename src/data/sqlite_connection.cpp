@@ -5,12 +5,16 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <limits>
@@ -34,19 +38,44 @@ struct StatementDeleter {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
+// Whether the disk of the database `file` (or the size a process may write) leaves no room for
+// another few pages: the engine tells a short write as an I/O error with no reason.
+bool noRoomBeside(const char* file)
+{
+    constexpr qint64 kRoom = qint64{64} * 1024;
+    const QString path = QFile::decodeName(file);
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &disk) == 0 &&
+        disk.f_bavail * disk.f_frsize < static_cast<unsigned long>(kRoom)) {
+        return true;
+    }
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return false;
+    }
+    const auto overLimit = [&](const char* suffix) {
+        const QFileInfo part(path + QLatin1String(suffix));
+        return part.exists() && part.size() + kRoom > static_cast<qint64>(limit.rlim_cur);
+    };
+    return std::ranges::any_of(std::array{"", "-wal", "-journal"}, overLimit);
+}
+
 [[noreturn]] void fail(sqlite3* db)
 {
     // A write refused for the size a process may write is the same want of room.
-    const bool full = sqlite3_errcode(db) == SQLITE_FULL ||
-                      (sqlite3_errcode(db) == SQLITE_IOERR &&
-                       system_messages::isNoSpace(sqlite3_system_errno(db)));
+    const char* file = sqlite3_db_filename(db, "main");
+    const bool named = file != nullptr && *file != '\0';
+    const bool full =
+        sqlite3_errcode(db) == SQLITE_FULL ||
+        (sqlite3_errcode(db) == SQLITE_IOERR &&
+         (system_messages::isNoSpace(sqlite3_system_errno(db)) ||
+          (sqlite3_extended_errcode(db) == SQLITE_IOERR_WRITE && named && noRoomBeside(file))));
     if (!full) {
         throw Error(QStringLiteral("HY000: ") + QString::fromUtf8(sqlite3_errmsg(db)));
     }
     // The engine does not say which disk; the person needs to know.
     QString text = QStringLiteral("HY000: ") + QString::fromUtf8(sqlite3_errstr(SQLITE_FULL));
-    const char* file = sqlite3_db_filename(db, "main");
-    if (file != nullptr && *file != '\0') {
+    if (named) {
         text += QStringLiteral(" (") + QFile::decodeName(file) + QLatin1Char(')');
     }
     throw Error(text);
