@@ -1,6 +1,7 @@
 #include "imagestore/directory_store.h"
 
 #include "common/error.h"
+#include "common/file_writing.h"
 #include "common/system_messages.h"
 #include "raster/page_loading.h"
 
@@ -9,34 +10,7 @@
 #include <QSaveFile>
 #include <QtGlobal>
 
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace tramidoc {
-
-namespace {
-
-// Writes all of `data` to `fd` and makes it reach the disk (where a full disk may only then be
-// found); 0, or the system's error number.
-int writeWhole(int fd, const QByteArray& data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t written =
-            ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        done += written;
-    }
-    return ::fdatasync(fd) == 0 ? 0 : errno;
-}
-
-} // namespace
 
 bool cargar_de_directorio(const QString& directorio, qint64 id, TPaginasImagen& paginas)
 {
@@ -67,7 +41,7 @@ void DirectoryStore::write(qint64 id, const QByteArray& tiff)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         throw failed(file.errorString());
     }
-    const int code = writeWhole(file.handle(), tiff);
+    const int code = writeWhole(file, tiff);
     if (code != 0) {
         file.cancelWriting();
         if (system_messages::isNoSpace(code)) {

@@ -211,6 +211,29 @@ private slots:
         QCOMPARE(QDir(folder).entryList({QStringLiteral("*.img")}, QDir::Files), QStringList{});
     }
 
+    // A document written out to a full disk: the export fails, saying why, and leaves no empty
+    // file that would pass for the document.
+    void exportToAFullDisk()
+    {
+        const QString page = writeSmallPage(env_->path(QStringLiteral("pagina.bmp")));
+        QCOMPARE(ctlOk(importArguments(page, QStringLiteral("A1"))).code, 0);
+        const QString folder = env_->path(QStringLiteral("salida_llena"));
+        const std::unique_ptr<SmallDisk> disk = SmallDisk::mount(folder, 64 * 1024);
+        if (!disk) {
+            QSKIP("a small file needs a disk of its own, which cannot be mounted here");
+        }
+        disk->fill();
+        const QString target = folder + QStringLiteral("/documento.tif");
+        const Run exported =
+            tramidoc::test::ctl({QStringLiteral("export"), QStringLiteral("1"), target});
+        QCOMPARE(exported.code, 1);
+        QCOMPARE(told(exported.err),
+                 QStringLiteral("error: No se pudo escribir el archivo \"") + target +
+                     QStringLiteral("\": no hay espacio en el disco; libere espacio y vuelva a "
+                                    "intentarlo"));
+        QVERIFY(!QFile::exists(target));
+    }
+
     // The catalogue's disk is full: what reads it goes on, what writes it says that the disk of
     // that catalogue has no room.
     void fullCatalogue()
