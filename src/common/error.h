@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <utility>
 
 namespace tramidoc {
 
@@ -14,10 +15,14 @@ public:
         : std::runtime_error(message.toStdString()), text_(message)
     {
     }
+    // With what the engine or the system said, which the person is not shown: for the log.
+    Error(const QString& message, QString detail) : Error(message) { detail_ = std::move(detail); }
     [[nodiscard]] const QString& message() const noexcept { return text_; }
+    [[nodiscard]] const QString& detail() const noexcept { return detail_; }
 
 private:
     QString text_;
+    QString detail_;
 };
 
 } // namespace tramidoc

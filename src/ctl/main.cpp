@@ -5,6 +5,7 @@
 #include "ctl/command_plugin.h"
 #include "ctl/command_registry.h"
 #include "ctl/local_file.h"
+#include "data/engine_messages.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -99,9 +100,10 @@ int main(int argc, char* argv[])
         } catch (const tramidoc::ctl::ExitRequest& request) {
             return request.code;
         } catch (const tramidoc::Error& e) {
-            tramidoc::notifier().error(e.message());
+            tramidoc::notifier().error(tramidoc::engine_messages::forPerson(e));
         } catch (const std::exception& e) {
-            tramidoc::notifier().error(QString::fromLocal8Bit(e.what()));
+            tramidoc::notifier().error(
+                tramidoc::engine_messages::forPerson(QString::fromLocal8Bit(e.what())));
         } catch (...) {
             tramidoc::notifier().error(QStringLiteral("error inesperado"));
         }

@@ -2,12 +2,14 @@
 
 #include "common/error.h"
 #include "data/data_sources.h"
+#include "data/engine_messages.h"
 #include "data/lock_wait.h"
 #include "data/odbc_connection.h"
 #include "data/query_timeout.h"
 #include "data/sqlite_connection.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace tramidoc {
 
@@ -40,6 +42,17 @@ TDBParameters DBConn::parameters() const
 
 bool DBConn::Connect(const TDBParameters& parameters, const QString& dbName)
 {
+    // A refused opening is this call's "false".
+    try {
+        open(parameters, dbName);
+    } catch (const Error&) {
+        return false;
+    }
+    return true;
+}
+
+void DBConn::open(const TDBParameters& parameters, const QString& dbName)
+{
     inTransaction_ = false;
     tipo_ = parameters.Tipo;
     const std::optional<QString> driver = parameters.Tipo == TDBAccess::BDParadox
@@ -57,36 +70,39 @@ bool DBConn::Connect(const TDBParameters& parameters, const QString& dbName)
 
     if (tipo_ != TDBAccess::BDAdo) {
         // The other kinds are never opened by the system.
-        return false;
+        throw Error(QStringLiteral("Este tipo de conexión no se abre"));
     }
     if (!parameters.Path.isEmpty()) {
         if (!QFileInfo(parameters.Path).isFile()) {
             closeHandle();
-            return false;
+            throw Error(QStringLiteral("No existe el archivo ") + parameters.Path);
         }
         if (!isAccessFile(parameters.Path)) {
             // A missing file is a failed connection, not a new empty database.
-            return openWith<sql::SqliteConnection>(
+            openWith<sql::SqliteConnection>(
                 [&](sql::SqliteConnection& c) { c.open(parameters.Path, false); });
+            return;
         }
-        return openOdbc(odbc::connectionAttribute(QStringLiteral("DRIVER"), kAccessDriver) +
-                        odbc::connectionAttribute(QStringLiteral("DBQ"), parameters.Path));
+        openOdbc(odbc::connectionAttribute(QStringLiteral("DRIVER"), kAccessDriver) +
+                 odbc::connectionAttribute(QStringLiteral("DBQ"), parameters.Path));
+        return;
     }
     if (parameters.Alias.isEmpty()) {
         closeHandle();
-        return false;
+        throw Error(QStringLiteral("No se indicó la fuente de datos"));
     }
     if (const auto file =
             driver ? data_sources::sqliteSource(parameters.Alias, *driver) : std::nullopt) {
-        return openWith<sql::SqliteConnection>(
+        openWith<sql::SqliteConnection>(
             [&](sql::SqliteConnection& c) { c.open(file->file, file->create); });
+        return;
     }
-    return openOdbc(odbc::connectionAttribute(QStringLiteral("DSN"), parameters.Alias) +
-                    odbc::connectionAttribute(QStringLiteral("UID"), parameters.Username) +
-                    odbc::connectionAttribute(QStringLiteral("PWD"), parameters.Password));
+    openOdbc(odbc::connectionAttribute(QStringLiteral("DSN"), parameters.Alias) +
+             odbc::connectionAttribute(QStringLiteral("UID"), parameters.Username) +
+             odbc::connectionAttribute(QStringLiteral("PWD"), parameters.Password));
 }
 
-template <typename T, typename Open> bool DBConn::openWith(Open open)
+template <typename T, typename Open> void DBConn::openWith(Open open)
 {
     auto* handle = dynamic_cast<T*>(adodb_.get());
     if (handle == nullptr) {
@@ -96,22 +112,18 @@ template <typename T, typename Open> bool DBConn::openWith(Open open)
     }
     handle->setQueryTimeout(query_timeout::seconds());
     handle->setLockWait(lock_wait::seconds());
-    // A refused opening is this call's "false"; its reason is not reported.
     try {
         open(*handle);
-    } catch (const Error&) {
-        return false;
+    } catch (const Error& e) {
+        throw Error(engine_messages::connectionFailure(e.message()), e.message());
     }
-    return true;
 }
 
-bool DBConn::openOdbc(QString connection)
+void DBConn::openOdbc(QString connection)
 {
-    const bool opened =
-        openWith<odbc::Connection>([&](odbc::Connection& c) { c.open(connection); });
     // The string holds the password.
-    connection.fill(QChar());
-    return opened;
+    const auto wipe = qScopeGuard([&connection] { connection.fill(QChar()); });
+    openWith<odbc::Connection>([&](odbc::Connection& c) { c.open(connection); });
 }
 
 void DBConn::closeHandle()

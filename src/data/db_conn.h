@@ -38,6 +38,9 @@ public:
     // Answers false, without raising, when the database refuses or the kind is one the
     // system never opens. The descriptive fields describe this attempt either way.
     bool Connect(const TDBParameters& parameters, const QString& dbName = {});
+    // The same, raising Error with why it could not open, in the person's words (the engine's
+    // own text goes to the log).
+    void open(const TDBParameters& parameters, const QString& dbName = {});
     [[nodiscard]] bool IsConnected() const;
     void DeConnect();
     // What the connection was opened from: another connection to the same database for work
@@ -70,8 +73,8 @@ public:
 
 private:
     // Opens `open` on a handle of kind T, the one of the last attempt when it is of that kind.
-    template <typename T, typename Open> bool openWith(Open open);
-    bool openOdbc(QString connection);
+    template <typename T, typename Open> void openWith(Open open);
+    void openOdbc(QString connection);
     void closeHandle();
 
     std::unique_ptr<sql::EngineConnection> adodb_;

@@ -2,6 +2,8 @@
 
 #include "common/error.h"
 
+#include <QRegularExpression>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -64,6 +66,26 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
                      QString::fromUtf8(reinterpret_cast<const char*>(message.data()));
     }
     return parts.join(QLatin1Char('\n'));
+}
+
+// `text` with the value of the connection string's PWD attribute, as written there and as
+// read, taken out.
+QString withoutPassword(QString text, const QString& connectionString)
+{
+    static const QRegularExpression kPassword(
+        QStringLiteral("(?:^|;)PWD=(\\{((?:[^}]|\\}\\})*)\\}|[^;]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (auto it = kPassword.globalMatch(connectionString); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString read = match.captured(2).isNull() ? match.captured(1) : match.captured(2);
+        read.replace(QLatin1String("}}"), QLatin1String("}"));
+        for (const QString& value : {match.captured(1), read}) {
+            if (!value.isEmpty()) {
+                text.replace(value, QStringLiteral("***"));
+            }
+        }
+    }
+    return text;
 }
 
 SQLHDBC asDbc(void* handle)
@@ -420,10 +442,8 @@ void Connection::open(const QString& connectionString)
     text.fill('\0');
     completed.fill(0);
     if (!SQL_SUCCEEDED(rc)) {
-        // Diagnostics are kept only as the SQLSTATE: some drivers repeat the connection
-        // string, password included, in their messages.
-        const QString full = diagnostics(SQL_HANDLE_DBC, dbc_);
-        throw Error(full.left(5));
+        // Some drivers repeat the connection string, password included, in their messages.
+        throw Error(withoutPassword(diagnostics(SQL_HANDLE_DBC, dbc_), connectionString));
     }
     open_ = true;
 

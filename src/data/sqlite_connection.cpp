@@ -1,15 +1,20 @@
 #include "data/sqlite_connection.h"
 
 #include "common/error.h"
+#include "common/system_messages.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <limits>
@@ -33,9 +38,47 @@ struct StatementDeleter {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
+// Whether the disk of the database `file` (or the size a process may write) leaves no room for
+// another few pages: the engine tells a short write as an I/O error with no reason.
+bool noRoomBeside(const char* file)
+{
+    constexpr qint64 kRoom = qint64{64} * 1024;
+    const QString path = QFile::decodeName(file);
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &disk) == 0 &&
+        disk.f_bavail * disk.f_frsize < static_cast<unsigned long>(kRoom)) {
+        return true;
+    }
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return false;
+    }
+    const auto overLimit = [&](const char* suffix) {
+        const QFileInfo part(path + QLatin1String(suffix));
+        return part.exists() && part.size() + kRoom > static_cast<qint64>(limit.rlim_cur);
+    };
+    return std::ranges::any_of(std::array{"", "-wal", "-journal"}, overLimit);
+}
+
 [[noreturn]] void fail(sqlite3* db)
 {
-    throw Error(QStringLiteral("HY000: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    // A write refused for the size a process may write is the same want of room.
+    const char* file = sqlite3_db_filename(db, "main");
+    const bool named = file != nullptr && *file != '\0';
+    const bool full =
+        sqlite3_errcode(db) == SQLITE_FULL ||
+        (sqlite3_errcode(db) == SQLITE_IOERR &&
+         (system_messages::isNoSpace(sqlite3_system_errno(db)) ||
+          (sqlite3_extended_errcode(db) == SQLITE_IOERR_WRITE && named && noRoomBeside(file))));
+    if (!full) {
+        throw Error(QStringLiteral("HY000: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    // The engine does not say which disk; the person needs to know.
+    QString text = QStringLiteral("HY000: ") + QString::fromUtf8(sqlite3_errstr(SQLITE_FULL));
+    if (named) {
+        text += QStringLiteral(" (") + QFile::decodeName(file) + QLatin1Char(')');
+    }
+    throw Error(text);
 }
 
 // The whole statement text has been read once only blanks and separators are left.
@@ -344,6 +387,37 @@ void SqliteConnection::open(const QString& path, bool create)
     dbmsName_ = QStringLiteral("SQLite");
     // A file that is not a database opens, as through the driver, and its first read fails.
     settle([this] { setUpSqlite(); });
+    if (!readsWithoutRoom()) {
+        return;
+    }
+    // The write-ahead log's index is a file beside the database that must grow before the first
+    // read; on a full disk it cannot. Holding the file alone keeps the index in memory, so that
+    // the catalogue can still be read (nobody can write it meanwhile anyway).
+    close();
+    sqlite3* alone = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &alone, flags, nullptr) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(alone));
+        sqlite3_close_v2(alone);
+        throw Error(QStringLiteral("HY000: ") + reason);
+    }
+    db_ = alone;
+    settle([this] {
+        execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+        setUpSqlite();
+        execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    });
+}
+
+bool SqliteConnection::readsWithoutRoom()
+{
+    const int rc =
+        sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        return false;
+    }
+    const int extended = sqlite3_extended_errcode(db_);
+    return extended == SQLITE_IOERR_SHMSIZE || extended == SQLITE_IOERR_SHMMAP ||
+           extended == SQLITE_FULL || system_messages::isNoSpace(sqlite3_system_errno(db_));
 }
 
 void SqliteConnection::close()

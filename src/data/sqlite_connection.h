@@ -32,6 +32,9 @@ public:
     void rollback() override;
 
 private:
+    // Whether the first read fails only for want of room on the disk.
+    bool readsWithoutRoom();
+
     sqlite3* db_ = nullptr;
 };
 

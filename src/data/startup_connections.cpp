@@ -1,8 +1,10 @@
 #include "data/startup_connections.h"
 
+#include "common/error.h"
 #include "common/notifier.h"
 #include "common/text_routines.h"
 #include "data/database_account.h"
+#include "data/engine_messages.h"
 
 #include <QDir>
 
@@ -49,10 +51,14 @@ StartupConnections connectDatabases(const StartupSwitches& switches, bool custom
     params.Username = database_account::user();
     params.Password = database_account::password();
     params.Alias = switches.catalogueAlias;
-    if (!result.BaseImagenes->Connect(params)) {
+    try {
+        result.BaseImagenes->open(params);
+    } catch (const Error& e) {
+        // The reason replaces the database file that the other platform would have tried.
+        engine_messages::log(e.detail());
         mensaje_error(QStringLiteral("No se pudo conectar a base de datos de Imagenes\r") +
                       QStringLiteral("ODBC: ") + switches.catalogueAlias + QStringLiteral("\r") +
-                      QStringLiteral("ADO Database: ") + folder + QStringLiteral("/tramidoc.mdb"));
+                      e.message());
         return result;
     }
 
@@ -63,7 +69,17 @@ StartupConnections connectDatabases(const StartupSwitches& switches, bool custom
     params.Username = database_account::user();
     params.Password = database_account::password();
     params.Alias = switches.customsAlias;
-    bool connected = result.BaseAduana->Connect(params);
+    // Why the named database refused, told after the fixed lines when every attempt fails.
+    QString reason;
+    QString detail;
+    bool connected = true;
+    try {
+        result.BaseAduana->open(params);
+    } catch (const Error& e) {
+        reason = e.message();
+        detail = e.detail();
+        connected = false;
+    }
     if (!connected) {
         params.Alias = QStringLiteral("DNA");
         connected = result.BaseAduana->Connect(params);
@@ -73,8 +89,11 @@ StartupConnections connectDatabases(const StartupSwitches& switches, bool custom
         connected = result.BaseAduana->Connect(params);
     }
     if (!connected) {
+        engine_messages::log(detail);
         mensaje_error(QStringLiteral("No se pudo conectar a base de datos de Aduana\r") +
-                      QStringLiteral("No se encuentra ") + folder + QStringLiteral("/dna.mdb"));
+                      QStringLiteral("No se encuentra ") + folder + QStringLiteral("/dna.mdb") +
+                      QStringLiteral("\rODBC: ") + switches.customsAlias + QStringLiteral("\r") +
+                      reason);
     }
     return result;
 }

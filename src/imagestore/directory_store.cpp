@@ -1,12 +1,15 @@
 #include "imagestore/directory_store.h"
 
 #include "common/error.h"
+#include "common/file_writing.h"
+#include "common/system_messages.h"
 #include "raster/page_loading.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtGlobal>
 
 #include <algorithm>
 
@@ -30,11 +33,30 @@ QString DirectoryStore::path(const QString& name) const
 void DirectoryStore::write(qint64 id, const QByteArray& tiff)
 {
     const QString target = path(nombre_archivo_imagen(id));
-    // Written beside and renamed over: a failed write keeps the former image.
+    const auto failed = [&](const QString& reason) {
+        return Error(QStringLiteral("No se pudo grabar la imagen \"") + target +
+                     QStringLiteral("\": ") + reason);
+    };
+    // Written beside and renamed over: a failed write keeps the former image. Unbuffered and
+    // through the descriptor, because Qt's buffer hides a failed write (the commit then puts an
+    // empty file in the image's place) and loses the system's reason.
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(tiff) != tiff.size() || !file.commit()) {
-        throw Error(QStringLiteral("No se pudo grabar la imagen \"") + target +
-                    QStringLiteral("\": ") + file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        throw failed(file.errorString());
+    }
+    const int code = writeWhole(file, tiff);
+    if (code != 0) {
+        file.cancelWriting();
+        if (system_messages::isNoSpace(code)) {
+            throw Error(QStringLiteral("No hay espacio en el disco de la carpeta de imágenes \"") +
+                            directory_ +
+                            QStringLiteral("\"; libere espacio en ese disco y vuelva a intentarlo"),
+                        qt_error_string(code));
+        }
+        throw failed(qt_error_string(code));
+    }
+    if (!file.commit()) {
+        throw failed(file.errorString());
     }
 }
 

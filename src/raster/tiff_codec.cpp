@@ -1,6 +1,7 @@
 #include "raster/tiff_codec.h"
 
 #include "common/error.h"
+#include "common/file_writing.h"
 #include "raster/binarization.h"
 #include "raster/image_limits.h"
 #include "raster/reader_errors.h"
@@ -803,7 +804,17 @@ void writePreservingDepth(const TPaginasImagen& pages, const QString& file)
 {
     const QByteArray data = writeDocument(pages, true);
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        throw Error(QStringLiteral("No se pudo escribir el archivo \"") + file +
+                    QStringLiteral("\": ") + out.errorString());
+    }
+    // Not through Qt's buffer, which hides a refused write and then puts an empty file in place.
+    if (const int code = writeWhole(out, data); code != 0) {
+        out.cancelWriting();
+        throw Error(QStringLiteral("No se pudo escribir el archivo \"") + file +
+                    QStringLiteral("\": ") + qt_error_string(code));
+    }
+    if (!out.commit()) {
         throw Error(QStringLiteral("No se pudo escribir el archivo \"") + file +
                     QStringLiteral("\": ") + out.errorString());
     }

@@ -46,8 +46,12 @@ void openFile(DBConn& db, const QString& file)
     }
     TDBParameters parameters;
     parameters.Path = file;
-    if (!db.Connect(parameters)) {
-        throw Error(QStringLiteral("No se pudo abrir la base de datos ") + file);
+    try {
+        db.open(parameters);
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("No se pudo abrir la base de datos ") + file +
+                        QLatin1Char('\r') + e.message(),
+                    e.detail());
     }
 }
 
@@ -128,8 +132,12 @@ EmbeddedDefaultReport setUpSharedCatalogue(const QString& alias, const QString& 
     parameters.Alias = alias;
     parameters.Username = database_account::user();
     parameters.Password = database_account::password();
-    if (!db.Connect(parameters)) {
-        throw Error(QStringLiteral("No se pudo conectar a la fuente de datos ") + alias);
+    try {
+        db.open(parameters);
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("No se pudo conectar a la fuente de datos ") + alias +
+                        QLatin1Char('\r') + e.message(),
+                    e.detail());
     }
     if (catalogueExists(db)) {
         report.lines.append(QStringLiteral("Catálogo: ya existe en ") + alias);

@@ -4,6 +4,7 @@
 #include "common/ftp_password.h"
 #include "common/notifier.h"
 #include "common/settings_store.h"
+#include "data/engine_messages.h"
 #include "session/database_naming.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ bool recordFolder(const QString& key, const QString& folder)
         salvo_ini({}, QStringLiteral("DIRECTORIOS"), key, folder);
         return true;
     } catch (const Error& e) {
-        errorOnce(e.message());
+        errorOnce(engine_messages::forPerson(e));
         return false;
     }
 }

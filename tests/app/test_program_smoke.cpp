@@ -56,6 +56,18 @@ bool fileHas(const QString& path, const QByteArray& text)
     return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
 }
 
+// Standard error without the log's lines (what the engine said, beside the message).
+QString withoutLog(const QString& err)
+{
+    QStringList kept;
+    for (const QString& line : err.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("tramidoc.motor: "))) {
+            kept << line;
+        }
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 class TestProgramSmoke : public QObject {
@@ -112,10 +124,15 @@ private slots:
         QTest::addColumn<bool>("unreachable");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("reason");
         QTest::newRow("registered, unreachable")
-            << true << QStringList{} << QStringLiteral("DBSCAN");
+            << true << QStringList{} << QStringLiteral("DBSCAN")
+            << QStringLiteral("No se pudo abrir el archivo de la base de datos; compruebe que "
+                              "exista y que tenga permiso para usarlo");
         QTest::newRow("chosen, missing")
-            << false << QStringList{QStringLiteral("/ALIAS=otro")} << QStringLiteral("OTRO");
+            << false << QStringList{QStringLiteral("/ALIAS=otro")} << QStringLiteral("OTRO")
+            << QStringLiteral("La fuente de datos no está registrada; regístrela (tramidocctl "
+                              "init) o compruebe su nombre");
     }
 
     void desktopProgramFailsOnItsDataSource()
@@ -123,6 +140,7 @@ private slots:
         QFETCH(bool, unreachable);
         QFETCH(QStringList, arguments);
         QFETCH(QString, alias);
+        QFETCH(QString, reason);
         PrivateUser user;
         if (unreachable) {
             user.sources.addSqlite(alias, user.env.path(QStringLiteral("no/such/folder/x.db")));
@@ -132,8 +150,8 @@ private slots:
         QVERIFY(program.waitForStarted());
         const QString message =
             QStringLiteral("tramidoc: No se pudo conectar a base de datos de Imagenes\n"
-                           "ODBC: %1\nADO Database: %2/tramidoc.mdb\n")
-                .arg(alias, user.env.path(QStringLiteral("work")));
+                           "ODBC: %1\n%2\n")
+                .arg(alias, reason);
         QByteArray shown;
         QTRY_VERIFY_WITH_TIMEOUT(
             (shown += program.readAllStandardError()).contains(message.toUtf8()), 20000);
@@ -211,15 +229,18 @@ private slots:
         QTest::newRow("no catalogue")
             << QStringList{QStringLiteral("ADUANA")} << QStringList{} << 1 << QString()
             << QStringLiteral("error: No se pudo conectar a base de datos de Imagenes\n"
-                              "ODBC: DBSCAN\nADO Database: %1/tramidoc.mdb\n");
+                              "ODBC: DBSCAN\nLa fuente de datos no está registrada; regístrela "
+                              "(tramidocctl init) o compruebe su nombre\n");
         QTest::newRow("alias without value")
             << both << QStringList{QStringLiteral("/ALIAS")} << 1 << QString()
             << QStringLiteral("error: No se pudo conectar a base de datos de Imagenes\n"
-                              "ODBC: \nADO Database: %1/tramidoc.mdb\n");
+                              "ODBC: \nNo se indicó la fuente de datos\n");
         QTest::newRow("no customs")
             << QStringList{QStringLiteral("DBSCAN")} << QStringList{} << 1 << QString()
             << QStringLiteral("error: No se pudo conectar a base de datos de Aduana\n"
-                              "No se encuentra %1/dna.mdb\n");
+                              "No se encuentra %1/dna.mdb\nODBC: ADUANA\nLa fuente de datos no "
+                              "está registrada; regístrela (tramidocctl init) o compruebe su "
+                              "nombre\n");
     }
 
     void companionOpensTheConnections()
@@ -237,7 +258,7 @@ private slots:
         ctl.start(QStringLiteral(TRAMIDOCCTL_EXE),
                   QStringList{QStringLiteral("connect")} + arguments);
         QVERIFY(ctl.waitForFinished(30000));
-        const QString err = QString::fromUtf8(ctl.readAllStandardError());
+        const QString err = withoutLog(QString::fromUtf8(ctl.readAllStandardError()));
         QCOMPARE(QString::fromUtf8(ctl.readAllStandardOutput()), output);
         QCOMPARE(ctl.exitCode(), exitCode);
         if (!message.isEmpty()) {
@@ -284,7 +305,7 @@ private slots:
                   {QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1")});
         QVERIFY(ctl.waitForFinished(30000));
         QCOMPARE(ctl.exitStatus(), QProcess::NormalExit);
-        const QString ctlErr = QString::fromUtf8(ctl.readAllStandardError());
+        const QString ctlErr = withoutLog(QString::fromUtf8(ctl.readAllStandardError()));
         QCOMPARE(ctl.exitCode(), 1);
         QVERIFY2(ctlErr.startsWith(QStringLiteral("error: ") + message), qPrintable(ctlErr));
         if (alias == QLatin1String("ADUANA")) {

@@ -1,11 +1,14 @@
 #include "common/secret_store.h"
 #include "data/startup_connections.h"
 #include "support/isolated_environment.h"
+#include "support/mariadb_server.h"
 #include "support/odbc_data_sources.h"
+#include "support/postgres_server.h"
 #include "support/recording_notifier.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -20,8 +23,33 @@ class TestStartupConnections : public QObject {
 
     std::unique_ptr<tramidoc::test::IsolatedEnvironment> env_;
     std::unique_ptr<tramidoc::test::OdbcDataSources> sources_;
+    std::unique_ptr<tramidoc::test::PostgresServer> postgres_;
+    std::unique_ptr<tramidoc::test::MariaDbServer> mariadb_;
+    int sourceCount_ = 0;
 
     QString cwd() const { return QDir::currentPath(); }
+
+    // The attributes of a data source on a server of `engine` started for the suite (once).
+    tramidoc::test::OdbcDataSources::Attributes serverAttributes(const QString& engine)
+    {
+        if (engine == QLatin1String("postgresql")) {
+            if (!postgres_) {
+                postgres_ =
+                    std::make_unique<tramidoc::test::PostgresServer>(QStringLiteral("quillwort"));
+                if (!postgres_->start()) {
+                    qFatal("PostgreSQL: %s", qPrintable(postgres_->error()));
+                }
+            }
+            return postgres_->dataSourceAttributes();
+        }
+        if (!mariadb_) {
+            mariadb_ = std::make_unique<tramidoc::test::MariaDbServer>(QStringLiteral("quillwort"));
+            if (!mariadb_->start()) {
+                qFatal("MariaDB: %s", qPrintable(mariadb_->error()));
+            }
+        }
+        return mariadb_->dataSourceAttributes();
+    }
 
 private slots:
     void initTestCase()
@@ -36,6 +64,8 @@ private slots:
 
     void cleanupTestCase()
     {
+        postgres_.reset();
+        mariadb_.reset();
         sources_.reset();
         env_.reset();
     }
@@ -99,8 +129,70 @@ private slots:
         QVERIFY(!result.BaseAduana);
         QCOMPARE(notifier.errors(),
                  QStringList{QStringLiteral("No se pudo conectar a base de datos de Imagenes\r"
-                                            "ODBC: \rADO Database: ") +
-                             cwd() + QStringLiteral("/tramidoc.mdb")});
+                                            "ODBC: \rNo se indicó la fuente de datos")});
+    }
+
+    // A catalogue on a server that refuses says why, in the person's words, after the line that
+    // names the catalogue.
+    void catalogueFailureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        const QString refused = QStringLiteral(
+            "El servidor de la base de datos rechazó el usuario o la contraseña; compruebe la "
+            "contraseña de la base de datos (tramidocctl config secret DBPASS)");
+        const QString reached = QStringLiteral("No se pudo llegar al servidor de la base de datos; "
+                                               "compruebe que esté en marcha y que la red llegue a "
+                                               "él");
+        const QString missing = QStringLiteral("La base de datos \"nada\" no existe en el "
+                                               "servidor; compruebe su nombre en la fuente de "
+                                               "datos");
+        for (const QString& engine : {QStringLiteral("postgresql"), QStringLiteral("mariadb")}) {
+            QTest::addRow("%s, wrong password", qPrintable(engine))
+                << engine << QStringLiteral("password") << refused;
+            QTest::addRow("%s, closed port", qPrintable(engine))
+                << engine << QStringLiteral("port") << reached;
+            QTest::addRow("%s, missing database", qPrintable(engine))
+                << engine << QStringLiteral("database") << missing;
+        }
+    }
+
+    void catalogueFailureSaysWhy()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        auto attributes = serverAttributes(engine);
+        for (auto& [key, value] : attributes) {
+            if (fault == QLatin1String("port") && key == QLatin1String("Port")) {
+                // A port that was free a moment ago: nothing listens there.
+                QTcpServer probe;
+                QVERIFY(probe.listen(QHostAddress::LocalHost));
+                value = QString::number(probe.serverPort());
+            } else if (fault == QLatin1String("database") && key == QLatin1String("Database")) {
+                value = QStringLiteral("nada");
+            }
+        }
+        const QString alias = QStringLiteral("SERVIDOR%1").arg(++sourceCount_);
+        sources_->addUser(alias,
+                          engine == QLatin1String("postgresql")
+                              ? QStringLiteral("PostgreSQL Unicode")
+                              : QStringLiteral("MariaDB Unicode"),
+                          attributes);
+        if (fault == QLatin1String("password")) {
+            tramidoc::secret_store::store(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"),
+                                          QStringLiteral("mala"));
+        }
+        tramidoc::test::RecordingNotifier notifier;
+        const StartupConnections result = tramidoc::connectDatabases(
+            tramidoc::readStartSwitches({QStringLiteral("/ALIAS=") + alias}));
+        tramidoc::secret_store::remove(QStringLiteral("Norvalia"), QStringLiteral("DBPASS"));
+        QVERIFY(!result.connected());
+        QCOMPARE(notifier.errors(),
+                 QStringList{QStringLiteral("No se pudo conectar a base de datos de Imagenes\r"
+                                            "ODBC: ") +
+                             alias + QLatin1Char('\r') + reason});
     }
 
     void opensBothByAlias()
@@ -160,7 +252,10 @@ private slots:
         QCOMPARE(notifier.errors(),
                  QStringList{QStringLiteral("No se pudo conectar a base de datos de Aduana\r"
                                             "No se encuentra ") +
-                             cwd() + QStringLiteral("/dna.mdb")});
+                             cwd() +
+                             QStringLiteral("/dna.mdb\rODBC: NO_REGISTRADA\rLa fuente de datos no "
+                                            "está registrada; regístrela (tramidocctl init) o "
+                                            "compruebe su nombre")});
     }
 };
 

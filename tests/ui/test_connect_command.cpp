@@ -3,9 +3,11 @@
 #include "support/recording_notifier.h"
 #include "ui/shared/connect_command.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace tramidoc;
 
@@ -67,6 +69,32 @@ private slots:
         QCOMPARE(notifier.errors(), QStringList{QStringLiteral("No existe la imagen")});
         emit sender.chosen(3);
         QCOMPARE(commands.ids, QList<qint64>{3});
+    }
+
+    // What the engine or the system said reaches the person as a sentence in Spanish.
+    void anEngineErrorIsShownInSpanish()
+    {
+        test::RecordingNotifier notifier;
+        Sender sender;
+        Sender other;
+        Commands commands;
+        ui::connectCommand(&sender, &Sender::chosen, &commands, [] {
+            throw Error(QStringLiteral("57P01: FATAL: terminating connection due to administrator "
+                                       "command\n08S01: server closed the connection"));
+        });
+        ui::connectCommand(&other, &Sender::chosen, &commands,
+                           [] { throw std::runtime_error("HY000: database is locked"); });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("57P01")));
+        emit sender.chosen(1);
+        QTest::ignoreMessage(QtWarningMsg, "HY000: database is locked");
+        emit other.chosen(1);
+        QCOMPARE(
+            notifier.errors(),
+            (QStringList{QStringLiteral("El servidor de la base de datos se reinició o se está "
+                                        "deteniendo; vuelva a intentarlo en unos momentos y, "
+                                        "si sigue, avise a quien administra el servidor"),
+                         QStringLiteral("La base de datos está ocupada por otro puesto; "
+                                        "vuelva a intentarlo en unos momentos")}));
     }
 
     void theConnectionEndsWithTheReceiver()

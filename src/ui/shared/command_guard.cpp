@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/notifier.h"
+#include "data/engine_messages.h"
 
 #include <exception>
 
@@ -13,9 +14,9 @@ bool runCommand(const std::function<void()>& command)
         command();
         return true;
     } catch (const Error& e) {
-        mensaje_error(e.message());
+        mensaje_error(engine_messages::forPerson(e));
     } catch (const std::exception& e) {
-        mensaje_error(QString::fromLocal8Bit(e.what()));
+        mensaje_error(engine_messages::forPerson(QString::fromLocal8Bit(e.what())));
     } catch (...) {
         mensaje_error(QStringLiteral("Error inesperado"));
     }
