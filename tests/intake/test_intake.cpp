@@ -33,7 +33,9 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace tramidoc;
 
@@ -162,7 +164,7 @@ class TestIntake : public QObject {
     QStringList log_;
     int cases_ = 0;
 
-    std::unique_ptr<Intake> intake()
+    std::unique_ptr<Intake> intake(const std::function<void()>& beforeOpening = {})
     {
         IntakeOptions options;
         options.folder = folder_;
@@ -170,7 +172,11 @@ class TestIntake : public QObject {
         options.log = [this](const QString& line) { log_ << line; };
         const QString images = engine_->environment().path(QStringLiteral("imagenes"));
         return std::make_unique<Intake>(
-            options, [catalogue = catalogueAlias_, reference = referenceAlias_, images] {
+            options,
+            [catalogue = catalogueAlias_, reference = referenceAlias_, images, beforeOpening] {
+                if (beforeOpening) {
+                    beforeOpening();
+                }
                 return test::sessionOn(test::EngineDatabases::connectTo(catalogue),
                                        test::EngineDatabases::connectTo(reference), images);
             });
@@ -580,6 +586,21 @@ private slots:
         QVERIFY2(
             unfiled.first().startsWith(QStringLiteral("Sin archivar: a-roto.pdf se queda en ")),
             qPrintable(unfiled.first()));
+    }
+
+    // Whatever a layer below raises reaches the watcher's event handler as Error, which it
+    // tells and goes on from: the next look imports the file.
+    void anyFailureOfALookIsAnError()
+    {
+        writeFile(folder_ + QStringLiteral("/tras-fallo.bmp"), bmpPage(64, 60, 50 + cases_ % 10));
+        int opened = 0;
+        auto watcher = intake([&opened] {
+            if (opened++ == 0) {
+                throw std::out_of_range("no such row");
+            }
+        });
+        QVERIFY_THROWS_EXCEPTION(Error, watcher->pass());
+        QCOMPARE(twoLooks(*watcher).imported.size(), 1);
     }
 
     // A save that keeps failing: the file waits, and each try takes the pages and text read the
