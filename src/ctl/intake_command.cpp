@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "common/formats.h"
 #include "common/notifier.h"
 #include "ctl/command_registry.h"
 #include "ctl/ctl_arguments.h"
@@ -9,13 +10,13 @@
 #include <QEventLoop>
 #include <QTextStream>
 
+#include <chrono>
+#include <exception>
+
 namespace tramidoc::ctl {
 
 namespace {
 
-// After a failed look (the catalogue away, the share gone) the next one waits this long, so
-// that a lasting fault is not retried in a tight loop.
-constexpr int kRetryDelayMs = 5000;
 // A settling file is looked at again just after its wait.
 constexpr int kAfterSettleMs = 100;
 
@@ -36,14 +37,29 @@ int watch(QStringList arguments)
     const int settleMs = static_cast<int>(options.settle.count());
     Intake intake(options, [switches] { return openSession(switches); });
     IntakeTrigger trigger(options.folder, intakeInterval());
+    // An event handler: nothing it raises may end the watch, which must go on.
     const auto look = [&] {
+        QString failure;
         try {
-            if (intake.pass().settling) {
+            const IntakePass pass = intake.pass();
+            trigger.succeeded();
+            if (pass.settling) {
                 trigger.soon(settleMs + kAfterSettleMs);
             }
+            return;
         } catch (const Error& e) {
-            notifier().error(e.message());
-            trigger.soon(kRetryDelayMs);
+            failure = e.message();
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            failure = QStringLiteral("Error inesperado en la carpeta de entrada");
+        }
+        const auto pause = std::chrono::duration_cast<std::chrono::seconds>(trigger.failed());
+        try {
+            notifier().error(failure + QStringLiteral(" (nuevo intento dentro de %1 s)")
+                                           .arg(formats::integer(pause.count())));
+        } catch (...) {
+            // Telling must not end the watch either.
         }
     };
     QEventLoop loop;

@@ -1,6 +1,7 @@
 #include "intake/claim_folder.h"
 
 #include "common/error.h"
+#include "common/file_names.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,7 +28,7 @@ const QString kBeat = QStringLiteral("latido");
 std::optional<std::chrono::nanoseconds> modified(const QString& path)
 {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+    if (::lstat(fileNameBytes(path).constData(), &info) != 0) {
         return std::nullopt;
     }
     return std::chrono::seconds(info.st_mtim.tv_sec) +
@@ -66,11 +67,9 @@ QString ClaimFolder::take(const QString& waiting)
 QStringList ClaimFolder::held() const
 {
     QStringList files;
-    const QDir dir(path_);
-    for (const QString& name : dir.entryList(
-             QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QString& name : entriesIn(path_)) {
         if (name != kBeat && !name.endsWith(QLatin1String(".tmp"))) {
-            files << dir.filePath(name);
+            files << path_ + QLatin1Char('/') + name;
         }
     }
     return files;
@@ -102,22 +101,20 @@ QStringList ClaimFolder::takeBackAbandoned(std::chrono::seconds abandonAfter)
         if (claim == path_ || !abandoned(claim, abandonAfter)) {
             continue;
         }
-        const QDir dir(claim);
-        for (const QString& file :
-             dir.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        for (const QString& file : entriesIn(claim)) {
             if (file == kBeat || file.endsWith(QLatin1String(".tmp"))) {
                 continue;
             }
-            const QString moved = take(dir.filePath(file));
+            const QString moved = take(claim + QLatin1Char('/') + file);
             if (!moved.isEmpty()) {
                 taken << moved;
             }
         }
         // Another watcher may be taking the same claim back: whatever it still holds stays
         // until one of them empties it.
-        for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden)) {
+        for (const QString& file : entriesIn(claim)) {
             if (file == kBeat || file.endsWith(QLatin1String(".tmp"))) {
-                QFile::remove(dir.filePath(file));
+                ::unlink(fileNameBytes(claim + QLatin1Char('/') + file).constData());
             }
         }
         QDir().rmdir(claim);

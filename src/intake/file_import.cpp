@@ -5,6 +5,7 @@
 #include "cleanup/proposed_removal.h"
 #include "common/clock.h"
 #include "common/error.h"
+#include "common/file_names.h"
 #include "common/notifier.h"
 #include "common/refusal.h"
 #include "document/document_record.h"
@@ -45,7 +46,7 @@ QString notRead(const QString& why)
 Refusable<ReadFile> readClaimed(const QString& path)
 {
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        ::open(fileNameBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP) {
             return refuse(QStringLiteral("Es un enlace simbólico"));
@@ -114,7 +115,8 @@ FileImport duplicate(qint64 id)
 
 } // namespace
 
-FileImport importClaimedFile(ProgramSession& session, const QString& path, const QString& name)
+FileImport importClaimedFile(ProgramSession& session, const QString& path, const QString& name,
+                             std::optional<KeptImport>& kept)
 {
     Refusable<ReadFile> file;
     try {
@@ -140,15 +142,27 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
     TImagen& record = session.document().document;
     record.inicializo();
     record.es_alta = true;
-    if (const Refusable<> read = readDocument(record, file->content, name); !read) {
-        return refused(read.error());
-    }
-    // The person is not there to take a blank page back: the file kept in procesados/ is.
-    const QList<int> blankPages = removeProposedPages(record.Paginas);
+    QList<int> blankPages;
     ReadingProposals proposals;
-    if (ConfigurationSettings::read().noLeer == 0) {
-        proposals = readNewDocument(record);
+    const bool pagesRead = !kept || kept->digest != digest;
+    if (!pagesRead) {
+        record.Paginas = std::move(kept->pages);
+        record.texto = kept->text;
+        blankPages = kept->blankPages;
+        proposals = kept->proposals;
+    } else {
+        if (const Refusable<> read = readDocument(record, file->content, name); !read) {
+            FileImport refusal = refused(read.error());
+            refusal.pagesRead = true;
+            return refusal;
+        }
+        // The person is not there to take a blank page back: the file kept in procesados/ is.
+        blankPages = removeProposedPages(record.Paginas);
+        if (ConfigurationSettings::read().noLeer == 0) {
+            proposals = readNewDocument(record);
+        }
     }
+    kept.reset();
     const DocumentEntry entry = intakeEntry(session, name, file->modified, proposals);
     const auto typeName = [&](int tipo) {
         return session.references().scanTypes.doy_nombre(tipo, config.viaRade());
@@ -159,11 +173,15 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
     if (const SaveCheck check =
             checkDocument(record, config, entry, typeName, knownCountry, {}, intakeChecks());
         !check) {
-        return refused(Refusal{check.error().text});
+        FileImport refusal = refused(Refusal{check.error().text});
+        refusal.pagesRead = pagesRead;
+        return refusal;
     }
     copyEntry(record, entry);
     // Nobody looked at what the reading proposed.
     record.porRevisar = true;
+    // Taken before the save, which may change the pages it stores.
+    KeptImport reading{digest, record.Paginas, record.texto, blankPages, proposals};
     try {
         record.salvar([&](qint64 id) { digests.record(digest, id, name, Clock::now()); });
     } catch (const std::exception& e) {
@@ -176,9 +194,14 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         } catch (const std::exception&) {
             // The save's failure is the one to tell.
         }
-        return retry(reason);
+        record.inicializo();
+        kept = std::move(reading);
+        FileImport again = retry(reason);
+        again.pagesRead = pagesRead;
+        return again;
     }
-    FileImport imported{FileImport::Outcome::Imported, record.id, {}, blankPages, record.fecha};
+    FileImport imported{
+        FileImport::Outcome::Imported, record.id, {}, blankPages, record.fecha, pagesRead};
     record.inicializo(); // the pages are not kept between files
     return imported;
 }

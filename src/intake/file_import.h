@@ -1,8 +1,13 @@
 #pragma once
 
+#include "raster/document_pages.h"
+#include "reading/proposals.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace tramidoc {
 
@@ -19,15 +24,29 @@ struct FileImport {
     Outcome outcome = Outcome::Refused;
     qint64 id = 0;
     QString reason;
-    QList<int> blankPages; // Imported: the pages removed as blank, numbered from 1
-    QDate fecha{};         // Imported: the document's date
+    QList<int> blankPages;  // Imported: the pages removed as blank, numbered from 1
+    QDate fecha{};          // Imported: the document's date
+    bool pagesRead = false; // its pages were read now, not taken from a former try
+};
+
+// What was read of a file (its pages after the import rules, its text, what its reading
+// proposes) whose save failed, kept so that the next try of the same content reads nothing again.
+struct KeptImport {
+    QString digest;
+    TPaginasImagen pages;
+    QString text;
+    QList<int> blankPages;
+    ReadingProposals proposals;
 };
 
 // Imports a claimed file as `tramidocctl import --proponer` does (the whole file read as a new
 // document with the import rules, the pages proposed blank removed, its text read unless
 // reading is off, the editor's checks as `intakeChecks` sets them, the record's save), the
 // fields chosen by `intakeEntry`, its content digest recorded in the save's own transaction.
-// `name` is the file's name as it arrived; `path` where the claim holds it now.
-FileImport importClaimedFile(ProgramSession& session, const QString& path, const QString& name);
+// `name` is the file's name as it arrived; `path` where the claim holds it now. A Retry after
+// the file was read leaves what was read in `kept`; a file of the same content takes it from
+// there instead of reading its pages again.
+FileImport importClaimedFile(ProgramSession& session, const QString& path, const QString& name,
+                             std::optional<KeptImport>& kept);
 
 } // namespace tramidoc

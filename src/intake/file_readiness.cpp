@@ -1,5 +1,7 @@
 #include "intake/file_readiness.h"
 
+#include "common/file_names.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace tramidoc {
 
@@ -42,7 +45,7 @@ namespace {
 // /proc: the answer where a lease cannot be asked for (a file of another owner).
 bool writerInProc(const QString& path)
 {
-    const QFileInfo target(path);
+    const QByteArray target = fileNameBytes(QFileInfo(path).absoluteFilePath());
     const QDir proc(QStringLiteral("/proc"));
     for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (pid.isEmpty() || !pid.at(0).isDigit()) {
@@ -50,7 +53,10 @@ bool writerInProc(const QString& path)
         }
         const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
         for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-            if (QFile::symLinkTarget(fds.filePath(fd)) != target.absoluteFilePath()) {
+            char link[PATH_MAX];
+            const ssize_t length =
+                ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), link, sizeof link);
+            if (length <= 0 || QByteArray(link, length) != target) {
                 continue;
             }
             QFile info(proc.filePath(pid + QStringLiteral("/fdinfo/") + fd));
@@ -76,7 +82,7 @@ bool writerInProc(const QString& path)
 bool heldByWriter(const QString& path)
 {
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        ::open(fileNameBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }

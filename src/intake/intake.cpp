@@ -3,6 +3,7 @@
 #include "catalogue/configuration.h"
 #include "catalogue/configuration_settings.h"
 #include "common/error.h"
+#include "common/file_names.h"
 #include "common/formats.h"
 #include "common/notifier.h"
 #include "intake/file_import.h"
@@ -45,7 +46,7 @@ constexpr auto kBeatEvery = std::chrono::seconds(30);
 std::optional<FileState> stateOf(const QString& path, mode_t* mode = nullptr)
 {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+    if (::lstat(fileNameBytes(path).constData(), &info) != 0) {
         return std::nullopt;
     }
     if (mode != nullptr) {
@@ -59,7 +60,7 @@ std::optional<FileState> stateOf(const QString& path, mode_t* mode = nullptr)
 // Appends one line with a single write, so that lines of several watchers never interleave.
 void appendLine(const QString& path, const QString& line)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
+    const int fd = ::open(fileNameBytes(path).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         return; // the log is a help, never a reason to stop
@@ -114,12 +115,14 @@ bool Intake::takesName(const QString& name)
 
 void Intake::log(const QString& text)
 {
+    // One entry, one line: a reason of several lines, or a name that slipped through, is escaped.
+    const QString shown = shownFileName(text);
     const QString line =
         formats::formatMoment(QDateTime::currentDateTime(), QStringLiteral("dd/mm/yyyy hh:nn:ss")) +
-        QLatin1Char(' ') + QSysInfo::machineHostName() + QStringLiteral(": ") + text;
+        QLatin1Char(' ') + QSysInfo::machineHostName() + QStringLiteral(": ") + shown;
     appendLine(folder_.path() + QLatin1Char('/') + kLogName, line);
     if (options_.log) {
-        options_.log(text);
+        options_.log(shown);
     }
 }
 
@@ -127,16 +130,26 @@ IntakePass Intake::pass()
 {
     IntakePass result;
     CollectedMessages told;
+    const auto tellCollected = [&] {
+        for (const QString& text : told.texts()) {
+            log(text);
+        }
+    };
     {
         // What the start-up and the readers tell would otherwise open a box per look.
         const CollectingScope collecting(told);
         try {
             look(result);
-        } catch (...) {
-            for (const QString& text : told.texts()) {
-                log(text);
-            }
+        } catch (const Error&) {
+            tellCollected();
             throw;
+        } catch (const std::exception& e) {
+            // Whatever a layer below raised, the caller (an event handler) hears it as Error.
+            tellCollected();
+            throw Error(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            tellCollected();
+            throw Error(QStringLiteral("Error inesperado en la carpeta de entrada"));
         }
     }
     for (const QString& text : told.texts()) {
@@ -148,10 +161,27 @@ IntakePass Intake::pass()
 void Intake::look(IntakePass& result)
 {
     folder_.prepare();
+    try {
+        lookWithSession(result);
+    } catch (...) {
+        // A lost connection (the server restarted, the network dropped) is opened again at the
+        // next look, which the caller puts off longer after each failure.
+        session_.reset();
+        catalogueLost_ = true;
+        throw;
+    }
+}
+
+void Intake::lookWithSession(IntakePass& result)
+{
     if (!session_) {
         session_ = open_();
         if (!session_) {
             throw Error(QStringLiteral("La carpeta de entrada no pudo conectar con el catálogo"));
+        }
+        if (catalogueLost_) {
+            catalogueLost_ = false;
+            log(QStringLiteral("Conexión con el catálogo restablecida"));
         }
     } else {
         // The import rules may have changed in the configuration dialog since the last look.
@@ -166,22 +196,28 @@ void Intake::look(IntakePass& result)
     QStringList taken = claim_.held();
     taken += claim_.takeBackAbandoned(options_.abandonAfter);
     for (const QString& claimed : taken) {
+        if (leftClaimed_.contains(claimed)) {
+            continue;
+        }
         const QString name = QFileInfo(claimed).fileName();
         finish(claimed, name, nullptr, result);
     }
 
-    const QDir dir(folder_.path());
     QSet<QString> present;
-    for (const QString& name : dir.entryList(
-             QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+    QSet<QString> listed;
+    for (const QString& name : entriesIn(folder_.path())) {
         if (name == kLogName || !takesName(name)) {
             continue;
         }
-        const QString path = dir.filePath(name);
+        const QString path = folder_.path() + QLatin1Char('/') + name;
+        listed.insert(path);
         mode_t mode = 0;
         const std::optional<FileState> state = stateOf(path, &mode);
         if (!state) {
             continue; // gone since the listing
+        }
+        if (S_ISDIR(mode)) {
+            continue; // a folder of its own, such as procesados/
         }
         if (!S_ISREG(mode)) {
             // A link is not followed (one leading out of the folder would import what the folder
@@ -189,10 +225,17 @@ void Intake::look(IntakePass& result)
             if (!skipped_.contains(name)) {
                 skipped_.insert(name);
                 log(QStringLiteral("Omitido: %1: %2")
-                        .arg(name, S_ISLNK(mode) ? QStringLiteral("es un enlace simbólico")
-                                                 : QStringLiteral("no es un archivo común")));
+                        .arg(shownFileName(name), S_ISLNK(mode)
+                                                      ? QStringLiteral("es un enlace simbólico")
+                                                      : QStringLiteral("no es un archivo común")));
             }
             continue;
+        }
+        if (const auto left = leftWaiting_.constFind(path); left != leftWaiting_.constEnd()) {
+            if (*left == *state) {
+                continue;
+            }
+            leftWaiting_.erase(left); // changed since: tried again
         }
         present.insert(path);
         if (!readiness_.ready(path, *state)) {
@@ -211,12 +254,15 @@ void Intake::look(IntakePass& result)
         }
     }
     readiness_.keepOnly(present);
+    for (auto it = leftWaiting_.begin(); it != leftWaiting_.end();) {
+        it = listed.contains(it.key()) ? std::next(it) : leftWaiting_.erase(it);
+    }
     result.settling = result.settling || readiness_.settling();
 }
 
-void Intake::putBack(const QString& claimed, const QString& name)
+QString Intake::putBack(const QString& claimed, const QString& name)
 {
-    moveWithoutReplacing(claimed, folder_.path(), name);
+    return moveWithoutReplacing(claimed, folder_.path(), name);
 }
 
 void Intake::finish(const QString& claimed, const QString& name, const FileState* settled,
@@ -234,35 +280,67 @@ void Intake::finish(const QString& claimed, const QString& name, const FileState
             return;
         }
     }
-    const FileImport done = importClaimedFile(*session_, claimed, name);
+    // The record and the document's number take the name as text; the claim keeps its bytes.
+    const FileImport done = importClaimedFile(*session_, claimed, readableFileName(name), kept_);
+    if (done.pagesRead) {
+        ++filesRead_;
+    }
+    const QString shown = shownFileName(name);
     switch (done.outcome) {
     case FileImport::Outcome::Imported:
-        moveWithoutReplacing(claimed, folder_.processed(), name);
         result.imported.append(done.id);
         if (done.fecha.isValid() && (!result.oldest.isValid() || done.fecha < result.oldest)) {
             result.oldest = done.fecha;
         }
-        log(QStringLiteral("Importado: %1, documento %2").arg(name, formats::integer(done.id)) +
+        log(QStringLiteral("Importado: %1, documento %2").arg(shown, formats::integer(done.id)) +
             blankPagesNote(done.blankPages));
+        file(claimed, name, folder_.processed(), std::nullopt);
         break;
     case FileImport::Outcome::Duplicate:
-        moveWithoutReplacing(claimed, folder_.processed(), name);
         ++result.duplicates;
         log(QStringLiteral("Duplicado: %1, ya es el documento %2")
-                .arg(name, formats::integer(done.id)));
+                .arg(shown, formats::integer(done.id)));
+        file(claimed, name, folder_.processed(), std::nullopt);
         break;
     case FileImport::Outcome::Refused:
-        moveWithReason(claimed, folder_.rejected(), name, done.reason);
-        ++result.refused;
-        log(QStringLiteral("Rechazado: %1: %2").arg(name, done.reason));
+        if (file(claimed, name, folder_.rejected(), done.reason)) {
+            ++result.refused;
+            log(QStringLiteral("Rechazado: %1: %2").arg(shown, done.reason));
+        }
         break;
     case FileImport::Outcome::Retry:
         putBack(claimed, name);
         result.settling = true;
-        log(QStringLiteral("Sin importar por ahora: %1: %2").arg(name, done.reason));
-        // A lost connection is opened again at the next look.
-        session_.reset();
+        log(QStringLiteral("Sin importar por ahora: %1: %2").arg(shown, done.reason));
         throw Error(done.reason);
+    }
+}
+
+bool Intake::file(const QString& claimed, const QString& name, const QString& folder,
+                  const std::optional<QString>& reason)
+{
+    try {
+        if (reason) {
+            moveWithReason(claimed, folder, name, *reason);
+        } else {
+            moveWithoutReplacing(claimed, folder, name);
+        }
+        return true;
+    } catch (const Error& e) { // the other files are filed
+        QString leftAt = claimed;
+        try {
+            leftAt = putBack(claimed, name);
+        } catch (const Error&) {
+            leftClaimed_.insert(claimed);
+        }
+        if (leftAt != claimed) {
+            if (const std::optional<FileState> state = stateOf(leftAt)) {
+                leftWaiting_.insert(leftAt, *state);
+            }
+        }
+        log(QStringLiteral("Sin archivar: %1 se queda en %2: %3")
+                .arg(shownFileName(name), shownFileName(QFileInfo(leftAt).path()), e.message()));
+        return false;
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "intake/claim_folder.h"
+#include "intake/file_import.h"
 #include "intake/file_readiness.h"
 #include "intake/intake_folder.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tramidoc {
 
@@ -65,13 +68,21 @@ public:
 
     // The names of the files the folder takes, by their ending.
     [[nodiscard]] static bool takesName(const QString& name);
+    // How many files' pages this watcher has read: a file whose save is tried again is read once.
+    [[nodiscard]] int filesRead() const { return filesRead_; }
 
 private:
     void look(IntakePass& result);
+    void lookWithSession(IntakePass& result);
     // Imports a claimed file and files it; `settled` is what the waiting file looked like.
     void finish(const QString& claimed, const QString& name, const FileState* settled,
                 IntakePass& result);
-    void putBack(const QString& claimed, const QString& name);
+    // Moves a claimed file back among the waiting ones; the path it landed at.
+    QString putBack(const QString& claimed, const QString& name);
+    // Moves a claimed file to `folder`; when it cannot be filed there, leaves it waiting, said
+    // once, so that the files after it go on. Answers whether it was filed.
+    bool file(const QString& claimed, const QString& name, const QString& folder,
+              const std::optional<QString>& reason);
     void log(const QString& text);
 
     IntakeOptions options_;
@@ -82,6 +93,13 @@ private:
     std::unique_ptr<ProgramSession> session_;
     std::chrono::steady_clock::time_point lastBeat_;
     QSet<QString> skipped_; // told once
+    // Files that could not be filed, left waiting (or in the claim, when even that failed) as
+    // they were when left: not taken again until they change.
+    QHash<QString, FileState> leftWaiting_;
+    QSet<QString> leftClaimed_;
+    std::optional<KeptImport> kept_;
+    int filesRead_ = 0;
+    bool catalogueLost_ = false; // a look failed on the catalogue: its return is told
 };
 
 } // namespace tramidoc

@@ -2,6 +2,7 @@
 // hostile files, claims left behind, a crash between the import and the filing, reused names.
 #include "catalogue/configuration_settings.h"
 #include "catalogue/schema_upgrades.h"
+#include "common/file_names.h"
 #include "common/settings_store.h"
 #include "data/db_conn.h"
 #include "intake/intake.h"
@@ -23,10 +24,18 @@
 #include <QSysInfo>
 #include <QTest>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace tramidoc;
 
@@ -73,6 +82,66 @@ void writeFile(const QString& path, const QByteArray& content)
     }
 }
 
+// The bytes of a name that is not UTF-8 as the folder lists it.
+QString rawName(const QByteArray& bytes)
+{
+    return fileNameFromBytes(bytes);
+}
+
+void writeRaw(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, content.constData(), content.size()) != content.size()) {
+        qFatal("cannot write %s", path.constData());
+    }
+    ::close(fd);
+}
+
+// This thread's rights on files those of "nobody" while it lives, so that a folder's mode holds
+// though the suite runs as root (the file system ids are the thread's own).
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser()
+    {
+        if (::geteuid() != 0) {
+            return;
+        }
+        const passwd* account = ::getpwnam("nobody");
+        if (account == nullptr) {
+            qFatal("no account nobody");
+        }
+        ::setfsgid(account->pw_gid);
+        ::setfsuid(account->pw_uid);
+        active_ = static_cast<uid_t>(::setfsuid(account->pw_uid)) == account->pw_uid;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (::geteuid() == 0) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(AsOrdinaryUser)
+    [[nodiscard]] bool active() const { return active_ || ::geteuid() != 0; }
+
+private:
+    bool active_ = false;
+};
+
+// The lines of the folder's own log.
+QStringList logLines(const QString& folder)
+{
+    QFile log(folder + QStringLiteral("/entrada.log"));
+    if (!log.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
 // A process number that no process has now.
 qint64 deadProcess()
 {
@@ -95,7 +164,7 @@ class TestIntake : public QObject {
     QStringList log_;
     int cases_ = 0;
 
-    std::unique_ptr<Intake> intake()
+    std::unique_ptr<Intake> intake(const std::function<void()>& beforeOpening = {})
     {
         IntakeOptions options;
         options.folder = folder_;
@@ -103,7 +172,11 @@ class TestIntake : public QObject {
         options.log = [this](const QString& line) { log_ << line; };
         const QString images = engine_->environment().path(QStringLiteral("imagenes"));
         return std::make_unique<Intake>(
-            options, [catalogue = catalogueAlias_, reference = referenceAlias_, images] {
+            options,
+            [catalogue = catalogueAlias_, reference = referenceAlias_, images, beforeOpening] {
+                if (beforeOpening) {
+                    beforeOpening();
+                }
                 return test::sessionOn(test::EngineDatabases::connectTo(catalogue),
                                        test::EngineDatabases::connectTo(reference), images);
             });
@@ -406,6 +479,202 @@ private slots:
                                                    "id_imagen=") +
                                         QString::number(imported.first())),
                  name);
+    }
+
+    // A name is taken as the bytes it is: one that is not UTF-8 is imported, filed under the same
+    // bytes and shown with U+FFFD; control characters in a name are shown escaped, so that no
+    // name breaks or forges a line of the log.
+    void oddNamesAreImportedAndShownOnOneLine_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Latin-1 ñ")
+            << QByteArray("factura_a\xF1o_2024.bmp") << QStringLiteral("factura_a\uFFFDo_2024.bmp");
+        QTest::newRow("cut UTF-8") << QByteArray("a\xC3.bmp") << QStringLiteral("a\uFFFD.bmp");
+        QTest::newRow("forged line")
+            << QByteArray("x\n01.01.2024 00:00:00 otra: Importado: y.bmp")
+            << QStringLiteral("x\\n01.01.2024 00:00:00 otra: Importado: y.bmp");
+        QTest::newRow("escape and tab")
+            << QByteArray("a\x1b[2J\tb\r.bmp") << QStringLiteral("a\\x1b[2J\\tb\\r.bmp");
+    }
+
+    void oddNamesAreImportedAndShownOnOneLine()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        writeRaw(fileNameBytes(folder_) + '/' + bytes, bmpPage(64, 40, 3 + cases_ % 50));
+        auto watcher = intake();
+        const QList<qint64> imported = twoLooks(*watcher).imported;
+        QCOMPARE(imported.size(), 1);
+        struct stat filed {};
+        const QByteArray filedPath = fileNameBytes(folder_) + "/procesados/" + bytes;
+        // Qt's own removal of the suite's folder would not find a name that is not UTF-8.
+        const auto removed = qScopeGuard([&] { ::unlink(filedPath.constData()); });
+        QCOMPARE(::lstat(filedPath.constData(), &filed), 0);
+        const QString line = QStringLiteral("Importado: %1, documento %2")
+                                 .arg(shown, QString::number(imported.first()));
+        QCOMPARE(log_, QStringList{line});
+        const QStringList lines = logLines(folder_);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().endsWith(QStringLiteral(": ") + line), qPrintable(lines.first()));
+        QCOMPARE(test::scalar(*db_, QStringLiteral("select archivo from SCAN0009 where "
+                                                   "id_imagen=") +
+                                        QString::number(imported.first())),
+                 readableFileName(rawName(bytes)));
+    }
+
+    // A refused file whose reason file would have too long a name: filed with the reason beside
+    // it under a shortened name, and the file after it is imported in the same look.
+    void aLongNameIsRefusedBesideAShortenedReason_data()
+    {
+        QTest::addColumn<bool>("takenAlready");
+        QTest::newRow("255 bytes") << false;
+        QTest::newRow("255 bytes, the name taken in rechazados/") << true;
+    }
+
+    void aLongNameIsRefusedBesideAShortenedReason()
+    {
+        QFETCH(bool, takenAlready);
+        const QString name = QString(120, QChar(0x00F1)) + QStringLiteral("abcdefghijk.pdf");
+        QCOMPARE(fileNameBytes(name).size(), 255);
+        if (takenAlready) {
+            QVERIFY(QDir().mkpath(folder_ + QStringLiteral("/rechazados")));
+            writeFile(folder_ + QStringLiteral("/rechazados/") + name, "before");
+        }
+        writeFile(folder_ + QLatin1Char('/') + name, "%PDF? no, only words\n");
+        writeFile(folder_ + QStringLiteral("/zz.bmp"), bmpPage(64, 44, 11 + cases_ % 40));
+        auto watcher = intake();
+        const IntakePass pass = twoLooks(*watcher);
+        QCOMPARE(pass.refused, 1);
+        QCOMPARE(pass.imported.size(), 1);
+        QVERIFY(!QFileInfo::exists(folder_ + QLatin1Char('/') + name));
+        QStringList reasons;
+        for (const QString& entry : QDir(folder_ + QStringLiteral("/rechazados")).entryList()) {
+            if (entry.endsWith(QLatin1String(".txt"))) {
+                QVERIFY2(fileNameBytes(entry).size() <= 255, qPrintable(entry));
+                QFile file(folder_ + QStringLiteral("/rechazados/") + entry);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                reasons << QString::fromUtf8(file.readAll());
+            }
+        }
+        QCOMPARE(reasons.size(), 1);
+        QVERIFY2(reasons.first().contains(QLatin1String("no es una imagen de un formato")),
+                 qPrintable(reasons.first()));
+    }
+
+    // rechazados/ not writable for the watcher's user: the refused file stays waiting with one
+    // line in the log, and the files after it are filed all the same, look after look.
+    void anUnwritableRejectedFolderBlocksOnlyItsFile()
+    {
+        const QByteArray content = bmpPage(64, 52, 30 + cases_ % 20);
+        writeFile(folder_ + QStringLiteral("/original.bmp"), content);
+        auto watcher = intake();
+        QCOMPARE(twoLooks(*watcher).imported.size(), 1);
+        // Refused and listed first, so that it would hold up the duplicate after it.
+        writeFile(folder_ + QStringLiteral("/a-roto.pdf"), "%PDF? no, only words\n");
+        writeFile(folder_ + QStringLiteral("/copia.bmp"), content);
+        log_.clear();
+        QVERIFY(watcher->pass().duplicates == 0); // sighted, not yet settled
+        const auto open = [](const QString& path, QFileDevice::Permissions rights) {
+            QVERIFY(QFile::setPermissions(path, rights));
+        };
+        const QFileDevice::Permissions all =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                  QFileDevice::ReadOther | QFileDevice::ExeOther;
+        const QString home = QFileInfo(QFileInfo(folder_).path()).filePath();
+        const QFileDevice::Permissions homeBefore = QFile::permissions(home);
+        open(home, homeBefore | QFileDevice::ExeOther);
+        open(folder_, all);
+        for (const QString& sub : {QStringLiteral("procesados"), QStringLiteral("en_curso")}) {
+            open(folder_ + QLatin1Char('/') + sub, all);
+        }
+        for (const QString& claim : QDir(folder_ + QStringLiteral("/en_curso"))
+                                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            open(folder_ + QStringLiteral("/en_curso/") + claim, all);
+        }
+        open(folder_ + QStringLiteral("/rechazados"), readOnly);
+        const auto restored = qScopeGuard([&] {
+            QFile::setPermissions(home, homeBefore);
+            QFile::setPermissions(folder_ + QStringLiteral("/rechazados"), all);
+        });
+        IntakePass second;
+        IntakePass third;
+        {
+            const AsOrdinaryUser ordinary;
+            QVERIFY(ordinary.active());
+            second = watcher->pass();
+            third = watcher->pass();
+        }
+        QCOMPARE(second.duplicates, 1);
+        QCOMPARE(second.refused + third.refused, 0);
+        QVERIFY(QFileInfo::exists(folder_ + QStringLiteral("/procesados/copia.bmp")));
+        QVERIFY(QFileInfo::exists(folder_ + QStringLiteral("/a-roto.pdf")));
+        QStringList unfiled;
+        for (const QString& line : log_) {
+            if (line.contains(QLatin1String("a-roto.pdf"))) {
+                unfiled << line;
+            }
+        }
+        QCOMPARE(unfiled.size(), 1);
+        QVERIFY2(
+            unfiled.first().startsWith(QStringLiteral("Sin archivar: a-roto.pdf se queda en ")),
+            qPrintable(unfiled.first()));
+    }
+
+    // Whatever a layer below raises reaches the watcher's event handler as Error, which it
+    // tells and goes on from: the next look imports the file.
+    void anyFailureOfALookIsAnError()
+    {
+        writeFile(folder_ + QStringLiteral("/tras-fallo.bmp"), bmpPage(64, 60, 50 + cases_ % 10));
+        int opened = 0;
+        auto watcher = intake([&opened] {
+            if (opened++ == 0) {
+                throw std::out_of_range("no such row");
+            }
+        });
+        QVERIFY_THROWS_EXCEPTION(Error, watcher->pass());
+        QCOMPARE(twoLooks(*watcher).imported.size(), 1);
+    }
+
+    // A save that keeps failing: the file waits, and each try takes the pages and text read the
+    // first time; once the catalogue takes it, the document is made of them.
+    void aRetriedFileIsReadOnce()
+    {
+        test::exec(*db_, QStringLiteral("create trigger sin_altas before insert on SCAN0002 "
+                                        "begin select raise(abort, 'catálogo averiado'); end"));
+        const auto dropped = qScopeGuard(
+            [&] { test::exec(*db_, QStringLiteral("drop trigger if exists sin_altas")); });
+        writeFile(folder_ + QStringLiteral("/reintento.bmp"), bmpPage(64, 56, 40 + cases_ % 20));
+        const qint64 before = documents();
+        auto watcher = intake();
+        int failures = 0;
+        QList<qint64> imported;
+        for (int look = 0; look < 8 && imported.isEmpty(); ++look) {
+            if (failures == 3) {
+                test::exec(*db_, QStringLiteral("drop trigger if exists sin_altas"));
+            }
+            try {
+                imported += watcher->pass().imported;
+            } catch (const Error& e) {
+                QVERIFY2(e.message().contains(QStringLiteral("catálogo averiado")),
+                         qPrintable(e.message()));
+                ++failures;
+            }
+        }
+        QCOMPARE(failures, 3);
+        QCOMPARE(imported.size(), 1);
+        QCOMPARE(documents(), before + 1);
+        QCOMPARE(watcher->filesRead(), 1);
+        QCOMPARE(std::count_if(log_.begin(), log_.end(),
+                               [](const QString& line) {
+                                   return line.startsWith(
+                                       QStringLiteral("Sin importar por ahora: reintento.bmp: "));
+                               }),
+                 3);
     }
 
     // A scanner that reuses its names: a second file of the same name is a document of its own

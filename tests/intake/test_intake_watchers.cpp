@@ -9,15 +9,20 @@
 #include "support/statements.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <memory>
 #include <vector>
@@ -38,8 +43,9 @@ constexpr int kDotsPerMeter200Dpi = 7874;
 constexpr int kSettleMs = 300;
 constexpr int kWriterPauseMs = 700;
 constexpr int kWriterChunks = 3;
-// Only a hang guard.
+// Only hang guards.
 constexpr qint64 kDrainLimitMs = 240000;
+constexpr int kReconnectLimitMs = 90000;
 
 QString digestOf(const QByteArray& content)
 {
@@ -157,6 +163,52 @@ Batch makeBatch(const QString& scratch, quint32 firstSeed)
     return batch;
 }
 
+// A PDF of `pages` A4 pages, each a full-page scan of busy grey, which the import takes some
+// seconds over.
+QByteArray busyPdf(int pages)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setResolution(200);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&pdf);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0) {
+            pdf.newPage();
+        }
+        painter.drawImage(QPoint(0, 0),
+                          test::busyPage(1600, 2200, QImage::Format_RGB32, 77 + page));
+    }
+    painter.end();
+    return data;
+}
+
+// The moments of the log lines of `folder` that start with `entry` (after host and colon).
+QList<QDateTime> loggedAt(const QString& folder, const QString& entry)
+{
+    QList<QDateTime> moments;
+    QFile log(folder + QStringLiteral("/entrada.log"));
+    if (!log.open(QIODevice::ReadOnly)) {
+        return moments;
+    }
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(QStringLiteral(": ") + entry);
+        if (at > 0) {
+            moments << QDateTime::fromString(line.left(19), QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        }
+    }
+    return moments;
+}
+
+QString logOf(const QString& folder)
+{
+    QFile log(folder + QStringLiteral("/entrada.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
 QSet<QString> namesIn(const QString& folder)
 {
     QSet<QString> names;
@@ -177,13 +229,38 @@ class TestIntakeWatchers : public QObject {
     QStringList switches_;
     std::unique_ptr<DBConn> db_;
     QString scratch_;
+    QString alias_;
     quint32 seed_ = 1000;
+
+    // Makes every new document's save fail, as a catalogue with a lasting fault does, or ends
+    // that fault.
+    void failSaves(bool failing) const
+    {
+        const bool postgres = test::EngineDatabases::product() == QLatin1String("POSTGRESQL");
+        if (!failing && postgres) {
+            test::exec(*db_, QStringLiteral("drop trigger if exists sin_altas on SCAN0002"));
+            test::exec(*db_, QStringLiteral("drop function if exists sin_altas()"));
+        } else if (!failing) {
+            test::exec(*db_, QStringLiteral("drop trigger if exists sin_altas"));
+        } else if (postgres) {
+            test::exec(*db_, QStringLiteral("create function sin_altas() returns trigger "
+                                            "language plpgsql as $$ begin raise exception "
+                                            "'catalogo averiado'; end $$"));
+            test::exec(*db_, QStringLiteral("create trigger sin_altas before insert on SCAN0002 "
+                                            "for each row execute function sin_altas()"));
+        } else {
+            test::exec(*db_, QStringLiteral("create trigger sin_altas before insert on SCAN0002 "
+                                            "begin select raise(abort, 'catalogo averiado'); end"));
+        }
+    }
 
     std::unique_ptr<QProcess> startWatcher(const QString& folder) const
     {
         auto watcher = std::make_unique<QProcess>();
         watcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         watcher->setStandardOutputFile(QProcess::nullDevice());
+        // A suite that dies leaves no watcher behind.
+        watcher->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         watcher->start(QStringLiteral(TRAMIDOCCTL_EXE),
                        QStringList{QStringLiteral("watch"), folder} + switches_);
         if (!watcher->waitForStarted()) {
@@ -334,6 +411,7 @@ private slots:
                                            QByteArray::number(kSettleMs));
         const QString alias = test::installCtlCatalogue(*engine_);
         QVERIFY(!alias.isEmpty());
+        alias_ = alias;
         if (alias != QLatin1String("DBSCAN")) {
             switches_ << QStringLiteral("/ALIAS=") + alias;
         }
@@ -373,6 +451,100 @@ private slots:
         verify(folder, batch, before, digestsBefore);
         kill(*first);
         kill(*second);
+    }
+
+    // A save that keeps failing is tried again after a pause that grows, though the folder keeps
+    // changing meanwhile (each change used to bring a new try at once); once the catalogue takes
+    // it again, the file is imported.
+    void aLastingFaultIsTriedAfterGrowingPauses()
+    {
+        const QString folder = freshFolder(QStringLiteral("entrada-averia"));
+        failSaves(true);
+        const auto ended = qScopeGuard([this] { failSaves(false); });
+        const auto watcher = startWatcher(folder);
+        QString extension;
+        const QByteArray content = goodFile(seed_ += 1001, extension);
+        const QString name = QStringLiteral("espera.") + extension;
+        writeFile(folder + QLatin1Char('/') + name, content);
+        const QString attempt = QStringLiteral("Sin importar por ahora: ") + name;
+        QElapsedTimer guard;
+        guard.start();
+        int pokes = 0;
+        while (loggedAt(folder, attempt).size() < 3 && guard.elapsed() < kDrainLimitMs) {
+            writeFile(folder + QStringLiteral("/.toque-%1").arg(++pokes % 2), "x");
+            QTest::qWait(300);
+        }
+        const QList<QDateTime> attempts = loggedAt(folder, attempt);
+        QVERIFY2(attempts.size() >= 3, qPrintable(logOf(folder)));
+        // The log tells the seconds only: a pause of 5 s shows as 4 at least, one of 10 as 9.
+        const qint64 first = attempts.at(0).secsTo(attempts.at(1));
+        const qint64 second = attempts.at(1).secsTo(attempts.at(2));
+        QVERIFY2(first >= 4 && second >= 9 && second > first, qPrintable(logOf(folder)));
+        failSaves(false);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/procesados/") + name),
+                                 kDrainLimitMs);
+        QCOMPARE(watcher->state(), QProcess::Running);
+        kill(*watcher);
+    }
+
+    // The suite's PostgreSQL server restarted under an idle watcher and under one importing a
+    // file: the watcher stays up, opens its connection again, says so, and imports what arrives.
+    void aRestartedServerIsReachedAgain_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("idle") << false;
+        QTest::newRow("busy") << true;
+    }
+
+    void aRestartedServerIsReachedAgain()
+    {
+        QFETCH(bool, busy);
+        test::PostgresServer* server = engine_->postgres();
+        if (server == nullptr) {
+            QSKIP("a server of the suite's own to restart runs on PostgreSQL only");
+        }
+        const QString folder = freshFolder(busy ? QStringLiteral("entrada-reinicio-ocupado")
+                                                : QStringLiteral("entrada-reinicio"));
+        const auto watcher = startWatcher(folder);
+        QString extension;
+        const QByteArray first = goodFile(seed_ += 1001, extension);
+        const QString before = QStringLiteral("antes.") + extension;
+        writeFile(folder + QLatin1Char('/') + before, first);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo::exists(folder + QStringLiteral("/procesados/") + before), kReconnectLimitMs);
+        if (busy) {
+            writeFile(folder + QStringLiteral("/largo.pdf"), busyPdf(8));
+            const auto claimed = [&] {
+                const QDir claims(folder + QStringLiteral("/en_curso"));
+                for (const QString& claim : claims.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    if (QFileInfo::exists(claims.filePath(claim + QStringLiteral("/largo.pdf")))) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(claimed(), kReconnectLimitMs);
+        }
+        db_.reset();
+        server->stop();
+        QVERIFY2(server->resume(), qPrintable(server->error()));
+        db_ = test::EngineDatabases::connectTo(alias_);
+        QVERIFY(db_);
+        const QByteArray last = goodFile(seed_ += 1001, extension);
+        const QString after = QStringLiteral("despues.") + extension;
+        writeFile(folder + QLatin1Char('/') + after, last);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            QFileInfo::exists(folder + QStringLiteral("/procesados/") + after),
+            qPrintable(logOf(folder)), kReconnectLimitMs);
+        if (busy) {
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                QFileInfo::exists(folder + QStringLiteral("/procesados/largo.pdf")),
+                qPrintable(logOf(folder)), kReconnectLimitMs);
+        }
+        QCOMPARE(watcher->state(), QProcess::Running);
+        QVERIFY2(logOf(folder).contains(QStringLiteral("Conexión con el catálogo restablecida")),
+                 qPrintable(logOf(folder)));
+        kill(*watcher);
     }
 
     // Two watchers killed in turn at random moments while the files arrive and are imported,

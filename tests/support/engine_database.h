@@ -46,6 +46,8 @@ public:
     [[nodiscard]] static QString password() { return QStringLiteral("quillwort"); }
 
     [[nodiscard]] IsolatedEnvironment& environment() { return *env_; }
+    // The suite's PostgreSQL server; null on the other engines.
+    [[nodiscard]] PostgresServer* postgres() const { return server_.get(); }
     [[nodiscard]] OdbcDataSources& sources() { return *sources_; }
 
 private:

@@ -99,16 +99,7 @@ bool PostgresServer::start()
     // a server that does not come up is tried again on a new one.
     for (int attempt = 0; attempt < 3; ++attempt) {
         port_ = server_account::freeLoopbackPort();
-        server_ = std::make_unique<QProcess>();
-        server_->setProcessChannelMode(QProcess::MergedChannels);
-        server_->setStandardOutputFile(root + QStringLiteral("/server.log"), QIODevice::Append);
-        server_account::start(*server_, binDir_ + QStringLiteral("/postgres"),
-                              {QStringLiteral("-D"), data, QStringLiteral("-p"),
-                               QString::number(port_), QStringLiteral("-k"), root,
-                               QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
-                               QStringLiteral("-c"), QStringLiteral("fsync=off"),
-                               QStringLiteral("-c"), QStringLiteral("full_page_writes=off")});
-        if (server_->waitForStarted(30000) && waitUntilReady()) {
+        if (launch()) {
             return true;
         }
         stop();
@@ -116,6 +107,32 @@ bool PostgresServer::start()
     error_ = QStringLiteral("the PostgreSQL server did not come up; see ") + root +
              QStringLiteral("/server.log");
     return false;
+}
+
+bool PostgresServer::resume()
+{
+    if (launch()) {
+        return true;
+    }
+    stop();
+    error_ = QStringLiteral("the PostgreSQL server did not come up again; see ") + dir_->path() +
+             QStringLiteral("/server.log");
+    return false;
+}
+
+bool PostgresServer::launch()
+{
+    const QString root = dir_->path();
+    server_ = std::make_unique<QProcess>();
+    server_->setProcessChannelMode(QProcess::MergedChannels);
+    server_->setStandardOutputFile(root + QStringLiteral("/server.log"), QIODevice::Append);
+    server_account::start(*server_, binDir_ + QStringLiteral("/postgres"),
+                          {QStringLiteral("-D"), root + QStringLiteral("/data"),
+                           QStringLiteral("-p"), QString::number(port_), QStringLiteral("-k"), root,
+                           QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
+                           QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
+                           QStringLiteral("full_page_writes=off")});
+    return server_->waitForStarted(30000) && waitUntilReady();
 }
 
 bool PostgresServer::waitUntilReady()

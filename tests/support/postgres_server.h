@@ -23,6 +23,9 @@ public:
     // False with the reason in error() when the server could not be set up.
     bool start();
     void stop();
+    // Starts a stopped server again on its port and data, as a restart of the service does;
+    // false with the reason in error() when it does not come up.
+    bool resume();
 
     [[nodiscard]] int port() const { return port_; }
     [[nodiscard]] const QString& error() const { return error_; }
@@ -33,6 +36,7 @@ public:
 private:
     bool run(const QString& program, const QStringList& arguments, int timeoutMs);
     bool waitUntilReady();
+    bool launch();
 
     QString password_;
     std::unique_ptr<QTemporaryDir> dir_;

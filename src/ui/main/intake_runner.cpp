@@ -18,7 +18,6 @@ struct RunningLook {
 namespace {
 
 constexpr int kAfterSettleMs = 100;
-constexpr int kRetryDelayMs = 5000;
 
 // Connects on the window's thread, what it tells kept for the look's log; brings the session up
 // to date on the look's own.
@@ -117,12 +116,17 @@ void IntakeRunner::lookEnded(const IntakePass& pass, const std::exception_ptr& f
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {
             reason = QString::fromUtf8(e.what());
+        } catch (...) {
+            reason = QStringLiteral("Error inesperado en la carpeta de entrada");
+        }
+        if (trigger_) {
+            trigger_->failed();
         }
         emit lookFailed(reason);
-        if (trigger_) {
-            trigger_->soon(kRetryDelayMs);
-        }
         return;
+    }
+    if (trigger_) {
+        trigger_->succeeded();
     }
     if (!pass.imported.isEmpty()) {
         arrived_ += static_cast<int>(pass.imported.size());
