@@ -24,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -38,8 +39,17 @@ constexpr std::size_t kPagesAheadPerThread = 2;
 constexpr int kMaxFormDepth = 8;
 
 // Opens the PDF once more: each rendering thread needs a document of its own, since Poppler's
-// documents are not thread-safe.
-using PdfOpener = std::function<std::unique_ptr<PDFDoc>()>;
+// documents are not thread-safe. `rebuilt` is called when the file's cross-reference table had
+// to be rebuilt from its objects.
+using PdfOpener = std::function<std::unique_ptr<PDFDoc>(const std::function<void()>& rebuilt)>;
+
+// Bytes at the end of a whole PDF where its end marker lies: writers may append a little after it.
+constexpr qsizetype kTailBytes = 1024;
+
+bool endsWhole(const QByteArray& tail)
+{
+    return tail.contains(QByteArrayLiteral("%%EOF"));
+}
 
 void silencePoppler(ErrorCategory, Goffset, const char*)
 {
@@ -240,9 +250,12 @@ private:
 };
 
 // The document `open` gives, refused as the person would be told.
-std::unique_ptr<PDFDoc> openChecked(const PdfOpener& open, const QString& name)
+// A file without its end whose table had to be rebuilt was cut short: what Poppler rebuilt of
+// it (often no page at all, or pages without their fonts and pictures) is not the document.
+std::unique_ptr<PDFDoc> openChecked(const PdfOpener& open, const QString& name, bool whole)
 {
-    std::unique_ptr<PDFDoc> document = open();
+    bool rebuilt = false;
+    std::unique_ptr<PDFDoc> document = open([&rebuilt] { rebuilt = true; });
     if (document && !document->isOk() && document->getErrorCode() == errEncrypted) {
         throw Error(QStringLiteral("El PDF \"") + name +
                     QStringLiteral("\" está protegido con contraseña y no se puede leer"));
@@ -250,14 +263,19 @@ std::unique_ptr<PDFDoc> openChecked(const PdfOpener& open, const QString& name)
     if (!document || !document->isOk()) {
         throw damagedImage(name);
     }
+    // The page count may be what rebuilds the table.
+    const int total = document->getNumPages();
+    if (rebuilt && (!whole || total <= 0)) {
+        throw damagedImage(name);
+    }
     return document;
 }
 
-void readPdf(const PdfOpener& open, const QString& name, const PagePreparer& prepare,
+void readPdf(const PdfOpener& open, bool whole, const QString& name, const PagePreparer& prepare,
              const PageReceiver& receiver, PreparedDepth depth)
 {
     preparePoppler();
-    auto first = std::make_unique<PageRenderer>(openChecked(open, name));
+    auto first = std::make_unique<PageRenderer>(openChecked(open, name, whole));
     PDFDoc& document = first->document();
     const int total = document.getNumPages();
     if (total <= 0) {
@@ -290,7 +308,7 @@ void readPdf(const PdfOpener& open, const QString& name, const PagePreparer& pre
     std::vector<std::unique_ptr<PageRenderer>> renderers;
     renderers.push_back(std::move(first));
     while (static_cast<int>(renderers.size()) < threads) {
-        std::unique_ptr<PDFDoc> another = open();
+        std::unique_ptr<PDFDoc> another = open({});
         if (!another || !another->isOk()) {
             break; // the documents opened so far read every page anyway
         }
@@ -314,20 +332,31 @@ void readPdfFile(const QString& file, const PagePreparer& prepare, const PageRec
                  PreparedDepth depth)
 {
     const std::string path = QFile::encodeName(file).toStdString();
-    readPdf([&] { return std::make_unique<PDFDoc>(std::make_unique<GooString>(path)); }, file,
-            prepare, receiver, depth);
+    QFile input(file);
+    QByteArray tail;
+    if (input.open(QIODevice::ReadOnly)) {
+        input.seek(std::max<qint64>(input.size() - kTailBytes, 0));
+        tail = input.read(kTailBytes);
+    }
+    readPdf(
+        [&](const std::function<void()>& rebuilt) {
+            return std::make_unique<PDFDoc>(std::make_unique<GooString>(path), std::nullopt,
+                                            std::nullopt, nullptr, rebuilt);
+        },
+        endsWhole(tail), file, prepare, receiver, depth);
 }
 
 void readPdfBytes(const QByteArray& data, const QString& name, const PagePreparer& prepare,
                   const PageReceiver& receiver, PreparedDepth depth)
 {
     readPdf(
-        [&] {
+        [&](const std::function<void()>& rebuilt) {
             // The document owns the stream; the stream only points at `data`.
             return std::make_unique<PDFDoc>(
-                new MemStream(data.constData(), 0, data.size(), Object(objNull)));
+                new MemStream(data.constData(), 0, data.size(), Object(objNull)), std::nullopt,
+                std::nullopt, nullptr, rebuilt);
         },
-        name, prepare, receiver, depth);
+        endsWhole(data.right(kTailBytes)), name, prepare, receiver, depth);
 }
 
 } // namespace tramidoc

@@ -560,6 +560,11 @@ private slots:
                                      << "dañado";
         QTest::newRow("password pdf") << "password-pdf"
                                       << "contraseña";
+        // Poppler takes the page count of a linearized file from its first object.
+        for (const int percent : {20, 50, 80, 95}) {
+            QTest::addRow("linearized pdf cut at %d%%", percent)
+                << QStringLiteral("cut-linearized-pdf-%1").arg(percent) << "dañado";
+        }
         QTest::newRow("thousands of pages") << "many-pages"
                                             << "el máximo por documento es 1000";
         QTest::newRow("truncated bmp") << "truncated-bmp"
@@ -632,6 +637,21 @@ private slots:
                       QStringLiteral("-sOutputFile=") + file, pdf});
             QVERIFY(gs.waitForFinished(120000));
             QCOMPARE(gs.exitCode(), 0);
+        } else if (kind.startsWith(QStringLiteral("cut-linearized-pdf-"))) {
+            const QString linearized = env_->path(QStringLiteral("linearized.pdf"));
+            QProcess gs;
+            gs.start(QStringLiteral("gs"),
+                     {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                      QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-dFastWebView=true"),
+                      QStringLiteral("-sOutputFile=") + linearized, pdfOfPages(4)});
+            QVERIFY(gs.waitForFinished(120000));
+            QCOMPARE(gs.exitCode(), 0);
+            QFile whole(linearized);
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            const QByteArray data = whole.readAll();
+            QVERIFY(data.left(1024).contains("/Linearized"));
+            const int percent = kind.section(QLatin1Char('-'), -1).toInt();
+            env_->writeFile(QStringLiteral("bad.bin"), data.left(data.size() * percent / 100));
         } else if (kind == QStringLiteral("many-pages")) {
             QVERIFY(test::writeRawTiff(file, std::vector<test::RawPage>(1001)));
         } else if (kind == QStringLiteral("truncated-bmp")) {
