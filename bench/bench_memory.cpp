@@ -17,6 +17,16 @@
 //   editor, packed           121 MB                              37 ms      112 ms     149 ms
 // The document file is 34 MB; the pages stay packed (about 34 KB a page) and only the page shown
 // and the thumbnails in view are decoded.
+//
+// Held to 1, 2, 4, 8 cores (taskset) and on all 15, Release, January 2027: "before" renders every
+// page in 32-bit colour on every core; "budget" renders 8-bit gray, takes each thread's page back
+// from Poppler, and holds the pages in work to one memory budget and the threads to what it
+// holds of the biggest page. Peak resident memory:
+//                                   1 core   2 cores   4 cores   8 cores   15 cores
+//   12 A0 plans, before             607 MB             2,313 MB            6,402 MB
+//   12 A0 plans, budget             259 MB               474 MB              474 MB
+//   1,000-page PDF, before                   142 MB              221 MB      308 MB
+//   1,000-page PDF, budget                   141 MB              213 MB      211 MB
 #include "document/document_record.h"
 #include "run_benchmarks.h"
 #include "session/program_session.h"
@@ -31,10 +41,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -75,6 +87,40 @@ QString writePdf(const QString& path, int pages)
     return path;
 }
 
+// Twelve A0 plans as a plotter's scanner gives them: each page one gray picture at 75 dpi (lines,
+// title block and hatching on slightly grey paper), JPEG-coded by the writer, about 1 MB in all.
+QString writePlansPdf(const QString& path)
+{
+    constexpr int kPlans = 12;
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A0));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(75);
+    QPainter p(&writer);
+    const QRect page = p.viewport();
+    for (int plan = 0; plan < kPlans; ++plan) {
+        if (plan > 0) {
+            writer.newPage();
+        }
+        QImage scan(page.size(), QImage::Format_Grayscale8);
+        scan.fill(QColor(236, 236, 236));
+        QPainter draw(&scan);
+        draw.setPen(QPen(Qt::black, 2));
+        for (int line = 0; line < 120; ++line) {
+            const int x = (line * 173 + plan * 31) % scan.width();
+            const int y = (line * 311 + plan * 17) % scan.height();
+            draw.drawLine(x, y, (x + 900) % scan.width(), (y + 400 * (line % 3)) % scan.height());
+            draw.drawRect(x, y, 120 + line % 90, 80 + line % 60);
+        }
+        draw.drawText(QPoint(scan.width() - 700, scan.height() - 120),
+                      QStringLiteral("PLANO %1 - ESTRUCTURA").arg(plan + 1));
+        draw.end();
+        p.drawImage(page, scan);
+    }
+    p.end();
+    return path;
+}
+
 // What /usr/bin/time says of one process.
 struct Run {
     double peakMB = 0;
@@ -83,17 +129,27 @@ struct Run {
     QString out;
 };
 
+// `cores` above 0: the process held to the first that many cores (taskset).
 Run timed(const QString& program, const QStringList& arguments, const QString& home,
-          const QProcessEnvironment& environment)
+          const QProcessEnvironment& environment, int cores = 0)
 {
     const QString report = home + QStringLiteral("/time.txt");
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(home + QStringLiteral("/work"));
-    process.start(QStringLiteral("/usr/bin/time"),
-                  QStringList{QStringLiteral("-o"), report, QStringLiteral("-f"),
-                              QStringLiteral("%M %e %U %S"), program} +
-                      arguments);
+    QStringList command{QStringLiteral("/usr/bin/time"),
+                        QStringLiteral("-o"),
+                        report,
+                        QStringLiteral("-f"),
+                        QStringLiteral("%M %e %U %S"),
+                        program};
+    if (cores > 0) {
+        command = QStringList{QStringLiteral("taskset"), QStringLiteral("-c"),
+                              QStringLiteral("0-%1").arg(cores - 1)} +
+                  command;
+    }
+    const QString first = command.takeFirst();
+    process.start(first, command + arguments);
     if (!process.waitForFinished(1800000) || process.exitCode() != 0) {
         throw std::runtime_error("a measured program failed: " + program.toStdString() + " " +
                                  arguments.join(QLatin1Char(' ')).toStdString() + ": " +
@@ -203,7 +259,69 @@ void editor1000(benchmark::State& state)
     }
 }
 
+// One import of `pdf` (made by `write` once per build) into a fresh home, on `cores` (0: all).
+Run importOn(Build& b, const std::function<QString(const QString&)>& write, const QString& pdf,
+             int cores)
+{
+    test::IsolatedEnvironment home;
+    const test::OdbcDataSources sources(home);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // Outside the homes, which go with their runs; shared by the builds.
+    static const QTemporaryDir files(QStringLiteral("/tmp/tramidoc-bench-XXXXXX"));
+    const QString file = files.filePath(pdf);
+    if (!QFile::exists(file)) {
+        write(file);
+    }
+    timed(b.ctl, {QStringLiteral("init")}, home.root(), environment);
+    return timed(b.ctl,
+                 {QStringLiteral("import"), file, QStringLiteral("--tipo"), QStringLiteral("1"),
+                  QStringLiteral("--numero"), QStringLiteral("P-1"), QStringLiteral("--fecha"),
+                  QStringLiteral("15/03/2024"), QStringLiteral("--pais"), QStringLiteral("858")},
+                 home.root(), environment, cores);
+}
+
+// The import of the 1,000-page PDF held to a number of cores (0: all of them).
+void import1000On(benchmark::State& state)
+{
+    Build& b = build(state.range(0) == 1);
+    if (b.ctl.isEmpty()) {
+        state.SkipWithError("TRAMIDOC_BENCH_CTL_BEFORE names no earlier build");
+        return;
+    }
+    const auto cores = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        report(state, importOn(
+                          b, [](const QString& path) { return writePdf(path, kPages); },
+                          QStringLiteral("long.pdf"), cores));
+    }
+}
+
+// The import of twelve A0 scanned plans held to a number of cores (0: all of them).
+void plansOn(benchmark::State& state)
+{
+    Build& b = build(state.range(0) == 1);
+    if (b.ctl.isEmpty()) {
+        state.SkipWithError("TRAMIDOC_BENCH_CTL_BEFORE names no earlier build");
+        return;
+    }
+    const auto cores = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        report(state, importOn(b, writePlansPdf, QStringLiteral("plans.pdf"), cores));
+    }
+}
+
 BENCHMARK(import1000)->ArgName("before")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(import1000On)
+    ->ArgNames({"before", "cores"})
+    ->ArgsProduct({{1, 0}, {2, 8, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(plansOn)
+    ->ArgNames({"before", "cores"})
+    ->ArgsProduct({{1, 0}, {1, 4, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(editor1000)->ArgName("before")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kSecond);
 
 // The editor's process: the document loaded as the main window's double click loads it, then

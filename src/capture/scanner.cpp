@@ -59,9 +59,10 @@ std::chrono::milliseconds scanSilence()
     return std::chrono::seconds(seconds > 0 ? seconds : kDefaultScanSilenceSeconds);
 }
 
-// The page the helper sends after a Start: every frame until the last. Charged to the budget as
-// soon as its size is known, before its data comes when the scanner tells the length beforehand;
-// no frame may bring more than its parameters say. Empty when the feeder ran out (`more` false).
+// The page the helper sends after a Start: every frame until the last. Charged to the pixel
+// budget and its memory to kMaxRasterBytes before its buffers are allocated: at once when the
+// scanner tells the length beforehand, else as each piece of data comes; no frame may bring more
+// than its parameters say. Empty when the feeder ran out (`more` false).
 std::optional<QImage> receivePage(ScanHelper& helper, PixelBudget& budget,
                                   const QString& scannerName, int number, bool first,
                                   const std::function<void()>& poll)
@@ -80,6 +81,18 @@ std::optional<QImage> receivePage(ScanHelper& helper, PixelBudget& budget,
             throw LimitReached{e.message()};
         }
         loaded = true;
+    };
+    // A page of `lines` lines, so far or in all: within the page's memory and the budget's pixels.
+    auto fits = [&](qint64 lines) {
+        if (pageBytes(p, lines) > kMaxRasterBytes) {
+            throw Error(QStringLiteral("imagen demasiado grande"));
+        }
+        PixelBudget trial = budget;
+        try {
+            trial.charge(p.pixels_per_line, lines, scannerName, number);
+        } catch (const Error& e) {
+            throw LimitReached{e.message()};
+        }
     };
     for (;;) {
         ScanHelper::Message m = helper.receive(poll);
@@ -106,28 +119,45 @@ std::optional<QImage> receivePage(ScanHelper& helper, PixelBudget& budget,
             p.lines = f[4];
             p.depth = f[5];
             described = true;
-            data.clear();
-            frameLimit = kMaxRasterBytes;
-            if (p.lines > 0 && p.bytes_per_line > 0) {
-                frameLimit =
-                    std::min<qint64>(frameLimit, static_cast<qint64>(p.bytes_per_line) * p.lines);
+            data = QByteArray();
+            if (p.bytes_per_line <= 0 || p.pixels_per_line <= 0) {
+                throw Error(QStringLiteral("el escáner no informó el tamaño de la imagen"));
+            }
+            fits(std::max(p.lines, 1));
+            {
+                // At most the lines the page's memory holds, or those announced.
+                const qint64 lines = kMaxRasterBytes / std::max<qint64>(pageBytes(p, 1), 1);
+                frameLimit = static_cast<qint64>(p.bytes_per_line) *
+                             (p.lines > 0 ? std::min<qint64>(p.lines, lines) : lines);
             }
             if (!loaded && p.lines > 0) {
                 loadPage(p.pixels_per_line, p.lines);
             }
+            if (p.lines > 0) {
+                data.reserve(frameLimit);
+            }
             break;
         }
-        case Kind::Data:
+        case Kind::Data: {
             if (!described) {
                 throw notOurs();
             }
-            if (data.size() + m.payload.size() > frameLimit) {
-                throw Error(frameLimit == kMaxRasterBytes
+            const qint64 size = data.size() + m.payload.size();
+            if (p.lines <= 0) {
+                fits((size + p.bytes_per_line - 1) / p.bytes_per_line);
+            }
+            if (size > frameLimit) {
+                throw Error(p.lines <= 0
                                 ? QStringLiteral("imagen demasiado grande")
                                 : QStringLiteral("el escáner envió más datos de los que anunció"));
             }
+            if (data.capacity() < size) {
+                // Grown by doubling, never past what the page may take.
+                data.reserve(std::min(frameLimit, std::max(size, 2 * data.capacity())));
+            }
             data += m.payload;
             break;
+        }
         case Kind::FrameEnd:
             if (!described) {
                 throw notOurs();

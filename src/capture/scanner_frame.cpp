@@ -8,6 +8,52 @@
 
 namespace tramidoc {
 
+namespace {
+
+bool isPlane(SANE_Frame format)
+{
+    return format == SANE_FRAME_RED || format == SANE_FRAME_GREEN || format == SANE_FRAME_BLUE;
+}
+
+// The raster's shape for frames described by `p`; Format_Invalid for one this program does not
+// take.
+QImage::Format rasterFormat(const SANE_Parameters& p, bool threePasses)
+{
+    const bool gray = !threePasses && p.format == SANE_FRAME_GRAY;
+    const bool color = threePasses || p.format == SANE_FRAME_RGB;
+    if (gray && p.depth == 1) {
+        return QImage::Format_Mono;
+    }
+    if (gray && (p.depth == 8 || p.depth == 16)) {
+        return QImage::Format_Grayscale8;
+    }
+    if (color && (p.depth == 8 || p.depth == 16)) {
+        return QImage::Format_RGB888;
+    }
+    return QImage::Format_Invalid;
+}
+
+// A QImage's line of `width` pixels in `format`, padded to 32 bits.
+qint64 rasterLineBytes(QImage::Format format, qint64 width)
+{
+    const qint64 bits = format == QImage::Format_Mono     ? width
+                        : format == QImage::Format_RGB888 ? 24 * width
+                                                          : 8 * width;
+    return (bits + 31) / 32 * 4;
+}
+
+} // namespace
+
+qint64 pageBytes(const SANE_Parameters& p, qint64 lines)
+{
+    const bool threePasses = isPlane(p.format);
+    const qint64 width = std::max<qint64>(p.pixels_per_line, 0);
+    const qint64 frames = (threePasses ? 3 : 1) * std::max<qint64>(p.bytes_per_line, 0);
+    const QImage::Format format = rasterFormat(p, threePasses);
+    const qint64 raster = format == QImage::Format_Invalid ? 0 : rasterLineBytes(format, width);
+    return (frames + raster) * std::max<qint64>(lines, 0);
+}
+
 QImage rasterFromFrames(const SANE_Parameters& p, const QByteArray& data,
                         const std::vector<QByteArray>& planes)
 {
@@ -21,20 +67,8 @@ QImage rasterFromFrames(const SANE_Parameters& p, const QByteArray& data,
         throw Error(QStringLiteral("el escáner entregó una imagen en color incompleta"));
     }
     const int depth = p.depth;
-    const bool gray = !threePasses && p.format == SANE_FRAME_GRAY;
     const bool color = !threePasses && p.format == SANE_FRAME_RGB;
-    QImage::Format format = QImage::Format_Invalid;
-    if (gray && depth == 1) {
-        format = QImage::Format_Mono;
-    } else if (gray && depth == 8) {
-        format = QImage::Format_Grayscale8;
-    } else if (gray && depth == 16) {
-        format = QImage::Format_Grayscale16;
-    } else if ((color || threePasses) && depth == 8) {
-        format = QImage::Format_RGB888;
-    } else if ((color || threePasses) && depth == 16) {
-        format = threePasses ? QImage::Format_RGB888 : QImage::Format_RGBX64;
-    }
+    const QImage::Format format = rasterFormat(p, threePasses);
     if (format == QImage::Format_Invalid) {
         throw Error(QStringLiteral("formato de imagen del escáner no soportado"));
     }
@@ -81,11 +115,12 @@ QImage rasterFromFrames(const SANE_Parameters& p, const QByteArray& data,
             continue;
         }
         const char* source = data.constData() + y * lineBytes;
-        if (format == QImage::Format_RGBX64) {
-            auto* pixels = reinterpret_cast<quint16*>(destination);
-            for (qint64 x = 0; x < width; ++x) {
-                std::memcpy(pixels + 4 * x, source + 6 * x, 6);
-                pixels[4 * x + 3] = 0xFFFF;
+        if (sampleBytes == 2) {
+            const qint64 samples = width * (color ? 3 : 1);
+            for (qint64 i = 0; i < samples; ++i) {
+                quint16 value = 0;
+                std::memcpy(&value, source + 2 * i, 2); // host order, as SANE sends it
+                destination[i] = static_cast<uchar>(value >> 8);
             }
         } else {
             std::memcpy(destination, source, static_cast<std::size_t>(neededBytes));

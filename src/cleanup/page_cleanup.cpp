@@ -28,8 +28,16 @@ constexpr int kLeft = 0;
 constexpr int kTop = 1;
 constexpr int kRight = 2;
 constexpr int kBottom = 3;
-// A hole of the lid this large is the sheet (a card, a receipt), not a part of it.
+// A hole of the lid this large is the sheet (a card, a receipt), not a part of it; and the lid
+// leaves at least this much of the scan to a sheet: dark area over all of it is the page itself
+// (a toned sheet or a picture printed as a halftone).
 constexpr double kLeastSheetShare = 0.02;
+// Dots of a halftone (a photograph printed by a laser printer, a toned sheet a lineart scanner
+// dithers) lie apart as specks do, but many together: this many within a square of 25 mm round
+// one is a picture, even at its palest corner, not dust (a scan's dust leaves a few there).
+constexpr double kDotFieldMm = 5.0; // the square is five by five of these
+constexpr int kDotFieldReach = 2;
+constexpr int kLeastHalftoneDots = 20;
 // White enclosed in the dark, 1.2 mm across with strokes of 0.5 mm, is a letter, a cell or a
 // light part of a picture; the noise of a thresholded lid leaves a stray one or two such pockets
 // at most, never one of 4 mm.
@@ -132,6 +140,11 @@ bool isLid(Pix& page, Pix& piece, int x, int y, int dpi)
 {
     l_int32 area = 0;
     pixCountPixels(&piece, &area, nullptr);
+    const double scanArea =
+        static_cast<double>(pixGetWidth(&page)) * pixGetHeight(&page) / (kReduction * kReduction);
+    if (area > (1 - kLeastSheetShare) * scanArea) {
+        return false;
+    }
     // The threshold's noise leaves the lid ragged: its small gaps closed, it is thick all over.
     const PixPtr closed(pixCloseSafeBrick(nullptr, &piece, kThickLid + 2, kThickLid + 2));
     const PixPtr thickPart(closed ? pixOpenBrick(nullptr, closed.get(), kThickLid, kThickLid)
@@ -161,8 +174,7 @@ bool isLid(Pix& page, Pix& piece, int x, int y, int dpi)
     if (!region || !holeBoxes) {
         return false;
     }
-    const double reducedArea =
-        static_cast<double>(pixGetWidth(&page)) * pixGetHeight(&page) / (kReduction * kReduction);
+    const double reducedArea = scanArea;
     for (int i = 0; i < boxaGetCount(holeBoxes.get()); ++i) {
         const PixPtr hole(pixaGetPix(holeOwner.get(), i, L_CLONE));
         l_int32 holeArea = 0;
@@ -285,11 +297,40 @@ PixPtr withoutSpecks(Pix& page, int dpi)
     const int width = pixGetWidth(&page);
     const int height = pixGetHeight(&page);
     const int count = boxaGetCount(pieces.get());
+    // The dots counted in squares of the reduced page, for the halftones among them.
+    const int cell = std::max(1, pixelsFor(kDotFieldMm, dpi) / kReduction);
+    const int columns = pixGetWidth(reduced.get()) / cell + 1;
+    const int rows = pixGetHeight(reduced.get()) / cell + 1;
+    std::vector<int> dots(static_cast<std::size_t>(columns) * rows, 0);
+    const auto cellOf = [&](int column, int row) -> int& {
+        return dots[static_cast<std::size_t>(row) * columns + column];
+    };
+    const auto isDot = [&](const BoxGeometry& box) { return box.w <= spanned && box.h <= spanned; };
     for (int i = 0; i < count; ++i) {
-        const auto [x, y, w, h] = boxAt(pieces.get(), i);
-        if (w > spanned || h > spanned) {
+        const BoxGeometry box = boxAt(pieces.get(), i);
+        if (isDot(box)) {
+            ++cellOf(box.x / cell, box.y / cell);
+        }
+    }
+    const auto inHalftone = [&](const BoxGeometry& box) {
+        int near = 0;
+        const int row0 = box.y / cell;
+        const int column0 = box.x / cell;
+        for (int row = std::max(0, row0 - kDotFieldReach);
+             row <= std::min(rows - 1, row0 + kDotFieldReach); ++row) {
+            for (int column = std::max(0, column0 - kDotFieldReach);
+                 column <= std::min(columns - 1, column0 + kDotFieldReach); ++column) {
+                near += cellOf(column, row);
+            }
+        }
+        return near >= kLeastHalftoneDots;
+    };
+    for (int i = 0; i < count; ++i) {
+        const BoxGeometry box = boxAt(pieces.get(), i);
+        if (!isDot(box) || inHalftone(box)) {
             continue;
         }
+        const auto [x, y, w, h] = box;
         // The speck with the ring round it that must hold no other ink.
         const int left = std::max(0, x * kReduction - reach);
         const int top = std::max(0, y * kReduction - reach);

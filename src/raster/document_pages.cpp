@@ -65,6 +65,11 @@ void TPaginaImagen::setImage(QImage image)
     open_ = std::move(image);
 }
 
+qint64 TPaginaImagen::heldBytes() const
+{
+    return packed_.isNull() ? open_.sizeInBytes() : packed_.size();
+}
+
 void TPaginaImagen::setGroup4(QByteArray strip, QSize size)
 {
     open_ = QImage();

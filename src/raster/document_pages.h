@@ -63,6 +63,8 @@ public:
     [[nodiscard]] QImage::Format format() const { return format_; }
     // The page's Group 4 strip when it is packed so; empty otherwise.
     [[nodiscard]] QByteArrayView group4() const;
+    // The bytes the page holds now: its packed data, or its open raster.
+    [[nodiscard]] qint64 heldBytes() const;
 
     // How many packed pages have been decoded in this process, for the tests of what decodes.
     static qint64 decodeCount();

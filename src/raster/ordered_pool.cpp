@@ -4,8 +4,9 @@
 
 namespace tramidoc {
 
-OrderedPagePool::OrderedPagePool(int workers, std::size_t pending, PageReceiver receiver)
-    : receiver_(std::move(receiver)), pending_(std::max<std::size_t>(pending, 1))
+OrderedPagePool::OrderedPagePool(int workers, std::size_t pending, PageReceiver receiver,
+                                 qint64 memory)
+    : receiver_(std::move(receiver)), pending_(std::max<std::size_t>(pending, 1)), memory_(memory)
 {
     workers = std::max(workers, 1);
     threads_.reserve(static_cast<std::size_t>(workers));
@@ -31,15 +32,25 @@ void OrderedPagePool::stop()
     changed_.notify_all();
 }
 
+bool OrderedPagePool::nextFits() const
+{
+    if (nextTaken_ >= nextArrival_) {
+        return false;
+    }
+    // A page over the whole budget runs alone.
+    return memory_ <= 0 || charged_ == 0 || charged_ + jobs_.at(nextTaken_).bytes <= memory_;
+}
+
 void OrderedPagePool::run(int worker)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopped_ || nextTaken_ < nextArrival_; });
+        changed_.wait(lock, [&] { return stopped_ || nextFits(); });
         if (stopped_) {
             return;
         }
         Job& job = jobs_.at(nextTaken_++);
+        charged_ += job.bytes;
         const Work work = std::move(job.work);
         lock.unlock();
         TPaginaImagen page;
@@ -49,7 +60,10 @@ void OrderedPagePool::run(int worker)
         } catch (...) {
             error = std::current_exception();
         }
+        const qint64 held = std::min(job.bytes, page.heldBytes());
         lock.lock();
+        charged_ -= job.bytes - held;
+        job.bytes = held;
         job.page = std::move(page);
         job.error = error;
         job.done = true;
@@ -57,11 +71,12 @@ void OrderedPagePool::run(int worker)
     }
 }
 
-void OrderedPagePool::push(Work work, int number, int total)
+void OrderedPagePool::push(Work work, int number, int total, qint64 bytes)
 {
     {
         const std::scoped_lock lock(mutex_);
-        jobs_[nextArrival_++] = Job{std::move(work), {}, number, total, false, nullptr};
+        jobs_[nextArrival_++] =
+            Job{std::move(work), {}, number, total, std::max<qint64>(bytes, 0), false, nullptr};
     }
     changed_.notify_all();
     deliver(pending_);
@@ -88,7 +103,9 @@ void OrderedPagePool::deliver(std::size_t pending)
         }
         Job job = std::move(head->second);
         jobs_.erase(head);
+        charged_ -= job.bytes;
         lock.unlock();
+        changed_.notify_all();
         try {
             if (job.error) {
                 std::rethrow_exception(job.error);

@@ -1,7 +1,6 @@
 #include "raster/pdf_reader.h"
 
 #include "common/error.h"
-#include "raster/binarization.h"
 #include "raster/image_limits.h"
 #include "raster/image_readers.h"
 #include "raster/ordered_pool.h"
@@ -24,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -34,22 +34,60 @@ namespace {
 // Pages rendered ahead of the receiver per thread: enough to keep every thread busy while the
 // receiver takes its turn, few enough that a long PDF never sits in memory in gray.
 constexpr std::size_t kPagesAheadPerThread = 2;
+// The pages in work at once take this much at most, whatever the cores and the pages' size, so
+// that a PDF of A0 plans never takes more memory on a bigger machine; a page over it (at most
+// kMaxPagePixels) is rendered alone.
+constexpr qint64 kPagesInWorkBytes = qint64{512} * 1024 * 1024;
+// What a page takes at most while it is rendered and prepared, per pixel: in gray its raster and
+// Poppler's cover of it, a picture drawn over the whole page, and the preparation's own raster;
+// straight to one bit the 8-bit cover, its alpha and the bits.
+constexpr qint64 kGrayWorkBytesPerPixel = 4;
+constexpr qint64 kMonoWorkBytesPerPixel = 3;
+// Each rendering thread keeps what its biggest page took (freed page memory is kept for the next
+// page, common/page_memory.h), besides its own document and glyphs: the threads are as many as
+// this holds of the biggest page, two at least, and no more for a bigger machine.
+constexpr qint64 kRenderingThreadsBytes = qint64{96} * 1024 * 1024;
+constexpr int kFewestThreads = 2;
 // Forms nest; a damaged file may nest them without end or in a cycle.
 constexpr int kMaxFormDepth = 8;
 
 // Opens the PDF once more: each rendering thread needs a document of its own, since Poppler's
-// documents are not thread-safe.
-using PdfOpener = std::function<std::unique_ptr<PDFDoc>()>;
+// documents are not thread-safe. `rebuilt` is called when the file's cross-reference table had
+// to be rebuilt from its objects.
+using PdfOpener = std::function<std::unique_ptr<PDFDoc>(const std::function<void()>& rebuilt)>;
 
-void silencePoppler(ErrorCategory, Goffset, const char*)
+// Bytes at the end of a whole PDF where its end marker lies: writers may append a little after it.
+constexpr qsizetype kTailBytes = 1024;
+
+bool endsWhole(const QByteArray& tail)
 {
+    return tail.contains(QByteArrayLiteral("%%EOF"));
+}
+
+// Set on a rendering thread when Poppler could not allocate what a page draws (a picture, a
+// pattern, a glyph): it goes on without that part, and the page it gives is not the page.
+thread_local bool shortOfMemory = false;
+
+// Poppler's messages are not the person's; only its failed allocations count.
+void notePopplerError(ErrorCategory, Goffset, const char* message)
+{
+    const QByteArray text = QByteArray(message).toLower();
+    if (text.contains("couldn't allocate") || text.contains("can't allocate") ||
+        text.contains("unable to allocate") || text.contains("out of memory")) {
+        shortOfMemory = true;
+    }
 }
 
 // Poppler's process-wide parameters (fonts found through fontconfig), made once and kept.
 void preparePoppler()
 {
-    static const GlobalParamsIniter params(silencePoppler);
+    static const GlobalParamsIniter params(notePopplerError);
     (void)params;
+}
+
+void deleteBitmap(void* bitmap)
+{
+    delete static_cast<SplashBitmap*>(bitmap);
 }
 
 // A page without raster images holds ink and paper only: a light stamp (40 % gray) is ink, a
@@ -115,18 +153,52 @@ class PageRenderer {
 public:
     explicit PageRenderer(std::unique_ptr<PDFDoc> document) : document_(std::move(document)) {}
 
+    // Whether page `index` is rendered straight to one bit.
+    bool rendersMono(int index, PreparedDepth depth)
+    {
+        Page* page = document_->getPage(index + 1);
+        std::set<Ref> seen;
+        return page && depth == PreparedDepth::BlackAndWhite &&
+               !holdsRasterImage(page->getResourceDict(), seen, 0);
+    }
+
+    // A page short of memory anywhere, in Poppler or in the preparation, is refused: never a
+    // page of one pixel or one without its picture.
     TPaginaImagen render(int index, const QString& name, const PagePreparer& prepare,
                          PreparedDepth depth)
     {
-        Page* page = document_->getPage(index + 1);
-        if (!page) {
+        try {
+            return renderPrepared(index, name, prepare, depth);
+        } catch (const std::bad_alloc&) {
+            throw notEnoughMemory(index + 1);
+        }
+    }
+
+    // A rendering at 1 dpi: Poppler builds some process-wide state lazily and unguarded on the
+    // first one, which must not happen on two threads at once.
+    void warmUp()
+    {
+        SplashOutputDev& device = gray();
+        document_->displayPage(&device, 1, 1, 1, 0, false, true, false);
+        delete device.takeBitmap();
+    }
+
+    PDFDoc& document() { return *document_; }
+
+private:
+    TPaginaImagen renderPrepared(int index, const QString& name, const PagePreparer& prepare,
+                                 PreparedDepth depth)
+    {
+        if (!document_->getPage(index + 1)) {
             throw damagedImage(name);
         }
-        std::set<Ref> seen;
-        const bool mono = depth == PreparedDepth::BlackAndWhite &&
-                          !holdsRasterImage(page->getResourceDict(), seen, 0);
+        const bool mono = rendersMono(index, depth);
         TPaginaImagen result;
+        shortOfMemory = false;
         result.setImage(mono ? renderMono(index) : renderGray(index));
+        if (shortOfMemory) {
+            throw notEnoughMemory(index + 1);
+        }
         if (result.isNull()) {
             throw damagedImage(name);
         }
@@ -137,34 +209,45 @@ public:
         result.Params.Compression = compression::kNone;
         if (prepare) {
             prepare(result);
+            // The preparation's rasters come back empty when they could not be allocated.
+            if (result.isNull()) {
+                throw notEnoughMemory(index + 1);
+            }
         }
         return result;
     }
 
-    // A rendering at 1 dpi: Poppler builds some process-wide state lazily and unguarded on the
-    // first one, which must not happen on two threads at once.
-    void warmUp()
+    // The page's bitmap, taken from the device so that no thread keeps a page between pages.
+    // Poppler gives a bitmap of one pixel when the page's could not be allocated.
+    static std::unique_ptr<SplashBitmap> taken(SplashOutputDev& device)
     {
-        SplashOutputDev& device = gray();
-        document_->displayPage(&device, 1, 1, 1, 0, false, true, false);
+        std::unique_ptr<SplashBitmap> bitmap(device.takeBitmap());
+        if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) {
+            return {};
+        }
+        if (!bitmap->getDataPtr() || (bitmap->getWidth() == 1 && bitmap->getHeight() == 1)) {
+            shortOfMemory = true;
+            return {};
+        }
+        return bitmap;
     }
 
-    PDFDoc& document() { return *document_; }
-
-private:
-    // Anti-aliased in colour, then the program's own gray: the pixels the adaptive threshold
-    // was weighed on.
+    // Anti-aliased straight to 8-bit gray over white paper: a quarter of a colour rendering's
+    // memory. The raster is Poppler's own bitmap, freed with the image.
     QImage renderGray(int index)
     {
         SplashOutputDev& device = gray();
         document_->displayPage(&device, index + 1, kPdfDpi, kPdfDpi, 0, false, true, false);
-        SplashBitmap* bitmap = device.getBitmap();
-        if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) {
+        std::unique_ptr<SplashBitmap> bitmap = taken(device);
+        if (!bitmap) {
             return {};
         }
-        const QImage color(bitmap->getDataPtr(), bitmap->getWidth(), bitmap->getHeight(),
-                           bitmap->getRowSize(), QImage::Format_RGB32);
-        return binarization::toGray(color);
+        QImage image(bitmap->getDataPtr(), bitmap->getWidth(), bitmap->getHeight(),
+                     bitmap->getRowSize(), QImage::Format_Grayscale8, deleteBitmap, bitmap.get());
+        if (!image.isNull()) {
+            (void)bitmap.release();
+        }
+        return image;
     }
 
     // Anti-aliased text over a transparent page, each pixel then composed over white paper and
@@ -173,14 +256,14 @@ private:
     {
         SplashOutputDev& device = mono();
         document_->displayPage(&device, index + 1, kPdfDpi, kPdfDpi, 0, false, true, false);
-        SplashBitmap* bitmap = device.getBitmap();
-        if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0 ||
-            !bitmap->getAlphaPtr()) {
+        const std::unique_ptr<SplashBitmap> bitmap = taken(device);
+        if (!bitmap || !bitmap->getAlphaPtr()) {
             return {};
         }
         const int width = bitmap->getWidth();
         QImage image(width, bitmap->getHeight(), QImage::Format_Mono);
         if (image.isNull()) {
+            shortOfMemory = true;
             return image;
         }
         image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
@@ -209,8 +292,8 @@ private:
     {
         if (!gray_) {
             SplashColor paper{255, 255, 255, 255};
-            // The colour mode and hints of Poppler's own image rendering.
-            gray_ = std::make_unique<SplashOutputDev>(splashModeXBGR8, 4, false, paper);
+            // Rows padded to 32 bits, as a QImage over the bitmap needs them.
+            gray_ = std::make_unique<SplashOutputDev>(splashModeMono8, 4, false, paper);
             gray_->setFontAntialias(true);
             gray_->setVectorAntialias(true);
             gray_->setFreeTypeHinting(false, false);
@@ -240,9 +323,12 @@ private:
 };
 
 // The document `open` gives, refused as the person would be told.
-std::unique_ptr<PDFDoc> openChecked(const PdfOpener& open, const QString& name)
+// A file without its end whose table had to be rebuilt was cut short: what Poppler rebuilt of
+// it (often no page at all, or pages without their fonts and pictures) is not the document.
+std::unique_ptr<PDFDoc> openChecked(const PdfOpener& open, const QString& name, bool whole)
 {
-    std::unique_ptr<PDFDoc> document = open();
+    bool rebuilt = false;
+    std::unique_ptr<PDFDoc> document = open([&rebuilt] { rebuilt = true; });
     if (document && !document->isOk() && document->getErrorCode() == errEncrypted) {
         throw Error(QStringLiteral("El PDF \"") + name +
                     QStringLiteral("\" está protegido con contraseña y no se puede leer"));
@@ -250,14 +336,19 @@ std::unique_ptr<PDFDoc> openChecked(const PdfOpener& open, const QString& name)
     if (!document || !document->isOk()) {
         throw damagedImage(name);
     }
+    // The page count may be what rebuilds the table.
+    const int total = document->getNumPages();
+    if (rebuilt && (!whole || total <= 0)) {
+        throw damagedImage(name);
+    }
     return document;
 }
 
-void readPdf(const PdfOpener& open, const QString& name, const PagePreparer& prepare,
+void readPdf(const PdfOpener& open, bool whole, const QString& name, const PagePreparer& prepare,
              const PageReceiver& receiver, PreparedDepth depth)
 {
     preparePoppler();
-    auto first = std::make_unique<PageRenderer>(openChecked(open, name));
+    auto first = std::make_unique<PageRenderer>(openChecked(open, name, whole));
     PDFDoc& document = first->document();
     const int total = document.getNumPages();
     if (total <= 0) {
@@ -267,6 +358,9 @@ void readPdf(const PdfOpener& open, const QString& name, const PagePreparer& pre
         throw tooManyPages(name, total);
     }
     PixelBudget budget;
+    // Before any thread renders: the documents are not shared.
+    std::vector<qint64> workBytes;
+    workBytes.reserve(static_cast<std::size_t>(total));
     for (int i = 0; i < total; ++i) {
         Page* page = document.getPage(i + 1);
         if (!page) {
@@ -276,9 +370,16 @@ void readPdf(const PdfOpener& open, const QString& name, const PagePreparer& pre
         const double width = turned ? page->getCropHeight() : page->getCropWidth();
         const double height = turned ? page->getCropWidth() : page->getCropHeight();
         budget.charge(pixelsAlong(width), pixelsAlong(height), name, i + 1);
+        const qint64 perPixel =
+            first->rendersMono(i, depth) ? kMonoWorkBytesPerPixel : kGrayWorkBytesPerPixel;
+        workBytes.push_back(pixelsAlong(width) * pixelsAlong(height) * perPixel);
     }
 
-    const int threads = std::clamp(QThread::idealThreadCount(), 1, total);
+    const qint64 biggest =
+        std::max<qint64>(*std::max_element(workBytes.begin(), workBytes.end()), 1);
+    const auto held = static_cast<int>(
+        std::clamp<qint64>(kRenderingThreadsBytes / biggest, kFewestThreads, kMaxPages));
+    const int threads = std::clamp(std::min(QThread::idealThreadCount(), held), 1, total);
     if (threads == 1) {
         for (int i = 0; i < total; ++i) {
             receiver(first->render(i, name, prepare, depth), i + 1, total);
@@ -290,20 +391,21 @@ void readPdf(const PdfOpener& open, const QString& name, const PagePreparer& pre
     std::vector<std::unique_ptr<PageRenderer>> renderers;
     renderers.push_back(std::move(first));
     while (static_cast<int>(renderers.size()) < threads) {
-        std::unique_ptr<PDFDoc> another = open();
+        std::unique_ptr<PDFDoc> another = open({});
         if (!another || !another->isOk()) {
             break; // the documents opened so far read every page anyway
         }
         renderers.push_back(std::make_unique<PageRenderer>(std::move(another)));
     }
     const int workers = static_cast<int>(renderers.size());
-    OrderedPagePool pool(workers, renderers.size() * kPagesAheadPerThread, receiver);
+    OrderedPagePool pool(workers, renderers.size() * kPagesAheadPerThread, receiver,
+                         kPagesInWorkBytes);
     for (int i = 0; i < total; ++i) {
         pool.push(
             [&renderers, i, &name, &prepare, depth](int worker) {
                 return renderers[static_cast<std::size_t>(worker)]->render(i, name, prepare, depth);
             },
-            i + 1, total);
+            i + 1, total, workBytes[static_cast<std::size_t>(i)]);
     }
     pool.finish();
 }
@@ -314,20 +416,31 @@ void readPdfFile(const QString& file, const PagePreparer& prepare, const PageRec
                  PreparedDepth depth)
 {
     const std::string path = QFile::encodeName(file).toStdString();
-    readPdf([&] { return std::make_unique<PDFDoc>(std::make_unique<GooString>(path)); }, file,
-            prepare, receiver, depth);
+    QFile input(file);
+    QByteArray tail;
+    if (input.open(QIODevice::ReadOnly)) {
+        input.seek(std::max<qint64>(input.size() - kTailBytes, 0));
+        tail = input.read(kTailBytes);
+    }
+    readPdf(
+        [&](const std::function<void()>& rebuilt) {
+            return std::make_unique<PDFDoc>(std::make_unique<GooString>(path), std::nullopt,
+                                            std::nullopt, nullptr, rebuilt);
+        },
+        endsWhole(tail), file, prepare, receiver, depth);
 }
 
 void readPdfBytes(const QByteArray& data, const QString& name, const PagePreparer& prepare,
                   const PageReceiver& receiver, PreparedDepth depth)
 {
     readPdf(
-        [&] {
+        [&](const std::function<void()>& rebuilt) {
             // The document owns the stream; the stream only points at `data`.
             return std::make_unique<PDFDoc>(
-                new MemStream(data.constData(), 0, data.size(), Object(objNull)));
+                new MemStream(data.constData(), 0, data.size(), Object(objNull)), std::nullopt,
+                std::nullopt, nullptr, rebuilt);
         },
-        name, prepare, receiver, depth);
+        endsWhole(data.right(kTailBytes)), name, prepare, receiver, depth);
 }
 
 } // namespace tramidoc

@@ -26,6 +26,12 @@ Error tooManyPages(const QString& name, int total)
                  QString::number(kMaxPages));
 }
 
+Error notEnoughMemory(int number)
+{
+    return Error(QStringLiteral("No hay memoria suficiente para leer la página ") +
+                 QString::number(number));
+}
+
 Error unsupportedImage(const QString& name, int number, const QString& detail)
 {
     return Error(QStringLiteral("El archivo \"") + name +

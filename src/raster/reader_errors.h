@@ -11,6 +11,8 @@ Error damagedImage(const QString& name, const QString& detail = {});
 // A page whose data ends early or does not decode: the file is refused, never kept half.
 Error damagedPage(const QString& name, int number);
 Error tooManyPages(const QString& name, int total);
+// A page whose raster could not be had for lack of memory: never kept as an empty page.
+Error notEnoughMemory(int number);
 // A page in a form the readers do not take (a sample depth, a colour model), `detail` saying
 // which.
 Error unsupportedImage(const QString& name, int number, const QString& detail);

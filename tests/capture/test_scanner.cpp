@@ -12,6 +12,7 @@
 #include "support/recording_notifier.h"
 #include "support/sane_test_scanner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTest>
@@ -380,6 +381,44 @@ private slots:
         QCOMPARE(image.Paginas.get_item(0).image(), before.get_item(0).image());
     }
 
+    // A scanner whose page would take more than a page may, in lines far wider than their
+    // pixels or in data that never ends, is refused before its data is held: the helper gets to
+    // read little more of it than the pipe to the program holds.
+    void aMisbehavingScannerIsRefusedBeforeItsDataIsHeld_data()
+    {
+        QTest::addColumn<QByteArray>("faults");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("lines of 256 KB") << QByteArray("wide-lines 1\n")
+                                         << "No se pudo escanear con \"tramitest:0\": imagen "
+                                            "demasiado grande";
+        QTest::newRow("a page without end")
+            << QByteArray("endless 1\n")
+            << "No se pudo escanear con \"tramitest:0\": La página 1 de \"tramitest:0\" es "
+               "demasiado grande";
+    }
+
+    void aMisbehavingScannerIsRefusedBeforeItsDataIsHeld()
+    {
+        QFETCH(QByteArray, faults);
+        QFETCH(QString, message);
+        test::useFaultyScanner(faults);
+        kScanSilence.write(QString());
+        test::RecordingNotifier notifier;
+        TPaginasImagen pages;
+        QVERIFY(!escanear(QStringLiteral("tramitest:0"), pages));
+        QCOMPARE(pages.count(), 0);
+        QCOMPARE(notifier.errors().size(), 1);
+        QVERIFY2(notifier.errors().first().startsWith(message),
+                 qPrintable(notifier.errors().first()));
+        // A page may take 512 MB; the widest page at the page's pixel limit, 17 MB of 1 bit.
+        constexpr qint64 kMostRead = qint64{32} * 1024 * 1024;
+        QFile sent(QDir(qEnvironmentVariable("SANE_CONFIG_DIR"))
+                       .filePath(QStringLiteral("tramitest.sent")));
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        const qint64 read = sent.readAll().trimmed().toLongLong();
+        QVERIFY2(read < kMostRead, qPrintable(QString::number(read)));
+    }
+
     void framesAreNeverReadPastTheirData_data()
     {
         QTest::addColumn<int>("format");
@@ -422,6 +461,8 @@ private slots:
             << gray << 4 << 10 << 5 << 1 << QList<int>{5} << "no soportado" << QSize();
         QTest::newRow("16-bit gray")
             << gray << 16 << 10 << 20 << 3 << QList<int>{60} << QString() << QSize(10, 3);
+        QTest::newRow("16-bit colour")
+            << rgb << 16 << 10 << 60 << 3 << QList<int>{180} << QString() << QSize(10, 3);
     }
 
     void framesAreNeverReadPastTheirData()

@@ -381,6 +381,73 @@ private slots:
         QCOMPARE(fromPix(*cleaned), clean.image());
     }
 
+    // The rule cleans text, never a picture: a photograph printed as a halftone keeps every dot
+    // (the page's own toned paper dithered with it, or its palest parts dots far apart), while
+    // the dust of a scanned text page goes.
+    void specksGoFromTextButAHalftoneKeepsItsDots_data()
+    {
+        QTest::addColumn<QImage>("page");
+        QTest::addColumn<QRect>("area"); // the picture, or the text
+        QTest::addColumn<bool>("picture");
+        const QRect photo(test::mm(20), test::mm(30), test::kA4Width - test::mm(40), test::mm(200));
+        const auto photograph = [&photo](int paper, int light, int dark) {
+            QImage sheet = test::whiteSheet();
+            sheet.fill(paper);
+            QPainter p(&sheet);
+            QLinearGradient sky(photo.topLeft(), photo.bottomRight());
+            sky.setColorAt(0, QColor(dark, dark, dark));
+            sky.setColorAt(1, QColor(light, light, light));
+            p.fillRect(photo, sky);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(dark, dark, dark));
+            p.drawEllipse(photo.center(), test::mm(40), test::mm(30));
+            p.end();
+            return test::dithered(sheet);
+        };
+        QTest::newRow("grey photograph on toned paper")
+            << photograph(248, 200, 110) << photo << true;
+        QTest::newRow("pale photograph") << photograph(255, 254, 236) << photo << true;
+        const QRect text(test::mm(25), test::mm(30), test::mm(160), test::mm(20));
+        const QImage letter = test::sheetWith([&text](QPainter& p) {
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(28);
+            p.setFont(font);
+            p.drawText(text, Qt::AlignLeft | Qt::AlignTop,
+                       QStringLiteral("Factura 0001-00012345\nTotal 1.234,56"));
+        });
+        // Inside the sheet's edge, which the optics blur into the lid.
+        constexpr int kInside = 4;
+        const QImage dusty = test::scannedSheet(letter, 0, 23, 0, 100)
+                                 .copy(test::kLidBorder + kInside, test::kLidBorder + kInside,
+                                       letter.width() - 2 * kInside, letter.height() - 2 * kInside);
+        QTest::newRow("text with the scanner's dust")
+            << ::imported(dusty, ImportRules{.tratamiento_color = 2}).image() << text << false;
+    }
+
+    void specksGoFromTextButAHalftoneKeepsItsDots()
+    {
+        QFETCH(QImage, page);
+        QFETCH(QRect, area);
+        QFETCH(bool, picture);
+        TPaginaImagen cleaned(page);
+        cleaned.Params.DpiX = cleaned.Params.DpiY = 200;
+        cleanUpPage(cleaned, {.limpiar = true});
+        const QImage before = TPaginaImagen(page).image();
+        const QImage after = cleaned.image();
+        if (picture) {
+            QVERIFY(inkIn(before, area) > 0);
+            QCOMPARE(lostInk(before, after, area), 0);
+            return;
+        }
+        // Ink beyond the text and the reach of its letters is dust.
+        const QRect letters = area.adjusted(-test::mm(3), -test::mm(3), test::mm(3), test::mm(3));
+        const auto dust = [&letters](const QImage& mono) {
+            return inkIn(mono, mono.rect()) - inkIn(mono, letters);
+        };
+        QVERIFY(dust(before) > 0);
+        QCOMPARE(dust(after), 0);
+    }
+
     void aDocumentNeverBecomesEmpty()
     {
         const QImage white = test::scannedSheet(test::whiteSheet(), 0, 15);

@@ -15,10 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -138,6 +143,81 @@ QByteArray onePagePdf()
 QByteArray pagelessPdf()
 {
     return pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
+}
+
+// A0 plans as a plotter's scanner gives them: each page one gray picture at 50 dpi, lines on
+// slightly grey paper; rendered at 200 dpi a page takes 62 megapixels.
+QString writeA0Plans(const QString& path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A0));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(50);
+    QPainter painter(&writer);
+    const QRect page = painter.viewport();
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0) {
+            writer.newPage();
+        }
+        QImage scan(page.size(), QImage::Format_Grayscale8);
+        scan.fill(QColor(236, 236, 236));
+        QPainter draw(&scan);
+        draw.setPen(QPen(Qt::black, 2));
+        for (int line = 0; line < 60; ++line) {
+            draw.drawRect((line * 97 + i * 13) % scan.width(), (line * 211) % scan.height(), 150,
+                          90);
+        }
+        draw.end();
+        painter.drawImage(page, scan);
+    }
+    painter.end();
+    return path;
+}
+
+// The command line held to one core and short of memory: under the address sanitizer, whose
+// shadow memory no address-space limit leaves room for, every allocation over 32 MB fails;
+// otherwise its address space is limited to `limit` bytes.
+Run ctlShortOfMemory(const QStringList& arguments, qint64 limit)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int core = 0;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        while (core < CPU_SETSIZE - 1 && !CPU_ISSET(core, &allowed)) {
+            ++core;
+        }
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#if defined(__SANITIZE_ADDRESS__)
+    environment.insert(
+        QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS")) +
+            QStringLiteral(":allocator_may_return_null=1:max_allocation_size_mb=32"));
+    limit = 0;
+#endif
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([core, limit] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        if (limit > 0) {
+            const rlimit space{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            setrlimit(RLIMIT_AS, &space);
+        }
+    });
+    process.start(QStringLiteral(TRAMIDOCCTL_EXE), arguments);
+    Run run;
+    if (process.waitForFinished(120000)) {
+        run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    } else {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
 }
 
 } // namespace
@@ -566,6 +646,42 @@ private slots:
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(pending(), before); // nothing stored
+    }
+
+    // Short of memory, a PDF's page is an error that stops the import: never a page of one
+    // pixel or a blank one stored in its place.
+    void aPdfPageShortOfMemoryStopsTheImport()
+    {
+        const QString invoice = env_->writeFile(QStringLiteral("factura.pdf"), onePagePdf());
+        const QString plans = writeA0Plans(env_->path(QStringLiteral("planos.pdf")), 3);
+        // The least address space, in steps of 32 MB, that imports an A4 page: an A0 page takes
+        // 16 times its raster more.
+        qint64 limit = 0;
+#if !defined(__SANITIZE_ADDRESS__)
+        constexpr qint64 kStep = qint64{32} * 1024 * 1024;
+        for (qint64 tried = 2 * kStep; tried <= 256 * kStep && limit == 0; tried += kStep) {
+            const Run run = ctlShortOfMemory(QStringList{QStringLiteral("import"), invoice} +
+                                                 entry(QStringLiteral("A4-1")),
+                                             tried);
+            if (run.code == 0) {
+                limit = tried;
+            }
+        }
+        QVERIFY(limit > 0);
+#endif
+        const auto listed = [] {
+            return ctl({QStringLiteral("list"), QStringLiteral("--carpeta"), QStringLiteral("1"),
+                        QStringLiteral("--desde"), QStringLiteral("01/01/2000")})
+                .out;
+        };
+        const QString before = listed();
+        const Run run = ctlShortOfMemory(
+            QStringList{QStringLiteral("import"), plans} + entry(QStringLiteral("PL-1")), limit);
+        QVERIFY2(run.code == 1, qPrintable(run.out + run.err));
+        QVERIFY2(
+            run.err.contains(QStringLiteral("No hay memoria suficiente para leer la página 1")),
+            qPrintable(run.err));
+        QCOMPARE(listed(), before); // nothing stored
     }
 
     void proformaNumber_data()

@@ -4,6 +4,7 @@
 #include "imagestore/image_store.h"
 #include "raster/image_limits.h"
 #include "raster/image_readers.h"
+#include "raster/ordered_pool.h"
 #include "raster/page_loading.h"
 #include "raster/tiff_codec.h"
 #include "raster/transforms.h"
@@ -20,11 +21,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace tramidoc;
 
@@ -392,6 +395,54 @@ private slots:
         }
     }
 
+    // The pages in work share one memory budget: pages that together are over it never run at
+    // once, a page over it alone runs by itself, and every page still reaches the receiver in
+    // order.
+    void pagesInWorkStayWithinTheMemoryBudget_data()
+    {
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<QList<qint64>>("bytes");
+        QTest::newRow("two at a time") << qint64{100} << QList<qint64>{50, 50, 50, 50, 50, 50, 50};
+        QTest::newRow("one at a time") << qint64{100} << QList<qint64>{60, 60, 60, 60, 60, 60};
+        QTest::newRow("one over the budget")
+            << qint64{100} << QList<qint64>{30, 30, 150, 30, 30, 30, 30, 30};
+    }
+
+    void pagesInWorkStayWithinTheMemoryBudget()
+    {
+        QFETCH(qint64, budget);
+        QFETCH(QList<qint64>, bytes);
+        std::atomic<qint64> inWork{0};
+        std::atomic<qint64> most{0};
+        QList<int> received;
+        {
+            OrderedPagePool pool(
+                4, 8, [&](TPaginaImagen, int number, int) { received << number; }, budget);
+            for (int i = 0; i < bytes.size(); ++i) {
+                const qint64 mine = bytes.at(i);
+                pool.push(
+                    [&, mine](int) {
+                        const qint64 now = inWork += mine;
+                        qint64 seen = most;
+                        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                        }
+                        // Time for the other threads to start what the budget lets them.
+                        for (int turn = 0; turn < 2000; ++turn) {
+                            QThread::yieldCurrentThread();
+                        }
+                        inWork -= mine;
+                        return TPaginaImagen();
+                    },
+                    i + 1, static_cast<int>(bytes.size()), mine);
+            }
+            pool.finish();
+        }
+        const qint64 largest = *std::max_element(bytes.begin(), bytes.end());
+        QVERIFY2(most <= std::max(budget, largest), qPrintable(QString::number(most.load())));
+        QCOMPARE(received.size(), bytes.size());
+        QVERIFY(std::is_sorted(received.begin(), received.end()));
+    }
+
     void runLengthBmpGivesWhiteWhereItSkips_data()
     {
         QTest::addColumn<QList<QRgb>>("palette");
@@ -560,6 +611,11 @@ private slots:
                                      << "dañado";
         QTest::newRow("password pdf") << "password-pdf"
                                       << "contraseña";
+        // Poppler takes the page count of a linearized file from its first object.
+        for (const int percent : {20, 50, 80, 95}) {
+            QTest::addRow("linearized pdf cut at %d%%", percent)
+                << QStringLiteral("cut-linearized-pdf-%1").arg(percent) << "dañado";
+        }
         QTest::newRow("thousands of pages") << "many-pages"
                                             << "el máximo por documento es 1000";
         QTest::newRow("truncated bmp") << "truncated-bmp"
@@ -632,6 +688,21 @@ private slots:
                       QStringLiteral("-sOutputFile=") + file, pdf});
             QVERIFY(gs.waitForFinished(120000));
             QCOMPARE(gs.exitCode(), 0);
+        } else if (kind.startsWith(QStringLiteral("cut-linearized-pdf-"))) {
+            const QString linearized = env_->path(QStringLiteral("linearized.pdf"));
+            QProcess gs;
+            gs.start(QStringLiteral("gs"),
+                     {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                      QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-dFastWebView=true"),
+                      QStringLiteral("-sOutputFile=") + linearized, pdfOfPages(4)});
+            QVERIFY(gs.waitForFinished(120000));
+            QCOMPARE(gs.exitCode(), 0);
+            QFile whole(linearized);
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            const QByteArray data = whole.readAll();
+            QVERIFY(data.left(1024).contains("/Linearized"));
+            const int percent = kind.section(QLatin1Char('-'), -1).toInt();
+            env_->writeFile(QStringLiteral("bad.bin"), data.left(data.size() * percent / 100));
         } else if (kind == QStringLiteral("many-pages")) {
             QVERIFY(test::writeRawTiff(file, std::vector<test::RawPage>(1001)));
         } else if (kind == QStringLiteral("truncated-bmp")) {

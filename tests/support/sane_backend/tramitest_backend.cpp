@@ -2,8 +2,10 @@
 // feeder of black-and-white A4 pages at 200 dpi, each page's number in the first byte of every
 // line. Lines of tramitest.conf in SANE_CONFIG_DIR, read at each opening, set its faults, each
 // at a page number: "pages N", "jam P" (sane_start answers a jam), "crash-start P",
-// "hang-start P", "hang-read P" (midway through the page) and "oversize P" (more data than its
-// parameters say).
+// "hang-start P", "hang-read P" (midway through the page), "oversize P" (more data than its
+// parameters say), "wide-lines P" (lines of 256 KB for the page's 1654 pixels) and "endless P"
+// (a page of unknown length whose data never ends). The bytes read so far are kept in
+// tramitest.sent there, at every megabyte.
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
@@ -21,6 +23,9 @@ constexpr SANE_Int kWidth = 1654;
 constexpr SANE_Int kHeight = 2339;
 constexpr SANE_Int kLineBytes = (kWidth + 7) / 8;
 constexpr SANE_Int kExtraBytes = 4096;
+constexpr SANE_Int kWideLineBytes = 256 * 1024;
+constexpr long kEndlessBytes = 1L << 40;
+constexpr long kRecordEvery = 1L << 20;
 
 struct Faults {
     int pages = 20;
@@ -29,6 +34,8 @@ struct Faults {
     int hangStart = 0;
     int hangRead = 0;
     int oversize = 0;
+    int wideLines = 0;
+    int endless = 0;
 };
 
 struct Device {
@@ -36,6 +43,7 @@ struct Device {
     int page = 0;
     long sent = 0;
     long total = 0;
+    long sentInAll = 0; // over every page of the opening
     bool scanning = false;
     char source[64] = "Automatic Document Feeder";
     char mode[32] = SANE_VALUE_SCAN_MODE_LINEART;
@@ -110,9 +118,25 @@ Faults readFaults()
             f.hangRead = value;
         } else if (key == "oversize") {
             f.oversize = value;
+        } else if (key == "wide-lines") {
+            f.wideLines = value;
+        } else if (key == "endless") {
+            f.endless = value;
         }
     }
     return f;
+}
+
+// The bytes read in the file the suites look at.
+void recordSent(long bytes)
+{
+    const char* folder = std::getenv("SANE_CONFIG_DIR");
+    std::ofstream(std::string(folder != nullptr ? folder : ".") + "/tramitest.sent") << bytes;
+}
+
+SANE_Int lineBytesOf(int page, const Faults& faults)
+{
+    return page == faults.wideLines ? kWideLineBytes : kLineBytes;
 }
 
 [[noreturn]] void hang()
@@ -155,6 +179,7 @@ SANE_Status sane_tramitest_open(SANE_String_Const name, SANE_Handle* h)
     }
     device = Device{};
     device.faults = readFaults();
+    recordSent(0);
     *h = &device;
     return SANE_STATUS_GOOD;
 }
@@ -211,9 +236,9 @@ SANE_Status sane_tramitest_get_parameters(SANE_Handle /*h*/, SANE_Parameters* p)
 {
     p->format = SANE_FRAME_GRAY;
     p->last_frame = SANE_TRUE;
-    p->bytes_per_line = kLineBytes;
+    p->bytes_per_line = lineBytesOf(device.page, device.faults);
     p->pixels_per_line = kWidth;
-    p->lines = kHeight;
+    p->lines = device.page == device.faults.endless ? -1 : kHeight;
     p->depth = 1;
     return SANE_STATUS_GOOD;
 }
@@ -235,8 +260,10 @@ SANE_Status sane_tramitest_start(SANE_Handle /*h*/)
         hang();
     }
     d.sent = 0;
-    d.total =
-        static_cast<long>(kLineBytes) * kHeight + (d.page == d.faults.oversize ? kExtraBytes : 0);
+    d.total = d.page == d.faults.endless
+                  ? kEndlessBytes
+                  : static_cast<long>(lineBytesOf(d.page, d.faults)) * kHeight +
+                        (d.page == d.faults.oversize ? kExtraBytes : 0);
     d.scanning = true;
     return SANE_STATUS_GOOD;
 }
@@ -257,11 +284,16 @@ SANE_Status sane_tramitest_read(SANE_Handle /*h*/, SANE_Byte* data, SANE_Int max
         hang();
     }
     const long n = std::min<long>(maximum, d.total - d.sent);
+    const long lineBytes = lineBytesOf(d.page, d.faults);
     for (long i = 0; i < n; ++i) {
         const long at = d.sent + i;
-        data[i] = at % kLineBytes == 0 ? static_cast<SANE_Byte>(d.page) : 0;
+        data[i] = at % lineBytes == 0 ? static_cast<SANE_Byte>(d.page) : 0;
     }
     d.sent += n;
+    if ((d.sentInAll + n) / kRecordEvery != d.sentInAll / kRecordEvery) {
+        recordSent(d.sentInAll + n);
+    }
+    d.sentInAll += n;
     *length = static_cast<SANE_Int>(n);
     return SANE_STATUS_GOOD;
 }
