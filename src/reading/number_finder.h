@@ -1,5 +1,8 @@
 #pragma once
 
+#include "raster/page_words.h"
+#include "reading/proposals.h"
+
 #include <QString>
 
 #include <optional>
@@ -13,5 +16,23 @@ namespace tramidoc {
 // tax id, order, container, page...) is not the document's. A value holds a digit and no space;
 // one with an O beside a digit (a zero as often) gives no proposal.
 [[nodiscard]] std::optional<QString> findDocumentNumber(const QString& text, int tipo);
+
+// A number found on a page, with its label and place.
+struct FoundNumber {
+    QString value;
+    ProposalEvidence evidence;
+};
+
+// The document's number on a page: the word right of a number label on its line, or under it in
+// its column (a table's header cell). A label is a number sign or word ("N°", "No.", "Nr.",
+// "Número", "Number", "Nummer", as the reading leaves them: "N", "No", "N*") after the name of
+// the document (its type `tipo`, 0 when not known, or a word such as "Document", "Receipt")
+// or before it ("N° de facture"), a word that is one ("Rechnungsnr.", "Factuurnummer"), or a
+// sign that starts its line or cell. A sign beside another thing's name (tax, company,
+// order, customer, telephone, address... or any word that is not the document's) or another
+// type's is not the document's. A value holds a digit, three characters or more and no space;
+// one read with little confidence, or with an O beside a digit, gives no proposal, nor does a
+// number in an address ("N° 12, Calle...").
+[[nodiscard]] std::optional<FoundNumber> findDocumentNumber(const PageWords& page, int tipo);
 
 } // namespace tramidoc

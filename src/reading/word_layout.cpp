@@ -16,7 +16,7 @@ constexpr double kCellGap = 1.2;
 // Gaps joining a word to a column's value on the lines below, in heights of the text.
 constexpr double kWordGap = 0.8;
 // The gap under a label before its first value line, and between the next lines, in heights.
-constexpr double kFirstLineGap = 3.0;
+constexpr double kFirstLineGap = 4.0;
 constexpr double kNextLineGap = 1.5;
 // Labels' words of this many letters may be read with one character wrong.
 constexpr qsizetype kFuzzyLength = 5;
@@ -38,16 +38,25 @@ const QRegularExpression& gluedSign()
     return pattern;
 }
 
-// The letters and digits of a folded word: what labels are compared on.
-QString core(const QString& folded)
+} // namespace
+
+QString wordCore(const QString& folded)
 {
     QString kept;
     for (const QChar c : folded) {
-        if (c.isLetterOrNumber()) {
+        // The ordinal signs of "Nº" and "Nª" are marks, not letters.
+        if (c.isLetterOrNumber() && c != QChar(0x00BA) && c != QChar(0x00AA)) {
             kept += c;
         }
     }
     return kept;
+}
+
+namespace {
+
+QString core(const QString& folded)
+{
+    return wordCore(folded);
 }
 
 // Whether the read word is the token: exactly, or with one character wrong while `edits` (the
@@ -92,6 +101,12 @@ qsizetype tailOf(const QString& token, const QString& word)
         return -1;
     }
     return at;
+}
+
+// A word the reading made of a rule or a frame's edge: no text.
+bool blank(const PageWords& page, int index)
+{
+    return page.words.at(static_cast<std::size_t>(index)).text.trimmed().isEmpty();
 }
 
 bool sameLine(const ReadWord& a, const ReadWord& b)
@@ -151,8 +166,9 @@ std::vector<WordGroup> groupsRightOf(const PageWords& page, const WordGroup& gro
     for (int i = 0; i < static_cast<int>(page.words.size()); ++i) {
         const QRect& word = page.words.at(static_cast<std::size_t>(i)).box;
         // Boxes of one line may touch or overlap by a little.
-        if (word.left() >= box.right() - height / 2 && word.center().x() > box.right() &&
-            sameRow(word, box) && std::ranges::find(group, i) == group.end()) {
+        if (!blank(page, i) && word.left() >= box.right() - height / 2 &&
+            word.center().x() > box.right() && sameRow(word, box) &&
+            std::ranges::find(group, i) == group.end()) {
             right.push_back(i);
         }
     }
@@ -190,7 +206,7 @@ std::vector<WordGroup> linesBelow(const PageWords& page, const WordGroup& group,
         int first = -1;
         for (int i = 0; i < static_cast<int>(page.words.size()); ++i) {
             const QRect& box = word(i);
-            if (box.top() > above - height / 3 && box.center().y() > above &&
+            if (!blank(page, i) && box.top() > above - height / 3 && box.center().y() > above &&
                 box.right() >= column.left() && box.left() <= column.right() &&
                 (first < 0 || box.top() < word(first).top())) {
                 first = i;
@@ -203,7 +219,7 @@ std::vector<WordGroup> linesBelow(const PageWords& page, const WordGroup& group,
         const QRect row = word(first);
         WordGroup line;
         for (int i = 0; i < static_cast<int>(page.words.size()); ++i) {
-            if (sameRow(word(i), row) && word(i).right() >= column.left() &&
+            if (!blank(page, i) && sameRow(word(i), row) && word(i).right() >= column.left() &&
                 word(i).left() <= column.right()) {
                 line.push_back(i);
             }
@@ -214,7 +230,8 @@ std::vector<WordGroup> linesBelow(const PageWords& page, const WordGroup& group,
             grown = false;
             const QRect lineBox = groupBox(page, line);
             for (int i = 0; i < static_cast<int>(page.words.size()); ++i) {
-                if (std::ranges::find(line, i) != line.end() || !sameRow(word(i), row)) {
+                if (blank(page, i) || std::ranges::find(line, i) != line.end() ||
+                    !sameRow(word(i), row)) {
                     continue;
                 }
                 const int gap =
@@ -239,34 +256,35 @@ std::vector<PhraseMatch> findPhrase(const PageWords& page, const QString& folded
     if (tokens.isEmpty()) {
         return matches;
     }
-    const int count = static_cast<int>(page.words.size());
-    const int length = static_cast<int>(tokens.size());
-    for (int start = 0; start + length <= count; ++start) {
-        bool matched = true;
-        qsizetype tail = -1;
+    const auto count = static_cast<int>(page.words.size());
+    const auto at = [&](int index) -> const ReadWord& {
+        return page.words.at(static_cast<std::size_t>(index));
+    };
+    for (int start = 0; start < count; ++start) {
+        PhraseMatch match;
         int edits = 1;
-        for (int k = 0; k < length && matched; ++k) {
-            const ReadWord& read =
-                page.words.at(static_cast<std::size_t>(start) + static_cast<std::size_t>(k));
-            if (k > 0 && !sameLine(read, page.words.at(static_cast<std::size_t>(start) +
-                                                       static_cast<std::size_t>(k) - 1))) {
-                matched = false;
+        int next = start;
+        for (qsizetype k = 0; k < tokens.size(); ++k) {
+            // Specks read as marks between a phrase's words ("POWER OF * ATTORNEY").
+            while (k > 0 && next < count && sameLine(at(next), at(start)) &&
+                   core(at(next).text).isEmpty()) {
+                ++next;
+            }
+            if (next >= count || !sameLine(at(next), at(start))) {
+                match.words.clear();
                 break;
             }
-            const QString folded = foldedForMatching(read.text);
-            if (tokenMatches(tokens.at(k), folded, edits)) {
-                continue;
+            const QString folded = foldedForMatching(at(next).text);
+            if (!tokenMatches(tokens.at(k), folded, edits)) {
+                match.tailFrom = k == tokens.size() - 1 ? tailOf(tokens.at(k), folded) : -1;
+                if (match.tailFrom < 0) {
+                    match.words.clear();
+                    break;
+                }
             }
-            if (k == length - 1) {
-                tail = tailOf(tokens.at(k), folded);
-            }
-            matched = tail >= 0;
+            match.words.push_back(next++);
         }
-        if (matched) {
-            PhraseMatch match{.words = {}, .tailFrom = tail};
-            for (int k = 0; k < length; ++k) {
-                match.words.push_back(start + k);
-            }
+        if (!match.words.empty()) {
             matches.push_back(std::move(match));
         }
     }

@@ -34,7 +34,7 @@ struct PhraseMatch {
 
 // The lines under the group in its column: on each line below, the words overlapping the
 // group's width and the words joined to them by a narrow gap, until a line where none overlaps
-// or a gap that leaves the block (more than three lines' height before the first, more than one
+// or a gap that leaves the block (more than four lines' height before the first, more than one
 // line's between the next ones). At most `lines` lines, the nearest first.
 [[nodiscard]] std::vector<WordGroup> linesBelow(const PageWords& page, const WordGroup& group,
                                                 int lines = 3);
@@ -46,6 +46,9 @@ struct PhraseMatch {
 // not count, nor the case or accents.
 [[nodiscard]] std::vector<PhraseMatch> findPhrase(const PageWords& page,
                                                   const QString& foldedPhrase);
+
+// The letters and digits of a word: what labels are compared on.
+[[nodiscard]] QString wordCore(const QString& folded);
 
 // Whether the folded token is a number sign in one of its forms ("N°", "NO.", "NR", "#"...).
 [[nodiscard]] bool isNumberSign(const QString& foldedToken);

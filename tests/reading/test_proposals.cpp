@@ -100,6 +100,9 @@ void TestProposals::number_data()
         << OptText(QStringLiteral("PL-9"));
     QTest::newRow("the invoice a packing list refers to")
         << QStringLiteral("PACKING LIST\nInvoice No. INV-2024-0001") << OptText();
+    QTest::newRow("the invoice a certificate names below its own number")
+        << QStringLiteral("CERTIFICADO DE ORIGEN\nNumero: 0408-5479\nFactura N° 1094-2323")
+        << OptText(QStringLiteral("0408-5479"));
     QTest::newRow("telephone") << QStringLiteral("FACTURA\nTel. No. 5411-4555-1234") << OptText();
     QTest::newRow("order and container")
         << QStringLiteral("FACTURA\nPedido N° 46218\nContainer No. MSCU1234567") << OptText();
