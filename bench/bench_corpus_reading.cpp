@@ -4,11 +4,14 @@
 // blank pages and borders taken off), its first page read into words as a new document's are,
 // the proposals made from them, and each field counted right, wrong or none per folder.
 //
-//   bench_corpus_reading [--corpus DIR] [--cache DIR] [--jobs N] [--folder NAME] [--misses]
+//   bench_corpus_reading [--corpus DIR] [--cache DIR] [--jobs N] [--folder NAME] [--color N]
+//                        [--misses]
 //
 // --cache keeps each file's words as JSON in DIR (one folder per corpus folder) and reads them
 // from there on the next run, so a change of the finders is measured in seconds; delete DIR
-// when the reading of words changes. --misses lists every proposal that is not right.
+// when the reading of words changes. --color 1 reads the pages in gray instead of the rules'
+// black and white, to see what the finders do on a better reading. --misses lists every proposal
+// that is not right.
 //
 // A number is compared without spaces, a leading '#' and case. A receipt's own number is not
 // given: a proposal is wrong when it is one of the address's numbers (`not_numbers`), a GST
@@ -27,6 +30,20 @@
 //     number                   0.0%   27.0%   50.8%   22.2% unjudged
 //     date                    50.8%    3.2%   46.0%
 //     country                  0.0%    3.2%   92.1%    4.8% allowed
+//
+//   the finders on words (number and type; date and country still the text finders):
+//   invoices-layouts, 200     right   wrong   none
+//     type                    80.0%    0.0%   20.0%
+//     number                  69.5%    0.0%   30.5%
+//   receipts-scanned, 63
+//     number                   0.0%    0.0%   76.2%   23.8% unjudged
+//   the same finders on pages read in gray (--color 1): type 96.5% / 0 / 3.5%, number
+//   70.0% / 0.5% / 29.5%; receipts' number 0 wrong.
+//
+// What is left: layout2 prints its labels white on a coloured band, which the 1-bit page loses
+// (its title too: read "EAGIURE"), so its numbers have no label; in gray the title is read.
+// Numbers read with an O or a Q for a zero where letters are many, or with little confidence,
+// are left unproposed.
 
 #include "capture/file_capture.h"
 #include "catalogue/configuration_settings.h"
@@ -149,11 +166,11 @@ PageWords fromJson(const QJsonObject& object)
 
 // The first page's words as a new document's are read: imported with the rules, then read
 // until the first page is done.
-PageWords readFirstPage(const QString& path, const QString& languages)
+PageWords readFirstPage(const QString& path, const QString& languages, int colour)
 {
     // What `tramidocctl init` leaves a new installation (setNewImportRules).
     const ImportRules rules{
-        .tratamiento_color = 2,
+        .tratamiento_color = colour,
         .resolucion = 1,
         .cleanup = {.enderezar = true, .quitar_blancas = true, .limpiar = true}};
     TPaginasImagen pages;
@@ -232,12 +249,17 @@ int main(int argc, char** argv)
                                         QStringLiteral("N"), QStringLiteral("6"));
     const QCommandLineOption folderOption(QStringLiteral("folder"), QStringLiteral("one folder"),
                                           QStringLiteral("NAME"));
+    const QCommandLineOption colourOption(
+        QStringLiteral("color"), QStringLiteral("colour rule: 2 black and white (init's), 1 gray"),
+        QStringLiteral("N"), QStringLiteral("2"));
     const QCommandLineOption missesOption(QStringLiteral("misses"), QStringLiteral("list misses"));
-    parser.addOptions({corpusOption, cacheOption, jobsOption, folderOption, missesOption});
+    parser.addOptions(
+        {corpusOption, cacheOption, jobsOption, folderOption, colourOption, missesOption});
     parser.process(app);
     const QString corpus = parser.value(corpusOption);
     const QString cache = parser.value(cacheOption);
     const int jobs = std::max(1, parser.value(jobsOption).toInt());
+    const int colour = parser.value(colourOption).toInt();
     const QString languages = ConfigurationSettings{}.idiomasLectura;
     QStringList folders{QStringLiteral("invoices-layouts"), QStringLiteral("receipts-scanned")};
     if (parser.isSet(folderOption)) {
@@ -266,7 +288,7 @@ int main(int argc, char** argv)
             if (!cached.isEmpty() && file.open(QIODevice::ReadOnly)) {
                 words = fromJson(QJsonDocument::fromJson(file.readAll()).object());
             } else {
-                words = readFirstPage(path + QLatin1Char('/') + truth.file, languages);
+                words = readFirstPage(path + QLatin1Char('/') + truth.file, languages, colour);
                 if (!cached.isEmpty() && file.open(QIODevice::WriteOnly)) {
                     file.write(QJsonDocument(toJson(words)).toJson(QJsonDocument::Compact));
                 }

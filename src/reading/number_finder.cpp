@@ -307,18 +307,42 @@ Look below(const PageWords& page, const WordGroup& label)
     return {};
 }
 
-// An O or a Q touching a digit is as often a zero misread as a letter: no proposal.
-bool doubtfulValue(const QString& value)
+// A value as digits where the reading took a zero for an O or a Q beside a digit ("FAO2/2015"
+// for "FA02/2015"): in a number of four digits or more with a short prefix of letters that is
+// what such a letter is; elsewhere it may be either, and the value is no proposal.
+std::optional<QString> zerosRead(const QString& value)
 {
-    for (qsizetype i = 0; i < value.size(); ++i) {
+    const auto zeroLike = [&](qsizetype i) {
         const QChar c = value.at(i).toUpper();
         const bool digitBeside = (i > 0 && value.at(i - 1).isDigit()) ||
                                  (i + 1 < value.size() && value.at(i + 1).isDigit());
-        if ((c == QLatin1Char('O') || c == QLatin1Char('Q')) && digitBeside) {
-            return true;
+        return (c == QLatin1Char('O') || c == QLatin1Char('Q')) && digitBeside;
+    };
+    int digits = 0;
+    int letters = 0;
+    bool any = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (zeroLike(i)) {
+            any = true;
+        } else if (value.at(i).isDigit()) {
+            ++digits;
+        } else if (value.at(i).isLetter()) {
+            ++letters;
         }
     }
-    return false;
+    if (!any) {
+        return value;
+    }
+    if (digits < 4 || letters > 3) {
+        return std::nullopt;
+    }
+    QString read = value;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (zeroLike(i)) {
+            read[i] = QLatin1Char('0');
+        }
+    }
+    return read;
 }
 
 // Whether a word is the first of its line or of its cell: a gap wider than a receipt's
@@ -336,8 +360,10 @@ bool startsCell(const PageWords& page, int index)
 struct Label {
     WordGroup words;
     qsizetype tailFrom = -1;
-    bool own = false;  // after or before the document's name
-    bool bare = false; // a sign without its mark, alone
+    bool own = false;   // after or before the document's name
+    bool bare = false;  // a sign without its mark, alone
+    bool title = false; // the type's name without a sign
+    bool named = false; // after a word that names nothing known
 };
 
 } // namespace
@@ -385,8 +411,19 @@ std::optional<FoundNumber> findDocumentNumber(const PageWords& page, int tipo)
             }
             label.words = words;
         } else if (onLine(page, i - 1, i) && !startsCell(page, i)) {
-            // After a word that is not the document's name: that word's number.
-            continue;
+            // After another thing's name, or after another label's colon ("Address: No. 4").
+            const QString previous = foldedAt(page, i - 1);
+            if (isOther(previous) || previous.endsWith(QLatin1Char(':')) ||
+                (onLine(page, i - 2, i) && isOther(foldedAt(page, i - 2)))) {
+                continue;
+            }
+            // A name the tables do not hold ("B/L No.", "Policy No."): the document's as often,
+            // before a sign with its mark ("There is no 12" is no label).
+            if (!markedSign(folded) && tail < 0) {
+                continue;
+            }
+            label.named = true;
+            label.words = {i - 1, i};
         }
         // After the sign: "N° de facture", "N° Facture", or another thing's "N° client".
         if (tail < 0 && onLine(page, i, i + 1)) {
@@ -408,15 +445,32 @@ std::optional<FoundNumber> findDocumentNumber(const PageWords& page, int tipo)
                 continue;
             }
         }
-        if (!label.own && !markedSign(folded) && tail < 0) {
+        if (!label.own && !label.named && !markedSign(folded) && tail < 0) {
             label.bare = true;
         }
         found.push_back(label);
     }
-    // The document's own labels first, then signs standing alone; each from the top.
+    // A title naming the document's type with its number and no sign: "INVOICE INV/2015/0001".
+    for (const auto& [first, named] : names.byFirst) {
+        if (named.codigo == tipo && tipo != 0 && startsCell(page, first) &&
+            groupBox(page, {first}).top() < page.size.height() / 3 &&
+            onLine(page, named.last, named.last + 1)) {
+            WordGroup words;
+            for (int k = first; k <= named.last; ++k) {
+                words.push_back(k);
+            }
+            found.push_back(
+                {.words = words, .tailFrom = -1, .own = false, .bare = false, .title = true});
+        }
+    }
+    // The document's own labels first, then signs standing alone, then after a name nothing
+    // knows, then a title; each from the top.
+    const auto rank = [](const Label& label) {
+        return label.own ? 0 : label.named ? 2 : label.title ? 3 : 1;
+    };
     std::ranges::stable_sort(found, [&](const Label& a, const Label& b) {
-        if (a.own != b.own) {
-            return a.own;
+        if (rank(a) != rank(b)) {
+            return rank(a) < rank(b);
         }
         return groupBox(page, a.words).top() < groupBox(page, b.words).top();
     });
@@ -445,12 +499,13 @@ std::optional<FoundNumber> findDocumentNumber(const PageWords& page, int tipo)
                 look = below(page, label.words);
             }
         }
-        if (look.place != Place::Value) {
+        if (look.place != Place::Value ||
+            (label.title && look.candidate.word != label.words.back() + 1)) {
             continue;
         }
         const Candidate& candidate = look.candidate;
         // A sign alone before a number that the line goes on from is an address's: "No. 8, Jalan".
-        if (!label.own && candidate.beforeMore) {
+        if (!label.own && !label.named && candidate.beforeMore) {
             continue;
         }
         // What is left of a lost sign opens the document's number only before digits.
@@ -460,10 +515,11 @@ std::optional<FoundNumber> findDocumentNumber(const PageWords& page, int tipo)
             continue;
         }
         const ReadWord& word = wordAt(page, candidate.word);
-        if (word.confidence < kValueConfidence || doubtfulValue(candidate.value)) {
+        const std::optional<QString> value = zerosRead(candidate.value);
+        if (word.confidence < kValueConfidence || !value) {
             return std::nullopt;
         }
-        return FoundNumber{candidate.value,
+        return FoundNumber{*value,
                            {.label = groupText(page, label.words),
                             .page = 0,
                             .box = word.box,

@@ -275,7 +275,19 @@ std::vector<PhraseMatch> findPhrase(const PageWords& page, const QString& folded
                 break;
             }
             const QString folded = foldedForMatching(at(next).text);
-            if (!tokenMatches(tokens.at(k), folded, edits)) {
+            const bool read = tokenMatches(tokens.at(k), folded, edits);
+            // A word the reading split in two where its letters stand apart ("Factu re").
+            int exact = 0;
+            if (!read && !isNumberSign(tokens.at(k)) && next + 1 < count &&
+                sameLine(at(next + 1), at(next)) &&
+                at(next + 1).box.left() - at(next).box.right() < groupHeight(page, {next}) &&
+                tokenMatches(tokens.at(k), folded + foldedForMatching(at(next + 1).text), exact)) {
+                match.words.push_back(next);
+                match.words.push_back(next + 1);
+                next += 2;
+                continue;
+            }
+            if (!read) {
                 match.tailFrom = k == tokens.size() - 1 ? tailOf(tokens.at(k), folded) : -1;
                 if (match.tailFrom < 0) {
                     match.words.clear();
