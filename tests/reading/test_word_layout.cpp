@@ -56,11 +56,14 @@ PageWords form()
         word(QStringLiteral("Échéance"), 700, 300, 130, 3, 3),          // 7
         word(QStringLiteral("INV/01/2015/074320"), 90, 345, 290, 4, 4), // 8: under the header
         word(QStringLiteral("31/01/2015"), 700, 345, 160, 4, 4),        // 9
-        word(QStringLiteral("Rue"), 100, 700, 60, 5, 5),      // 10: far below, another block
-        word(QStringLiteral("12"), 170, 700, 30, 5, 5),       // 11
-        word(QStringLiteral("Total"), 100, 390, 80, 6, 6),    // 12: a line under the value
-        word(QStringLiteral("HT"), 190, 390, 40, 6, 6),       // 13
-        word(QStringLiteral("Remise"), 1000, 390, 100, 6, 6), // 14
+        word(QStringLiteral("Rue"), 100, 700, 60, 5, 5),       // 10: far below, another block
+        word(QStringLiteral("12"), 170, 700, 30, 5, 5),        // 11
+        word(QStringLiteral("Total"), 100, 390, 80, 6, 6),     // 12: a line under the value
+        word(QStringLiteral("HT"), 190, 390, 40, 6, 6),        // 13
+        word(QStringLiteral("Remise"), 1000, 390, 100, 6, 6),  // 14
+        word(QStringLiteral("Client"), 1000, 1000, 90, 7, 7),  // 15: a header cell
+        word(QStringLiteral(" "), 900, 1040, 600, 8, 8),       // 16: the table's rule
+        word(QStringLiteral("CL0042"), 1000, 1100, 100, 9, 9), // 17: its value, a row below
     };
     return page;
 }
@@ -98,6 +101,8 @@ void TestWordLayout::below_data()
     QTest::newRow("next lines of the column, not the far block")
         << WordGroup{4, 5, 6} << 3 << QStringLiteral("INV/01/2015/074320 | Total HT");
     QTest::newRow("another column's header") << WordGroup{7} << 1 << QStringLiteral("31/01/2015");
+    QTest::newRow("a rule between header and value is no line")
+        << WordGroup{15} << 1 << QStringLiteral("CL0042");
     QTest::newRow("nothing under a lone word far from the rest") << WordGroup{10} << 2 << QString();
 }
 
@@ -141,6 +146,11 @@ void TestWordLayout::phrase_data()
     QTest::newRow("accents and case")
         << QStringLiteral("número de factura 1") << QStringLiteral("NUMERO DE FACTURA")
         << QStringLiteral("número de factura");
+    QTest::newRow("a word split by the reading")
+        << QStringLiteral("Factu re 12") << QStringLiteral("FACTURE") << QStringLiteral("Factu re");
+    QTest::newRow("specks between the words")
+        << QStringLiteral("POWER OF * ATTORNEY") << QStringLiteral("POWER OF ATTORNEY")
+        << QStringLiteral("POWER OF ATTORNEY");
     QTest::newRow("not across lines")
         << QStringLiteral("Invoice\nNumber 12") << QStringLiteral("INVOICE NUMBER") << QString();
     QTest::newRow("every place") << QStringLiteral("No. 1\nNo. 2") << QStringLiteral("NO.")
