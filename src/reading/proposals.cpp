@@ -10,21 +10,25 @@ namespace tramidoc {
 
 ReadingProposals proposalsFrom(const QString& text)
 {
-    ReadingProposals proposals;
-    proposals.tipo = findDocumentType(text);
-    proposals.numero = findDocumentNumber(text, proposals.tipo.value_or(0));
-    // A number the save would refuse is no proposal.
-    if (proposals.numero && !checkNumero(*proposals.numero)) {
-        proposals.numero.reset();
-    }
-    proposals.fecha = findDocumentDate(text);
-    proposals.pais = findCountry(text);
-    return proposals;
+    return proposalsFrom(wordsFromText(text));
 }
 
 ReadingProposals proposalsFrom(const PageWords& words)
 {
-    ReadingProposals proposals = proposalsFrom(words.text());
+    ReadingProposals proposals;
+    if (const std::optional<FoundType> tipo = findDocumentType(words)) {
+        proposals.tipo = tipo->codigo;
+        proposals.tipoEvidence = tipo->evidence;
+    }
+    const std::optional<FoundNumber> numero = findDocumentNumber(words, proposals.tipo.value_or(0));
+    // A number the save would refuse is no proposal.
+    if (numero && checkNumero(numero->value)) {
+        proposals.numero = numero->value;
+        proposals.numeroEvidence = numero->evidence;
+    }
+    const QString text = words.text();
+    proposals.fecha = findDocumentDate(text);
+    proposals.pais = findCountry(text);
     for (ProposalEvidence* evidence : {&proposals.tipoEvidence, &proposals.numeroEvidence,
                                        &proposals.fechaEvidence, &proposals.paisEvidence}) {
         evidence->pageSize = words.size;

@@ -18,6 +18,13 @@ private slots:
     void type();
     void number_data();
     void number();
+    void realNumbers_data();
+    void realNumbers();
+    void realTypes_data();
+    void realTypes();
+    void numberPlaces_data();
+    void numberPlaces();
+    void evidence();
     void date_data();
     void date();
     void country_data();
@@ -27,6 +34,12 @@ private slots:
 using OptInt = std::optional<int>;
 using OptText = std::optional<QString>;
 using OptDate = std::optional<QDate>;
+
+} // namespace tramidoc::test
+
+Q_DECLARE_METATYPE(tramidoc::PageWords)
+
+namespace tramidoc::test {
 
 void TestProposals::type_data()
 {
@@ -87,8 +100,10 @@ void TestProposals::number_data()
                                   << OptText(QStringLiteral("INV-2024-0456"));
     QTest::newRow("type's word and a colon") << QStringLiteral("FACTURA\n\nFactura N°: AR08/876829")
                                              << OptText(QStringLiteral("AR08/876829"));
-    QTest::newRow("O beside a digit may be a zero")
-        << QStringLiteral("FACTURA\nN° ARO8/876829") << OptText();
+    QTest::newRow("O beside a digit after a short prefix is a zero")
+        << QStringLiteral("FACTURA\nN° ARO8/876829") << OptText(QStringLiteral("AR08/876829"));
+    QTest::newRow("O beside a digit among many letters may be either")
+        << QStringLiteral("FACTURA\nN° PROVIO8/2024") << OptText();
     QTest::newRow("O among letters")
         << QStringLiteral("FACTURA\nN° PROV-2024-77") << OptText(QStringLiteral("PROV-2024-77"));
     QTest::newRow("case kept") << QStringLiteral("FACTURA\nN° inv-22-7")
@@ -100,6 +115,9 @@ void TestProposals::number_data()
         << OptText(QStringLiteral("PL-9"));
     QTest::newRow("the invoice a packing list refers to")
         << QStringLiteral("PACKING LIST\nInvoice No. INV-2024-0001") << OptText();
+    QTest::newRow("the invoice a certificate names below its own number")
+        << QStringLiteral("CERTIFICADO DE ORIGEN\nNumero: 0408-5479\nFactura N° 1094-2323")
+        << OptText(QStringLiteral("0408-5479"));
     QTest::newRow("telephone") << QStringLiteral("FACTURA\nTel. No. 5411-4555-1234") << OptText();
     QTest::newRow("order and container")
         << QStringLiteral("FACTURA\nPedido N° 46218\nContainer No. MSCU1234567") << OptText();
@@ -117,6 +135,181 @@ void TestProposals::number()
     QFETCH(QString, text);
     QFETCH(OptText, numero);
     QCOMPARE(proposalsFrom(text).numero, numero);
+}
+
+void TestProposals::realNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<OptText>("numero");
+    // Other numbers a page prints beside the document's, each a way the reading went wrong.
+    QTest::newRow("a warehouse's street number")
+        << QStringLiteral("Tax Invoice\nWarehouse Address: NO. 42/1, Hosur Road") << OptText();
+    QTest::newRow("a contract's number")
+        << QStringLiteral("INVOICE\nContract No. CON02858\nInvoice No. 5521-A")
+        << OptText(QStringLiteral("5521-A"));
+    QTest::newRow("a contract's number alone")
+        << QStringLiteral("INVOICE\nContract No. CON02858") << OptText();
+    QTest::newRow("tax number") << QStringLiteral("KEDAI MAJU\nGST No: 000512345678") << OptText();
+    QTest::newRow("tax registration")
+        << QStringLiteral("KEDAI MAJU\nGST REG NO : 000512345678") << OptText();
+    QTest::newRow("company number")
+        << QStringLiteral("KEDAI MAJU\n(Co. No. 223344-K)") << OptText();
+    QTest::newRow("company registration")
+        << QStringLiteral("KEDAI MAJU\nCompany Reg No. :5511223-P") << OptText();
+    QTest::newRow("spaced like a receipt")
+        << QStringLiteral("KEDAI MAJU\nCo.     No.   223344-K") << OptText();
+    QTest::newRow("street number opening the address")
+        << QStringLiteral("KEDAI MAJU\nNO. 53, JALAN BESAR\n45400 SELANGOR") << OptText();
+    QTest::newRow("street number glued")
+        << QStringLiteral("KEDAI MAJU\nNo.12, Jalan Permas") << OptText();
+    QTest::newRow("street number going on")
+        << QStringLiteral("KEDAI MAJU\nNO. 4211 JALAN BESAR") << OptText();
+    QTest::newRow("the receipt's own after the tax number")
+        << QStringLiteral("KEDAI MAJU\nGST No: 000512345678\nReceipt No: CS1801/2703")
+        << OptText(QStringLiteral("CS1801/2703"));
+    QTest::newRow("an order's number in French")
+        << QStringLiteral("FACTURE\nN° BC # BC05299") << OptText();
+    QTest::newRow("a customer's") << QStringLiteral("FACTURE\nN° client: 40412") << OptText();
+    // The document's own labels in the languages documents are written in.
+    QTest::newRow("Facture n°") << QStringLiteral("Facture n° 2015-0412")
+                                << OptText(QStringLiteral("2015-0412"));
+    QTest::newRow("N° de facture")
+        << QStringLiteral("N° de facture : F-7781") << OptText(QStringLiteral("F-7781"));
+    QTest::newRow("Rechnungsnr.") << QStringLiteral("RECHNUNG\nRechnungsnr.: 2014-118")
+                                  << OptText(QStringLiteral("2014-118"));
+    QTest::newRow("Rechnungsnummer glued")
+        << QStringLiteral("Rechnungsnummer:77120") << OptText(QStringLiteral("77120"));
+    QTest::newRow("Factuurnummer")
+        << QStringLiteral("FACTUUR\nFactuurnummer 20140329") << OptText(QStringLiteral("20140329"));
+    QTest::newRow("Nota Fiscal Nº")
+        << QStringLiteral("Nota Fiscal Nº 000.123.456") << OptText(QStringLiteral("000.123.456"));
+    QTest::newRow("Fattura n.") << QStringLiteral("Fattura n. 118/2016")
+                                << OptText(QStringLiteral("118/2016"));
+    QTest::newRow("degree sign lost")
+        << QStringLiteral("FACTURA\nN 0003-00047781") << OptText(QStringLiteral("0003-00047781"));
+    QTest::newRow("label misread by a letter")
+        << QStringLiteral("INVOICE\nInvoiee Number: INV-3318")
+        << OptText(QStringLiteral("INV-3318"));
+    QTest::newRow("marks between label and value")
+        << QStringLiteral("FACTURE\nN° Facture # - FA01/2015/0324")
+        << OptText(QStringLiteral("FA01/2015/0324"));
+    QTest::newRow("title with its number and no sign")
+        << QStringLiteral("Facture FA02/2015/0200\nClient: Marc")
+        << OptText(QStringLiteral("FA02/2015/0200"));
+}
+
+void TestProposals::realNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(OptText, numero);
+    QCOMPARE(proposalsFrom(text).numero, numero);
+}
+
+void TestProposals::realTypes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<OptInt>("tipo");
+    QTest::newRow("French") << QStringLiteral("Wood Corner\nFACTURE\nDate: 18/01/2015")
+                            << OptInt(1);
+    QTest::newRow("German") << QStringLiteral("Musterfirma GmbH\nRECHNUNG Nr. 2014-118")
+                            << OptInt(1);
+    QTest::newRow("Dutch") << QStringLiteral("Factuur\nFactuurnummer 20140329") << OptInt(1);
+    QTest::newRow("Portuguese") << QStringLiteral("NOTA FISCAL Nº 000.123.456") << OptInt(1);
+    QTest::newRow("Italian") << QStringLiteral("FATTURA n. 118/2016") << OptInt(1);
+    QTest::newRow("a receipt's tax invoice")
+        << QStringLiteral("KEDAI MAJU\nTAX INVOICE") << OptInt(1);
+    QTest::newRow("title misread by a letter")
+        << QStringLiteral("FACTUIRE\nDate: 2015-30-01") << OptInt(1);
+    QTest::newRow("title split in two") << QStringLiteral("Factu re FA02/2016/0106") << OptInt(1);
+    QTest::newRow("French packing list naming its invoice")
+        << QStringLiteral("Expediteur SA\nLISTE DE COLISAGE\nRéf.\nFacture N° 12") << OptInt(4);
+    QTest::newRow("billing address is no title")
+        << QStringLiteral("Adresse de facturation\nRue 12") << OptInt();
+}
+
+void TestProposals::realTypes()
+{
+    QFETCH(QString, text);
+    QFETCH(OptInt, tipo);
+    QCOMPARE(proposalsFrom(text).tipo, tipo);
+}
+
+namespace {
+
+// A word of the given height at x on the line at y.
+ReadWord placed(const QString& text, int x, int y, int width, int block, int line,
+                float confidence = 95, int height = 20)
+{
+    return {.text = text,
+            .box = QRect(x, y, width, height),
+            .block = block,
+            .line = line,
+            .confidence = confidence};
+}
+
+} // namespace
+
+void TestProposals::numberPlaces_data()
+{
+    QTest::addColumn<PageWords>("page");
+    QTest::addColumn<OptText>("numero");
+    PageWords beside;
+    beside.size = QSize(1700, 2200);
+    // The label's cell, then the value in the column beside it, read as another block.
+    beside.words = {placed(QStringLiteral("INVOICE"), 100, 60, 200, 0, 0, 95, 40),
+                    placed(QStringLiteral("Invoice"), 100, 300, 110, 1, 1),
+                    placed(QStringLiteral("Number:"), 220, 300, 120, 1, 1),
+                    placed(QStringLiteral("42183017"), 700, 300, 130, 2, 2),
+                    placed(QStringLiteral("Order"), 100, 340, 80, 1, 3),
+                    placed(QStringLiteral("Number:"), 190, 340, 120, 1, 3),
+                    placed(QStringLiteral("PO-5512"), 700, 340, 130, 2, 4)};
+    QTest::newRow("value in the column beside its label")
+        << beside << OptText(QStringLiteral("42183017"));
+    PageWords header;
+    header.size = QSize(1700, 2200);
+    // A table's header row with the values under it, a rule read as an empty word between.
+    header.words = {placed(QStringLiteral("FACTURE"), 1200, 50, 300, 0, 0, 92, 40),
+                    placed(QStringLiteral("Date"), 150, 300, 50, 1, 1),
+                    placed(QStringLiteral("N°"), 400, 300, 30, 1, 1),
+                    placed(QStringLiteral("de"), 440, 300, 30, 1, 1),
+                    placed(QStringLiteral("facture"), 480, 300, 90, 1, 1),
+                    placed(QStringLiteral("Échéance"), 800, 300, 110, 1, 1),
+                    placed(QStringLiteral(" "), 80, 340, 1500, 2, 2),
+                    placed(QStringLiteral("18/01/2015"), 140, 375, 130, 3, 3),
+                    placed(QStringLiteral("INV/01/2015/074320"), 380, 375, 230, 3, 3),
+                    placed(QStringLiteral("18/04/2015"), 790, 375, 130, 3, 3)};
+    QTest::newRow("value under its header cell")
+        << header << OptText(QStringLiteral("INV/01/2015/074320"));
+    PageWords faint = header;
+    faint.words.at(8).confidence = 30;
+    QTest::newRow("value read with little confidence") << faint << OptText();
+    PageWords far = header;
+    for (std::size_t i = 7; i < far.words.size(); ++i) {
+        far.words.at(i).box.translate(0, 400);
+    }
+    QTest::newRow("nothing under the header for lines") << far << OptText();
+}
+
+void TestProposals::numberPlaces()
+{
+    QFETCH(PageWords, page);
+    QFETCH(OptText, numero);
+    QCOMPARE(proposalsFrom(page).numero, numero);
+}
+
+void TestProposals::evidence()
+{
+    const PageWords page =
+        wordsFromText(QStringLiteral("Wood Corner\nFACTURE\n\nN° de facture: FA01/2015/0560"));
+    const ReadingProposals proposals = proposalsFrom(page);
+    QCOMPARE(proposals.tipo, OptInt(1));
+    QCOMPARE(proposals.tipoEvidence.label, QStringLiteral("FACTURE"));
+    QCOMPARE(proposals.tipoEvidence.box, page.words.at(2).box);
+    QCOMPARE(proposals.numero, OptText(QStringLiteral("FA01/2015/0560")));
+    QCOMPARE(proposals.numeroEvidence.label, QStringLiteral("N° de facture:"));
+    QCOMPARE(proposals.numeroEvidence.box, page.words.at(6).box);
+    QCOMPARE(proposals.numeroEvidence.confidence, 100.0F);
+    QCOMPARE(proposals.numeroEvidence.page, 0);
 }
 
 void TestProposals::date_data()
