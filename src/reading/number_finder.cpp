@@ -439,6 +439,7 @@ std::optional<FoundNumber> findDocumentNumber(const PageWords& page, int tipo)
                            {.label = groupText(page, label.words),
                             .page = 0,
                             .box = word.box,
+                            .pageSize = page.size,
                             .confidence = word.confidence}};
     }
     return std::nullopt;

@@ -88,6 +88,7 @@ std::optional<FoundType> findDocumentType(const PageWords& page)
                                   .evidence = {.label = groupText(page, match.words),
                                                .page = 0,
                                                .box = box,
+                                               .pageSize = page.size,
                                                .confidence = confidence}};
             }
         }
