@@ -106,10 +106,14 @@ private slots:
                                                         {QStringLiteral("connect")});
         QCOMPARE(connect.out,
                  QStringLiteral("BaseImagenes\tDBSCAN\tSQLITE\nBaseAduana\tADUANA\tSQLITE\n"));
-        const auto config =
-            tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE), {QStringLiteral("config")});
-        QVERIFY2(config.out.contains(QStringLiteral("IMPORTACION/LIMPIAR\t1\n")),
-                 qPrintable(config.out));
+        // The import rules are written after the data sources: asked until they are there.
+        QString config;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (config = tramidoc::test::runProgram(QStringLiteral(TRAMIDOCCTL_EXE),
+                                                 {QStringLiteral("config")})
+                          .out)
+                .contains(QStringLiteral("IMPORTACION/LIMPIAR\t1\n")),
+            qPrintable(config), 20000);
         endsOnTerm(program);
         // A box of a failed start would have been written here too.
         const QString err = QString::fromUtf8(program.readAllStandardError());
