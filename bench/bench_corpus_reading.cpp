@@ -5,13 +5,15 @@
 // the proposals made from them, and each field counted right, wrong or none per folder.
 //
 //   bench_corpus_reading [--corpus DIR] [--cache DIR] [--jobs N] [--folder NAME] [--color N]
-//                        [--misses]
+//                        [--misses] [--learn]
 //
 // --cache keeps each file's words as JSON in DIR (one folder per corpus folder) and reads them
 // from there on the next run, so a change of the finders is measured in seconds; delete DIR
 // when the reading of words changes. --color 1 reads the pages in gray instead of the rules'
 // black and white, to see what the finders do on a better reading. --misses lists every proposal
-// that is not right.
+// that is not right. --learn teaches each issuer (the files' name up to the first '-') the true
+// values of its first three documents, through what a person's save learns, and measures the
+// others with what was learnt.
 //
 // A number is compared without spaces, a leading '#' and case. A receipt's own number is not
 // given: a proposal is wrong when it is one of the address's numbers (`not_numbers`), a GST
@@ -50,6 +52,7 @@
 #include "raster/document_pages.h"
 #include "raster/page_words.h"
 #include "reading/document_reading.h"
+#include "reading/issuer_learning.h"
 #include "reading/proposals.h"
 
 #include <QCommandLineParser>
@@ -75,6 +78,9 @@
 using namespace tramidoc;
 
 namespace {
+
+// The documents of each issuer a person saves before the rest are read.
+constexpr int kTaughtPerIssuer = 3;
 
 struct Truth {
     QString file;
@@ -253,13 +259,17 @@ int main(int argc, char** argv)
         QStringLiteral("color"), QStringLiteral("colour rule: 2 black and white (init's), 1 gray"),
         QStringLiteral("N"), QStringLiteral("2"));
     const QCommandLineOption missesOption(QStringLiteral("misses"), QStringLiteral("list misses"));
-    parser.addOptions(
-        {corpusOption, cacheOption, jobsOption, folderOption, colourOption, missesOption});
+    const QCommandLineOption learnOption(
+        QStringLiteral("learn"),
+        QStringLiteral("teach each issuer (the file name's prefix) its first documents' values"));
+    parser.addOptions({corpusOption, cacheOption, jobsOption, folderOption, colourOption,
+                       missesOption, learnOption});
     parser.process(app);
     const QString corpus = parser.value(corpusOption);
     const QString cache = parser.value(cacheOption);
     const int jobs = std::max(1, parser.value(jobsOption).toInt());
     const int colour = parser.value(colourOption).toInt();
+    const bool learn = parser.isSet(learnOption);
     const QString languages = ConfigurationSettings{}.idiomasLectura;
     QStringList folders{QStringLiteral("invoices-layouts"), QStringLiteral("receipts-scanned")};
     if (parser.isSet(folderOption)) {
@@ -278,7 +288,9 @@ int main(int argc, char** argv)
         std::mutex lock;
         std::map<QString, Tally> tallies;
         std::vector<QString> misses;
-        const auto measure = [&](const Truth& truth) {
+        std::vector<PageWords> read(truths.size());
+        const auto readWords = [&](std::size_t index) {
+            const Truth& truth = truths[index];
             const QString cached = cache.isEmpty()
                                        ? QString()
                                        : cache + QLatin1Char('/') + folder + QLatin1Char('/') +
@@ -293,7 +305,11 @@ int main(int argc, char** argv)
                     file.write(QJsonDocument(toJson(words)).toJson(QJsonDocument::Compact));
                 }
             }
-            const ReadingProposals p = proposalsFrom(words);
+            read[index] = std::move(words);
+        };
+        const auto measure = [&](const Truth& truth, const PageWords& words,
+                                 const IssuerMemory& learnt) {
+            const ReadingProposals p = learnt.apply(words, proposalsFrom(words));
             const std::lock_guard guard(lock);
             const auto miss = [&](const char* field, const QString& got, const QString& want) {
                 misses.push_back(QStringLiteral("%1 %2: %3 (is %4)")
@@ -369,15 +385,56 @@ int main(int argc, char** argv)
         for (int r = 0; r < jobs; ++r) {
             readers.emplace_back([&] {
                 for (std::size_t i = next++; i < truths.size(); i = next++) {
-                    measure(truths[i]);
+                    readWords(i);
                 }
             });
         }
         for (std::thread& reader : readers) {
             reader.join();
         }
+        // Learning: each issuer's first documents saved with their true values as a person
+        // would, then the rest of its documents read; without learning, every document.
+        IssuerMemory learnt;
+        std::vector<bool> taught(truths.size(), false);
+        if (learn) {
+            std::vector<LearntIssuer> issuers;
+            std::map<QString, int> seen;
+            for (std::size_t i = 0; i < truths.size(); ++i) {
+                const QString issuer = truths[i].file.section(QLatin1Char('-'), 0, 0);
+                if (seen[issuer]++ >= kTaughtPerIssuer) {
+                    continue;
+                }
+                taught[i] = true;
+                const IssuerMemory memory(issuers);
+                const LearntIssuer* known = memory.recognise(read[i]);
+                const std::optional<LearntIssuer> updated = learnFrom(
+                    read[i],
+                    {.numero = truths[i].numero,
+                     .fecha = truths[i].fecha.value_or(QDate()),
+                     .pais = truths[i].pais.value_or(0)},
+                    known);
+                if (!updated) {
+                    continue;
+                }
+                if (known != nullptr) {
+                    issuers[static_cast<std::size_t>(known - memory.issuers().data())] = *updated;
+                } else {
+                    issuers.push_back(*updated);
+                }
+            }
+            learnt = IssuerMemory(issuers);
+            std::printf("\n%s: learnt %zu issuers from %d documents each; the others read\n",
+                        qPrintable(folder), issuers.size(), kTaughtPerIssuer);
+        }
+        std::size_t measured = 0;
+        for (std::size_t i = 0; i < truths.size(); ++i) {
+            if (!taught[i]) {
+                measure(truths[i], read[i], learnt);
+                ++measured;
+            }
+        }
         std::printf("\n%s: %zu documents\n  field       n  right  wrong   none\n",
-                    qPrintable(folder), truths.size());
+                    qPrintable(folder), measured);
         print("type", tallies[QStringLiteral("type")], false, "");
         print("number", tallies[QStringLiteral("number")], receipts, "unjudged");
         print("date", tallies[QStringLiteral("date")], false, "");
