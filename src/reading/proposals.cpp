@@ -10,6 +10,12 @@ namespace tramidoc {
 
 ReadingProposals proposalsFrom(const QString& text)
 {
+    return proposalsFrom(wordsFromText(text));
+}
+
+ReadingProposals proposalsFrom(const PageWords& words)
+{
+    const QString text = words.text();
     ReadingProposals proposals;
     proposals.tipo = findDocumentType(text);
     proposals.numero = findDocumentNumber(text, proposals.tipo.value_or(0));
@@ -17,14 +23,15 @@ ReadingProposals proposalsFrom(const QString& text)
     if (proposals.numero && !checkNumero(*proposals.numero)) {
         proposals.numero.reset();
     }
-    proposals.fecha = findDocumentDate(text);
-    proposals.pais = findCountry(text);
+    if (const auto pais = findCountry(words)) {
+        proposals.pais = pais->codigo;
+        proposals.paisEvidence = pais->evidence;
+    }
+    if (const auto fecha = findDocumentDate(words, proposals.pais)) {
+        proposals.fecha = fecha->date;
+        proposals.fechaEvidence = fecha->evidence;
+    }
     return proposals;
-}
-
-ReadingProposals proposalsFrom(const PageWords& words)
-{
-    return proposalsFrom(words.text());
 }
 
 } // namespace tramidoc
