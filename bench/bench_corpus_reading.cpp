@@ -1,0 +1,372 @@
+// The reading measured on real documents (../shared/corpus beside the project's root, its
+// README and each folder's truth.tsv): every file imported as `tramidocctl import` prepares a
+// new document's pages (the import rules `init` leaves: black and white, 200 dpi, straightened,
+// blank pages and borders taken off), its first page read into words as a new document's are,
+// the proposals made from them, and each field counted right, wrong or none per folder.
+//
+//   bench_corpus_reading [--corpus DIR] [--cache DIR] [--jobs N] [--folder NAME] [--misses]
+//
+// --cache keeps each file's words as JSON in DIR (one folder per corpus folder) and reads them
+// from there on the next run, so a change of the finders is measured in seconds; delete DIR
+// when the reading of words changes. --misses lists every proposal that is not right.
+//
+// A number is compared without spaces, a leading '#' and case. A receipt's own number is not
+// given: a proposal is wrong when it is one of the address's numbers (`not_numbers`), a GST
+// number (twelve digits from 0) or a company registration number ("113825-W"), and otherwise
+// "unjudged". A country in `countries_allowed` is "allowed" (not wrong) where none is judged.
+//
+// January 2027, Release build, 6 readers, machine shared with other builds:
+//
+//   the text finders over the first page's text (main before the finders on words):
+//   invoices-layouts, 200     right   wrong   none
+//     type                     0.0%    0.0%  100.0%
+//     number                  14.5%    1.5%   84.0%
+//     date                    81.0%    9.5%    9.5%
+//     country                  0.0%   11.5%   78.5%   10.0% allowed
+//   receipts-scanned, 63      right   wrong   none
+//     number                   0.0%   27.0%   50.8%   22.2% unjudged
+//     date                    50.8%    3.2%   46.0%
+//     country                  0.0%    3.2%   92.1%    4.8% allowed
+
+#include "capture/file_capture.h"
+#include "catalogue/configuration_settings.h"
+#include "raster/document_pages.h"
+#include "raster/page_words.h"
+#include "reading/document_reading.h"
+#include "reading/proposals.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace tramidoc;
+
+namespace {
+
+struct Truth {
+    QString file;
+    std::optional<int> tipo;
+    QString numero;
+    std::optional<QDate> fecha;
+    std::optional<int> pais;
+    QList<int> allowed;
+    QStringList notNumbers;
+};
+
+struct Tally {
+    int right = 0;
+    int wrong = 0;
+    int none = 0;
+    int other = 0; // proposed where nothing is judged: unjudged or allowed
+    [[nodiscard]] int total() const { return right + wrong + none + other; }
+};
+
+std::vector<Truth> readTruth(const QString& folder)
+{
+    QFile file(folder + QStringLiteral("/truth.tsv"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "no truth.tsv in %s\n", qPrintable(folder));
+        std::exit(1);
+    }
+    std::vector<Truth> rows;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList c = lines.at(i).split(QLatin1Char('\t'));
+        if (c.size() < 5 || c.at(0).isEmpty()) {
+            continue;
+        }
+        Truth t;
+        t.file = c.at(0);
+        if (!c.at(1).isEmpty()) {
+            t.tipo = c.at(1).toInt();
+        }
+        t.numero = c.at(2);
+        if (!c.at(3).isEmpty()) {
+            t.fecha = QDate::fromString(c.at(3), Qt::ISODate);
+        }
+        if (!c.at(4).isEmpty()) {
+            t.pais = c.at(4).toInt();
+        }
+        if (c.size() > 5) {
+            for (const QString& code : c.at(5).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                t.allowed << code.toInt();
+            }
+        }
+        if (c.size() > 6) {
+            t.notNumbers = c.at(6).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        }
+        rows.push_back(t);
+    }
+    return rows;
+}
+
+QJsonObject toJson(const PageWords& page)
+{
+    QJsonArray words;
+    for (const ReadWord& w : page.words) {
+        words.append(QJsonArray{w.text, w.box.x(), w.box.y(), w.box.width(), w.box.height(),
+                                w.block, w.line, static_cast<double>(w.confidence)});
+    }
+    return {{QStringLiteral("width"), page.size.width()},
+            {QStringLiteral("height"), page.size.height()},
+            {QStringLiteral("dpi"), page.dpi},
+            {QStringLiteral("words"), words}};
+}
+
+PageWords fromJson(const QJsonObject& object)
+{
+    PageWords page;
+    page.size = QSize(object.value(QStringLiteral("width")).toInt(),
+                      object.value(QStringLiteral("height")).toInt());
+    page.dpi = object.value(QStringLiteral("dpi")).toInt();
+    for (const QJsonValue& value : object.value(QStringLiteral("words")).toArray()) {
+        const QJsonArray w = value.toArray();
+        page.words.push_back(
+            {.text = w.at(0).toString(),
+             .box = QRect(w.at(1).toInt(), w.at(2).toInt(), w.at(3).toInt(), w.at(4).toInt()),
+             .block = w.at(5).toInt(),
+             .line = w.at(6).toInt(),
+             .confidence = static_cast<float>(w.at(7).toDouble())});
+    }
+    return page;
+}
+
+// The first page's words as a new document's are read: imported with the rules, then read
+// until the first page is done.
+PageWords readFirstPage(const QString& path, const QString& languages)
+{
+    // What `tramidocctl init` leaves a new installation (setNewImportRules).
+    const ImportRules rules{
+        .tratamiento_color = 2,
+        .resolucion = 1,
+        .cleanup = {.enderezar = true, .quitar_blancas = true, .limpiar = true}};
+    TPaginasImagen pages;
+    if (!cargar_de_archivo(pages, path, true, rules, nullptr) || pages.count() == 0) {
+        return {};
+    }
+    PageWords first;
+    const Stoppable<DocumentWords> read = readDocumentWords(
+        languages, pages,
+        [&first](int page, const PageWords& words) {
+            if (page == 0) {
+                first = words;
+            }
+            return false;
+        },
+        {}, 1);
+    return first;
+}
+
+QString comparable(QString number)
+{
+    number.remove(QLatin1Char(' '));
+    while (number.startsWith(QLatin1Char('#'))) {
+        number.remove(0, 1);
+    }
+    return number.toUpper();
+}
+
+// A receipt's number that is surely another thing's: the address's, a tax or company number.
+bool notTheReceipts(const QString& proposed, const Truth& truth)
+{
+    const QString value = comparable(proposed);
+    for (const QString& other : truth.notNumbers) {
+        if (comparable(other) == value) {
+            return true;
+        }
+    }
+    static const QRegularExpression gst(QStringLiteral("^0\\d{11}$"));
+    static const QRegularExpression company(QStringLiteral("^\\d{3,8}-?[A-Z]$"));
+    return gst.match(value).hasMatch() || company.match(value).hasMatch();
+}
+
+void print(const char* field, const Tally& t, bool withOther, const char* otherName)
+{
+    const double n = std::max(1, t.total());
+    std::printf("  %-8s %4d  %5.1f%% %5.1f%% %5.1f%%", field, t.total(), 100.0 * t.right / n,
+                100.0 * t.wrong / n, 100.0 * t.none / n);
+    if (withOther) {
+        std::printf(" %5.1f%% %s", 100.0 * t.other / n, otherName);
+    }
+    std::printf("   (%d / %d / %d", t.right, t.wrong, t.none);
+    if (withOther) {
+        std::printf(" / %d", t.other);
+    }
+    std::printf(")\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Tesseract's OpenMP reads its thread limit when the program loads: start again with it.
+    if (std::getenv("OMP_THREAD_LIMIT") == nullptr) {
+        setenv("OMP_THREAD_LIMIT", "1", 1);
+        execv("/proc/self/exe", argv);
+    }
+    const QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption corpusOption(QStringLiteral("corpus"), QStringLiteral("corpus"),
+                                          QStringLiteral("DIR"),
+                                          QStringLiteral(TRAMIDOC_SOURCE_DIR "/../shared/corpus"));
+    const QCommandLineOption cacheOption(QStringLiteral("cache"), QStringLiteral("words cache"),
+                                         QStringLiteral("DIR"));
+    const QCommandLineOption jobsOption(QStringLiteral("jobs"), QStringLiteral("readers"),
+                                        QStringLiteral("N"), QStringLiteral("6"));
+    const QCommandLineOption folderOption(QStringLiteral("folder"), QStringLiteral("one folder"),
+                                          QStringLiteral("NAME"));
+    const QCommandLineOption missesOption(QStringLiteral("misses"), QStringLiteral("list misses"));
+    parser.addOptions({corpusOption, cacheOption, jobsOption, folderOption, missesOption});
+    parser.process(app);
+    const QString corpus = parser.value(corpusOption);
+    const QString cache = parser.value(cacheOption);
+    const int jobs = std::max(1, parser.value(jobsOption).toInt());
+    const QString languages = ConfigurationSettings{}.idiomasLectura;
+    QStringList folders{QStringLiteral("invoices-layouts"), QStringLiteral("receipts-scanned")};
+    if (parser.isSet(folderOption)) {
+        folders = {parser.value(folderOption)};
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString& folder : folders) {
+        const QString path = corpus + QLatin1Char('/') + folder;
+        const std::vector<Truth> truths = readTruth(path);
+        const bool receipts = folder.startsWith(QStringLiteral("receipts"));
+        if (!cache.isEmpty()) {
+            QDir().mkpath(cache + QLatin1Char('/') + folder);
+        }
+        std::mutex lock;
+        std::map<QString, Tally> tallies;
+        std::vector<QString> misses;
+        const auto measure = [&](const Truth& truth) {
+            const QString cached = cache.isEmpty()
+                                       ? QString()
+                                       : cache + QLatin1Char('/') + folder + QLatin1Char('/') +
+                                             truth.file + QStringLiteral(".json");
+            PageWords words;
+            QFile file(cached);
+            if (!cached.isEmpty() && file.open(QIODevice::ReadOnly)) {
+                words = fromJson(QJsonDocument::fromJson(file.readAll()).object());
+            } else {
+                words = readFirstPage(path + QLatin1Char('/') + truth.file, languages);
+                if (!cached.isEmpty() && file.open(QIODevice::WriteOnly)) {
+                    file.write(QJsonDocument(toJson(words)).toJson(QJsonDocument::Compact));
+                }
+            }
+            const ReadingProposals p = proposalsFrom(words);
+            const std::lock_guard guard(lock);
+            const auto miss = [&](const char* field, const QString& got, const QString& want) {
+                misses.push_back(QStringLiteral("%1 %2: %3 (is %4)")
+                                     .arg(truth.file, QString::fromLatin1(field), got, want));
+            };
+            // Type: judged only where the truth gives it.
+            if (truth.tipo) {
+                Tally& t = tallies[QStringLiteral("type")];
+                if (!p.tipo) {
+                    ++t.none;
+                    miss("type", QStringLiteral("-"), QString::number(*truth.tipo));
+                } else if (*p.tipo == *truth.tipo) {
+                    ++t.right;
+                } else {
+                    ++t.wrong;
+                    miss("type", QString::number(*p.tipo), QString::number(*truth.tipo));
+                }
+            }
+            {
+                Tally& t = tallies[QStringLiteral("number")];
+                const QString want = truth.numero.isEmpty() ? QStringLiteral("?") : truth.numero;
+                if (!p.numero) {
+                    ++t.none;
+                    if (!truth.numero.isEmpty()) {
+                        miss("number", QStringLiteral("-"), want);
+                    }
+                } else if (!truth.numero.isEmpty()) {
+                    if (comparable(*p.numero) == comparable(truth.numero)) {
+                        ++t.right;
+                    } else {
+                        ++t.wrong;
+                        miss("number", *p.numero, want);
+                    }
+                } else if (receipts && notTheReceipts(*p.numero, truth)) {
+                    ++t.wrong;
+                    miss("number", *p.numero,
+                         QStringLiteral("not a tax, company or address number"));
+                } else {
+                    ++t.other;
+                    miss("number(unjudged)", *p.numero, want);
+                }
+            }
+            if (truth.fecha) {
+                Tally& t = tallies[QStringLiteral("date")];
+                const QString want = truth.fecha->toString(Qt::ISODate);
+                if (!p.fecha) {
+                    ++t.none;
+                    miss("date", QStringLiteral("-"), want);
+                } else if (*p.fecha == *truth.fecha) {
+                    ++t.right;
+                } else {
+                    ++t.wrong;
+                    miss("date", p.fecha->toString(Qt::ISODate), want);
+                }
+            }
+            {
+                Tally& t = tallies[QStringLiteral("country")];
+                if (!p.pais) {
+                    ++t.none;
+                } else if (truth.pais && *p.pais == *truth.pais) {
+                    ++t.right;
+                } else if (!truth.pais && truth.allowed.contains(*p.pais)) {
+                    ++t.other;
+                } else {
+                    ++t.wrong;
+                    miss("country", QString::number(*p.pais),
+                         truth.pais ? QString::number(*truth.pais) : QStringLiteral("?"));
+                }
+            }
+        };
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> readers;
+        for (int r = 0; r < jobs; ++r) {
+            readers.emplace_back([&] {
+                for (std::size_t i = next++; i < truths.size(); i = next++) {
+                    measure(truths[i]);
+                }
+            });
+        }
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+        std::printf("\n%s: %zu documents\n  field       n  right  wrong   none\n",
+                    qPrintable(folder), truths.size());
+        print("type", tallies[QStringLiteral("type")], false, "");
+        print("number", tallies[QStringLiteral("number")], receipts, "unjudged");
+        print("date", tallies[QStringLiteral("date")], false, "");
+        print("country", tallies[QStringLiteral("country")], true, "allowed");
+        if (parser.isSet(missesOption)) {
+            std::ranges::sort(misses);
+            for (const QString& line : misses) {
+                std::printf("  miss %s\n", qPrintable(line));
+            }
+        }
+    }
+    std::printf("\n%.1f s\n", static_cast<double>(clock.elapsed()) / 1000.0);
+    return 0;
+}
