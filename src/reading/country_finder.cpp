@@ -19,12 +19,8 @@ namespace {
 
 // Names shorter than this are not looked for without a label: too many words are one.
 constexpr qsizetype kShortestFreeName = 4;
-// A block below its label: this many lines at most, none further than this many line heights
-// from the one above, starting no further left or right of the label than these heights.
+// A block below its label: this many lines at most.
 constexpr int kBlockLines = 8;
-constexpr double kBlockGapHeights = 2.0;
-constexpr double kBlockLeftHeights = 2.0;
-constexpr double kBlockRightHeights = 12.0;
 // What the issuer's own block or a VAT number says counts for more than a name elsewhere.
 constexpr int kStrongEvidence = 2;
 
@@ -163,52 +159,39 @@ bool isPartyLabel(const PageLabel& label)
     return label.kind == QStringLiteral("otra_parte") || label.kind == QStringLiteral("emisor");
 }
 
-// The words right of a label on its line, up to the next label of `stopping` kinds.
-std::vector<int> wordsRightOf(const WordLines& lines, const std::vector<PageLabel>& labels,
-                              const PageLabel& label, bool (*stopping)(const PageLabel&))
+// The words of the nearest cell right of a label.
+WordGroup wordsRightOf(const PageWords& page, const PageLabel& label)
 {
-    const std::vector<int>& line = lines.lines().at(static_cast<size_t>(label.line));
-    std::vector<int> right;
-    for (int p = lines.placeOf(label.words.back()) + 1; p < static_cast<int>(line.size()); ++p) {
-        const int word = line.at(static_cast<size_t>(p));
-        const bool another = std::any_of(labels.cbegin(), labels.cend(), [&](const PageLabel& l) {
-            return &l != &label && stopping(l) && l.words.front() == word;
-        });
-        if (another) {
-            break;
-        }
-        right.push_back(word);
-    }
-    return right;
+    const std::vector<WordGroup> right = valueGroupsRightOf(page, label);
+    return right.empty() ? WordGroup{} : right.front();
 }
 
 // The words of the block a party label heads: right of it on its line, and the lines below in
 // its column until a gap or another party's label.
-QSet<int> blockOf(const WordLines& lines, const std::vector<PageLabel>& labels,
+QSet<int> blockOf(const PageWords& page, const std::vector<PageLabel>& labels,
                   const PageLabel& label)
 {
-    const PageWords& page = lines.page();
+    const auto party = [&](int word) {
+        return std::ranges::any_of(labels, [&](const PageLabel& other) {
+            return &other != &label && isPartyLabel(other) &&
+                   std::ranges::find(other.words, word) != other.words.end();
+        });
+    };
     QSet<int> block;
-    for (int word : wordsRightOf(lines, labels, label, isPartyLabel)) {
-        block.insert(word);
+    for (const WordGroup& group : groupsRightOf(page, label.words)) {
+        if (std::ranges::any_of(group, party)) {
+            break;
+        }
+        for (const int word : group) {
+            block.insert(word);
+        }
     }
-    const int height = std::max(label.box.height(), 1);
-    const int left = label.box.left() - static_cast<int>(kBlockLeftHeights * height);
-    const int right = label.box.left() + static_cast<int>(kBlockRightHeights * height);
-    const QRect column(left, label.box.top(), right - left, label.box.height());
-    for (int line : lines.linesBelow(column, kBlockLines, kBlockGapHeights)) {
-        for (int word : lines.wordsUnder(line, column)) {
-            const bool another =
-                std::any_of(labels.cbegin(), labels.cend(), [&](const PageLabel& l) {
-                    return isPartyLabel(l) &&
-                           std::find(l.words.cbegin(), l.words.cend(), word) != l.words.cend();
-                });
-            if (another) {
-                return block;
-            }
-            if (page.words.at(static_cast<size_t>(word)).box.left() >= left) {
-                block.insert(word);
-            }
+    for (const WordGroup& line : linesBelow(page, label.words, kBlockLines)) {
+        if (std::ranges::any_of(line, party)) {
+            break;
+        }
+        for (const int word : line) {
+            block.insert(word);
         }
     }
     return block;
@@ -236,17 +219,17 @@ std::optional<FoundCountry> findCountry(const PageWords& page)
 {
     const Countries& all = countries();
     const WordLines lines(page);
-    const std::vector<PageLabel> labels = findLabels(lines, all.phrases);
+    const std::vector<PageLabel> labels = findLabels(page, all.phrases);
     QSet<int> otherParty;
     QSet<int> issuer;
     for (const PageLabel& label : labels) {
         if (label.kind == QStringLiteral("otra_parte")) {
-            otherParty.unite(blockOf(lines, labels, label));
+            otherParty.unite(blockOf(page, labels, label));
             for (int word : label.words) {
                 otherParty.insert(word);
             }
         } else if (label.kind == QStringLiteral("emisor")) {
-            issuer.unite(blockOf(lines, labels, label));
+            issuer.unite(blockOf(page, labels, label));
         }
     }
     const auto boxOf = [&page](const std::vector<int>& words) {
@@ -272,8 +255,7 @@ std::optional<FoundCountry> findCountry(const PageWords& page)
             !(label.kind == QStringLiteral("pais") && !otherParty.contains(label.words.front()))) {
             continue;
         }
-        const std::vector<int> right =
-            wordsRightOf(lines, labels, label, [](const PageLabel&) { return true; });
+        const WordGroup right = wordsRightOf(page, label);
         if (const auto found = countryAfter(page, right)) {
             labelled.emplace(*found, Evidence{1, label.text, boxOf(right), confidenceOf(right)});
         }
@@ -343,8 +325,7 @@ std::optional<FoundCountry> findCountry(const PageWords& page)
         }
         if (label.kind == QStringLiteral("iva")) {
             // The number beside its label, its country's code first: "FR 12 345678901" too.
-            const std::vector<int> right =
-                wordsRightOf(lines, labels, label, [](const PageLabel&) { return true; });
+            const WordGroup right = wordsRightOf(page, label);
             QString number;
             std::vector<int> numberWords;
             for (int word : right) {

@@ -24,8 +24,6 @@ namespace {
 constexpr int kYearsBack = 20;
 // Below this the reading is not sure enough of a date's digits.
 constexpr float kLeastConfidence = 50;
-// A value below its label stands within this many label heights of it.
-constexpr double kBelowGapHeights = 1.5;
 // Enough of a language's words to say the page is in it.
 constexpr int kLanguageWords = 3;
 
@@ -40,9 +38,38 @@ const QSet<QString>& monthFirstCountries()
     return codes;
 }
 
+// The reading's languages, by their codes in the label table and as Qt knows them.
+const std::array<const char*, 7> kLanguageCodes{"es", "en", "pt", "fr", "de", "nl", "it"};
 const std::array<QLocale::Language, 7> kLanguages{
     QLocale::Spanish, QLocale::English, QLocale::Portuguese, QLocale::French,
     QLocale::German,  QLocale::Dutch,   QLocale::Italian};
+
+// The date labels of every language, each with its language unless another shares it ("date"
+// is English and French).
+std::vector<LabelPhrase> datePhrases()
+{
+    std::vector<LabelPhrase> phrases;
+    for (const char* code : kLanguageCodes) {
+        const QString language = QString::fromLatin1(code);
+        for (LabelPhrase phrase : labelPhrases(kTable, {QStringLiteral("fecha:") + language,
+                                                        QStringLiteral("otra:") + language})) {
+            phrase.kind = phrase.kind.section(QLatin1Char(':'), 0, 0);
+            phrase.language = language;
+            const auto same = std::ranges::find_if(phrases, [&phrase](const LabelPhrase& p) {
+                return p.kind == phrase.kind && p.folded == phrase.folded;
+            });
+            if (same == phrases.end()) {
+                phrases.push_back(phrase);
+            } else if (same->language != language) {
+                same->language.clear();
+            }
+        }
+    }
+    std::ranges::stable_sort(phrases, [](const LabelPhrase& a, const LabelPhrase& b) {
+        return a.folded.count(QLatin1Char(' ')) > b.folded.count(QLatin1Char(' '));
+    });
+    return phrases;
+}
 
 // Folded month name or abbreviation to its month, from every language; a name two languages
 // give different months is none.
@@ -265,7 +292,7 @@ Order pageOrder(const std::vector<Candidate>& dates, Form form)
 
 // Whether the page is in English (true), in a language that writes the day first (false), or
 // neither tells.
-std::optional<bool> pageInEnglish(const PageWords& page)
+std::optional<bool> pageInEnglish(const PageWords& page, const std::vector<PageLabel>& labels)
 {
     static const std::vector<std::pair<QString, QSet<QString>>> languages = [] {
         std::vector<std::pair<QString, QSet<QString>>> all;
@@ -286,6 +313,10 @@ std::optional<bool> pageInEnglish(const PageWords& page)
             for (const QString& token : labelTokens(word.text)) {
                 count += words.contains(token) ? 1 : 0;
             }
+        }
+        // A label of one language says more than a common word.
+        for (const PageLabel& label : labels) {
+            count += label.language == code ? kLanguageWords : 0;
         }
         if (code == QStringLiteral("en")) {
             english = count;
@@ -363,73 +394,61 @@ bool plausible(const QDate& date)
     return date.isValid() && date <= today && date >= today.addYears(-kYearsBack);
 }
 
-// The dates each label names: right of it on its line before the next label, else below it.
+// The dates each label names: in the nearest cell to its right (or glued to it), else on the
+// line under it in its column (a header row's), the one under the label itself first, unless
+// a label of its own stands before it.
 std::vector<std::pair<const PageLabel*, int>>
-claims(const WordLines& lines, const std::vector<PageLabel>& labels, std::vector<Candidate>& dates)
+claims(const PageWords& page, const std::vector<PageLabel>& labels, std::vector<Candidate>& dates)
 {
     std::vector<std::pair<const PageLabel*, int>> claimed;
-    const auto take = [&](const PageLabel& label, int index) {
-        dates.at(static_cast<size_t>(index)).claimed = true;
-        claimed.emplace_back(&label, index);
+    const auto inGroup = [](const Candidate& date, const WordGroup& group) {
+        return std::ranges::any_of(date.words, [&group](int word) {
+            return std::ranges::find(group, word) != group.end();
+        });
     };
+    std::vector<int> labelWords;
     for (const PageLabel& label : labels) {
-        const int lastPlace = lines.placeOf(label.words.back());
-        int nextLabel = std::numeric_limits<int>::max();
-        for (const PageLabel& other : labels) {
-            const int place = lines.placeOf(other.words.front());
-            if (other.line == label.line && place > lastPlace) {
-                nextLabel = std::min(nextLabel, place);
-            }
+        labelWords.insert(labelWords.end(), label.words.cbegin(), label.words.cend());
+    }
+    for (const PageLabel& label : labels) {
+        int chosen = -1;
+        const std::vector<WordGroup> right = valueGroupsRightOf(page, label);
+
+        WordGroup cell = right.empty() ? WordGroup{} : right.front();
+        if (label.glued) {
+            cell.push_back(label.words.back());
         }
-        int right = -1;
-        for (int i = 0; i < static_cast<int>(dates.size()); ++i) {
+        for (int i = 0; i < static_cast<int>(dates.size()) && chosen < 0; ++i) {
             const Candidate& date = dates.at(static_cast<size_t>(i));
-            if (!date.claimed && date.line == label.line && date.place >= lastPlace &&
-                date.place < nextLabel &&
-                (right < 0 || date.place < dates.at(static_cast<size_t>(right)).place)) {
-                right = i;
+            if (!date.claimed && inGroup(date, cell)) {
+                chosen = i;
             }
         }
-        // The engine may put a value beside its label on a line of its own, in another block.
-        if (right < 0 && nextLabel == std::numeric_limits<int>::max()) {
-            for (int i = 0; i < static_cast<int>(dates.size()); ++i) {
+        if (chosen < 0) {
+            const std::vector<WordGroup> below = linesBelow(page, label.words, 1);
+            for (int i = 0; i < static_cast<int>(dates.size()) && !below.empty(); ++i) {
                 const Candidate& date = dates.at(static_cast<size_t>(i));
-                const bool beside = date.line != label.line && !date.claimed &&
-                                    date.box.left() > label.box.right() &&
-                                    date.box.top() <= label.box.center().y() &&
-                                    date.box.bottom() >= label.box.center().y();
-                const bool between =
-                    std::any_of(labels.cbegin(), labels.cend(), [&](const PageLabel& other) {
-                        return &other != &label && other.box.left() > label.box.right() &&
-                               other.box.right() < date.box.left() &&
-                               other.box.top() <= label.box.center().y() &&
-                               other.box.bottom() >= label.box.center().y();
-                    });
-                if (beside && !between &&
-                    (right < 0 ||
-                     date.box.left() < dates.at(static_cast<size_t>(right)).box.left())) {
-                    right = i;
+                // A date with a label before it on its line is that label's.
+                const bool ownLabel = std::ranges::any_of(below.front(), [&](int word) {
+                    return std::ranges::find(labelWords, word) != labelWords.end() &&
+                           page.words.at(static_cast<size_t>(word)).box.left() < date.box.left();
+                });
+                if (date.claimed || ownLabel || !inGroup(date, below.front())) {
+                    continue;
+                }
+                const bool under =
+                    date.box.left() <= label.box.right() && date.box.right() >= label.box.left();
+                if (chosen < 0 || under) {
+                    chosen = i;
+                }
+                if (under) {
+                    break;
                 }
             }
         }
-        if (right >= 0) {
-            take(label, right);
-            continue;
-        }
-        const std::vector<int> below = lines.linesBelow(label.box, 1, kBelowGapHeights);
-        if (below.empty()) {
-            continue;
-        }
-        const std::vector<int> under = lines.wordsUnder(below.front(), label.box);
-        for (int i = 0; i < static_cast<int>(dates.size()); ++i) {
-            Candidate& date = dates.at(static_cast<size_t>(i));
-            if (!date.claimed && date.line == below.front() &&
-                std::any_of(date.words.cbegin(), date.words.cend(), [&under](int word) {
-                    return std::find(under.cbegin(), under.cend(), word) != under.cend();
-                })) {
-                take(label, i);
-                break;
-            }
+        if (chosen >= 0) {
+            dates.at(static_cast<size_t>(chosen)).claimed = true;
+            claimed.emplace_back(&label, chosen);
         }
     }
     return claimed;
@@ -439,24 +458,23 @@ claims(const WordLines& lines, const std::vector<PageLabel>& labels, std::vector
 
 std::optional<FoundDate> findDocumentDate(const PageWords& page, std::optional<int> issuerCountry)
 {
-    static const std::vector<LabelPhrase> phrases =
-        labelPhrases(kTable, {QStringLiteral("fecha"), QStringLiteral("otra")});
+    static const std::vector<LabelPhrase> phrases = datePhrases();
     const WordLines lines(page);
     std::vector<Candidate> dates = candidatesOn(lines);
     if (dates.empty()) {
         return std::nullopt;
     }
-    const std::vector<PageLabel> labels = findLabels(lines, phrases);
+    const std::vector<PageLabel> labels = findLabels(page, phrases);
     const Context context{.yearLastOrder = pageOrder(dates, Form::YearLast),
                           .yearFirstOrder = pageOrder(dates, Form::YearFirst),
-                          .english = pageInEnglish(page),
+                          .english = pageInEnglish(page, labels),
                           .country = alpha2Of(issuerCountry)};
     const auto found = [](const Candidate& date, const QDate& value, const QString& label) {
         return FoundDate{
             value, {.label = label, .page = 0, .box = date.box, .confidence = date.confidence}};
     };
     // The first date a label names the document's; it alone counts, readable or not.
-    for (const auto& [label, index] : claims(lines, labels, dates)) {
+    for (const auto& [label, index] : claims(page, labels, dates)) {
         if (label->kind == QStringLiteral("fecha")) {
             const Candidate& date = dates.at(static_cast<size_t>(index));
             const std::optional<QDate> value = resolved(date, context);
