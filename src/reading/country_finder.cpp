@@ -51,7 +51,9 @@ Countries build()
                       QStringLiteral("iva")};
     for (const CountryNames& country : countryNames()) {
         QStringList names = country.nombres;
-        names << readingLabels(kNames, country.alfa2);
+        for (const QString& language : countryNameLanguages()) {
+            names << readingLabels(kNames, country.alfa2 + QLatin1Char(':') + language);
+        }
         for (const QString& name : names) {
             const QStringList tokens = labelTokens(name);
             const QString key = tokens.join(QLatin1Char(' '));
@@ -215,6 +217,14 @@ FoundCountry foundOf(int codigo, const Evidence& evidence)
 
 } // namespace
 
+const QStringList& countryNameLanguages()
+{
+    static const QStringList languages{QStringLiteral("en"), QStringLiteral("pt"),
+                                       QStringLiteral("fr"), QStringLiteral("de"),
+                                       QStringLiteral("nl"), QStringLiteral("it")};
+    return languages;
+}
+
 std::optional<FoundCountry> findCountry(const PageWords& page)
 {
     const Countries& all = countries();
@@ -298,7 +308,12 @@ std::optional<FoundCountry> findCountry(const PageWords& page)
             }
             const std::vector<int> nameWords(tokens.words.cbegin() + at,
                                              tokens.words.cbegin() + at + name->second);
-            if (name->first->letters >= kShortestFreeName) {
+            // A country's name is written with a capital; "réunion" is a meeting.
+            const QString& firstWord = page.words.at(static_cast<size_t>(nameWords.front())).text;
+            const qsizetype firstLetter =
+                firstWord.indexOf(QRegularExpression(QStringLiteral("\\p{L}")));
+            if (name->first->letters >= kShortestFreeName && firstLetter >= 0 &&
+                firstWord.at(firstLetter).isUpper()) {
                 const bool own = issuer.contains(nameWords.front());
                 add(evidence, name->first->codigo,
                     {own ? kStrongEvidence : 1, QString(), boxOf(nameWords),

@@ -3,9 +3,14 @@
 #include "raster/page_words.h"
 #include "reading/proposals.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace tramidoc {
+
+// The languages of the country names the reading knows besides the Spanish ones.
+[[nodiscard]] const QStringList& countryNameLanguages();
 
 // A country as found, with where it was read.
 struct FoundCountry {
@@ -19,8 +24,8 @@ struct FoundCountry {
 // (bill-to, ship-to, consignee, buyer, customer and their equivalents): country names in
 // Spanish, English, Portuguese, French, German, Dutch and Italian, an ISO code closing an
 // address line ("..., WA 98109-5210, US"), a VAT number's country beside its label, and, where
-// nothing else tells, a company form only one country has ("Sdn Bhd"). Nothing when labels
-// disagree or two countries have equal evidence.
+// nothing else tells, a company form or currency only one country has ("Sdn Bhd", "RM"). Nothing
+// when labels disagree or two countries have equal evidence.
 [[nodiscard]] std::optional<FoundCountry> findCountry(const PageWords& page);
 
 } // namespace tramidoc

@@ -1,6 +1,7 @@
 #include "reading/date_finder.h"
 
 #include "common/clock.h"
+#include "reading/country_finder.h"
 #include "reading/page_labels.h"
 #include "reading/text_folding.h"
 #include "reference/country_names.h"
@@ -24,8 +25,10 @@ namespace {
 constexpr int kYearsBack = 20;
 // Below this the reading is not sure enough of a date's digits.
 constexpr float kLeastConfidence = 50;
-// Enough of a language's words to say the page is in it.
+// A label of one language counts as this many of its common words; a page is in the language
+// with the most, two at least.
 constexpr int kLanguageWords = 3;
+constexpr int kLeastLanguageWords = 2;
 
 const QString kTable = QStringLiteral("etiquetas_fecha.tsv");
 
@@ -292,39 +295,73 @@ Order pageOrder(const std::vector<Candidate>& dates, Form form)
 
 // Whether the page is in English (true), in a language that writes the day first (false), or
 // neither tells.
-std::optional<bool> pageInEnglish(const PageWords& page, const std::vector<PageLabel>& labels)
+// Country names by the languages that write them so: "États-Unis" is French, not English.
+QHash<QString, QSet<QString>> countryNamesByLanguage()
+{
+    QHash<QString, QSet<QString>> languages;
+    for (const CountryNames& country : countryNames()) {
+        for (const QString& language : countryNameLanguages()) {
+            for (const QString& name : readingLabels(QStringLiteral("nombres_paises.tsv"),
+                                                     country.alfa2 + QLatin1Char(':') + language)) {
+                languages[labelTokens(name).join(QLatin1Char(' '))].insert(language);
+            }
+        }
+    }
+    return languages;
+}
+
+// Whether the page is in English (true), in a language that writes the day first (false), or
+// neither tells: by its common words, the languages of its labels and of the country names it
+// writes.
+std::optional<bool> pageInEnglish(const WordLines& lines, const std::vector<PageLabel>& labels)
 {
     static const std::vector<std::pair<QString, QSet<QString>>> languages = [] {
         std::vector<std::pair<QString, QSet<QString>>> all;
-        for (const QString& code :
-             {QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("pt"),
-              QStringLiteral("fr"), QStringLiteral("de"), QStringLiteral("nl"),
-              QStringLiteral("it")}) {
+        for (const char* language : kLanguageCodes) {
+            const QString code = QString::fromLatin1(language);
             const QStringList words = readingLabels(kTable, QStringLiteral("palabras:") + code);
             all.emplace_back(code, QSet<QString>(words.cbegin(), words.cend()));
         }
         return all;
     }();
-    int english = 0;
-    int other = 0;
-    for (const auto& [code, words] : languages) {
-        int count = 0;
-        for (const ReadWord& word : page.words) {
-            for (const QString& token : labelTokens(word.text)) {
-                count += words.contains(token) ? 1 : 0;
+    static const QHash<QString, QSet<QString>> names = countryNamesByLanguage();
+    QHash<QString, int> counts;
+    for (const WordGroup& line : lines.lines()) {
+        QStringList tokens;
+        for (const int word : line) {
+            tokens << labelTokens(lines.page().words.at(static_cast<size_t>(word)).text);
+        }
+        for (const QString& token : tokens) {
+            for (const auto& [code, words] : languages) {
+                counts[code] += words.contains(token) ? 1 : 0;
             }
         }
-        // A label of one language says more than a common word.
-        for (const PageLabel& label : labels) {
-            count += label.language == code ? kLanguageWords : 0;
-        }
-        if (code == QStringLiteral("en")) {
-            english = count;
-        } else {
-            other = std::max(other, count);
+        // A name of one or two words; a name English shares tells nothing.
+        for (qsizetype at = 0; at < tokens.size(); ++at) {
+            for (qsizetype length = 1; length <= 2 && at + length <= tokens.size(); ++length) {
+                const auto found = names.constFind(tokens.mid(at, length).join(QLatin1Char(' ')));
+                if (found != names.cend() && !found->contains(QStringLiteral("en"))) {
+                    for (const QString& code : *found) {
+                        counts[code] += kLanguageWords;
+                    }
+                }
+            }
         }
     }
-    if (std::max(english, other) < kLanguageWords || english == other) {
+    // A label of one language says more than a common word.
+    for (const PageLabel& label : labels) {
+        if (!label.language.isEmpty()) {
+            counts[label.language] += kLanguageWords;
+        }
+    }
+    const int english = counts.value(QStringLiteral("en"));
+    int other = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.key() != QStringLiteral("en")) {
+            other = std::max(other, it.value());
+        }
+    }
+    if (std::max(english, other) < kLeastLanguageWords || english == other) {
         return std::nullopt;
     }
     return english > other;
@@ -467,7 +504,7 @@ std::optional<FoundDate> findDocumentDate(const PageWords& page, std::optional<i
     const std::vector<PageLabel> labels = findLabels(page, phrases);
     const Context context{.yearLastOrder = pageOrder(dates, Form::YearLast),
                           .yearFirstOrder = pageOrder(dates, Form::YearFirst),
-                          .english = pageInEnglish(page, labels),
+                          .english = pageInEnglish(lines, labels),
                           .country = alpha2Of(issuerCountry)};
     const auto found = [](const Candidate& date, const QDate& value, const QString& label) {
         return FoundDate{

@@ -81,6 +81,9 @@ void TestDateCountryFinding::date_data()
     QTest::newRow("day first in a Spanish page")
         << QStringLiteral("Factura de la empresa\nFecha de emisión: 03/04/2024")
         << OptDate(QDate(2024, 4, 3));
+    QTest::newRow("US address named in French")
+        << QStringLiteral("Gemini Furniture\nFairfield CA 94535\nÉtats-Unis\n\nDate\n07/04/2015")
+        << OptDate(QDate(2015, 4, 7));
     QTest::newRow("nothing tells day from month")
         << QStringLiteral("Invoice Date: 03/04/2024") << OptDate();
     // Month names and abbreviations.
