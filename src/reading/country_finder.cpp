@@ -38,6 +38,7 @@ struct Countries {
     QHash<QString, std::vector<size_t>> byFirstToken; // longest names first
     QHash<QString, int> codes;                        // alpha-2 and alpha-3
     QHash<QString, int> alpha2;
+    QHash<QString, int> callingCodes; // the digits after "+", of codes only one country has
     std::vector<LabelPhrase> phrases;
 };
 
@@ -66,6 +67,9 @@ Countries build()
         countries.codes.insert(country.alfa3, country.codigo);
         countries.alpha2.insert(country.alfa2, country.codigo);
         kinds << QStringLiteral("pista:") + country.alfa2;
+        for (QString prefix : readingLabels(kTable, QStringLiteral("prefijo:") + country.alfa2)) {
+            countries.callingCodes.insert(prefix.remove(QLatin1Char('+')), country.codigo);
+        }
     }
     // Greece's VAT numbers begin with EL.
     countries.alpha2.insert(QStringLiteral("EL"), countries.alpha2.value(QStringLiteral("GR")));
@@ -320,6 +324,21 @@ std::optional<FoundCountry> findCountry(const PageWords& page)
                      confidenceOf(nameWords)});
             }
             break;
+        }
+        // An international telephone prefix: "+49 30 1234", "(+60)3-1234". Country codes are
+        // prefixes of no other, so the first that is one is the one.
+        for (const int word : words) {
+            static const QRegularExpression phone(QStringLiteral("^\\(?\\+([0-9]{1,3})"));
+            const ReadWord& read = page.words.at(static_cast<size_t>(word));
+            const QRegularExpressionMatch match = phone.match(read.text);
+            for (qsizetype length = 1; match.hasMatch() && length <= match.capturedLength(1);
+                 ++length) {
+                const auto code = all.callingCodes.constFind(match.captured(1).left(length));
+                if (code != all.callingCodes.cend()) {
+                    add(evidence, *code, {1, QString(), read.box, read.confidence});
+                    break;
+                }
+            }
         }
         // An ISO code closing an address line, after a comma or a postal code.
         if (words.size() >= 2) {

@@ -34,6 +34,7 @@ using OptDate = std::optional<QDate>;
 using OptInt = std::optional<int>;
 
 constexpr int kArgentina = 32;
+constexpr int kAustria = 40;
 constexpr int kFrance = 250;
 constexpr int kGermany = 276;
 constexpr int kMalaysia = 458;
@@ -223,6 +224,12 @@ void TestDateCountryFinding::country_data()
     QTest::newRow("customer's VAT number")
         << QStringLiteral("Acme S.L.\nMadrid\nEspaña\n\nCliente:\nBeta BV\nBTW: NL123456789B01")
         << OptInt(kSpain);
+    QTest::newRow("international telephone prefix")
+        << QStringLiteral("Weingut Huber\nTel. +43 1 234 5678") << OptInt(kAustria);
+    QTest::newRow("prefix several countries share")
+        << QStringLiteral("Acme\nPhone +1 (650) 555-0111") << OptInt();
+    QTest::newRow("customer's telephone")
+        << QStringLiteral("INVOICE\n\nCustomer:\nAcme\nTel. +43 1 234 5678") << OptInt();
     QTest::newRow("company form of one country")
         << QStringLiteral("KEDAI RUNCIT ABC SDN BHD\nNO 12, JALAN MAWAR\nTOTAL RM 12.50")
         << OptInt(kMalaysia);
