@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <map>
@@ -19,6 +20,8 @@ namespace {
 
 // Names shorter than this are not looked for without a label: too many words are one.
 constexpr qsizetype kShortestFreeName = 4;
+// Nor cities shorter than this.
+constexpr qsizetype kShortestCity = 5;
 // A block below its label: this many lines at most.
 constexpr int kBlockLines = 8;
 // What the issuer's own block or a VAT number says counts for more than a name elsewhere.
@@ -39,6 +42,7 @@ struct Countries {
     QHash<QString, int> codes;                        // alpha-2 and alpha-3
     QHash<QString, int> alpha2;
     QHash<QString, int> callingCodes; // the digits after "+", of codes only one country has
+    QHash<QString, int> cities;       // folded, the time-zone database's, of one country each
     std::vector<LabelPhrase> phrases;
 };
 
@@ -47,6 +51,7 @@ Countries build()
     Countries countries;
     QHash<QString, QSet<int>> owners;
     QHash<QString, QStringList> tokensOf;
+    QHash<QString, QSet<int>> cityOwners;
     QStringList kinds{QStringLiteral("origen"), QStringLiteral("pais"),
                       QStringLiteral("otra_parte"), QStringLiteral("emisor"),
                       QStringLiteral("iva")};
@@ -67,8 +72,27 @@ Countries build()
         countries.codes.insert(country.alfa3, country.codigo);
         countries.alpha2.insert(country.alfa2, country.codigo);
         kinds << QStringLiteral("pista:") + country.alfa2;
+        // "Asia/Kuala_Lumpur": a zone's city names a country's main cities.
+        const QLocale::Territory territory = QLocale::codeToTerritory(country.alfa2);
+        if (territory != QLocale::AnyTerritory && territory != QLocale::Antarctica) {
+            for (const QByteArray& zone : QTimeZone::availableTimeZoneIds(territory)) {
+                const QList<QByteArray> parts = zone.split('/');
+                if (parts.size() == 2 && parts.front() != "Etc") {
+                    const QString city =
+                        labelTokens(QString::fromLatin1(parts.back())
+                                        .replace(QLatin1Char('_'), QLatin1Char(' ')))
+                            .join(QLatin1Char(' '));
+                    cityOwners[city].insert(country.codigo);
+                }
+            }
+        }
         for (QString prefix : readingLabels(kTable, QStringLiteral("prefijo:") + country.alfa2)) {
             countries.callingCodes.insert(prefix.remove(QLatin1Char('+')), country.codigo);
+        }
+    }
+    for (auto it = cityOwners.cbegin(); it != cityOwners.cend(); ++it) {
+        if (it.value().size() == 1 && it.key().size() >= kShortestCity) {
+            countries.cities.insert(it.key(), *it.value().cbegin());
         }
     }
     // Greece's VAT numbers begin with EL.
@@ -336,6 +360,25 @@ std::optional<FoundCountry> findCountry(const PageWords& page)
                 const auto code = all.callingCodes.constFind(match.captured(1).left(length));
                 if (code != all.callingCodes.cend()) {
                     add(evidence, *code, {1, QString(), read.box, read.confidence});
+                    break;
+                }
+            }
+        }
+        // A main city beside its postal code ("53200, KUALA LUMPUR"), a hint.
+        for (size_t w = 0; w + 1 < words.size(); ++w) {
+            static const QRegularExpression postal(QStringLiteral("^[0-9]{4,6},?$"));
+            if (!postal.match(page.words.at(static_cast<size_t>(words.at(w))).text).hasMatch()) {
+                continue;
+            }
+            QStringList after;
+            for (size_t c = w + 1; c < words.size() && c <= w + 2; ++c) {
+                after << labelTokens(page.words.at(static_cast<size_t>(words.at(c))).text);
+                const auto city = all.cities.constFind(after.join(QLatin1Char(' ')));
+                if (city != all.cities.cend()) {
+                    const std::vector<int> cityWords(
+                        words.cbegin() + static_cast<std::ptrdiff_t>(w) + 1,
+                        words.cbegin() + static_cast<std::ptrdiff_t>(c) + 1);
+                    add(hints, *city, {1, QString(), boxOf(cityWords), confidenceOf(cityWords)});
                     break;
                 }
             }

@@ -24,7 +24,8 @@ struct FoundCountry {
 // (bill-to, ship-to, consignee, buyer, customer and their equivalents): country names in
 // Spanish, English, Portuguese, French, German, Dutch and Italian, an ISO code closing an
 // address line ("..., WA 98109-5210, US"), a VAT number's country beside its label, and, where
-// nothing else tells, a company form or currency only one country has ("Sdn Bhd", "RM"). Nothing
+// nothing else tells, a company form or currency only one country has ("Sdn Bhd", "RM") or a
+// main city beside its postal code. Nothing
 // when labels disagree or two countries have equal evidence.
 [[nodiscard]] std::optional<FoundCountry> findCountry(const PageWords& page);
 

@@ -109,6 +109,9 @@ void TestDateCountryFinding::date_data()
         << QStringLiteral("28-12-17 18:52") << OptDate(QDate(2017, 12, 28));
     QTest::newRow("two-digit year, Malaysian shop")
         << QStringLiteral("KEDAI ABC SDN BHD\nDate: 12-01-19") << OptDate(QDate(2019, 1, 12));
+    QTest::newRow("shop in a capital city")
+        << QStringLiteral("KEDAI RUNCIT GIN\nNO 9, JALAN AIR\n53200, KUALA LUMPUR.\nDate: 02/12/17")
+        << OptDate(QDate(2017, 12, 2));
     QTest::newRow("two-digit year dotted")
         << QStringLiteral("Rechnungsdatum: 07.05.14") << OptDate(QDate(2014, 5, 7));
     QTest::newRow("a time is no date") << QStringLiteral("11.14.00 Total 12.50") << OptDate();
@@ -233,6 +236,8 @@ void TestDateCountryFinding::country_data()
     QTest::newRow("company form of one country")
         << QStringLiteral("KEDAI RUNCIT ABC SDN BHD\nNO 12, JALAN MAWAR\nTOTAL RM 12.50")
         << OptInt(kMalaysia);
+    QTest::newRow("main city beside its postal code")
+        << QStringLiteral("KEDAI RUNCIT GIN\n53200, KUALA LUMPUR.") << OptInt(kMalaysia);
     QTest::newRow("meeting table is no Réunion")
         << QStringLiteral("Grande table de réunion 21,00 4 500,00") << OptInt();
     QTest::newRow("a time is no code")
