@@ -23,10 +23,10 @@ struct FoundCountry {
 // comes first; without one, the issuer's: what the page says outside the blocks of other parties
 // (bill-to, ship-to, consignee, buyer, customer and their equivalents): country names in
 // Spanish, English, Portuguese, French, German, Dutch and Italian, an ISO code closing an
-// address line ("..., WA 98109-5210, US"), a VAT number's country beside its label, and, where
-// nothing else tells, a company form or currency only one country has ("Sdn Bhd", "RM") or a
-// main city beside its postal code. Nothing
-// when labels disagree or two countries have equal evidence.
+// address line ("..., WA 98109-5210, US"), a VAT number's country beside its label, an
+// international telephone prefix of one country; and, where nothing else tells, a company form
+// or currency only one country has ("Sdn Bhd", "RM") or a main city beside its postal code.
+// Nothing when labels disagree or two countries have equal evidence.
 [[nodiscard]] std::optional<FoundCountry> findCountry(const PageWords& page);
 
 } // namespace tramidoc
