@@ -3,6 +3,8 @@
 #include "reading/text_folding.h"
 #include "reference/reading_labels.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -10,6 +12,8 @@ namespace tramidoc {
 
 namespace {
 
+// Words shorter than this are matched exactly (as findPhrase does).
+constexpr qsizetype kShortestFuzzyWord = 5;
 // Words further apart than this many heights of their text stand in two cells.
 constexpr double kCellGapHeights = 1.2;
 
@@ -118,7 +122,18 @@ std::vector<PageLabel> findLabels(const PageWords& page, const std::vector<Label
 {
     std::vector<PageLabel> labels;
     std::vector<bool> taken(page.words.size(), false);
+    // A phrase whose short first word the page lacks cannot match: only long words may be read
+    // a letter wrong, and a number sign has forms of its own.
+    QSet<QString> cores;
+    for (const ReadWord& word : page.words) {
+        cores.insert(labelTokens(word.text).join(QString()));
+    }
     for (const LabelPhrase& phrase : phrases) {
+        const QString first = phrase.folded.section(QLatin1Char(' '), 0, 0);
+        const QString core = labelTokens(first).join(QString());
+        if (core.size() < kShortestFuzzyWord && !isNumberSign(first) && !cores.contains(core)) {
+            continue;
+        }
         for (const PhraseMatch& match : findPhrase(page, phrase.folded)) {
             if (std::ranges::any_of(
                     match.words,
