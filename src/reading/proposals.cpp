@@ -26,9 +26,15 @@ ReadingProposals proposalsFrom(const PageWords& words)
         proposals.numero = numero->value;
         proposals.numeroEvidence = numero->evidence;
     }
-    const QString text = words.text();
-    proposals.fecha = findDocumentDate(text);
-    proposals.pais = findCountry(text);
+    // The issuer's country tells the order of a date's day and month where the page does not.
+    if (const auto pais = findCountry(words)) {
+        proposals.pais = pais->codigo;
+        proposals.paisEvidence = pais->evidence;
+    }
+    if (const auto fecha = findDocumentDate(words, proposals.pais)) {
+        proposals.fecha = fecha->date;
+        proposals.fechaEvidence = fecha->evidence;
+    }
     for (ProposalEvidence* evidence : {&proposals.tipoEvidence, &proposals.numeroEvidence,
                                        &proposals.fechaEvidence, &proposals.paisEvidence}) {
         evidence->pageSize = words.size;

@@ -338,7 +338,8 @@ void TestProposals::date_data()
         << QStringLiteral("Shipper: ABC Ltd.  Date: 15/03/2024") << march15;
     QTest::newRow("shipment date alone")
         << QStringLiteral("Fecha de embarque: 10/03/2024") << OptDate();
-    QTest::newRow("day after month is no date") << QStringLiteral("Fecha: 03/15/2024") << OptDate();
+    QTest::newRow("day over twelve puts the month first")
+        << QStringLiteral("Fecha: 03/15/2024") << march15;
     QTest::newRow("31 February") << QStringLiteral("Fecha: 31/02/2024") << OptDate();
     QTest::newRow("year out of range") << QStringLiteral("Fecha: 15/03/1890") << OptDate();
     QTest::newRow("amount with dots") << QStringLiteral("Total 1.234.567,00\n12.50") << OptDate();
