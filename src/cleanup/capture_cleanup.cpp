@@ -41,8 +41,11 @@ void cleanUpPage(TPaginaImagen& page, const CleanupRules& rules)
             }
         }
     }
-    if (result != original.get()) {
+    // Specks and border go in place; a turned page's words are no longer where they were.
+    if (rotated) {
         page.setImage(fromPix(*result));
+    } else if (result != original.get()) {
+        page.redraw(fromPix(*result));
     }
 }
 

@@ -58,6 +58,7 @@ QImage TPaginaImagen::image() const
 
 void TPaginaImagen::setImage(QImage image)
 {
+    words_.reset();
     packed_.clear();
     group4_ = false;
     size_ = image.size();
@@ -65,8 +66,21 @@ void TPaginaImagen::setImage(QImage image)
     open_ = std::move(image);
 }
 
+void TPaginaImagen::redraw(QImage image)
+{
+    std::shared_ptr<const PageWords> words = image.size() == size_ ? words_ : nullptr;
+    setImage(std::move(image));
+    words_ = std::move(words);
+}
+
+void TPaginaImagen::setWords(PageWords words)
+{
+    words_ = std::make_shared<const PageWords>(std::move(words));
+}
+
 void TPaginaImagen::setGroup4(QByteArray strip, QSize size)
 {
+    words_.reset();
     open_ = QImage();
     group4_ = true;
     packed_ = strip.isNull() ? QByteArray("", 0) : std::move(strip);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "raster/page_words.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
 
+#include <memory>
 #include <vector>
 
 namespace tramidoc {
@@ -48,8 +51,11 @@ public:
 
     // The raster, decoded when the page is packed.
     [[nodiscard]] QImage image() const;
-    // Holds `image` open, until pack().
+    // Holds `image` open, until pack(); the page's words go, as its pixels may have moved.
     void setImage(QImage image);
+    // The same page drawn again in place (a threshold, specks taken off): its words stay while
+    // the size does.
+    void redraw(QImage image);
     // A Group 4 strip already encoded (min-is-white, one strip, `size` pixels): kept as it is.
     void setGroup4(QByteArray strip, QSize size);
     // Compresses an open raster of one of the four shapes; another format stays open.
@@ -64,6 +70,12 @@ public:
     // The page's Group 4 strip when it is packed so; empty otherwise.
     [[nodiscard]] QByteArrayView group4() const;
 
+    // The words the page's source gave with it (a PDF's text layer), in its pixels; null for a
+    // page whose text must be recognised. Copies of the page share them.
+    [[nodiscard]] const PageWords* words() const { return words_.get(); }
+    void setWords(PageWords words);
+    void dropWords() { words_.reset(); }
+
     // How many packed pages have been decoded in this process, for the tests of what decodes.
     static qint64 decodeCount();
 
@@ -76,6 +88,7 @@ private:
     bool group4_ = false;
     QSize size_;
     QImage::Format format_ = QImage::Format_Invalid;
+    std::shared_ptr<const PageWords> words_;
 };
 
 // The bits per pixel of the raster, as the black-and-white check reads them: 1, 8, 24...

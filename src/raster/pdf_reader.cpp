@@ -5,6 +5,7 @@
 #include "raster/image_limits.h"
 #include "raster/image_readers.h"
 #include "raster/ordered_pool.h"
+#include "raster/pdf_text_layer.h"
 #include "raster/reader_errors.h"
 
 #include <QFile>
@@ -135,6 +136,7 @@ public:
         result.Params.BitsPerSample = mono ? 1 : 8;
         result.Params.SamplesPerPixel = 1;
         result.Params.Compression = compression::kNone;
+        attachTextLayer(result, *document_, index, kPdfDpi);
         if (prepare) {
             prepare(result);
         }

@@ -26,8 +26,9 @@ PageReadingPool::PageReadingPool(QString languages, int workers)
     : languages_(std::move(languages)),
       workers_(workers > 0 ? workers : std::clamp(QThread::idealThreadCount(), 1, kMostWorkers))
 {
-    // Missing data is told before any page, on the caller's own engine.
-    threadReader(languages_);
+    // Missing data is told before any page; the engines load it only for a page that has no
+    // words of its own, so that a digital PDF is read without it.
+    PageReader::checkLanguages(languages_);
     // Any stop the engines are asked about is the whole reading's.
     pageStopped_ = [this] { return halted_.load() || (stopped_ && stopped_()); };
 }
@@ -72,7 +73,10 @@ void PageReadingPool::readPage(int index)
 {
     Page page;
     try {
-        page.words = threadReader(languages_).readWords(pages_->get_item(index), pageStopped_);
+        const TPaginaImagen& source = pages_->get_item(index);
+        page.words = source.words() != nullptr
+                         ? Stoppable<PageWords>(*source.words())
+                         : threadReader(languages_).readWords(source, pageStopped_);
     } catch (...) {
         page.error = std::current_exception();
     }

@@ -1,6 +1,7 @@
 #include "reading/page_reader.h"
 
 #include "common/error.h"
+#include "reading/reading_data.h"
 
 #include <QRegularExpression>
 
@@ -21,13 +22,21 @@ constexpr int kDefaultDpi = 200;
 
 } // namespace
 
-PageReader::PageReader(const QString& languages) : api_(std::make_unique<tesseract::TessBaseAPI>())
+void PageReader::checkLanguages(const QString& languages)
 {
     // Tesseract takes the names as paths under its data folder.
     static const QRegularExpression names(QStringLiteral("^[a-z_]+(\\+[a-z_]+)*$"));
     if (!names.match(languages).hasMatch()) {
         throw Error(QStringLiteral("Idiomas de lectura no válidos: ") + languages);
     }
+    if (!missingReadingLanguages(languages).isEmpty()) {
+        throw Error(missingReadingDataText(languages));
+    }
+}
+
+PageReader::PageReader(const QString& languages) : api_(std::make_unique<tesseract::TessBaseAPI>())
+{
+    checkLanguages(languages);
     if (api_->Init(nullptr, languages.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0) {
         throw Error(QStringLiteral("No se encuentran los datos de lectura de los idiomas ") +
                     languages);
@@ -52,6 +61,10 @@ Stoppable<PageWords> PageReader::readWords(const TPaginaImagen& page,
     // overrides; no active level runs every region on the reading thread alone. Set on every
     // thread that reads, wherever the runtime keeps it.
     omp_set_max_active_levels(0);
+    // A page that brought its own words (a PDF's text layer) has them exactly.
+    if (const PageWords* own = page.words()) {
+        return *own;
+    }
     const QImage gray =
         page.isNull() ? QImage() : page.image().convertToFormat(QImage::Format_Grayscale8);
     if (gray.isNull()) {

@@ -24,7 +24,12 @@ public:
     ~PageReader();
     Q_DISABLE_COPY_MOVE(PageReader)
 
-    // The page's words with their places; raises Error for a page that cannot be read.
+    // Raises the Error the constructor would for names it refuses or data that is not there,
+    // without loading the data.
+    static void checkLanguages(const QString& languages);
+
+    // The page's words with their places: those it brought (a PDF's text layer) when it has
+    // them, else recognised; raises Error for a page that cannot be read.
     // `stopped`, asked as the words are recognised, ends the page early: what was read is given,
     // or Stopped when the engine gave nothing for it.
     Stoppable<PageWords> readWords(const TPaginaImagen& page,

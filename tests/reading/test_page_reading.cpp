@@ -1,12 +1,15 @@
+#include "capture/file_capture.h"
 #include "common/error.h"
 #include "reading/document_reading.h"
 #include "reading/page_reader.h"
 #include "reading/proposals.h"
 #include "support/document_corpus.h"
+#include "support/pdf_text_fixtures.h"
 
 #include <QDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -31,6 +34,9 @@ private slots:
     void pagesAcrossWorkers();
     void stopInTheMiddleAcrossWorkers();
     void failingPageAcrossWorkers();
+    void digitalPdfReadFromItsTextLayer_data();
+    void digitalPdfReadFromItsTextLayer();
+    void undecodableLayerIsRecognised();
 };
 
 void TestPageReading::proposalsOfPages_data()
@@ -248,6 +254,65 @@ void TestPageReading::failingPageAcrossWorkers()
     }
     QVERIFY2(failure.startsWith(QStringLiteral("página 2")), qPrintable(failure));
     QCOMPARE(told, QList<int>{0});
+}
+
+namespace {
+
+TPaginasImagen capturedPdf(const QByteArray& pdf)
+{
+    TPaginasImagen pages;
+    if (!cargar_de_contenido(pages, pdf, QStringLiteral("digital.pdf"), true, ImportRules{2, 1},
+                             nullptr)) {
+        qFatal("the PDF gave no page");
+    }
+    return pages;
+}
+
+} // namespace
+
+void TestPageReading::digitalPdfReadFromItsTextLayer_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::newRow("one worker") << 1;
+    QTest::newRow("three workers") << 3;
+}
+
+// The stored text is the layer's, every word: even words no recognition could read (drawn
+// almost white, or a few pixels high) are there, and nothing else is.
+void TestPageReading::digitalPdfReadFromItsTextLayer()
+{
+    QFETCH(int, workers);
+    QList<QList<PdfTextLine>> lines = digitalInvoiceLines();
+    lines[1].append(
+        {.text = QStringLiteral("Referencia interna ZQX-88412"), .color = QColor(250, 250, 250)});
+    lines[2].append({.text = QStringLiteral("letra pequeñísima del pie 0001"), .pixelSize = 5});
+    const TPaginasImagen pages = capturedPdf(textPdf(lines));
+    QList<int> told;
+    const QString text = readDocumentText(
+                             QStringLiteral("spa+eng"), pages,
+                             [&told](int page, const PageWords& words) {
+                                 told << page;
+                                 return std::ranges::all_of(words.words, [](const ReadWord& w) {
+                                     return w.confidence == 100;
+                                 });
+                             },
+                             {}, workers)
+                             .value();
+    QCOMPARE(told, (QList<int>{0, 1, 2}));
+    const QStringList stored = text.split(QLatin1Char('\f'));
+    QCOMPARE(stored.size(), lines.size());
+    for (qsizetype p = 0; p < lines.size(); ++p) {
+        QCOMPARE(stored.at(p).split(QLatin1Char('\n'), Qt::SkipEmptyParts), linesOf(lines.at(p)));
+    }
+}
+
+// A layer of glyph codes that name no character is no text: the page is recognised instead.
+void TestPageReading::undecodableLayerIsRecognised()
+{
+    const TPaginasImagen pages = capturedPdf(undecodablePdf());
+    QVERIFY(pages.get_item(0).words() == nullptr);
+    const QString text = readDocumentText(QStringLiteral("spa+eng"), pages).value();
+    QVERIFY2(text.contains(QStringLiteral("FACTURA COMERCIAL 40417")), qPrintable(text));
 }
 
 } // namespace tramidoc::test
