@@ -51,10 +51,11 @@ public:
 
     // The raster, decoded when the page is packed.
     [[nodiscard]] QImage image() const;
-    // Holds `image` open, until pack(); the page's words go, as its pixels may have moved.
+    // Holds `image` open, until pack(); the page's words and reading copy go, as its pixels may
+    // have moved.
     void setImage(QImage image);
-    // The same page drawn again in place (a threshold, specks taken off): its words stay while
-    // the size does.
+    // The same page drawn again in place (a threshold, specks taken off): its words and reading
+    // copy stay while the size does.
     void redraw(QImage image);
     // A Group 4 strip already encoded (min-is-white, one strip, `size` pixels): kept as it is.
     void setGroup4(QByteArray strip, QSize size);
@@ -76,6 +77,18 @@ public:
     void setWords(PageWords words);
     void dropWords() { words_.reset(); }
 
+    // A gray copy of the page as it was before its threshold, kept compressed for the reading
+    // (faint print reads better in gray), within a budget for every page of the process: past
+    // it a page keeps none and is read on its own pixels. Follows the page as its words do.
+    void keepReadingRaster(const QImage& gray);
+    // The kept copy, decoded; null when the page has none.
+    [[nodiscard]] QImage readingRaster() const;
+    [[nodiscard]] bool hasReadingRaster() const { return reading_ != nullptr; }
+    void dropReadingRaster() { reading_.reset(); }
+    // The bytes every kept copy of the process holds, and their most.
+    static qint64 readingRasterBytes();
+    static constexpr qint64 kReadingRasterBudget = qint64{96} * 1024 * 1024;
+
     // How many packed pages have been decoded in this process, for the tests of what decodes.
     static qint64 decodeCount();
 
@@ -89,6 +102,7 @@ private:
     QSize size_;
     QImage::Format format_ = QImage::Format_Invalid;
     std::shared_ptr<const PageWords> words_;
+    std::shared_ptr<const QByteArray> reading_; // a gray JPEG
 };
 
 // The bits per pixel of the raster, as the black-and-white check reads them: 1, 8, 24...

@@ -68,9 +68,13 @@ void transformar_a_200_dpi(TPaginaImagen& page)
         const PageWords* words = page.words();
         std::optional<PageWords> scaled =
             words ? std::optional(scaledWords(*words, *paper, kCustomsDpi)) : std::nullopt;
+        const QImage reading = page.readingRaster();
         page.setImage(resampled(page.image(), *paper));
         if (scaled) {
             page.setWords(std::move(*scaled));
+        }
+        if (!reading.isNull()) {
+            page.keepReadingRaster(resampled(reading, *paper));
         }
     }
     markAs200Dpi(page);

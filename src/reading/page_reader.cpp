@@ -65,12 +65,32 @@ Stoppable<PageWords> PageReader::readWords(const TPaginaImagen& page,
     if (const PageWords* own = page.words()) {
         return *own;
     }
-    const QImage gray =
+    const QImage image =
         page.isNull() ? QImage() : page.image().convertToFormat(QImage::Format_Grayscale8);
-    if (gray.isNull()) {
+    if (image.isNull()) {
         throw Error(QStringLiteral("La página no tiene imagen"));
     }
     const int dpi = page.Params.DpiX > 0 ? page.Params.DpiX : kDefaultDpi;
+    const QImage before = page.readingRaster();
+    if (before.isNull()) {
+        return recognise(image, dpi, stopped);
+    }
+    // Faint print reads better before the threshold, a shadowed page may read better after it:
+    // the engine's own confidence tells; a page it reads surely in gray is not read twice.
+    Stoppable<PageWords> gray = recognise(before, dpi, stopped);
+    if (!gray || meanConfidence(*gray) >= kSureConfidence) {
+        return gray;
+    }
+    Stoppable<PageWords> mono = recognise(image, dpi, stopped);
+    if (!mono) {
+        return mono;
+    }
+    return thresholdReadsBetter(*gray, *mono) ? mono : gray;
+}
+
+Stoppable<PageWords> PageReader::recognise(const QImage& gray, int dpi,
+                                           const std::function<bool()>& stopped)
+{
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1,
                    static_cast<int>(gray.bytesPerLine()));
     api_->SetSourceResolution(dpi);
@@ -134,6 +154,23 @@ Stoppable<QString> PageReader::read(const TPaginaImagen& page, const std::functi
         return stop();
     }
     return words->text();
+}
+
+double meanConfidence(const PageWords& words)
+{
+    if (words.words.empty()) {
+        return 0;
+    }
+    double sum = 0;
+    for (const ReadWord& word : words.words) {
+        sum += word.confidence;
+    }
+    return sum / static_cast<double>(words.words.size());
+}
+
+bool thresholdReadsBetter(const PageWords& gray, const PageWords& mono)
+{
+    return meanConfidence(mono) > meanConfidence(gray) + kSurerBy;
 }
 
 PageReader& threadReader(const QString& languages)
