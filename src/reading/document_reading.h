@@ -31,6 +31,9 @@ public:
     ~PageReadingPool();
     Q_DISABLE_COPY_MOVE(PageReadingPool)
 
+    // The readers it reads with, the calling thread one of them.
+    [[nodiscard]] int workers() const { return workers_; }
+
     // As readDocumentWords does.
     Stoppable<DocumentWords> read(const TPaginasImagen& pages, const PageRead& pageRead = {},
                                   const std::function<bool()>& stopped = {});
