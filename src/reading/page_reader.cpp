@@ -11,6 +11,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace tramidoc {
@@ -19,6 +20,8 @@ namespace {
 
 // A page whose resolution is not given is taken as the import rules make it.
 constexpr int kDefaultDpi = 200;
+
+std::atomic<qint64> opened{0};
 
 } // namespace
 
@@ -43,6 +46,12 @@ PageReader::PageReader(const QString& languages) : api_(std::make_unique<tessera
     }
     api_->SetPageSegMode(tesseract::PSM_AUTO);
     languages_ = languages;
+    ++opened;
+}
+
+qint64 PageReader::openedCount()
+{
+    return opened.load();
 }
 
 PageReader::~PageReader()

@@ -24,6 +24,10 @@ public:
     ~PageReader();
     Q_DISABLE_COPY_MOVE(PageReader)
 
+    // How many engines this process has opened (their language data loaded), for the tests of
+    // what loads it.
+    static qint64 openedCount();
+
     // Raises the Error the constructor would for names it refuses or data that is not there,
     // without loading the data.
     static void checkLanguages(const QString& languages);

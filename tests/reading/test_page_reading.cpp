@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -42,6 +43,7 @@ private slots:
     void readingTakesTheSurerRaster_data();
     void readingTakesTheSurerRaster();
     void captureKeepsTheGrayForReading();
+    void documentsShareTheirEngines();
 };
 
 void TestPageReading::proposalsOfPages_data()
@@ -441,6 +443,18 @@ void TestPageReading::captureKeepsTheGrayForReading()
         QVERIFY(!oneBit.get_item(0).hasReadingRaster());
     }
     QCOMPARE(TPaginaImagen::readingRasterBytes(), before);
+}
+
+// Documents read one after another are read by the same helpers: their engines' language data
+// is loaded once, not once a document.
+void TestPageReading::documentsShareTheirEngines()
+{
+    const CorpusDocument document = corpusDocument({.typeIndex = 3, .variant = 1, .pages = 4});
+    QVERIFY(readDocumentText(QStringLiteral("spa+eng"), document.pages));
+    const qint64 opened = PageReader::openedCount();
+    QVERIFY(readDocumentText(QStringLiteral("spa+eng"), document.pages));
+    QVERIFY(readDocumentText(QStringLiteral("spa+eng"), document.pages));
+    QCOMPARE(PageReader::openedCount(), opened);
 }
 
 } // namespace tramidoc::test
