@@ -8,9 +8,23 @@
 //   bench_gray_reading [FOLDER...]     TRAMIDOC_GRAY_EVERY=N reads every Nth document (1)
 //                                      TRAMIDOC_GRAY_LIST lists each document's figures
 //
-// January 2027, Release build, 6 threads, machine shared with other builds:
+// January 2027, Release build, 6 threads, TRAMIDOC_GRAY_EVERY=2 (32 receipts, 100 invoices):
 //
-//   (figures in the report of the change that added this file)
+//   receipts-scanned                 mean conf    words  number in  date in
+//   gray copy (before threshold)          77.9    126.3         -      75%
+//   1-bit page (stored)                   75.7    129.1         -      62%
+//   chosen by mean word confidence        79.1    124.8         -      66%
+//   the reader's choice                   78.2    124.3         -      72%   (15 read twice)
+//   invoices-layouts
+//   gray copy (before threshold)          91.0    140.3        83%    100%
+//   1-bit page (stored)                   88.9    140.6        72%    100%
+//   chosen by mean word confidence        91.3    139.8        84%    100%
+//   the reader's choice                   91.0    140.3        83%    100%   (none read twice)
+//
+// The receipts' numbers are not judged in truth.tsv. The 1-bit pages of this program's adaptive
+// threshold keep most of the faint print (about as many words as gray), but misread more of it:
+// a few points of confidence apart, the gray reading holds the date more often, so the 1-bit
+// reading is taken only when the engine is clearly surer of it.
 
 #include "capture/file_capture.h"
 #include "reading/page_reader.h"

@@ -8,9 +8,16 @@
 //   textLayerExtraction   Poppler's word boxes of the 20 pages alone (what capture adds)
 //   digitalCapture        the whole capture of the 20 pages, text layer included
 //
-// January 2027, Release build, 15 cores, machine shared with other builds; wall / processor:
+// January 2027, Release build, machine shared with other builds (load 27 to 40); wall / processor:
 //
-//   (figures in the report of the change that added this file; run it to see them here)
+//                          all 15 cores           two cores (taskset -c 0,1)
+//   textLayerReading       3.6 ms / 0.67 ms       0.61 ms / 0.18 ms
+//   recognisedReading      15.2 s / 40.2 s        (not run: the machine was shared)
+//   textLayerExtraction    55 ms / 54 ms          46 ms / 46 ms
+//   digitalCapture         212 ms / 510 ms        240 ms / 391 ms
+//
+// The reading of a digital PDF costs nothing beside its capture: no engine is opened, no page
+// recognised. Poppler's word boxes add about a tenth to the capture's processor time.
 
 #include "capture/file_capture.h"
 #include "raster/pdf_text_layer.h"

@@ -87,7 +87,7 @@ public:
     void dropReadingRaster() { reading_.reset(); }
     // The bytes every kept copy of the process holds, and their most.
     static qint64 readingRasterBytes();
-    static constexpr qint64 kReadingRasterBudget = qint64{96} * 1024 * 1024;
+    static constexpr qint64 kReadingRasterBudget = qint64{64} * 1024 * 1024;
 
     // How many packed pages have been decoded in this process, for the tests of what decodes.
     static qint64 decodeCount();
