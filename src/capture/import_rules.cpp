@@ -2,6 +2,7 @@
 
 #include "catalogue/configuration.h"
 #include "cleanup/proposed_removal.h"
+#include "raster/binarization.h"
 #include "raster/transforms.h"
 
 namespace tramidoc {
@@ -19,6 +20,10 @@ void applyImportRules(TPaginaImagen& page, const ImportRules& rules)
     if (rules.tratamiento_color == 1) {
         transformar_a_grises(page);
     } else if (rules.tratamiento_color == 2) {
+        // Gray or colour before the threshold: faint print the threshold loses is read there.
+        if (page.words() == nullptr && bitsPerPixel(page) > 1) {
+            page.keepReadingRaster(binarization::toGray(page.image()));
+        }
         transformar_a_bw(page);
     }
     if (rules.resolucion == 1) {

@@ -8,7 +8,29 @@
 
 #include <QPainter>
 
+#include <optional>
+
 namespace tramidoc {
+
+namespace {
+
+// A gray or colour raster turned about its centre by `degrees` (clockwise, as Leptonica's
+// angles), white brought in at the corners.
+QImage turnedSmoothly(const QImage& image, double degrees)
+{
+    QImage turned(image.size(), image.format());
+    turned.fill(Qt::white);
+    QPainter painter(&turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(turned.width() / 2.0, turned.height() / 2.0);
+    painter.rotate(degrees);
+    painter.translate(-turned.width() / 2.0, -turned.height() / 2.0);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return turned;
+}
+
+} // namespace
 
 void cleanUpPage(TPaginaImagen& page, const CleanupRules& rules)
 {
@@ -33,16 +55,25 @@ void cleanUpPage(TPaginaImagen& page, const CleanupRules& rules)
     }
     Pix* result = rules.limpiar ? cleaned.get() : original.get();
     PixPtr rotated;
+    std::optional<double> angle;
     if (rules.enderezar) {
-        if (const auto angle = trustedSkew(*cleaned)) {
+        if ((angle = trustedSkew(*cleaned))) {
             rotated = rotatedPage(*result, *angle);
             if (rotated) {
                 result = rotated.get();
             }
         }
     }
-    if (result != original.get()) {
+    // Specks and border go in place; a turned page's words are no longer where they were, and
+    // its reading copy turns with it.
+    if (rotated) {
+        const QImage reading = page.readingRaster();
         page.setImage(fromPix(*result));
+        if (!reading.isNull() && angle) {
+            page.keepReadingRaster(turnedSmoothly(reading, *angle));
+        }
+    } else if (result != original.get()) {
+        page.redraw(fromPix(*result));
     }
 }
 
@@ -69,16 +100,7 @@ bool straightenPage(TPaginaImagen& page)
         page.setImage(fromPix(*rotated));
         return true;
     }
-    QImage turned(image.size(), image.format());
-    turned.fill(Qt::white);
-    QPainter painter(&turned);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(turned.width() / 2.0, turned.height() / 2.0);
-    painter.rotate(*angle); // clockwise, as Leptonica's angles
-    painter.translate(-turned.width() / 2.0, -turned.height() / 2.0);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    page.setImage(normalizeRaster(std::move(turned)));
+    page.setImage(normalizeRaster(turnedSmoothly(image, *angle)));
     return true;
 }
 

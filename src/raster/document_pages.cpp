@@ -2,6 +2,9 @@
 
 #include "raster/tiff_codec.h"
 
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 
 #include <atomic>
@@ -28,6 +31,10 @@ QImage monoWithInkAtOne(QImage image)
 }
 
 std::atomic<qint64> decodes{0};
+std::atomic<qint64> readingBytes{0};
+
+// Faint strokes keep their shape at this quality; a gray A4 page at 200 dpi takes 0.2-0.5 MB.
+constexpr int kReadingQuality = 90;
 
 // One of the four shapes, the only ones a page packs.
 bool packable(const QImage& image)
@@ -58,6 +65,8 @@ QImage TPaginaImagen::image() const
 
 void TPaginaImagen::setImage(QImage image)
 {
+    words_.reset();
+    reading_.reset();
     packed_.clear();
     group4_ = false;
     size_ = image.size();
@@ -70,8 +79,69 @@ qint64 TPaginaImagen::heldBytes() const
     return packed_.isNull() ? open_.sizeInBytes() : packed_.size();
 }
 
+void TPaginaImagen::redraw(QImage image)
+{
+    const bool inPlace = image.size() == size_;
+    std::shared_ptr<const PageWords> words = inPlace ? words_ : nullptr;
+    std::shared_ptr<const QByteArray> reading = inPlace ? reading_ : nullptr;
+    setImage(std::move(image));
+    words_ = std::move(words);
+    reading_ = std::move(reading);
+}
+
+void TPaginaImagen::setWords(PageWords words)
+{
+    words_ = std::make_shared<const PageWords>(std::move(words));
+}
+
+void TPaginaImagen::keepReadingRaster(const QImage& gray)
+{
+    reading_.reset();
+    if (gray.isNull() || gray.size() != size_) {
+        return;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(kReadingQuality);
+    if (!writer.write(gray.convertToFormat(QImage::Format_Grayscale8))) {
+        return;
+    }
+    const qint64 size = bytes.size();
+    if (readingBytes.fetch_add(size) + size > kReadingRasterBudget) {
+        readingBytes.fetch_sub(size);
+        return;
+    }
+    reading_ = std::shared_ptr<const QByteArray>(
+        new QByteArray(std::move(bytes)), [](const QByteArray* kept) {
+            readingBytes.fetch_sub(kept->size());
+            delete kept; // NOLINT(cppcoreguidelines-owning-memory)
+        });
+}
+
+QImage TPaginaImagen::readingRaster() const
+{
+    if (!reading_) {
+        return {};
+    }
+    QBuffer buffer;
+    buffer.setData(*reading_);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    QImage gray = reader.read();
+    return gray.size() == size_ ? gray.convertToFormat(QImage::Format_Grayscale8) : QImage();
+}
+
+qint64 TPaginaImagen::readingRasterBytes()
+{
+    return readingBytes.load();
+}
+
 void TPaginaImagen::setGroup4(QByteArray strip, QSize size)
 {
+    words_.reset();
+    reading_.reset();
     open_ = QImage();
     group4_ = true;
     packed_ = strip.isNull() ? QByteArray("", 0) : std::move(strip);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "raster/page_words.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
 
+#include <memory>
 #include <vector>
 
 namespace tramidoc {
@@ -48,8 +51,12 @@ public:
 
     // The raster, decoded when the page is packed.
     [[nodiscard]] QImage image() const;
-    // Holds `image` open, until pack().
+    // Holds `image` open, until pack(); the page's words and reading copy go, as its pixels may
+    // have moved.
     void setImage(QImage image);
+    // The same page drawn again in place (a threshold, specks taken off): its words and reading
+    // copy stay while the size does.
+    void redraw(QImage image);
     // A Group 4 strip already encoded (min-is-white, one strip, `size` pixels): kept as it is.
     void setGroup4(QByteArray strip, QSize size);
     // Compresses an open raster of one of the four shapes; another format stays open.
@@ -66,6 +73,24 @@ public:
     // The bytes the page holds now: its packed data, or its open raster.
     [[nodiscard]] qint64 heldBytes() const;
 
+    // The words the page's source gave with it (a PDF's text layer), in its pixels; null for a
+    // page whose text must be recognised. Copies of the page share them.
+    [[nodiscard]] const PageWords* words() const { return words_.get(); }
+    void setWords(PageWords words);
+    void dropWords() { words_.reset(); }
+
+    // A gray copy of the page as it was before its threshold, kept compressed for the reading
+    // (faint print reads better in gray), within a budget for every page of the process: past
+    // it a page keeps none and is read on its own pixels. Follows the page as its words do.
+    void keepReadingRaster(const QImage& gray);
+    // The kept copy, decoded; null when the page has none.
+    [[nodiscard]] QImage readingRaster() const;
+    [[nodiscard]] bool hasReadingRaster() const { return reading_ != nullptr; }
+    void dropReadingRaster() { reading_.reset(); }
+    // The bytes every kept copy of the process holds, and their most.
+    static qint64 readingRasterBytes();
+    static constexpr qint64 kReadingRasterBudget = qint64{64} * 1024 * 1024;
+
     // How many packed pages have been decoded in this process, for the tests of what decodes.
     static qint64 decodeCount();
 
@@ -78,6 +103,8 @@ private:
     bool group4_ = false;
     QSize size_;
     QImage::Format format_ = QImage::Format_Invalid;
+    std::shared_ptr<const PageWords> words_;
+    std::shared_ptr<const QByteArray> reading_; // a gray JPEG
 };
 
 // The bits per pixel of the raster, as the black-and-white check reads them: 1, 8, 24...

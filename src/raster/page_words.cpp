@@ -1,5 +1,6 @@
 #include "raster/page_words.h"
 
+#include <QRectF>
 #include <QStringList>
 
 #include <algorithm>
@@ -42,6 +43,24 @@ QString documentText(const DocumentWords& pages)
         texts << page.text();
     }
     return texts.join(QLatin1Char('\f'));
+}
+
+PageWords scaledWords(const PageWords& words, QSize size, int dpi)
+{
+    PageWords scaled = words;
+    scaled.size = size;
+    scaled.dpi = dpi;
+    if (words.size.isEmpty()) {
+        return scaled;
+    }
+    const double x = static_cast<double>(size.width()) / words.size.width();
+    const double y = static_cast<double>(size.height()) / words.size.height();
+    for (ReadWord& word : scaled.words) {
+        const QRectF box(word.box.x() * x, word.box.y() * y, word.box.width() * x,
+                         word.box.height() * y);
+        word.box = box.toAlignedRect() & QRect(QPoint(0, 0), size);
+    }
+    return scaled;
 }
 
 PageWords wordsFromText(const QString& text, int dpi)

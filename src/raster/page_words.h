@@ -33,6 +33,9 @@ using DocumentWords = std::vector<PageWords>;
 // The pages' texts separated by a form feed: the document's stored text.
 [[nodiscard]] QString documentText(const DocumentWords& pages);
 
+// The words of a page resampled to `size` pixels at `dpi`: each box scaled as the page was.
+[[nodiscard]] PageWords scaledWords(const PageWords& words, QSize size, int dpi);
+
 // Words laid out from plain text, one line a line and each character a fixed cell, for text that
 // has no place of its own (a stored text, a case written as text).
 [[nodiscard]] PageWords wordsFromText(const QString& text, int dpi = 200);

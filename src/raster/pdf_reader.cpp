@@ -4,6 +4,7 @@
 #include "raster/image_limits.h"
 #include "raster/image_readers.h"
 #include "raster/ordered_pool.h"
+#include "raster/pdf_text_layer.h"
 #include "raster/reader_errors.h"
 
 #include <QFile>
@@ -207,6 +208,7 @@ private:
         result.Params.BitsPerSample = mono ? 1 : 8;
         result.Params.SamplesPerPixel = 1;
         result.Params.Compression = compression::kNone;
+        attachTextLayer(result, *document_, index, kPdfDpi);
         if (prepare) {
             prepare(result);
             // The preparation's rasters come back empty when they could not be allocated.

@@ -5,6 +5,8 @@
 #include "raster/image_limits.h"
 #include "raster/paper_sizes.h"
 
+#include <optional>
+
 namespace tramidoc {
 
 namespace {
@@ -44,7 +46,7 @@ void transformar_a_grises(TPaginaImagen& page)
     if (page.isNull() || page.format() == QImage::Format_Grayscale8) {
         return;
     }
-    page.setImage(binarization::toGray(page.image()));
+    page.redraw(binarization::toGray(page.image()));
     page.Params.BitsPerSample = 8;
     page.Params.SamplesPerPixel = 1;
 }
@@ -54,7 +56,7 @@ void transformar_a_bw(TPaginaImagen& page)
     if (page.isNull()) {
         return;
     }
-    page.setImage(binarization::toBlackAndWhite(page.image(), page.Params.DpiX));
+    page.redraw(binarization::toBlackAndWhite(page.image(), page.Params.DpiX));
     page.Params.BitsPerSample = 1;
     page.Params.SamplesPerPixel = 1;
 }
@@ -63,7 +65,17 @@ void transformar_a_200_dpi(TPaginaImagen& page)
 {
     const std::optional<QSize> paper = paperSizeAt(page, kCustomsDpi);
     if (paper && *paper != page.size()) {
+        const PageWords* words = page.words();
+        std::optional<PageWords> scaled =
+            words ? std::optional(scaledWords(*words, *paper, kCustomsDpi)) : std::nullopt;
+        const QImage reading = page.readingRaster();
         page.setImage(resampled(page.image(), *paper));
+        if (scaled) {
+            page.setWords(std::move(*scaled));
+        }
+        if (!reading.isNull()) {
+            page.keepReadingRaster(resampled(reading, *paper));
+        }
     }
     markAs200Dpi(page);
 }

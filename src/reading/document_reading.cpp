@@ -3,11 +3,14 @@
 #include "common/error.h"
 #include "reading/page_reader.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <utility>
 
 namespace tramidoc {
@@ -19,6 +22,30 @@ Q_LOGGING_CATEGORY(lcReading, "tramidoc.lectura")
 // Each engine holds its language data (about 37 MB for "spa+eng"): past four the pages of a
 // document come little sooner, and memory would grow with the cores.
 constexpr int kMostWorkers = 4;
+// A helper without work for this long ends, and frees its engine's language data.
+constexpr std::chrono::seconds kIdleHelper{30};
+
+// The pool that documents read one after another share; a reading that finds it busy (another
+// document read at the same time elsewhere) reads with a pool of its own.
+struct SharedPool {
+    std::mutex mutex;
+    std::unique_ptr<PageReadingPool> pool;
+};
+
+SharedPool& sharedPool()
+{
+    static SharedPool shared;
+    static const bool released = [] {
+        // Its engines go with the application, before Tesseract's own caches at exit.
+        qAddPostRoutine([] {
+            const std::scoped_lock lock(sharedPool().mutex);
+            sharedPool().pool.reset();
+        });
+        return true;
+    }();
+    (void)released;
+    return shared;
+}
 
 } // namespace
 
@@ -26,8 +53,9 @@ PageReadingPool::PageReadingPool(QString languages, int workers)
     : languages_(std::move(languages)),
       workers_(workers > 0 ? workers : std::clamp(QThread::idealThreadCount(), 1, kMostWorkers))
 {
-    // Missing data is told before any page, on the caller's own engine.
-    threadReader(languages_);
+    // Missing data is told before any page; the engines load it only for a page that has no
+    // words of its own, so that a digital PDF is read without it.
+    PageReader::checkLanguages(languages_);
     // Any stop the engines are asked about is the whole reading's.
     pageStopped_ = [this] { return halted_.load() || (stopped_ && stopped_()); };
 }
@@ -54,7 +82,10 @@ void PageReadingPool::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return quit_ || canTake(); });
+        if (!changed_.wait_for(lock, kIdleHelper, [this] { return quit_ || canTake(); })) {
+            idle_.push_back(std::this_thread::get_id());
+            return;
+        }
         if (quit_) {
             return;
         }
@@ -72,7 +103,10 @@ void PageReadingPool::readPage(int index)
 {
     Page page;
     try {
-        page.words = threadReader(languages_).readWords(pages_->get_item(index), pageStopped_);
+        const TPaginaImagen& source = pages_->get_item(index);
+        page.words = source.words() != nullptr
+                         ? Stoppable<PageWords>(*source.words())
+                         : threadReader(languages_).readWords(source, pageStopped_);
     } catch (...) {
         page.error = std::current_exception();
     }
@@ -123,6 +157,15 @@ Stoppable<DocumentWords> PageReadingPool::read(const TPaginasImagen& pages,
         failed_.reset();
         halted_ = false;
         active_ = true;
+        // Helpers that ended idle have returned or are returning: they are joined here.
+        std::erase_if(threads_, [this](std::thread& thread) {
+            if (std::ranges::find(idle_, thread.get_id()) == idle_.end()) {
+                return false;
+            }
+            thread.join();
+            return true;
+        });
+        idle_.clear();
         const auto helpers = static_cast<std::size_t>(std::min(workers_, count) - 1);
         while (threads_.size() < helpers) {
             threads_.emplace_back([this] { run(); });
@@ -176,6 +219,18 @@ Stoppable<DocumentWords> readDocumentWords(const QString& languages, const TPagi
                                            const PageRead& pageRead,
                                            const std::function<bool()>& stopped, int workers)
 {
+    if (workers == 0) {
+        SharedPool& shared = sharedPool();
+        const std::unique_lock lock(shared.mutex, std::try_to_lock);
+        if (lock.owns_lock()) {
+            if (!shared.pool || shared.pool->languages() != languages) {
+                // The former one goes first: two sets of language data need not be held at once.
+                shared.pool.reset();
+                shared.pool = std::make_unique<PageReadingPool>(languages);
+            }
+            return shared.pool->read(pages, pageRead, stopped);
+        }
+    }
     PageReadingPool pool(languages, workers);
     return pool.read(pages, pageRead, stopped);
 }

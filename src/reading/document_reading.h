@@ -22,7 +22,8 @@ using PageRead = std::function<bool(int page, const PageWords& words)>;
 
 // Reads the pages of documents across a few workers, one engine each: the calling thread reads
 // too (the first page always), and the helper threads it starts, with their engines' language
-// data, are kept from one document to the next until the pool goes.
+// data, are kept from one document to the next while documents keep coming: a helper left
+// without work for half a minute ends, and its engine with it.
 class PageReadingPool {
 public:
     // `workers` readers at most, the calling thread one of them; 0 for one per core, four at most.
@@ -30,6 +31,10 @@ public:
     explicit PageReadingPool(QString languages, int workers = 0);
     ~PageReadingPool();
     Q_DISABLE_COPY_MOVE(PageReadingPool)
+
+    // The readers it reads with, the calling thread one of them.
+    [[nodiscard]] int workers() const { return workers_; }
+    [[nodiscard]] const QString& languages() const { return languages_; }
 
     // As readDocumentWords does.
     Stoppable<DocumentWords> read(const TPaginasImagen& pages, const PageRead& pageRead = {},
@@ -66,13 +71,15 @@ private:
     bool active_ = false;
     bool quit_ = false;
     std::vector<std::thread> threads_;
+    std::vector<std::thread::id> idle_; // helpers that ended for want of work, to be joined
 };
 
 // The words of a document's pages, read across `workers` (0: one per core, four at most, and at
-// most the pages), in page order; `pageRead` is told in page order on the calling thread, which
-// reads the first page itself. Stopped when `pageRead` stopped the reading or `stopped` (asked on
-// every worker, within pages) answered true. Raises Error, naming the page, when a page cannot be
-// read or the languages' data is missing.
+// most the pages; then documents read one after another share one pool, so that its engines load
+// their language data once while documents keep coming), in page order; `pageRead` is told in page
+// order on the calling thread, which reads the first page itself. Stopped when `pageRead` stopped
+// the reading or `stopped` (asked on every worker, within pages) answered true. Raises Error,
+// naming the page, when a page cannot be read or the languages' data is missing.
 Stoppable<DocumentWords> readDocumentWords(const QString& languages, const TPaginasImagen& pages,
                                            const PageRead& pageRead = {},
                                            const std::function<bool()>& stopped = {},

@@ -1,6 +1,7 @@
 #include "reading/page_reader.h"
 
 #include "common/error.h"
+#include "reading/reading_data.h"
 
 #include <QRegularExpression>
 
@@ -10,6 +11,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace tramidoc {
@@ -19,21 +21,37 @@ namespace {
 // A page whose resolution is not given is taken as the import rules make it.
 constexpr int kDefaultDpi = 200;
 
+std::atomic<qint64> opened{0};
+
 } // namespace
 
-PageReader::PageReader(const QString& languages) : api_(std::make_unique<tesseract::TessBaseAPI>())
+void PageReader::checkLanguages(const QString& languages)
 {
     // Tesseract takes the names as paths under its data folder.
     static const QRegularExpression names(QStringLiteral("^[a-z_]+(\\+[a-z_]+)*$"));
     if (!names.match(languages).hasMatch()) {
         throw Error(QStringLiteral("Idiomas de lectura no válidos: ") + languages);
     }
+    if (!missingReadingLanguages(languages).isEmpty()) {
+        throw Error(missingReadingDataText(languages));
+    }
+}
+
+PageReader::PageReader(const QString& languages) : api_(std::make_unique<tesseract::TessBaseAPI>())
+{
+    checkLanguages(languages);
     if (api_->Init(nullptr, languages.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0) {
         throw Error(QStringLiteral("No se encuentran los datos de lectura de los idiomas ") +
                     languages);
     }
     api_->SetPageSegMode(tesseract::PSM_AUTO);
     languages_ = languages;
+    ++opened;
+}
+
+qint64 PageReader::openedCount()
+{
+    return opened.load();
 }
 
 PageReader::~PageReader()
@@ -52,12 +70,36 @@ Stoppable<PageWords> PageReader::readWords(const TPaginaImagen& page,
     // overrides; no active level runs every region on the reading thread alone. Set on every
     // thread that reads, wherever the runtime keeps it.
     omp_set_max_active_levels(0);
-    const QImage gray =
+    // A page that brought its own words (a PDF's text layer) has them exactly.
+    if (const PageWords* own = page.words()) {
+        return *own;
+    }
+    const QImage image =
         page.isNull() ? QImage() : page.image().convertToFormat(QImage::Format_Grayscale8);
-    if (gray.isNull()) {
+    if (image.isNull()) {
         throw Error(QStringLiteral("La página no tiene imagen"));
     }
     const int dpi = page.Params.DpiX > 0 ? page.Params.DpiX : kDefaultDpi;
+    const QImage before = page.readingRaster();
+    if (before.isNull()) {
+        return recognise(image, dpi, stopped);
+    }
+    // Faint print reads better before the threshold, a shadowed page may read better after it:
+    // the engine's own confidence tells; a page it reads surely in gray is not read twice.
+    Stoppable<PageWords> gray = recognise(before, dpi, stopped);
+    if (!gray || meanConfidence(*gray) >= kSureConfidence) {
+        return gray;
+    }
+    Stoppable<PageWords> mono = recognise(image, dpi, stopped);
+    if (!mono) {
+        return mono;
+    }
+    return thresholdReadsBetter(*gray, *mono) ? mono : gray;
+}
+
+Stoppable<PageWords> PageReader::recognise(const QImage& gray, int dpi,
+                                           const std::function<bool()>& stopped)
+{
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1,
                    static_cast<int>(gray.bytesPerLine()));
     api_->SetSourceResolution(dpi);
@@ -121,6 +163,23 @@ Stoppable<QString> PageReader::read(const TPaginaImagen& page, const std::functi
         return stop();
     }
     return words->text();
+}
+
+double meanConfidence(const PageWords& words)
+{
+    if (words.words.empty()) {
+        return 0;
+    }
+    double sum = 0;
+    for (const ReadWord& word : words.words) {
+        sum += word.confidence;
+    }
+    return sum / static_cast<double>(words.words.size());
+}
+
+bool thresholdReadsBetter(const PageWords& gray, const PageWords& mono)
+{
+    return meanConfidence(mono) > meanConfidence(gray) + kSurerBy;
 }
 
 PageReader& threadReader(const QString& languages)

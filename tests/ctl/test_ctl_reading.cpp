@@ -3,6 +3,7 @@
 #include "common/formats.h"
 #include "support/ctl_program.h"
 #include "support/document_corpus.h"
+#include "support/pdf_pages.h"
 
 #include <QImage>
 #include <QJsonDocument>
@@ -201,6 +202,31 @@ private slots:
         QVERIFY2(run.err.contains(QStringLiteral("Debe seleccionar tipo de Documento")),
                  qPrintable(run.err));
         QCOMPARE(pending(), before);
+    }
+
+    // A digital PDF's text is its own text layer: words no recognition reads (almost white,
+    // a few pixels high) are stored and found.
+    void digitalPdfStoresItsTextLayer()
+    {
+        using tramidoc::test::PdfTextLine;
+        const QString pdf = env_->writeFile(
+            QStringLiteral("digital.pdf"),
+            tramidoc::test::textPdf(
+                {{{QStringLiteral("FACTURA COMERCIAL Nº 0003-00047781")},
+                  {.text = QStringLiteral("Referencia interna ZQX88412"),
+                   .color = QColor(250, 250, 250)},
+                  {.text = QStringLiteral("pie minúsculo KWY3310"), .pixelSize = 5}}}));
+        const Run run =
+            ctlOk({QStringLiteral("import"), pdf, QStringLiteral("--proponer"),
+                   QStringLiteral("--tipo"), QStringLiteral("1"), QStringLiteral("--numero"),
+                   QStringLiteral("DIG-1"), QStringLiteral("--fecha"), QStringLiteral("15/03/2024"),
+                   QStringLiteral("--pais"), QStringLiteral("858")});
+        QCOMPARE(run.code, 0);
+        for (const char* word : {"ZQX88412", "KWY3310", "0003-00047781"}) {
+            const Run found = ctlOk(
+                {QStringLiteral("search"), QStringLiteral("--texto"), QString::fromLatin1(word)});
+            QVERIFY2(found.out.contains(QStringLiteral("DIG-1")), word);
+        }
     }
 
     // Documents stored without reading are read once, with a line per document.

@@ -435,6 +435,10 @@ CorpusDocument corpusDocument(const CorpusChoice& choice)
     document.pdf = renderPdf(text, font);
     cargar_de_contenido(document.pages, document.pdf, document.name + QStringLiteral(".pdf"), true,
                         ImportRules{2, 1}, nullptr);
+    // The corpus stands for scanned sheets, which bring no words of their own: it is recognised.
+    for (TPaginaImagen& page : document.pages) {
+        page.dropWords();
+    }
     if (choice.rotated || choice.noisy) {
         for (TPaginaImagen& page : document.pages) {
             degrade(page, choice, random);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QBuffer>
+#include <QColor>
+#include <QList>
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPainter>
@@ -75,6 +78,47 @@ inline QString writeInvoicePdf(const QString& path, int seed = 7)
     }
     p.end();
     return path;
+}
+
+// A line of a digital PDF's text: its words, and how it is drawn.
+struct PdfTextLine {
+    QString text; // empty: a gap that parts two blocks
+    QColor color = Qt::black;
+    int pixelSize = 28; // about 10 points at 200 dpi
+};
+
+// A digital A4 PDF (its text kept as text, which Poppler reads back as the page's text layer),
+// one list of lines a page, written top down at 200 dpi.
+inline QByteArray textPdf(const QList<QList<PdfTextLine>>& pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setResolution(200);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&pdf);
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        if (p > 0) {
+            pdf.newPage();
+        }
+        int y = 200;
+        for (const PdfTextLine& line : pages.at(p)) {
+            if (line.text.isEmpty()) {
+                y += 120;
+                continue;
+            }
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(line.pixelSize);
+            painter.setFont(font);
+            painter.setPen(line.color);
+            y += line.pixelSize * 3 / 2;
+            painter.drawText(QPoint(160, y), line.text);
+        }
+    }
+    painter.end();
+    return bytes;
 }
 
 } // namespace tramidoc::test
