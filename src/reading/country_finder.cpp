@@ -240,6 +240,7 @@ FoundCountry foundOf(int codigo, const Evidence& evidence)
             {.label = evidence.label,
              .page = 0,
              .box = evidence.box,
+             .pageSize = {},
              .confidence = evidence.confidence}};
 }
 

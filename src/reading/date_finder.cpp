@@ -507,8 +507,12 @@ std::optional<FoundDate> findDocumentDate(const PageWords& page, std::optional<i
                           .english = pageInEnglish(lines, labels),
                           .country = alpha2Of(issuerCountry)};
     const auto found = [](const Candidate& date, const QDate& value, const QString& label) {
-        return FoundDate{
-            value, {.label = label, .page = 0, .box = date.box, .confidence = date.confidence}};
+        return FoundDate{value,
+                         {.label = label,
+                          .page = 0,
+                          .box = date.box,
+                          .pageSize = {},
+                          .confidence = date.confidence}};
     };
     // The first date a label names the document's; it alone counts, readable or not.
     for (const auto& [label, index] : claims(page, labels, dates)) {
