@@ -42,10 +42,24 @@
 //   the same finders on pages read in gray (--color 1): type 96.5% / 0 / 3.5%, number
 //   70.0% / 0.5% / 29.5%; receipts' number 0 wrong.
 //
-// What is left: layout2 prints its labels white on a coloured band, which the 1-bit page loses
-// (its title too: read "EAGIURE"), so its numbers have no label; in gray the title is read.
-// Numbers read with an O or a Q for a zero where letters are many, or with little confidence,
-// are left unproposed.
+//   with dates and countries on words and pages read on their gray copy (same run, 12 readers):
+//   invoices-layouts, 200     right   wrong   none
+//     type                   100.0%    0.0%    0.0%
+//     number                  75.5%    0.5%   24.0%
+//     date                    95.0%    5.0%    0.0%
+//     country                  0.0%    3.5%   21.0%   75.5% allowed
+//   receipts-scanned, 63
+//     number                   0.0%    0.0%   58.7%   41.3% unjudged
+//     date                    81.0%    1.6%   17.5%
+//     country                  0.0%    1.6%   17.5%   81.0% allowed
+//
+//   --learn (three documents of each layout saved, the other 185 read):
+//     number                  87.0%    0.5%   12.4%
+//     date                   100.0%    0.0%    0.0%
+//
+// What is left: numbers read with little confidence or a character too many are left
+// unproposed; layout 4's year-day-month dates with a day of 12 or less come right only once the
+// issuer is learnt.
 
 #include "capture/file_capture.h"
 #include "catalogue/configuration_settings.h"
@@ -416,10 +430,13 @@ int main(int argc, char** argv)
                 if (!updated) {
                     continue;
                 }
-                if (known != nullptr) {
-                    issuers[static_cast<std::size_t>(known - memory.issuers().data())] = *updated;
+                // Another layout of a known issuer comes back as a new one, as the catalogue
+                // would store it.
+                if (updated->id != 0) {
+                    issuers[static_cast<std::size_t>(updated->id - 1)] = *updated;
                 } else {
                     issuers.push_back(*updated);
+                    issuers.back().id = static_cast<qint64>(issuers.size());
                 }
             }
             learnt = IssuerMemory(issuers);

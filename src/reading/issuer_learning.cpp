@@ -31,8 +31,14 @@ constexpr double kFootShare = 0.88;
 // Enough words to tell issuers apart without keeping a page's text.
 constexpr qsizetype kMostMarks = 80;
 // Shared words, against the smaller set, for two pages to be the same issuer's.
-constexpr double kSameIssuer = 0.6;
-constexpr int kFewestShared = 3;
+constexpr double kSameIssuer = 0.4;
+constexpr int kFewestShared = 4;
+// Shared words above which a page is the same layout as the one recorded.
+constexpr double kSameLayout = 0.8;
+// How far, as a share of the page, a value may move and still stand at its recorded place, and
+// a mark of the letterhead still be the same one (a sheet fed a little askew or shifted).
+constexpr double kSamePlace = 0.03;
+constexpr double kMarkDrift = 0.04;
 // A label: a few words, and a gap wider than this many heights ends it.
 constexpr int kMostLabelWords = 4;
 constexpr double kLabelGap = 2.5;
@@ -73,6 +79,16 @@ bool hasDigit(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
+// A label is words: more letters than digits ("Date", "N°", not a reference printed above).
+bool labelLike(const QString& text)
+{
+    const auto letters =
+        std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+    const auto digits =
+        std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    return letters > digits;
+}
+
 bool allDigits(const QString& text)
 {
     return !text.isEmpty() &&
@@ -87,6 +103,43 @@ QString comparable(const QString& number)
         plain.remove(0, 1);
     }
     return plain;
+}
+
+// A number's form: an issuer's numbers keep it from one document to the next.
+QString shapeOf(const QString& number)
+{
+    QString shape = comparable(number);
+    for (QChar& c : shape) {
+        if (c.isDigit()) {
+            c = QLatin1Char('9');
+        } else if (c.isLetter()) {
+            c = QLatin1Char('A');
+        }
+    }
+    return shape;
+}
+
+// A value read in the issuer's form: where the form has a digit the reading's O or Q is the zero
+// it took; nothing when the value does not have that form (cut short, run into another word).
+std::optional<QString> inShape(const QString& value, const QString& shape)
+{
+    QString read = value.simplified().remove(QLatin1Char(' '));
+    while (read.startsWith(QLatin1Char('#'))) {
+        read.remove(0, 1);
+    }
+    if (shape.isEmpty()) {
+        return read;
+    }
+    if (read.size() != shape.size()) {
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (shape.at(i) == QLatin1Char('9') &&
+            (read.at(i) == QLatin1Char('O') || read.at(i) == QLatin1Char('Q'))) {
+            read[i] = QLatin1Char('0');
+        }
+    }
+    return shapeOf(read) == shape ? std::optional<QString>(read) : std::nullopt;
 }
 
 std::vector<Line> linesOf(const PageWords& page)
@@ -180,7 +233,7 @@ public:
         int left = word(value, 0).box.left();
         while (first > 0 && value.first - first < kMostLabelWords) {
             const ReadWord& before = page_.words[static_cast<std::size_t>(line[first - 1])];
-            if (left - before.box.right() > kLabelGap * height || !hasLetter(before.text)) {
+            if (left - before.box.right() > kLabelGap * height || !labelLike(before.text)) {
                 break;
             }
             left = before.box.left();
@@ -208,7 +261,7 @@ public:
                             .first = *from,
                             .count = std::min<std::size_t>(to - *from + 1, kMostLabelWords)};
             if (area.top() - box(label).bottom() > kLabelAbove * height ||
-                !hasLetter(joined(label, QStringLiteral(" ")))) {
+                !labelLike(joined(label, QStringLiteral(" ")))) {
                 return std::nullopt;
             }
             return label;
@@ -240,10 +293,35 @@ private:
     std::vector<Line> lines_;
 };
 
-QStringList marksOf(const PageWords& page)
+// A mark is a word with its place, as fractions of the page ("WORD@0.12,0.05"): the same words
+// where the layout puts them tell the issuer's documents from another layout of its own.
+QString markText(const QString& word, double x, double y)
+{
+    return word + QStringLiteral("@%1,%2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3);
+}
+
+struct Mark {
+    QString word;
+    double x = 0;
+    double y = 0;
+};
+
+Mark markOf(const QString& text)
+{
+    const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
+    if (at < 0) {
+        return {.word = text, .x = -1, .y = -1};
+    }
+    const QStringList place = text.mid(at + 1).split(QLatin1Char(','));
+    return {.word = text.left(at), .x = place.value(0).toDouble(), .y = place.value(1).toDouble()};
+}
+
+QStringList marksOf(const PageWords& page, const SavedValues& saved = {})
 {
     QStringList marks;
-    QSet<QString> seen;
+    // A document's own values change from one to the next: they tell no issuer.
+    QSet<QString> seen{stripped(saved.numero)};
+    const double width = std::max(1, page.size.width());
     const double height = std::max(1, page.size.height());
     for (const ReadWord& word : page.words) {
         const double middle = word.box.center().y() / height;
@@ -256,7 +334,7 @@ QStringList marksOf(const PageWords& page)
         const bool taxLike = mark.size() >= 8 && allDigits(mark);
         if ((wordLike || taxLike) && !seen.contains(mark)) {
             seen.insert(mark);
-            marks << mark;
+            marks << markText(mark, word.box.left() / width, word.box.top() / height);
             if (marks.size() == kMostMarks) {
                 break;
             }
@@ -265,16 +343,44 @@ QStringList marksOf(const PageWords& page)
     return marks;
 }
 
+// Whether a mark of one page stands on the other, the same word about the same place.
+bool hasMark(const std::vector<Mark>& marks, const Mark& wanted)
+{
+    return std::any_of(marks.begin(), marks.end(), [&wanted](const Mark& mark) {
+        return mark.word == wanted.word && std::abs(mark.x - wanted.x) <= kMarkDrift &&
+               std::abs(mark.y - wanted.y) <= kMarkDrift;
+    });
+}
+
+std::vector<Mark> decoded(const QStringList& marks)
+{
+    std::vector<Mark> all;
+    all.reserve(static_cast<std::size_t>(marks.size()));
+    for (const QString& mark : marks) {
+        all.push_back(markOf(mark));
+    }
+    return all;
+}
+
+// The marks of `a` that `b` has too.
+QStringList sharedMarks(const QStringList& a, const QStringList& b)
+{
+    const std::vector<Mark> other = decoded(b);
+    QStringList shared;
+    for (const QString& mark : a) {
+        if (hasMark(other, markOf(mark))) {
+            shared << mark;
+        }
+    }
+    return shared;
+}
+
 double likeness(const QStringList& a, const QStringList& b)
 {
     if (a.isEmpty() || b.isEmpty()) {
         return 0;
     }
-    const QSet<QString> first(a.begin(), a.end());
-    int shared = 0;
-    for (const QString& mark : b) {
-        shared += first.contains(mark) ? 1 : 0;
-    }
+    const auto shared = sharedMarks(a, b).size();
     if (shared < kFewestShared) {
         return 0;
     }
@@ -434,6 +540,7 @@ QJsonObject placeJson(const LearntPlace& place)
             {QStringLiteral("ancho"), place.place.width()},
             {QStringLiteral("alto"), place.place.height()},
             {QStringLiteral("palabras"), place.words},
+            {QStringLiteral("forma"), place.shape},
             {QStringLiteral("formas"), QJsonArray::fromStringList(place.forms)}};
 }
 
@@ -452,6 +559,7 @@ std::optional<LearntPlace> placeFromJson(const QJsonValue& value)
                          json.value(QStringLiteral("ancho")).toDouble(),
                          json.value(QStringLiteral("alto")).toDouble());
     place.words = json.value(QStringLiteral("palabras")).toInt(1);
+    place.shape = json.value(QStringLiteral("forma")).toString();
     for (const auto& form : json.value(QStringLiteral("formas")).toArray()) {
         if (dateForms().contains(form.toString())) {
             place.forms << form.toString();
@@ -500,6 +608,87 @@ LearntIssuerRow rowOf(const LearntIssuer& issuer)
             .fecha = Clock::now().toString(QStringLiteral("yyyyMMddhhmmss"))};
 }
 
+// Where the saved number stands: a labelled occurrence tells more than one standing alone.
+std::optional<LearntPlace> numberPlace(const Layout& layout, const PageWords& page,
+                                       const QString& saved)
+{
+    const QString number = comparable(saved);
+    if (number.isEmpty()) {
+        return std::nullopt;
+    }
+    std::optional<Run> best;
+    bool bestLabelled = false;
+    const QString shape = shapeOf(saved);
+    layout.eachRun(kMostValueWords, [&](const Run& run) {
+        // The saved number is right; the page may show a zero read as an O.
+        const std::optional<QString> read = inShape(layout.joined(run, QString()), shape);
+        if (!read || comparable(*read) != number) {
+            return;
+        }
+        const bool labelled = layout.labelOf(run).has_value();
+        if (!best || (labelled && !bestLabelled)) {
+            best = run;
+            bestLabelled = labelled;
+        }
+    });
+    if (!best) {
+        return std::nullopt;
+    }
+    LearntPlace place = placeOf(layout, page, *best);
+    place.shape = shape;
+    return place;
+}
+
+// Where the saved date stands, with the orders of its parts that give it.
+std::optional<LearntPlace> datePlace(const Layout& layout, const PageWords& page,
+                                     const QDate& saved)
+{
+    if (!saved.isValid()) {
+        return std::nullopt;
+    }
+    std::optional<Run> best;
+    QStringList bestForms;
+    layout.eachRun(kMostValueWords, [&](const Run& run) {
+        const auto parts = dateParts(layout.joined(run, QString()));
+        if (best || !parts) {
+            return;
+        }
+        QStringList forms;
+        for (const QString& form : dateForms()) {
+            if (dateInForm(*parts, form) == saved) {
+                forms << form;
+            }
+        }
+        if (!forms.isEmpty()) {
+            best = run;
+            bestForms = forms;
+        }
+    });
+    if (!best) {
+        return std::nullopt;
+    }
+    LearntPlace place = placeOf(layout, page, *best);
+    place.forms = bestForms;
+    return place;
+}
+
+bool samePlace(const LearntPlace& recorded, const LearntPlace& found)
+{
+    return recorded.label == found.label &&
+           std::hypot(recorded.place.x() - found.place.x(), recorded.place.y() - found.place.y()) <
+               kSamePlace;
+}
+
+// Whether the values stand where the issuer's record has them; true when nothing compares.
+bool placesAgree(const LearntIssuer& known, const std::optional<LearntPlace>& numero,
+                 const std::optional<LearntPlace>& fecha)
+{
+    if (known.numero && numero && !samePlace(*known.numero, *numero)) {
+        return false;
+    }
+    return !(known.fecha && fecha && !samePlace(*known.fecha, *fecha));
+}
+
 } // namespace
 
 IssuerMemory IssuerMemory::load(DBConn& db)
@@ -541,12 +730,10 @@ ReadingProposals IssuerMemory::apply(const PageWords& page, ReadingProposals pro
     const Layout layout(page);
     if (issuer->numero) {
         if (const auto found = findAt(layout, page, *issuer->numero)) {
-            QString value = layout.joined(found->value, QString());
-            while (value.startsWith(QLatin1Char('#'))) {
-                value.remove(0, 1);
-            }
-            if (hasDigit(value) && layout.confidence(found->value) >= kFewestConfidence) {
-                proposals.numero = value;
+            const std::optional<QString> value =
+                inShape(layout.joined(found->value, QString()), issuer->numero->shape);
+            if (value && hasDigit(*value) && layout.confidence(found->value) >= kFewestConfidence) {
+                proposals.numero = *value;
                 proposals.numeroEvidence = evidenceOf(layout, page, *found);
             }
         }
@@ -573,9 +760,19 @@ ReadingProposals IssuerMemory::apply(const PageWords& page, ReadingProposals pro
 std::optional<LearntIssuer> learnFrom(const PageWords& page, const SavedValues& saved,
                                       const LearntIssuer* known)
 {
-    const QStringList marks = marksOf(page);
+    const QStringList marks = marksOf(page, saved);
     if (marks.size() < kFewestShared) {
         return std::nullopt;
+    }
+    const Layout layout(page);
+    const std::optional<LearntPlace> numero = numberPlace(layout, page, saved.numero);
+    std::optional<LearntPlace> fecha = datePlace(layout, page, saved.fecha);
+    // An issuer that prints its documents in another layout too gets a template for each: a
+    // page that looks less like the one recorded and has its values elsewhere is another layout;
+    // one that looks like it is a correction of what was recorded.
+    if (known != nullptr && likeness(known->marks, marks) < kSameLayout &&
+        !placesAgree(*known, numero, fecha)) {
+        known = nullptr;
     }
     LearntIssuer issuer = known != nullptr ? *known : LearntIssuer{};
     if (known == nullptr) {
@@ -584,74 +781,29 @@ std::optional<LearntIssuer> learnFrom(const PageWords& page, const SavedValues& 
     } else {
         // The words every page of the issuer shares tell it best; a page that shares too few
         // (misread) leaves them as they were.
-        QStringList shared;
-        for (const QString& mark : known->marks) {
-            if (marks.contains(mark)) {
-                shared << mark;
-            }
-        }
+        const QStringList shared = sharedMarks(known->marks, marks);
         if (shared.size() >= qsizetype{2} * kFewestShared) {
             issuer.marks = shared;
         }
     }
-    const Layout layout(page);
-    const QString number = comparable(saved.numero);
-    if (!number.isEmpty()) {
-        std::optional<Run> best;
-        bool bestLabelled = false;
-        layout.eachRun(kMostValueWords, [&](const Run& run) {
-            if (comparable(layout.joined(run, QString())) != number) {
-                return;
-            }
-            // A labelled occurrence tells more than one standing alone.
-            const bool labelled = layout.labelOf(run).has_value();
-            if (!best || (labelled && !bestLabelled)) {
-                best = run;
-                bestLabelled = labelled;
-            }
-        });
-        if (best) {
-            issuer.numero = placeOf(layout, page, *best);
-        }
+    if (numero) {
+        issuer.numero = numero;
     }
-    if (saved.fecha.isValid()) {
-        std::optional<Run> best;
-        QStringList bestForms;
-        layout.eachRun(kMostValueWords, [&](const Run& run) {
-            const auto parts = dateParts(layout.joined(run, QString()));
-            if (best || !parts) {
-                return;
-            }
-            QStringList forms;
-            for (const QString& form : dateForms()) {
-                if (dateInForm(*parts, form) == saved.fecha) {
-                    forms << form;
+    if (fecha) {
+        // A date whose day and month could be either keeps the forms an earlier page narrowed
+        // down to.
+        if (issuer.fecha) {
+            QStringList narrowed;
+            for (const QString& form : fecha->forms) {
+                if (issuer.fecha->forms.contains(form)) {
+                    narrowed << form;
                 }
             }
-            if (!forms.isEmpty()) {
-                best = run;
-                bestForms = forms;
+            if (!narrowed.isEmpty()) {
+                fecha->forms = narrowed;
             }
-        });
-        if (best) {
-            LearntPlace place = placeOf(layout, page, *best);
-            // A date whose day and month could be either keeps the forms an earlier page
-            // narrowed down to.
-            QStringList forms = bestForms;
-            if (issuer.fecha) {
-                QStringList narrowed;
-                for (const QString& form : bestForms) {
-                    if (issuer.fecha->forms.contains(form)) {
-                        narrowed << form;
-                    }
-                }
-                if (!narrowed.isEmpty()) {
-                    forms = narrowed;
-                }
-            }
-            place.forms = forms;
-            issuer.fecha = place;
         }
+        issuer.fecha = fecha;
     }
     if (saved.pais > 0) {
         issuer.pais = saved.pais;

@@ -31,6 +31,7 @@ struct LearntPlace {
     QRectF place;      // the value's box as fractions of the page
     int words = 1;     // how many words the value took
     QStringList forms; // dates: the orders of their parts it may be written in ("dmy", "ydm"...)
+    QString shape;     // numbers: letters as 'A', digits as '9', the rest as printed
 };
 
 // One issuer as the catalogue learnt it.
