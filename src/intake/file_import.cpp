@@ -2,6 +2,7 @@
 
 #include "catalogue/configuration_settings.h"
 #include "catalogue/imported_files.h"
+#include "cleanup/page_orientation.h"
 #include "cleanup/proposed_removal.h"
 #include "common/clock.h"
 #include "common/error.h"
@@ -143,6 +144,13 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
     if (const Refusable<> read = readDocument(record, file->content, name); !read) {
         return refused(read.error());
     }
+    QList<std::pair<int, int>> turnedPages;
+    for (int i = 0; i < record.Paginas.count(); ++i) {
+        if (const TPaginaImagen& page = record.Paginas.get_item(i);
+            page.orientation == PageOrientation::Turned) {
+            turnedPages.append({i + 1, page.clockwiseTurns});
+        }
+    }
     // The person is not there to take a blank page back: the file kept in procesados/ is.
     const QList<int> blankPages = removeProposedPages(record.Paginas);
     ReadingProposals proposals;
@@ -176,7 +184,8 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         }
         return retry(reason);
     }
-    FileImport imported{FileImport::Outcome::Imported, record.id, {}, blankPages, record.fecha};
+    FileImport imported{
+        FileImport::Outcome::Imported, record.id, {}, blankPages, turnedPages, record.fecha};
     record.inicializo(); // the pages are not kept between files
     return imported;
 }

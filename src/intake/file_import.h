@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 namespace tramidoc {
 
 class ProgramSession;
@@ -20,7 +22,10 @@ struct FileImport {
     qint64 id = 0;
     QString reason;
     QList<int> blankPages; // Imported: the pages removed as blank, numbered from 1
-    QDate fecha{};         // Imported: the document's date
+    // Imported: the pages the import rules turned upright, numbered from 1, with their quarter
+    // turns clockwise.
+    QList<std::pair<int, int>> turnedPages{};
+    QDate fecha{}; // Imported: the document's date
 };
 
 // Imports a claimed file as `tramidocctl import --proponer` does (the whole file read as a new
