@@ -17,7 +17,8 @@ ImportRules importRulesOf(const Configuracion& config)
 
 void applyImportRules(TPaginaImagen& page, const ImportRules& rules)
 {
-    if (rules.orientar) {
+    // Once a page: the rules run again over the whole document when pages are added.
+    if (rules.orientar && page.orientation == PageOrientation::NotLooked) {
         putUpright(page);
     }
     if (rules.tratamiento_color == 1) {

@@ -33,8 +33,9 @@ struct PageParams {
 enum class BlankPage { No, Proposed, Kept };
 
 // What the import rules found of a page's orientation: not looked at, upright as fed, turned
-// upright by them, text whose way up they could not tell for sure, or no text to tell it by.
-enum class PageOrientation { NotLooked, Upright, Turned, Unsure, NoText };
+// upright by them, text whose way up they could not tell for sure, or no text to tell it by;
+// or the way up the person chose by turning it, which the rules keep.
+enum class PageOrientation { NotLooked, Upright, Turned, Unsure, NoText, Chosen };
 
 // One page of a document: its raster and its parameters.
 //
