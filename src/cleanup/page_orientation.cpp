@@ -37,33 +37,42 @@ constexpr double kLeptonicaSureRatio = 4.0;
 // from 1 it is a lean that the batch may confirm.
 constexpr double kTesseractSure = 5.0;
 constexpr double kTesseractLeans = 1.0;
+// A page undecided whose working copy is smaller than half an A4 sheet at 200 dpi is looked at
+// again at twice the resolution.
+constexpr qint64 kLargestEnlarged = qint64{1654} * 2339 / 2;
 
 struct WorkingPage {
     PixPtr pix;
     int dpi = kDefaultDpi;
 };
 
-// The page as 1 bit at 150 to 200 dpi, without the scanner's black border.
-WorkingPage workingCopy(const QImage& page, int dpi)
+// The page as 1 bit at 150 to 200 dpi (`enlarged`: twice that), without the scanner's black
+// border.
+WorkingPage workingCopy(const QImage& page, int dpi, bool enlarged)
 {
     WorkingPage work;
     work.dpi = dpi >= kLeastWorkingDpi ? dpi : kDefaultDpi;
+    const int largest = enlarged ? 2 * kLargestWorkingDpi : kLargestWorkingDpi;
     if (page.format() == QImage::Format_Mono) {
         work.pix = toPix(page);
-        while (work.pix && work.dpi > kLargestWorkingDpi + kLargestWorkingDpi / 2) {
+        while (work.pix && work.dpi > largest + largest / 2) {
             // Any ink of four pixels keeps a thin stroke.
             work.pix = PixPtr(pixReduceRankBinary2(work.pix.get(), 1, nullptr));
             work.dpi /= 2;
         }
+        if (work.pix && enlarged && work.dpi <= kLargestWorkingDpi) {
+            work.pix = PixPtr(pixExpandBinaryReplicate(work.pix.get(), 2, 2));
+            work.dpi *= 2;
+        }
     } else {
         QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
-        if (work.dpi > kLargestWorkingDpi) {
+        const int target = enlarged ? std::min(largest, 2 * work.dpi) : largest;
+        if (work.dpi != target && (enlarged || work.dpi > target)) {
             const QSize size(
-                std::max(1, static_cast<int>(qint64{gray.width()} * kLargestWorkingDpi / work.dpi)),
-                std::max(1,
-                         static_cast<int>(qint64{gray.height()} * kLargestWorkingDpi / work.dpi)));
+                std::max(1, static_cast<int>(qint64{gray.width()} * target / work.dpi)),
+                std::max(1, static_cast<int>(qint64{gray.height()} * target / work.dpi)));
             gray = gray.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            work.dpi = kLargestWorkingDpi;
+            work.dpi = target;
         }
         work.pix = toPix(binarization::toBlackAndWhite(gray, work.dpi));
     }
@@ -116,26 +125,13 @@ OrientationFinding decided(int clockwiseTurns)
             clockwiseTurns};
 }
 
-} // namespace
-
-OrientationFinding findOrientation(const QImage& page, int dpi)
+// Tesseract's answer weighed with Leptonica's: Tesseract sure and not contradicted, or both
+// agreeing, decide; a weaker answer is a lean.
+OrientationFinding judged(const std::optional<LeptonicaLean>& leptonica,
+                          const std::optional<TesseractOrientation>& tesseract)
 {
-    if (page.isNull()) {
-        return {};
-    }
-    prepareLeptonica();
-    const WorkingPage work = workingCopy(page, dpi);
-    if (!work.pix) {
-        return {};
-    }
-    const std::optional<LeptonicaLean> leptonica = leptonicaLean(*work.pix);
-    if (leptonica && leptonica->clockwiseTurns == 0 &&
-        leptonica->decides(kLeptonicaSureUpright, kLeptonicaSureRatio)) {
-        return decided(0);
-    }
     const bool leptonicaDecides =
         leptonica && leptonica->decides(kLeptonicaDecides, kLeptonicaRatio);
-    const std::optional<TesseractOrientation> tesseract = tesseractOrientation(*work.pix, work.dpi);
     if (tesseract && tesseract->confidence >= kTesseractLeans) {
         const bool agreed =
             leptonicaDecides && leptonica->clockwiseTurns == tesseract->clockwiseTurns;
@@ -150,6 +146,42 @@ OrientationFinding findOrientation(const QImage& page, int dpi)
         return {PageOrientation::Unsure, leptonica->clockwiseTurns};
     }
     return {};
+}
+
+} // namespace
+
+OrientationFinding findOrientation(const QImage& page, int dpi)
+{
+    if (page.isNull()) {
+        return {};
+    }
+    prepareLeptonica();
+    const WorkingPage work = workingCopy(page, dpi, false);
+    if (!work.pix) {
+        return {};
+    }
+    const std::optional<LeptonicaLean> leptonica = leptonicaLean(*work.pix);
+    if (leptonica && leptonica->clockwiseTurns == 0 &&
+        leptonica->decides(kLeptonicaSureUpright, kLeptonicaSureRatio)) {
+        return decided(0);
+    }
+    const OrientationFinding first = judged(leptonica, tesseractOrientation(*work.pix, work.dpi));
+    if (first.found == PageOrientation::Upright || first.found == PageOrientation::Turned ||
+        qint64{pixGetWidth(work.pix.get())} * pixGetHeight(work.pix.get()) > kLargestEnlarged) {
+        return first;
+    }
+    // Small print (a shop receipt) is too small for Tesseract's classifier at 200 dpi.
+    const WorkingPage larger = workingCopy(page, dpi, true);
+    const OrientationFinding second =
+        larger.pix ? judged(leptonica, tesseractOrientation(*larger.pix, larger.dpi))
+                   : OrientationFinding{};
+    // The larger look decides only what the first leant to.
+    if (first.found == PageOrientation::Unsure &&
+        (second.found == PageOrientation::Upright || second.found == PageOrientation::Turned) &&
+        second.clockwiseTurns == first.clockwiseTurns) {
+        return second;
+    }
+    return first;
 }
 
 void putUpright(TPaginaImagen& page)
