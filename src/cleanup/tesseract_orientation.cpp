@@ -7,6 +7,11 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/osdetect.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace tramidoc {
 
 namespace {
@@ -30,12 +35,62 @@ struct OrientationEngine {
     bool loaded = false;
 };
 
-// One engine per thread, loaded on the first page that needs it; null without the data.
-tesseract::TessBaseAPI* threadEngine()
-{
-    thread_local OrientationEngine engine;
-    return engine.loaded ? &engine.api : nullptr;
-}
+// An engine holds 36 MB and takes 50 ms to load: a few serve every page of every capture,
+// lent to one thread at a time, instead of one for each of a reader's threads and each read.
+class EnginePool {
+public:
+    class Loan {
+    public:
+        Loan(EnginePool& pool, std::unique_ptr<OrientationEngine> engine)
+            : pool_(pool), engine_(std::move(engine))
+        {
+        }
+        Q_DISABLE_COPY_MOVE(Loan)
+        ~Loan() { pool_.giveBack(std::move(engine_)); }
+        [[nodiscard]] OrientationEngine& engine() const { return *engine_; }
+
+    private:
+        EnginePool& pool_;
+        std::unique_ptr<OrientationEngine> engine_;
+    };
+
+    static EnginePool& instance()
+    {
+        static EnginePool pool;
+        return pool;
+    }
+
+    std::unique_ptr<OrientationEngine> borrow()
+    {
+        std::unique_lock lock(mutex_);
+        returned_.wait(lock, [this] { return !free_.empty() || made_ < kEngines; });
+        if (!free_.empty()) {
+            std::unique_ptr<OrientationEngine> engine = std::move(free_.back());
+            free_.pop_back();
+            return engine;
+        }
+        ++made_;
+        lock.unlock();
+        return std::make_unique<OrientationEngine>();
+    }
+
+private:
+    static constexpr int kEngines = 4;
+
+    void giveBack(std::unique_ptr<OrientationEngine> engine)
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            free_.push_back(std::move(engine));
+        }
+        returned_.notify_one();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable returned_;
+    std::vector<std::unique_ptr<OrientationEngine>> free_;
+    int made_ = 0;
+};
 
 } // namespace
 
@@ -43,10 +98,11 @@ std::optional<TesseractOrientation> tesseractOrientation(Pix& page, int dpi)
 {
     // As the reader: Tesseract's OpenMP teams run on this thread alone (reading/page_reader.cpp).
     omp_set_max_active_levels(0);
-    tesseract::TessBaseAPI* engine = threadEngine();
-    if (engine == nullptr) {
+    const EnginePool::Loan loan(EnginePool::instance(), EnginePool::instance().borrow());
+    if (!loan.engine().loaded) {
         return std::nullopt;
     }
+    tesseract::TessBaseAPI* engine = &loan.engine().api;
     // Tesseract takes the resolution from the raster as well as from its own setting.
     pixSetResolution(&page, dpi, dpi);
     engine->SetImage(&page);
