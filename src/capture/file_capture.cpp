@@ -32,6 +32,9 @@ bool loadNewOrNot(TPaginasImagen& pages, const QString& name, bool alta, const I
         read(
             [&](TPaginaImagen page, int number, int total) {
                 budget.charge(page.width(), page.height(), name, number);
+                if (barra != nullptr && page.orientation == PageOrientation::Turned) {
+                    barra->turnedPage(number, page.clockwiseTurns);
+                }
                 if (barra != nullptr && page.blank == BlankPage::Proposed) {
                     barra->blankPage(number);
                 }
@@ -45,6 +48,11 @@ bool loadNewOrNot(TPaginasImagen& pages, const QString& name, bool alta, const I
             },
             rules.tratamiento_color == 2 ? PreparedDepth::BlackAndWhite : PreparedDepth::AsRead);
     });
+    for (const int i : settleOrientation(pages, rules)) {
+        if (barra != nullptr) {
+            barra->turnedPage(i + 1, pages.get_item(i).clockwiseTurns);
+        }
+    }
     keepAPage(pages);
     return gotPages;
 }

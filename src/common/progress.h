@@ -17,6 +17,8 @@ public:
     virtual void refresh() {}
     // Page `number` (from 1) was found blank and is proposed for removal: named for the person.
     virtual void blankPage(int /*number*/) {}
+    // Page `number` (from 1) was turned upright by `clockwiseTurns` quarter turns clockwise.
+    virtual void turnedPage(int /*number*/, int /*clockwiseTurns*/) {}
 };
 
 } // namespace tramidoc

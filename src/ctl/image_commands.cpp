@@ -1,5 +1,6 @@
 #include "capture/scanner.h"
 #include "catalogue/configuration_settings.h"
+#include "cleanup/page_orientation.h"
 #include "cleanup/proposed_removal.h"
 #include "common/error.h"
 #include "common/formats.h"
@@ -148,6 +149,20 @@ void requireListedType(ProgramSession& session, const Arguments& args)
     }
 }
 
+// The pages the import rules turned upright, named on standard error as the blank ones are.
+void tellTurnedPages(const TImagen& record)
+{
+    QTextStream err(stderr);
+    int number = 0;
+    for (const TPaginaImagen& page : record.Paginas) {
+        ++number;
+        if (page.orientation == PageOrientation::Turned) {
+            err << "Página " << number << " girada " << turnText(page.clockwiseTurns)
+                << " para ponerla al derecho\n";
+        }
+    }
+}
+
 // The pages the import rules found blank: removed and named on standard error (standard output
 // carries only the new id), or kept with --conservar-blancas, as the editor's save would do.
 void settleBlankPages(TImagen& record, const Arguments& args)
@@ -283,6 +298,7 @@ int importFile(QStringList arguments)
     if (!read) {
         return 1; // the reader has said why
     }
+    tellTurnedPages(record);
     settleBlankPages(record, args);
     if (propose) {
         KeptReadings kept;

@@ -2,6 +2,7 @@
 
 #include "catalogue/configuration_settings.h"
 #include "catalogue/imported_files.h"
+#include "cleanup/page_orientation.h"
 #include "cleanup/proposed_removal.h"
 #include "common/clock.h"
 #include "common/error.h"
@@ -143,18 +144,26 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
     record.inicializo();
     record.es_alta = true;
     QList<int> blankPages;
+    QList<std::pair<int, int>> turnedPages;
     ReadingProposals proposals;
     const bool pagesRead = !kept || kept->digest != digest;
     if (!pagesRead) {
         record.Paginas = std::move(kept->pages);
         record.texto = kept->text;
         blankPages = kept->blankPages;
+        turnedPages = kept->turnedPages;
         proposals = kept->proposals;
     } else {
         if (const Refusable<> read = readDocument(record, file->content, name); !read) {
             FileImport refusal = refused(read.error());
             refusal.pagesRead = true;
             return refusal;
+        }
+        for (int i = 0; i < record.Paginas.count(); ++i) {
+            if (const TPaginaImagen& page = record.Paginas.get_item(i);
+                page.orientation == PageOrientation::Turned) {
+                turnedPages.append({i + 1, page.clockwiseTurns});
+            }
         }
         // The person is not there to take a blank page back: the file kept in procesados/ is.
         blankPages = removeProposedPages(record.Paginas);
@@ -181,7 +190,7 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
     // Nobody looked at what the reading proposed.
     record.porRevisar = true;
     // Taken before the save, which may change the pages it stores.
-    KeptImport reading{digest, record.Paginas, record.texto, blankPages, proposals};
+    KeptImport reading{digest, record.Paginas, record.texto, blankPages, turnedPages, proposals};
     try {
         record.salvar([&](qint64 id) { digests.record(digest, id, name, Clock::now()); });
     } catch (const std::exception& e) {
@@ -201,7 +210,8 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         return again;
     }
     FileImport imported{
-        FileImport::Outcome::Imported, record.id, {}, blankPages, record.fecha, pagesRead};
+        FileImport::Outcome::Imported, record.id, {}, blankPages, turnedPages, record.fecha,
+        pagesRead};
     record.inicializo(); // the pages are not kept between files
     return imported;
 }

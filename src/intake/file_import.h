@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace tramidoc {
 
@@ -24,7 +25,10 @@ struct FileImport {
     Outcome outcome = Outcome::Refused;
     qint64 id = 0;
     QString reason;
-    QList<int> blankPages;  // Imported: the pages removed as blank, numbered from 1
+    QList<int> blankPages; // Imported: the pages removed as blank, numbered from 1
+    // Imported: the pages the import rules turned upright, numbered from 1, with their quarter
+    // turns clockwise.
+    QList<std::pair<int, int>> turnedPages{};
     QDate fecha{};          // Imported: the document's date
     bool pagesRead = false; // its pages were read now, not taken from a former try
 };
@@ -36,6 +40,7 @@ struct KeptImport {
     TPaginasImagen pages;
     QString text;
     QList<int> blankPages;
+    QList<std::pair<int, int>> turnedPages;
     ReadingProposals proposals;
 };
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/configuration.h"
 #include "catalogue/configuration_settings.h"
+#include "cleanup/page_orientation.h"
 #include "common/error.h"
 #include "common/file_names.h"
 #include "common/formats.h"
@@ -40,6 +41,20 @@ QString blankPagesNote(const QList<int>& pages)
     }
     return QStringLiteral(", sin las páginas en blanco ") + numbers.join(QStringLiteral(", "));
 }
+// ", con las páginas giradas 1 (180°), 3 (90° a la derecha)" for one that turned them upright.
+QString turnedPagesNote(const QList<std::pair<int, int>>& pages)
+{
+    if (pages.isEmpty()) {
+        return {};
+    }
+    QStringList turns;
+    for (const auto& [number, clockwiseTurns] : pages) {
+        turns.append(formats::integer(number) + QStringLiteral(" (") + turnText(clockwiseTurns) +
+                     QLatin1Char(')'));
+    }
+    return QStringLiteral(", con las páginas giradas ") + turns.join(QStringLiteral(", "));
+}
+
 // Well within the time after which another host takes a claim back.
 constexpr auto kBeatEvery = std::chrono::seconds(30);
 
@@ -293,7 +308,7 @@ void Intake::finish(const QString& claimed, const QString& name, const FileState
             result.oldest = done.fecha;
         }
         log(QStringLiteral("Importado: %1, documento %2").arg(shown, formats::integer(done.id)) +
-            blankPagesNote(done.blankPages));
+            turnedPagesNote(done.turnedPages) + blankPagesNote(done.blankPages));
         file(claimed, name, folder_.processed(), std::nullopt);
         break;
     case FileImport::Outcome::Duplicate:

@@ -35,6 +35,11 @@ struct PageParams {
 // for removal until the document is saved; one the person took back is kept.
 enum class BlankPage { No, Proposed, Kept };
 
+// What the import rules found of a page's orientation: not looked at, upright as fed, turned
+// upright by them, text whose way up they could not tell for sure, or no text to tell it by;
+// or the way up the person chose by turning it, which the rules keep.
+enum class PageOrientation { NotLooked, Upright, Turned, Unsure, NoText, Chosen };
+
 // One page of a document: its raster and its parameters.
 //
 // Rasters come in four shapes only, so that every consumer handles the same few:
@@ -96,6 +101,10 @@ public:
 
     PageParams Params;
     BlankPage blank = BlankPage::No;
+    PageOrientation orientation = PageOrientation::NotLooked;
+    // Turned: the quarter turns clockwise the rules gave the page; Unsure: those its weak
+    // evidence leans to.
+    int clockwiseTurns = 0;
 
 private:
     QImage open_;

@@ -1,6 +1,8 @@
 // The reading through the command line: `import --proponer` taking what the reading proposes
 // for the fields not given, and `read` reading the stored documents that have no text.
+#include "cleanup/page_orientation.h"
 #include "common/formats.h"
+#include "raster/tiff_codec.h"
 #include "support/ctl_program.h"
 #include "support/document_corpus.h"
 #include "support/pdf_pages.h"
@@ -187,6 +189,45 @@ private slots:
                     .object()
                     .value(QStringLiteral("id"))
                     .toInteger() > 0);
+    }
+
+    void importTurnsThePageFedTheWrongWay_data()
+    {
+        QTest::addColumn<int>("fed"); // quarter turns clockwise
+        QTest::addColumn<QString>("named");
+        QTest::newRow("upside down") << 2 << QStringLiteral("Página 1 girada 180°");
+        QTest::newRow("on its right side")
+            << 1 << QStringLiteral("Página 1 girada 90° a la izquierda");
+        QTest::newRow("on its left side")
+            << 3 << QStringLiteral("Página 1 girada 90° a la derecha");
+    }
+
+    // A page fed the wrong way is stored upright, named on standard error as blank pages are,
+    // and read as the upright page is.
+    void importTurnsThePageFedTheWrongWay()
+    {
+        QFETCH(int, fed);
+        QFETCH(QString, named);
+        tramidoc::TPaginasImagen sheets;
+        tramidoc::TPaginaImagen& sheet = sheets.add(invoice_.pages.get_item(0));
+        tramidoc::turnPage(sheet, fed);
+        sheet.pack();
+        const QString file =
+            env_->writeFile(QStringLiteral("girada.tif"), tramidoc::tiff::writeGroup4(sheets));
+        const Run run = ctlOk({QStringLiteral("import"), file, QStringLiteral("--proponer"),
+                               QStringLiteral("--duplicado")});
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.err.contains(named + QStringLiteral(" para ponerla al derecho\n")),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("Propuesto --numero ") + invoice_.numero),
+                 qPrintable(run.err));
+        std::vector<QImage> stored;
+        tramidoc::tiff::readFile(
+            env_->path(QStringLiteral("data/tramidoc/imagenes/%1.img")
+                           .arg(run.out.trimmed().toInt(), 8, 10, QLatin1Char('0'))),
+            [&stored](tramidoc::TPaginaImagen page, int, int) { stored.push_back(page.image()); });
+        QCOMPARE(stored.size(), std::size_t{1});
+        QCOMPARE(stored.front(), invoice_.pages.get_item(0).image());
     }
 
     // A page with nothing to read proposes nothing: the save stops as without --proponer.

@@ -360,16 +360,31 @@ private slots:
                  qPrintable(log_.join(QLatin1Char('\n'))));
     }
 
+    void aReadDocumentTakesItsProposalsAndLosesItsBlankBack_data()
+    {
+        QTest::addColumn<bool>("upsideDown");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("fed upright") << false << QStringLiteral(", sin las páginas en blanco 2");
+        QTest::newRow("fed upside down")
+            << true
+            << QStringLiteral(", con las páginas giradas 1 (180°), sin las páginas en "
+                              "blanco 2");
+    }
+
     // A document's fields come from the reading of its pages where they propose them, its text
-    // is kept for the search, and the blank back of the sheet goes, named in the log.
+    // is kept for the search, and the blank back of the sheet goes, named in the log; a sheet
+    // fed upside down is turned, named in the log too, and read as the upright one.
     void aReadDocumentTakesItsProposalsAndLosesItsBlankBack()
     {
+        QFETCH(bool, upsideDown);
+        QFETCH(QString, note);
         setting_keys::kImportColour.write(QStringLiteral("2"));
         setting_keys::kImportResolution.write(QStringLiteral("1"));
         setting_keys::kImportBlankPages.write(QStringLiteral("1"));
         const test::CorpusDocument invoice = test::corpusDocument({.typeIndex = 0, .seed = 42});
+        const QImage first = invoice.pages.get_item(0).image();
         writeScanWithBlankBack(folder_ + QStringLiteral("/escaneo.pdf"),
-                               invoice.pages.get_item(0).image());
+                               upsideDown ? first.mirrored(true, true) : first);
         auto watcher = intake();
         const QList<qint64> imported = twoLooks(*watcher).imported;
         QCOMPARE(imported.size(), 1);
@@ -390,8 +405,7 @@ private slots:
                      .toInt(),
                  1);
         QVERIFY2(log_.join(QLatin1Char('\n'))
-                     .contains(QStringLiteral("escaneo.pdf, documento ") + id +
-                               QStringLiteral(", sin las páginas en blanco 2")),
+                     .contains(QStringLiteral("escaneo.pdf, documento ") + id + note),
                  qPrintable(log_.join(QLatin1Char('\n'))));
     }
 

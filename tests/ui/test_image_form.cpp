@@ -2,8 +2,10 @@
 // checks in their order and the save itself, questions answered beforehand.
 #include "capture/file_capture.h"
 #include "catalogue/configuration.h"
+#include "cleanup/page_orientation.h"
 #include "common/formats.h"
 #include "imagestore/image_store.h"
+#include "raster/page_turns.h"
 #include "raster/transforms.h"
 #include "support/page_measures.h"
 #include "support/pdf_pages.h"
@@ -527,6 +529,56 @@ private slots:
         QCOMPARE(page.size(), QSize(200, 100));
         QCOMPARE(qGray(page.pixel(ink)), 0);
         QCOMPARE(qGray(page.pixel(100, 50)), 255);
+    }
+
+    void turnedByHandStaysSo_data()
+    {
+        QTest::addColumn<bool>("fedUpsideDown");
+        QTest::newRow("a page the capture turned") << true;
+        QTest::newRow("a page as stored") << false;
+    }
+
+    // The page strip tells of a page the capture turned upright; the turn buttons turn it as any
+    // other, and the rules that run again when pages are added keep the way the person turned it.
+    void turnedByHandStaysSo()
+    {
+        QFETCH(bool, fedUpsideDown);
+        const TPaginaImagen upright = crookedInvoice(0, true);
+        TPaginaImagen page = upright;
+        if (fedUpsideDown) {
+            TPaginasImagen captured;
+            TPaginaImagen& fed = captured.add(upright);
+            turnPage(fed, 2);
+            fed.orientation = PageOrientation::NotLooked;
+            applyImportRules(captured, ImportRules{.tratamiento_color = 2});
+            page = captured.get_item(0);
+            QCOMPARE(page.orientation, PageOrientation::Turned);
+            QCOMPARE(page.image(), upright.image());
+        }
+        configuration().tratamiento_color = 2;
+        openNew({page});
+        const auto toolTip = [this] {
+            return strip()->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+        };
+        QCOMPARE(toolTip(),
+                 fedUpsideDown
+                     ? QStringLiteral("Girada 180° al capturarla, para ponerla al derecho")
+                     : QString());
+        click("SpeedButton3");
+        QCOMPARE(toolTip(), QString());
+        const QImage onItsSide = quarterTurn(upright.image(), true);
+        QCOMPARE(record().Paginas.get_item(0).image(), onItsSide);
+        QTimer::singleShot(0, this, [this] {
+            if (auto* dialog =
+                    qobject_cast<TfrmAgregarPagina*>(QApplication::activeModalWidget())) {
+                record().MultiImage.add(test::monoPage({60, 80}, {0, 0, 6, 6}));
+                dialog->accept();
+            }
+        });
+        click("btnOtraPag");
+        QCOMPARE(record().Paginas.count(), 2);
+        QCOMPARE(record().Paginas.get_item(0).image(), onItsSide);
+        QCOMPARE(shown(), record().Paginas.get_item(1).image());
     }
 
     // "Enderezar" turns the selected pages, black and white or gray, and only those; the save

@@ -2,6 +2,7 @@
 
 #include "capture/file_capture.h"
 #include "capture/scanner.h"
+#include "cleanup/page_orientation.h"
 #include "common/error.h"
 #include "common/formats.h"
 #include "common/notifier.h"
@@ -63,18 +64,35 @@ public:
     void blankPage(int number) override
     {
         blanks_ << formats::integer(number);
-        showInBox(work_, parent_,
-                  label_ +
-                      QStringLiteral("\nPaginas en blanco, propuestas para "
-                                     "quitar: ") +
-                      blanks_.join(QStringLiteral(", ")));
+        showFound();
+    }
+    void turnedPage(int number, int clockwiseTurns) override
+    {
+        turned_ << formats::integer(number) + QStringLiteral(" (") + turnText(clockwiseTurns) +
+                       QLatin1Char(')');
+        showFound();
     }
 
 private:
+    void showFound()
+    {
+        QString text = label_;
+        if (!turned_.isEmpty()) {
+            text += QStringLiteral("\nPáginas giradas para ponerlas al derecho: ") +
+                    turned_.join(QStringLiteral(", "));
+        }
+        if (!blanks_.isEmpty()) {
+            text += QStringLiteral("\nPaginas en blanco, propuestas para quitar: ") +
+                    blanks_.join(QStringLiteral(", "));
+        }
+        showInBox(work_, parent_, text);
+    }
+
     AsideWork& work_;
     QPointer<QWidget> parent_;
     QString label_;
     QStringList blanks_;
+    QStringList turned_;
 };
 
 QString reason(const std::exception_ptr& failure)

@@ -167,6 +167,8 @@ void ImageFormController::girar(bool clockwise)
     PageStripModel& strip = form_.strip();
     TPaginaImagen& page = document_.document.Paginas.get_item(row);
     page.setImage(quarterTurn(strip.image(row), clockwise));
+    // The person's way up: the rules that run again when pages are added keep it.
+    page.orientation = PageOrientation::Chosen;
     page.pack();
     strip.pageChanged(row);
     form_.notePagesChanged();

@@ -1,5 +1,7 @@
 #include "ui/editor/page_strip_model.h"
 
+#include "cleanup/page_orientation.h"
+
 #include <QColor>
 #include <QPainter>
 
@@ -89,9 +91,17 @@ QVariant PageStripModel::data(const QModelIndex& index, int role) const
         return proposed ? QStringLiteral("Pagina %1 (en blanco)").arg(row + 1)
                         : QStringLiteral("Pagina %1").arg(row + 1);
     case Qt::ToolTipRole:
-        return proposed ? QVariant(QStringLiteral("En blanco: se quitará al guardar (\"Conservar "
-                                                  "Pagina\" la deja)"))
-                        : QVariant();
+        if (proposed) {
+            return QStringLiteral(
+                "En blanco: se quitará al guardar (\"Conservar Pagina\" la deja)");
+        }
+        // Told for a scan too, whose progress box has closed before the rules run.
+        if (const TPaginaImagen& page = pages_.get_item(row);
+            page.orientation == PageOrientation::Turned) {
+            return QStringLiteral("Girada %1 al capturarla, para ponerla al derecho")
+                .arg(turnText(page.clockwiseTurns));
+        }
+        return {};
     case kProposedForRemovalRole: return proposed;
     case Qt::DecorationRole: {
         QPixmap& thumbnail = thumbnails_.at(static_cast<std::size_t>(row));
