@@ -215,7 +215,7 @@ private slots:
         const QString file =
             env_->writeFile(QStringLiteral("girada.tif"), tramidoc::tiff::writeGroup4(sheets));
         const Run run = ctlOk({QStringLiteral("import"), file, QStringLiteral("--proponer"),
-                               QStringLiteral("--duplicado")});
+                               QStringLiteral("--aceptar"), QStringLiteral("--duplicado")});
         QCOMPARE(run.code, 0);
         QVERIFY2(run.err.contains(named + QStringLiteral(" para ponerla al derecho\n")),
                  qPrintable(run.err));
