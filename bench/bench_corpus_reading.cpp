@@ -421,12 +421,12 @@ int main(int argc, char** argv)
                 taught[i] = true;
                 const IssuerMemory memory(issuers);
                 const LearntIssuer* known = memory.recognise(read[i]);
-                const std::optional<LearntIssuer> updated = learnFrom(
-                    read[i],
-                    {.numero = truths[i].numero,
-                     .fecha = truths[i].fecha.value_or(QDate()),
-                     .pais = truths[i].pais.value_or(0)},
-                    known);
+                const std::optional<LearntIssuer> updated =
+                    learnFrom(read[i],
+                              {.numero = truths[i].numero,
+                               .fecha = truths[i].fecha.value_or(QDate()),
+                               .pais = truths[i].pais.value_or(0)},
+                              known);
                 if (!updated) {
                     continue;
                 }

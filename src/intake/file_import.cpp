@@ -209,9 +209,13 @@ FileImport importClaimedFile(ProgramSession& session, const QString& path, const
         again.pagesRead = pagesRead;
         return again;
     }
-    FileImport imported{
-        FileImport::Outcome::Imported, record.id, {}, blankPages, turnedPages, record.fecha,
-        pagesRead};
+    FileImport imported{FileImport::Outcome::Imported,
+                        record.id,
+                        {},
+                        blankPages,
+                        turnedPages,
+                        record.fecha,
+                        pagesRead};
     record.inicializo(); // the pages are not kept between files
     return imported;
 }
