@@ -17,33 +17,40 @@ ImportedFiles::ImportedFiles(DBConn& db) : cons_(db)
 {
 }
 
-std::optional<qint64> ImportedFiles::recordedDocument(const QString& digest)
+std::optional<ImportedFiles::Recorded> ImportedFiles::recordedDocument(const QString& digest)
 {
     cons_.Close();
-    cons_.SQL() = QStringList{QStringLiteral("select id_imagen from SCAN0009"),
+    cons_.SQL() = QStringList{QStringLiteral("select id_imagen, en_documento from SCAN0009"),
                               QStringLiteral("where digesto=:digesto")};
     cons_.ParamByName(QStringLiteral("digesto"), digest);
     cons_.Open();
-    std::optional<qint64> id;
+    std::optional<Recorded> recorded;
     if (!cons_.Eof()) {
-        id = cons_.Fields(0).AsInteger();
+        recorded = Recorded{.id = cons_.Fields(0).AsInteger(),
+                            .carried = cons_.Fields(1).AsInteger() != 0};
     }
     cons_.Close();
-    return id;
+    return recorded;
 }
 
-bool ImportedFiles::documentExists(qint64 id)
+bool ImportedFiles::documentHolds(const Recorded& recorded, const QString& digest)
 {
-    return sql::oneValue(cons_, {QStringLiteral("select id from SCAN0002"),
-                                 QStringLiteral("where id=") + formats::integer(id)})
-        .has_value();
+    QStringList statement{QStringLiteral("select id from SCAN0002"),
+                          QStringLiteral("where id=") + formats::integer(recorded.id)};
+    sql::Bindings values;
+    // The document the file became carries its digest: another document that took the id
+    // after a delete does not.
+    if (recorded.carried) {
+        statement << QStringLiteral("and digesto=") + values.add(digest);
+    }
+    return sql::oneValue(cons_, statement, values).has_value();
 }
 
 std::optional<qint64> ImportedFiles::document(const QString& digest)
 {
-    const std::optional<qint64> id = recordedDocument(digest);
-    if (id && documentExists(*id)) {
-        return id;
+    const std::optional<Recorded> recorded = recordedDocument(digest);
+    if (recorded && documentHolds(*recorded, digest)) {
+        return recorded->id;
     }
     return std::nullopt;
 }
@@ -57,19 +64,24 @@ void ImportedFiles::forget(qint64 id)
 void ImportedFiles::record(const QString& digest, qint64 id, const QString& fileName,
                            const QDateTime& when)
 {
-    const std::optional<qint64> former = recordedDocument(digest);
-    if (former && !documentExists(*former)) {
+    const std::optional<Recorded> former = recordedDocument(digest);
+    if (former && !documentHolds(*former, digest)) {
         cons_.Close();
         cons_.SQL() = QStringList{QStringLiteral("delete from SCAN0009"),
                                   QStringLiteral("where digesto=:digesto")};
         cons_.ParamByName(QStringLiteral("digesto"), digest);
         cons_.ExecSQL();
     }
+    sql::Bindings carried;
+    sql::run(cons_,
+             {QStringLiteral("update SCAN0002 set digesto=") + carried.add(digest),
+              QStringLiteral("where id=") + formats::integer(id)},
+             carried);
     cons_.Close();
     cons_.SQL() = QStringList{
-        QStringLiteral("insert into SCAN0009 (digesto,id_imagen,archivo,fecha)"),
+        QStringLiteral("insert into SCAN0009 (digesto,id_imagen,archivo,fecha,en_documento)"),
         QStringLiteral("values (:digesto,") + formats::integer(id) + QStringLiteral(",:archivo,") +
-            cons_.StrQuoted(formats::yyyymmddhhnnss(when)) + QLatin1Char(')')};
+            cons_.StrQuoted(formats::yyyymmddhhnnss(when)) + QStringLiteral(",1)")};
     cons_.ParamByName(QStringLiteral("digesto"), digest);
     cons_.ParamByName(QStringLiteral("archivo"), fileName.left(kFileNameLength));
     cons_.ExecSQL();

@@ -27,8 +27,13 @@ public:
     void forget(qint64 id);
 
 private:
-    [[nodiscard]] std::optional<qint64> recordedDocument(const QString& digest);
-    [[nodiscard]] bool documentExists(qint64 id);
+    struct Recorded {
+        qint64 id = 0;
+        bool carried = false; // the document was given the digest too
+    };
+    [[nodiscard]] std::optional<Recorded> recordedDocument(const QString& digest);
+    // Whether the recorded document is still the one the file became.
+    [[nodiscard]] bool documentHolds(const Recorded& recorded, const QString& digest);
 
     TImpQuery cons_;
 };

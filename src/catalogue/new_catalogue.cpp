@@ -29,7 +29,8 @@ const QStringList& schemaStatements()
             "tipo integer, numero varchar(50), numero_img varchar(200), fecha varchar(8), "
             "pais integer, declarante integer, observaciones varchar(2000), "
             "Enviado varchar(14), Recibido varchar(14), MsgError varchar(4000), "
-            "Importe float, md5 varchar(50), NomImgDNA varchar(200), por_revisar integer)"),
+            "Importe float, md5 varchar(50), NomImgDNA varchar(200), por_revisar integer, "
+            "digesto varchar(64))"),
         QStringLiteral("create unique index SCAN0002PX on SCAN0002 (id)"),
         QStringLiteral("create index SCAN0002_07 on SCAN0002 (NomImgDNA)"),
         QStringLiteral("create index SCAN0002_01 on SCAN0002 (fecha)"),

@@ -110,6 +110,12 @@ void runStep(TImpQuery& cons, int step)
             }
         }
         break;
+    case 11:
+        sql::runIgnoringError(cons,
+                              {QStringLiteral("Alter Table SCAN0002 Add digesto varchar(64)")});
+        sql::runIgnoringError(cons,
+                              {QStringLiteral("Alter Table SCAN0009 Add en_documento integer")});
+        break;
     default: break;
     }
 }
@@ -120,7 +126,7 @@ const QStringList& intakeDigestStatements()
 {
     static const QStringList statements{
         QStringLiteral("create table SCAN0009 (digesto varchar(64) not null, id_imagen integer, "
-                       "archivo varchar(240), fecha varchar(14))"),
+                       "archivo varchar(240), fecha varchar(14), en_documento integer)"),
         QStringLiteral("create unique index SCAN0009PX on SCAN0009 (digesto)"),
     };
     return statements;

@@ -15,8 +15,10 @@ inline constexpr int kIntakeDigestsLevel = 8;
 // The mark of documents filed with nobody looking, a column an older workstation leaves alone.
 inline constexpr int kReviewMarkLevel = 9;
 inline constexpr int kLearntIssuersLevel = 10;
+// The intake's digest kept on the document it became too, so a reused id is told apart.
+inline constexpr int kCarriedDigestLevel = 11;
 // The level a new catalogue is created at, and the last numbered upgrade.
-inline constexpr int kCatalogueLevel = kLearntIssuersLevel;
+inline constexpr int kCatalogueLevel = kCarriedDigestLevel;
 
 // Brings an older catalogue's SCAN0002 up to date (declarante, numero_img, md5); run by the
 // document record's construction, before the configuration is loaded.

@@ -85,7 +85,10 @@ private slots:
                                      "no_valida_color from SCAN0001")));
         QVERIFY(opens(QStringLiteral("select id, DNA, tipo, numero, numero_img, fecha, pais, "
                                      "declarante, observaciones, Enviado, Recibido, MsgError, "
-                                     "Importe, md5, NomImgDNA, por_revisar from SCAN0002")));
+                                     "Importe, md5, NomImgDNA, por_revisar, digesto from "
+                                     "SCAN0002")));
+        QVERIFY(opens(QStringLiteral("select digesto, id_imagen, archivo, fecha, en_documento "
+                                     "from SCAN0009")));
         // Documents filed before the mark existed were filed by a person.
         QCOMPARE(scalar(QStringLiteral("select count(*) from SCAN0002 where por_revisar<>0")),
                  QStringLiteral("0"));

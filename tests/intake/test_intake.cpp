@@ -325,16 +325,28 @@ private slots:
             qPrintable(log_.join(QLatin1Char('\n'))));
     }
 
+    void aDeletedDocumentsFileIsImportedAgain_data()
+    {
+        QTest::addColumn<bool>("olderWorkstation");
+        QTest::newRow("deleted here") << false;
+        // Its delete leaves the digest behind, pointing at whatever document takes the id.
+        QTest::newRow("deleted by an older workstation") << true;
+    }
+
     // The document a file became is deleted and its id goes to the next import: the same file
     // dropped again is a new document, not a duplicate of the unrelated one under that id.
     void aDeletedDocumentsFileIsImportedAgain()
     {
-        const QByteArray first = bmpPage(72, 56, 41);
+        QFETCH(bool, olderWorkstation);
+        const QByteArray first = bmpPage(72, 56, olderWorkstation ? 43 : 41);
         writeFile(folder_ + QStringLiteral("/primero.bmp"), first);
         auto watcher = intake();
         const QList<qint64> imported = twoLooks(*watcher).imported;
         QCOMPARE(imported.size(), 1);
-        {
+        const QString id = QString::number(imported.first());
+        if (olderWorkstation) {
+            test::exec(*db_, QStringLiteral("delete from SCAN0002 where id=") + id);
+        } else {
             auto session = test::sessionOn(test::EngineDatabases::connectTo(catalogueAlias_),
                                            test::EngineDatabases::connectTo(referenceAlias_),
                                            engine_->environment().path(QStringLiteral("imagenes")));
@@ -343,10 +355,11 @@ private slots:
         }
         QCOMPARE(test::scalar(*db_, QStringLiteral("select count(*) from SCAN0009 where "
                                                    "id_imagen=") +
-                                        QString::number(imported.first())),
-                 QStringLiteral("0"));
+                                        id),
+                 olderWorkstation ? QStringLiteral("1") : QStringLiteral("0"));
 
-        writeFile(folder_ + QStringLiteral("/segundo.bmp"), bmpPage(72, 56, 42));
+        writeFile(folder_ + QStringLiteral("/segundo.bmp"),
+                  bmpPage(72, 56, olderWorkstation ? 44 : 42));
         const QList<qint64> other = twoLooks(*watcher).imported;
         QCOMPARE(other, imported); // the freed id, taken again
 
