@@ -20,6 +20,7 @@
 #include <splash/SplashBitmap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -329,8 +330,10 @@ private:
 // it (often no page at all, or pages without their fonts and pictures) is not the document.
 std::unique_ptr<PDFDoc> openChecked(const PdfOpener& open, const QString& name, bool whole)
 {
-    bool rebuilt = false;
-    std::unique_ptr<PDFDoc> document = open([&rebuilt] { rebuilt = true; });
+    // Poppler keeps the callback and may rebuild the table again at any later fetch, after this
+    // function returned: the flag lives as long as the document's copy of the callback.
+    auto rebuiltFlag = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<PDFDoc> document = open([rebuiltFlag] { rebuiltFlag->store(true); });
     if (document && !document->isOk() && document->getErrorCode() == errEncrypted) {
         throw Error(QStringLiteral("El PDF \"") + name +
                     QStringLiteral("\" está protegido con contraseña y no se puede leer"));
@@ -340,7 +343,7 @@ std::unique_ptr<PDFDoc> openChecked(const PdfOpener& open, const QString& name, 
     }
     // The page count may be what rebuilds the table.
     const int total = document->getNumPages();
-    if (rebuilt && (!whole || total <= 0)) {
+    if (rebuiltFlag->load() && (!whole || total <= 0)) {
         throw damagedImage(name);
     }
     return document;
