@@ -112,6 +112,10 @@ private slots:
             QCOMPARE(child<QWidget>(name)->palette().color(QPalette::Base), QColor(255, 243, 196));
         }
 
+        // The number names the label it was read beside.
+        QVERIFY2(child<QWidget>("numero")->toolTip().contains(QStringLiteral(", junto a «")),
+                 qPrintable(child<QWidget>("numero")->toolTip()));
+
         // Saved as they are, through the save's checks; the text read goes with the document.
         child<QAbstractButton>("btnGuardar")->click();
         QCOMPARE(form_->result(), int(QDialog::Accepted));
