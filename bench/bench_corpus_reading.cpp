@@ -42,19 +42,20 @@
 //   the same finders on pages read in gray (--color 1): type 96.5% / 0 / 3.5%, number
 //   70.0% / 0.5% / 29.5%; receipts' number 0 wrong.
 //
-//   with dates and countries on words and pages read on their gray copy (same run, 12 readers):
+//   with dates and countries on words, pages read on their gray copy and a number under its
+//   title (same run, 12 readers):
 //   invoices-layouts, 200     right   wrong   none
 //     type                   100.0%    0.0%    0.0%
-//     number                  75.5%    0.5%   24.0%
+//     number                  91.0%    0.5%    8.5%
 //     date                    95.0%    5.0%    0.0%
 //     country                  0.0%    3.5%   21.0%   75.5% allowed
 //   receipts-scanned, 63
-//     number                   0.0%    0.0%   58.7%   41.3% unjudged
+//     number                   0.0%    0.0%   57.1%   42.9% unjudged
 //     date                    81.0%    1.6%   17.5%
 //     country                  0.0%    1.6%   17.5%   81.0% allowed
 //
 //   --learn (three documents of each layout saved, the other 185 read):
-//     number                  87.0%    0.5%   12.4%
+//     number                  90.8%    0.5%    8.6%
 //     date                   100.0%    0.0%    0.0%
 //
 // What is left: numbers read with little confidence or a character too many are left

@@ -280,7 +280,45 @@ struct Label {
     bool bare = false;  // a sign without its mark, alone
     bool title = false; // the type's name without a sign
     bool named = false; // after a word that names nothing known
+    bool above = false; // a title alone on its line, its number under it
 };
+
+// The first word under a title in its column, in the page's head: a header's title and its
+// number are one block however far apart the layout sets them.
+Look underTitle(const PageWords& page, const WordGroup& title)
+{
+    const QRect column = groupBox(page, title);
+    std::optional<int> first;
+    for (int i = 0; i < static_cast<int>(page.words.size()); ++i) {
+        const ReadWord& word = wordAt(page, i);
+        if (word.text.trimmed().isEmpty() || word.box.top() <= column.bottom() ||
+            word.box.right() < column.left() || word.box.left() > column.right()) {
+            continue;
+        }
+        if (!first || word.box.top() < wordAt(page, *first).box.top()) {
+            first = i;
+        }
+    }
+    if (!first || wordAt(page, *first).box.top() > page.size.height() / 3) {
+        return {};
+    }
+    const QString value = valueIn(wordAt(page, *first).text);
+    if (value.isEmpty()) {
+        return {};
+    }
+    return {Place::Value, {value, *first, false}};
+}
+
+// A value that may stand under a title as its number: letters with digits, or a long run of
+// digits; never a date, which stands there as often.
+bool numberUnderTitle(const QString& value)
+{
+    static const QRegularExpression date(
+        QStringLiteral("^\\d{1,4}[./\\-]\\d{1,2}[./\\-]\\d{1,4}$"));
+    const auto digits = std::ranges::count_if(value, [](QChar c) { return c.isDigit(); });
+    const bool letters = std::ranges::any_of(value, [](QChar c) { return c.isLetter(); });
+    return digits > 0 && (letters || digits >= 6) && !date.match(value).hasMatch();
+}
 
 } // namespace
 
@@ -366,23 +404,29 @@ std::optional<FoundNumber> findDocumentNumber(const PageWords& page, int tipo)
         }
         found.push_back(label);
     }
-    // A title naming the document's type with its number and no sign: "INVOICE INV/2015/0001".
+    // A title naming the document's type with its number and no sign: "INVOICE INV/2015/0001",
+    // or alone on its line with the number under it.
     for (const auto& [first, named] : names.byFirst) {
         if (named.codigo == tipo && tipo != 0 && startsCell(page, first) &&
-            groupBox(page, {first}).top() < page.size.height() / 3 &&
-            onLine(page, named.last, named.last + 1)) {
+            groupBox(page, {first}).top() < page.size.height() / 3) {
             WordGroup words;
             for (int k = first; k <= named.last; ++k) {
                 words.push_back(k);
             }
-            found.push_back(
-                {.words = words, .tailFrom = -1, .own = false, .bare = false, .title = true});
+            const bool alone = !onLine(page, named.last, named.last + 1);
+            found.push_back({.words = words,
+                             .tailFrom = -1,
+                             .own = false,
+                             .bare = false,
+                             .title = true,
+                             .named = false,
+                             .above = alone});
         }
     }
     // The document's own labels first, then signs standing alone, then after a name nothing
     // knows, then a title; each from the top.
     const auto rank = [](const Label& label) {
-        return label.own ? 0 : label.named ? 2 : label.title ? 3 : 1;
+        return label.own ? 0 : label.named ? 2 : label.above ? 4 : label.title ? 3 : 1;
     };
     std::ranges::stable_sort(found, [&](const Label& a, const Label& b) {
         if (rank(a) != rank(b)) {
@@ -406,6 +450,11 @@ std::optional<FoundNumber> findDocumentNumber(const PageWords& page, int tipo)
                     !right.empty() && right.front().front() == index + 1 &&
                     !wordAt(page, index + 1).text.endsWith(QLatin1Char(':'));
             }
+        } else if (label.above) {
+            look = underTitle(page, label.words);
+            if (look.place == Place::Value && !numberUnderTitle(look.candidate.value)) {
+                continue;
+            }
         } else {
             look = rightOf(page, label.words);
             if (look.place == Place::NotALabel) {
@@ -416,7 +465,7 @@ std::optional<FoundNumber> findDocumentNumber(const PageWords& page, int tipo)
             }
         }
         if (look.place != Place::Value ||
-            (label.title && look.candidate.word != label.words.back() + 1)) {
+            (label.title && !label.above && look.candidate.word != label.words.back() + 1)) {
             continue;
         }
         const Candidate& candidate = look.candidate;

@@ -288,6 +288,22 @@ void TestProposals::numberPlaces_data()
         far.words.at(i).box.translate(0, 400);
     }
     QTest::newRow("nothing under the header for lines") << far << OptText();
+    PageWords titled;
+    titled.size = QSize(1700, 2200);
+    // The title alone on its line, its number under it in the head, its label lost (white on a
+    // coloured band), with the customer's block to the left.
+    titled.words = {placed(QStringLiteral("INVOICE"), 1300, 50, 160, 0, 0, 92, 26),
+                    placed(QStringLiteral("INV/01/2015/0743"), 1250, 190, 260, 1, 1),
+                    placed(QStringLiteral("Globex"), 100, 230, 90, 1, 2),
+                    placed(QStringLiteral("Date"), 1250, 236, 60, 1, 2)};
+    QTest::newRow("number under a title alone")
+        << titled << OptText(QStringLiteral("INV/01/2015/0743"));
+    PageWords dated = titled;
+    dated.words.at(1).text = QStringLiteral("18/01/2015");
+    QTest::newRow("a date under the title is no number") << dated << OptText();
+    PageWords named = titled;
+    named.words.at(1).text = QStringLiteral("Globex");
+    QTest::newRow("a name under the title is no number") << named << OptText();
 }
 
 void TestProposals::numberPlaces()
