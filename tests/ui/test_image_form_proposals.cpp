@@ -131,6 +131,22 @@ private slots:
         QCOMPARE(record().fecha, document_.fecha);
         QCOMPARE(record().pais, document_.pais);
         QCOMPARE(record().tipo, 1);
+        // The person's save taught the issuer's places.
+        QCOMPARE(catalogue_.scalar(QStringLiteral("select count(*) from SCAN0010")),
+                 QStringLiteral("1"));
+    }
+
+    // Pages turned after their reading no longer have the words where they were read: the save
+    // teaches nothing.
+    void turnedPagesTeachNothing()
+    {
+        openNewDocument();
+        waitForTheText();
+        child<QAbstractButton>("SpeedButton3")->click();
+        child<QAbstractButton>("btnGuardar")->click();
+        QCOMPARE(form_->result(), int(QDialog::Accepted));
+        QCOMPARE(catalogue_.scalar(QStringLiteral("select count(*) from SCAN0010")),
+                 QStringLiteral("0"));
     }
 
     // What the person typed before the proposals came stays, unmarked.

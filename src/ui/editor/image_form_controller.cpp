@@ -89,6 +89,7 @@ void ImageFormController::seteo_imagen()
 
 void ImageFormController::startReading()
 {
+    pagesChangedSinceReading_ = false;
     const ConfigurationSettings settings = ConfigurationSettings::read();
     if (settings.noLeer != 0) {
         return;
@@ -171,7 +172,7 @@ void ImageFormController::girar(bool clockwise)
     page.orientation = PageOrientation::Chosen;
     page.pack();
     strip.pageChanged(row);
-    form_.notePagesChanged();
+    pagesChanged();
     form_.showPage(row);
 }
 
@@ -184,7 +185,7 @@ void ImageFormController::ajustarAncho()
         return;
     }
     strip.setStripCopy(row, stretchedToHeight(image, kStretchHeight));
-    form_.notePagesChanged();
+    pagesChanged();
     form_.showPage(row);
 }
 
@@ -225,14 +226,14 @@ void ImageFormController::convertPages(bool blackAndWhite)
                    }
                });
     pages = std::move(converted);
-    form_.notePagesChanged();
+    pagesChanged();
     form_.showPages(shown);
 }
 
 void ImageFormController::ajustarResolucion()
 {
     markAs200Dpi(document_.document.Paginas);
-    form_.notePagesChanged();
+    pagesChanged();
     form_.showPage(form_.currentPage());
 }
 
@@ -253,7 +254,7 @@ void ImageFormController::agregarPaginasRecibidas()
     }
     record.MultiImage.clear();
     applyImportRules(record.Paginas, importRulesOf(document_.configuration));
-    form_.notePagesChanged();
+    pagesChanged();
     form_.showPages(record.Paginas.count() - 1);
 }
 
@@ -273,7 +274,7 @@ void ImageFormController::eliminarPaginas()
     for (const int row : selected) {
         document_.document.Paginas.remove(row);
     }
-    form_.notePagesChanged();
+    pagesChanged();
     form_.showPages(0);
 }
 
@@ -284,7 +285,7 @@ void ImageFormController::enderezar()
         if (TPaginaImagen& page = document_.document.Paginas.get_item(row); straightenPage(page)) {
             page.pack();
             strip.pageChanged(row);
-            form_.notePagesChanged();
+            pagesChanged();
         }
     }
     form_.showPage(form_.currentPage());
@@ -297,7 +298,7 @@ void ImageFormController::conservarPaginas()
         if (page.blank == BlankPage::Proposed) {
             takeBack(page);
             form_.strip().markChanged(row);
-            form_.notePagesChanged();
+            pagesChanged();
         }
     }
 }
@@ -375,10 +376,17 @@ void ImageFormController::guardar()
     form_.accept();
 }
 
+void ImageFormController::pagesChanged()
+{
+    form_.notePagesChanged();
+    // The words read stand where they were on the pages as read.
+    pagesChangedSinceReading_ = true;
+}
+
 void ImageFormController::learnFromSave() const
 {
     const TImagen& record = document_.document;
-    if (record.palabras.empty()) {
+    if (record.palabras.empty() || pagesChangedSinceReading_) {
         return;
     }
     // What the person saved is right by their word: the next document of the issuer is looked

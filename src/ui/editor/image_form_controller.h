@@ -56,8 +56,11 @@ private:
     void agregarPaginasRecibidas();
     void convertPages(bool blackAndWhite);
     [[nodiscard]] DocumentEntry entry() const;
-    // Teaches the issuer's places from what the person saved.
+    // Teaches the issuer's places from what the person saved, unless the pages changed since
+    // they were read.
     void learnFromSave() const;
+    // The page tools changed the record's pages.
+    void pagesChanged();
     void storeRecord();
     [[nodiscard]] bool rade() const;
     // Reads the pages aside, first page first; the text goes into the record for the save.
@@ -68,6 +71,7 @@ private:
     ReferenceLists references_;
     CustomsArea customs_;
     std::shared_ptr<AsideWork> reading_;
+    bool pagesChangedSinceReading_ = false;
 };
 
 } // namespace tramidoc::ui
