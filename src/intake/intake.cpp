@@ -7,6 +7,7 @@
 #include "common/file_names.h"
 #include "common/formats.h"
 #include "common/notifier.h"
+#include "data/engine_messages.h"
 #include "intake/file_import.h"
 #include "session/program_session.h"
 
@@ -301,6 +302,10 @@ void Intake::finish(const QString& claimed, const QString& name, const FileState
         ++filesRead_;
     }
     const QString shown = shownFileName(name);
+    // The log and the reason files are read by people: an engine's or the system's words become
+    // a sentence saying what to do, and stay in the program's own log as they were.
+    const QString reason =
+        done.reason.isEmpty() ? done.reason : engine_messages::forPerson(done.reason);
     switch (done.outcome) {
     case FileImport::Outcome::Imported:
         result.imported.append(done.id);
@@ -318,16 +323,16 @@ void Intake::finish(const QString& claimed, const QString& name, const FileState
         file(claimed, name, folder_.processed(), std::nullopt);
         break;
     case FileImport::Outcome::Refused:
-        if (file(claimed, name, folder_.rejected(), done.reason)) {
+        if (file(claimed, name, folder_.rejected(), reason)) {
             ++result.refused;
-            log(QStringLiteral("Rechazado: %1: %2").arg(shown, done.reason));
+            log(QStringLiteral("Rechazado: %1: %2").arg(shown, reason));
         }
         break;
     case FileImport::Outcome::Retry:
         putBack(claimed, name);
         result.settling = true;
-        log(QStringLiteral("Sin importar por ahora: %1: %2").arg(shown, done.reason));
-        throw Error(done.reason);
+        log(QStringLiteral("Sin importar por ahora: %1: %2").arg(shown, reason));
+        throw Error(reason);
     }
 }
 

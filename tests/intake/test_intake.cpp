@@ -667,6 +667,32 @@ private slots:
         QCOMPARE(twoLooks(*watcher).imported.size(), 1);
     }
 
+    // What the engine said reaches the log, the file's watcher and the person as the sentence of
+    // what to do, not as the engine's text.
+    void theEngineIsToldInSpanish()
+    {
+        test::exec(*db_, QStringLiteral("create trigger ocupado before insert on SCAN0002 "
+                                        "begin select raise(abort, 'database is locked'); end"));
+        const auto dropped = qScopeGuard(
+            [&] { test::exec(*db_, QStringLiteral("drop trigger if exists ocupado")); });
+        writeFile(folder_ + QStringLiteral("/ocupado.bmp"), bmpPage(60, 52, 10 + cases_ % 20));
+        auto watcher = intake();
+        QString told;
+        for (int look = 0; look < 4 && told.isEmpty(); ++look) {
+            try {
+                watcher->pass();
+            } catch (const Error& e) {
+                told = e.message();
+            }
+        }
+        QVERIFY2(told.contains(QStringLiteral("ocupada por otro puesto")), qPrintable(told));
+        const QString logged = log_.join(QLatin1Char('\n'));
+        QVERIFY2(logged.contains(QStringLiteral("Sin importar por ahora: ocupado.bmp: ")) &&
+                     logged.contains(QStringLiteral("ocupada por otro puesto")) &&
+                     !logged.contains(QStringLiteral("database is locked")),
+                 qPrintable(logged));
+    }
+
     // A save that keeps failing: the file waits, and each try takes the pages and text read the
     // first time; once the catalogue takes it, the document is made of them.
     void aRetriedFileIsReadOnce()
