@@ -69,13 +69,13 @@
 #include "reading/document_reading.h"
 #include "reading/issuer_learning.h"
 #include "reading/proposals.h"
+#include "reading/proposals_json.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -152,37 +152,6 @@ std::vector<Truth> readTruth(const QString& folder)
         rows.push_back(t);
     }
     return rows;
-}
-
-QJsonObject toJson(const PageWords& page)
-{
-    QJsonArray words;
-    for (const ReadWord& w : page.words) {
-        words.append(QJsonArray{w.text, w.box.x(), w.box.y(), w.box.width(), w.box.height(),
-                                w.block, w.line, static_cast<double>(w.confidence)});
-    }
-    return {{QStringLiteral("width"), page.size.width()},
-            {QStringLiteral("height"), page.size.height()},
-            {QStringLiteral("dpi"), page.dpi},
-            {QStringLiteral("words"), words}};
-}
-
-PageWords fromJson(const QJsonObject& object)
-{
-    PageWords page;
-    page.size = QSize(object.value(QStringLiteral("width")).toInt(),
-                      object.value(QStringLiteral("height")).toInt());
-    page.dpi = object.value(QStringLiteral("dpi")).toInt();
-    for (const QJsonValue& value : object.value(QStringLiteral("words")).toArray()) {
-        const QJsonArray w = value.toArray();
-        page.words.push_back(
-            {.text = w.at(0).toString(),
-             .box = QRect(w.at(1).toInt(), w.at(2).toInt(), w.at(3).toInt(), w.at(4).toInt()),
-             .block = w.at(5).toInt(),
-             .line = w.at(6).toInt(),
-             .confidence = static_cast<float>(w.at(7).toDouble())});
-    }
-    return page;
 }
 
 // The first page's words as a new document's are read: imported with the rules, then read
@@ -313,11 +282,11 @@ int main(int argc, char** argv)
             PageWords words;
             QFile file(cached);
             if (!cached.isEmpty() && file.open(QIODevice::ReadOnly)) {
-                words = fromJson(QJsonDocument::fromJson(file.readAll()).object());
+                words = pageWordsFromJson(QJsonDocument::fromJson(file.readAll()).object());
             } else {
                 words = readFirstPage(path + QLatin1Char('/') + truth.file, languages, colour);
                 if (!cached.isEmpty() && file.open(QIODevice::WriteOnly)) {
-                    file.write(QJsonDocument(toJson(words)).toJson(QJsonDocument::Compact));
+                    file.write(QJsonDocument(pageWordsJson(words)).toJson(QJsonDocument::Compact));
                 }
             }
             read[index] = std::move(words);

@@ -34,6 +34,7 @@
 #include "cleanup/page_orientation.h"
 #include "reading/page_reader.h"
 #include "support/photo_page.h"
+#include "support/word_recall.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -123,23 +124,6 @@ template <typename Job> void onThreads(int count, const Job& job)
     for (std::thread& thread : threads) {
         thread.join();
     }
-}
-
-// The share of `reference`'s words (as a multiset) found in `read`.
-double recall(const QStringList& reference, const QStringList& read)
-{
-    QHash<QString, int> left;
-    for (const QString& word : read) {
-        ++left[word];
-    }
-    int found = 0;
-    for (const QString& word : reference) {
-        if (left.value(word) > 0) {
-            --left[word];
-            ++found;
-        }
-    }
-    return reference.isEmpty() ? 1.0 : static_cast<double>(found) / reference.size();
 }
 
 } // namespace
@@ -267,7 +251,8 @@ int main(int argc, char** argv)
             const QStringList upright = words(fed.at(i * 4).page);
             for (int angle = 0; angle < 4; ++angle) {
                 recalls.at(static_cast<std::size_t>(c)).at(static_cast<std::size_t>(angle)) =
-                    recall(upright, words(fed.at(i * 4 + static_cast<std::size_t>(angle)).page));
+                    test::wordRecall(upright,
+                                     words(fed.at(i * 4 + static_cast<std::size_t>(angle)).page));
             }
         });
         std::printf("\nword recall against the page fed upright, %zu pages (all of them / "

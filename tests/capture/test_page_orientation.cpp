@@ -9,9 +9,9 @@
 #include "support/isolated_environment.h"
 #include "support/photo_page.h"
 #include "support/scanned_sheets.h"
+#include "support/word_recall.h"
 
 #include <QFile>
-#include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTest>
@@ -72,23 +72,6 @@ QStringList wordsRead(const TPaginaImagen& page)
         .read(page)
         .value_or(QString())
         .split(space, Qt::SkipEmptyParts);
-}
-
-// The share of `reference`'s words found in `read`, each word once.
-double recall(const QStringList& reference, const QStringList& read)
-{
-    QHash<QString, int> left;
-    for (const QString& word : read) {
-        ++left[word];
-    }
-    int found = 0;
-    for (const QString& word : reference) {
-        if (left.value(word) > 0) {
-            --left[word];
-            ++found;
-        }
-    }
-    return reference.isEmpty() ? 0 : 100.0 * found / static_cast<double>(reference.size());
 }
 
 // What the capture told its progress bar of the pages it turned.
@@ -167,7 +150,8 @@ private slots:
         const QStringList words = wordsRead(upright);
         QVERIFY(words.size() > 40);
         const QStringList read = wordsRead(page);
-        QVERIFY2(recall(words, read) >= 99.0, qPrintable(read.join(QLatin1Char(' '))));
+        QVERIFY2(100.0 * test::wordRecall(words, read) >= 99.0,
+                 qPrintable(read.join(QLatin1Char(' '))));
     }
 
     // A page of one line says too little to be turned on its own; fed upside down among pages
